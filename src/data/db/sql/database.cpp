@@ -1,0 +1,159 @@
+#include "data/db/sql/database.h"
+
+#include "data/db/sql/sql_errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <mutex>
+
+#include <sqlite3.h>
+
+namespace {
+
+// SQLite keeps its temporary directory per process, so it is set once, before the first
+// connection of any database.
+void setSqliteTemporaryFolderOnce(const QString& folder) {
+    static std::once_flag once;
+    std::call_once(once, [&folder] {
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(folder).toUtf8().constData());
+    });
+}
+
+constexpr int kBusyTimeoutMs = 10000;
+
+}  // namespace
+
+Database::Database(Options options) : options_(std::move(options)), worker_(std::make_unique<DatabaseWorker>()) {}
+
+Database::~Database() { close(); }
+
+void Database::close() {
+    if (!worker_) return;
+    worker_->post([this] { connection_.close(); });
+    worker_->stop();
+    worker_.reset();
+    open_ = false;
+}
+
+SqliteConnection& Database::connection() {
+    if (!worker_ || !worker_->isCurrentThread()) {
+        throw DatabaseException(QStringLiteral("The connection is only available on the database's worker"));
+    }
+    ensureOpen();
+    return connection_;
+}
+
+void Database::setUp(SqliteConnection& connection) {
+    if (options_.readOnly) {
+        connection.execute(QStringLiteral("PRAGMA query_only = ON;"));
+        return;
+    }
+    // Books must survive a power cut: the write-ahead log with full syncs makes every committed
+    // transaction durable and lets readers go on while a writer works. Copies of a file must
+    // therefore go through SQLite's backup interface, never a plain file copy.
+    connection.query(QStringLiteral("PRAGMA journal_mode = WAL;"));
+    connection.execute(QStringLiteral("PRAGMA synchronous = FULL;"));
+}
+
+void Database::ensureOpen() {
+    if (open_) return;
+    if (!worker_) throw DatabaseException(QStringLiteral("The database is closed"));
+    openAndMigrate();
+    open_ = true;
+}
+
+void Database::openAndMigrate() {
+    setSqliteTemporaryFolderOnce(options_.temporaryFolder);
+    QDir().mkpath(QFileInfo(options_.filePath).absolutePath());
+    connection_.open(options_.filePath);
+    try {
+        // A second connection (year closing) may hold the file for a moment: wait, don't fail.
+        connection_.setBusyTimeout(kBusyTimeoutMs);
+        setUp(connection_);
+        const int stored = connection_.userVersion();
+        const int target = schemaVersion();
+        if (stored > target) throw NewerSchemaException(stored, target);
+        if (stored != target) {
+            connection_.begin(true);
+            try {
+                if (stored == 0) {
+                    createAll(connection_);
+                } else {
+                    upgrade(connection_, stored);
+                }
+                connection_.setUserVersion(target);
+                connection_.commit();
+            } catch (...) {
+                connection_.rollback();
+                throw;
+            }
+            connection_.takeChangedTables();
+        }
+    } catch (...) {
+        connection_.close();
+        throw;
+    }
+}
+
+std::vector<ResultRow> Database::customSelect(const QString& sql, const SqlParams& params) {
+    return onWorker([&] { return connection_.query(sql, params); });
+}
+
+void Database::customSelectEach(const QString& sql, const SqlParams& params,
+                                const std::function<void(const ResultRow&)>& onRow) {
+    onWorker([&] { connection_.queryEach(sql, params, onRow); });
+}
+
+int Database::customStatement(const QString& sql, const SqlParams& params, const QSet<QString>& updates) {
+    return onWorker([&] {
+        int changed = 0;
+        try {
+            changed = connection_.execute(sql, params);
+        } catch (...) {
+            // A failed statement undid its own rows: outside a transaction nothing changed.
+            if (connection_.transactionDepth() == 0) connection_.takeChangedTables();
+            throw;
+        }
+        for (const QString& table : updates) connection_.markChanged(table);
+        flushNotice();
+        return changed;
+    });
+}
+
+std::int64_t Database::customInsert(const QString& sql, const SqlParams& params) {
+    return onWorker([&] {
+        customStatement(sql, params);
+        return connection_.lastInsertRowId();
+    });
+}
+
+bool Database::isInTransaction() {
+    return onWorker([&] { return connection_.transactionDepth() > 0; });
+}
+
+void Database::flushNotice() {
+    if (connection_.transactionDepth() > 0) return;
+    QSet<QString> tables = connection_.takeChangedTables();
+    if (!tables.isEmpty()) emit tablesUpdated(tables);
+}
+
+Database::Scope::Scope(Database& db) : db_(db) { db_.connection_.begin(!db_.options_.readOnly); }
+
+Database::Scope::~Scope() {
+    if (done_) return;
+    try {
+        db_.connection_.rollback();
+    } catch (...) {
+        // The original failure matters more than a failed rollback; SQLite has ended the
+        // transaction either way when the connection reports an error here.
+    }
+}
+
+void Database::Scope::commit() {
+    db_.connection_.commit();
+    done_ = true;
+    db_.flushNotice();
+}

@@ -1,0 +1,211 @@
+#include "data/db/sql/sqlite_connection.h"
+
+#include "data/db/sql/sql_errors.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+class StatementReset {
+public:
+    explicit StatementReset(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    ~StatementReset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
+SqlValue columnValue(sqlite3_stmt* stmt, int index) {
+    switch (sqlite3_column_type(stmt, index)) {
+    case SQLITE_INTEGER:
+        return SqlValue(static_cast<std::int64_t>(sqlite3_column_int64(stmt, index)));
+    case SQLITE_FLOAT:
+        return SqlValue(sqlite3_column_double(stmt, index));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+        return SqlValue(QString::fromUtf8(text, sqlite3_column_bytes(stmt, index)));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
+        return SqlValue(QByteArray(data, sqlite3_column_bytes(stmt, index)));
+    }
+    default:
+        return SqlValue();
+    }
+}
+
+}  // namespace
+
+SqliteConnection::~SqliteConnection() { close(); }
+
+void SqliteConnection::open(const QString& path) {
+    close();
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int code = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
+    if (code != SQLITE_OK) {
+        const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code));
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw SqliteException(code, QStringLiteral("Cannot open %1: %2").arg(path, message));
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_update_hook(db_, &SqliteConnection::onUpdate, this);
+}
+
+void SqliteConnection::close() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    statements_.clear();
+    columnNames_.clear();
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    depth_ = 0;
+    changed_.assign(1, QSet<QString>());
+}
+
+void SqliteConnection::fail(int code) const {
+    throw SqliteException(code, QString::fromUtf8(sqlite3_errmsg(db_)));
+}
+
+sqlite3_stmt* SqliteConnection::prepare(const QString& sql) {
+    if (!db_) throw DatabaseException(QStringLiteral("The database is closed"));
+    std::string key = sql.toStdString();
+    if (auto it = statements_.find(key); it != statements_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    const int code = sqlite3_prepare_v3(db_, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (code != SQLITE_OK) fail(code);
+    if (!stmt) throw DatabaseException(QStringLiteral("Empty SQL statement"));
+    auto names = std::make_shared<std::vector<QString>>();
+    const int count = sqlite3_column_count(stmt);
+    names->reserve(count);
+    for (int i = 0; i < count; ++i) names->push_back(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+    columnNames_.emplace(stmt, std::move(names));
+    statements_.emplace(std::move(key), stmt);
+    return stmt;
+}
+
+void SqliteConnection::bind(sqlite3_stmt* stmt, const SqlParams& params) {
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != static_cast<int>(params.size())) {
+        throw DatabaseException(QStringLiteral("The statement takes %1 values but %2 were given")
+                                    .arg(expected)
+                                    .arg(params.size()));
+    }
+    for (int i = 0; i < expected; ++i) {
+        const SqlValue& value = params[static_cast<std::size_t>(i)];
+        int code = SQLITE_OK;
+        if (value.isNull()) {
+            code = sqlite3_bind_null(stmt, i + 1);
+        } else if (value.isInteger()) {
+            code = sqlite3_bind_int64(stmt, i + 1, value.integer());
+        } else if (value.isReal()) {
+            code = sqlite3_bind_double(stmt, i + 1, value.real());
+        } else if (value.isText()) {
+            const QByteArray utf8 = value.text().toUtf8();
+            code = sqlite3_bind_text(stmt, i + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        } else {
+            const QByteArray& bytes = value.blob();
+            code = sqlite3_bind_blob(stmt, i + 1, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        }
+        if (code != SQLITE_OK) fail(code);
+    }
+}
+
+void SqliteConnection::queryEach(const QString& sql, const SqlParams& params,
+                                 const std::function<void(const ResultRow&)>& onRow) {
+    sqlite3_stmt* stmt = prepare(sql);
+    StatementReset reset(stmt);
+    bind(stmt, params);
+    const auto& names = columnNames_.at(stmt);
+    const int count = static_cast<int>(names->size());
+    for (;;) {
+        const int code = sqlite3_step(stmt);
+        if (code == SQLITE_DONE) break;
+        if (code != SQLITE_ROW) fail(code);
+        std::vector<SqlValue> values;
+        values.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) values.push_back(columnValue(stmt, i));
+        onRow(ResultRow(names, std::move(values)));
+    }
+}
+
+std::vector<ResultRow> SqliteConnection::query(const QString& sql, const SqlParams& params) {
+    std::vector<ResultRow> rows;
+    queryEach(sql, params, [&rows](const ResultRow& row) { rows.push_back(row); });
+    return rows;
+}
+
+int SqliteConnection::execute(const QString& sql, const SqlParams& params) {
+    sqlite3_stmt* stmt = prepare(sql);
+    StatementReset reset(stmt);
+    bind(stmt, params);
+    int code = SQLITE_ROW;
+    while (code == SQLITE_ROW) code = sqlite3_step(stmt);
+    if (code != SQLITE_DONE) fail(code);
+    return sqlite3_changes(db_);
+}
+
+std::int64_t SqliteConnection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
+void SqliteConnection::begin(bool immediate) {
+    if (depth_ == 0) {
+        execute(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    } else {
+        execute(QStringLiteral("SAVEPOINT s%1").arg(depth_));
+        changed_.emplace_back();
+    }
+    ++depth_;
+}
+
+void SqliteConnection::commit() {
+    if (depth_ == 1) {
+        execute(QStringLiteral("COMMIT"));
+    } else {
+        execute(QStringLiteral("RELEASE SAVEPOINT s%1").arg(depth_ - 1));
+        QSet<QString> inner = std::move(changed_.back());
+        changed_.pop_back();
+        changed_.back().unite(inner);
+    }
+    --depth_;
+}
+
+void SqliteConnection::rollback() {
+    if (depth_ == 1) {
+        // SQLite may already have rolled back on its own (after some errors); that is not a failure.
+        if (!sqlite3_get_autocommit(db_)) execute(QStringLiteral("ROLLBACK"));
+        changed_.assign(1, QSet<QString>());
+    } else {
+        const QString name = QStringLiteral("s%1").arg(depth_ - 1);
+        execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+        execute(QStringLiteral("RELEASE SAVEPOINT ") + name);
+        changed_.pop_back();
+    }
+    --depth_;
+}
+
+QSet<QString> SqliteConnection::takeChangedTables() {
+    QSet<QString> tables = std::move(changed_.front());
+    changed_.front().clear();
+    return tables;
+}
+
+void SqliteConnection::markChanged(const QString& table) { changed_.back().insert(table); }
+
+void SqliteConnection::onUpdate(void* self, int, const char*, const char* table, long long) {
+    if (qstrncmp(table, "sqlite_", 7) == 0) return;
+    static_cast<SqliteConnection*>(self)->changed_.back().insert(QString::fromUtf8(table));
+}
+
+int SqliteConnection::userVersion() {
+    const auto rows = query(QStringLiteral("PRAGMA user_version;"));
+    return rows.empty() ? 0 : static_cast<int>(rows.front().at(0).integer());
+}
+
+void SqliteConnection::setUserVersion(int version) {
+    // PRAGMA takes no bound parameters; the value is an integer of our own, never outside input.
+    execute(QStringLiteral("PRAGMA user_version = %1;").arg(version));
+}
+
+void SqliteConnection::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }

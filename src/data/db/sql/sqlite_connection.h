@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/db/sql/sql_value.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One SQLite connection with a cache of prepared statements. Not thread-safe: its owner runs every
+// call on one worker thread. It records which tables each write touched, per transaction level, so
+// the owner can announce them after the outermost commit.
+class SqliteConnection {
+public:
+    SqliteConnection() = default;
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    void open(const QString& path);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+    // Runs one statement and returns its rows.
+    std::vector<ResultRow> query(const QString& sql, const SqlParams& params = {});
+    // Runs one statement and calls `onRow` for each result row without collecting them.
+    void queryEach(const QString& sql, const SqlParams& params, const std::function<void(const ResultRow&)>& onRow);
+    // Runs one statement that returns no rows of interest; gives the number of rows it changed.
+    int execute(const QString& sql, const SqlParams& params = {});
+    std::int64_t lastInsertRowId() const;
+
+    // Transactions nest: the outermost is a real transaction, inner ones are savepoints.
+    void begin(bool immediate);
+    void commit();
+    void rollback();
+    int transactionDepth() const { return depth_; }
+
+    // Tables written since the last call, at the outermost level; emptied by the call.
+    QSet<QString> takeChangedTables();
+    // Marks a table as changed where SQLite's own tracking does not see the write.
+    void markChanged(const QString& table);
+
+    int userVersion();
+    void setUserVersion(int version);
+    void setBusyTimeout(int milliseconds);
+
+private:
+    sqlite3_stmt* prepare(const QString& sql);
+    void bind(sqlite3_stmt* stmt, const SqlParams& params);
+    [[noreturn]] void fail(int code) const;
+    static void onUpdate(void* self, int op, const char* database, const char* table, long long rowid);
+
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    std::unordered_map<sqlite3_stmt*, std::shared_ptr<const std::vector<QString>>> columnNames_;
+    int depth_ = 0;
+    // Index 0 collects writes outside any transaction and of the outermost transaction; each
+    // savepoint adds a level that merges into its parent on release and vanishes on rollback.
+    std::vector<QSet<QString>> changed_{QSet<QString>()};
+};
