@@ -22,7 +22,7 @@ AppDatabase::AppDatabase(Options options) : Database(std::move(options)) {}
 AppDatabase::~AppDatabase() { close(); }
 
 bool AppDatabase::isCompanyFileName(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^company_(?:[0-9]+_fy_)?[0-9a-f]{8}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("company_(?:[0-9]+_fy_)?[0-9a-f]{8}")));
     return pattern.match(name).hasMatch();
 }
 

@@ -129,7 +129,14 @@ public:
           holderTypeName_(std::move(holderTypeName)),
           columns_(std::move(columns)),
           options_(std::move(options)) {
-        for (const auto& c : columns_) columnNames_ << c.def.sqlName;
+        for (auto& c : columns_) {
+            columnNames_ << c.def.sqlName;
+            // A table keyed by one INTEGER column other than an auto-increment id: that column is
+            // SQLite's row id, which SQLite assigns when an insert leaves it out.
+            if (options_.primaryKey == QStringList{c.def.sqlName} && c.def.kind == ColumnKind::integer) {
+                c.def.requiredOnInsert = false;
+            }
+        }
         hasSyncUuid_ = std::any_of(columns_.begin(), columns_.end(), [](const auto& c) { return c.def.spec.hasSyncUuidDefault; });
     }
 
@@ -364,7 +371,7 @@ public:
     std::int64_t insert(const Holder& holder) const {
         auto values = schema_->holderValues(holder);
         schema_->checkAndComplete(values, schema_->holderTypeName(), true);
-        return insertValues(values, {});
+        return insertValues(values, {}, {}, givenRowId(holder));
     }
 
     // Inserts a whole row (a copy from another file keeps its id and sync_uuid).
@@ -425,10 +432,19 @@ public:
         }
         const QString conflict = QStringLiteral(" ON CONFLICT (") + quotedTarget.join(QStringLiteral(", ")) + u')' +
                                  (sets.isEmpty() ? QStringLiteral(" DO NOTHING") : QStringLiteral(" DO UPDATE SET ") + sets.join(QStringLiteral(", ")));
-        return insertValues(values, conflict, updateParams);
+        return insertValues(values, conflict, updateParams, givenRowId(holder));
     }
 
 private:
+    // A holder of a table keyed otherwise than by an integer may carry SQLite's row id in an entry
+    // `rowid` after its columns; an insert that gives it writes it as the row id.
+    static std::optional<std::int64_t> givenRowId(const Holder& holder) {
+        if constexpr (requires { { holder.rowid } -> std::same_as<const Value<std::int64_t>&>; }) {
+            if (holder.rowid.present()) return holder.rowid.value();
+        }
+        return std::nullopt;
+    }
+
     QString columnList() const {
         QStringList parts;
         const QString qualifier = quoteIdentifier(aliasedName()) + u'.';
@@ -437,11 +453,16 @@ private:
     }
 
     std::int64_t insertValues(const std::vector<std::pair<const BoundColumn<Row, Holder>*, SqlValue>>& values, const QString& suffix,
-                              const SqlParams& extra = {}) const {
+                              const SqlParams& extra = {}, std::optional<std::int64_t> rowId = std::nullopt) const {
         QStringList names;
         QStringList marks;
         SqlParams params;
-        params.reserve(values.size() + extra.size());
+        params.reserve(values.size() + extra.size() + 1);
+        if (rowId) {
+            names << QStringLiteral("rowid");
+            marks << QStringLiteral("?");
+            params.push_back(SqlValue(*rowId));
+        }
         for (const auto& [column, value] : values) {
             names << quoteIdentifier(column->def.sqlName);
             marks << QStringLiteral("?");

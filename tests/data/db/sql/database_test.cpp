@@ -1,0 +1,177 @@
+#include "data/db/books_revision.h"
+#include "data/db/sql/sql_errors.h"
+#include "data/db/sql/table_watch.h"
+#include "support/test_company.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Lets queued deliveries reach this thread until `done` holds or a generous limit passes.
+template <class Predicate>
+bool processEventsUntil(Predicate done) {
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+class ChangeNoticeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Direct: the notice is recorded on the worker at the moment it is emitted.
+        QObject::connect(&db(), &Database::tablesUpdated, &db(), [this](const QSet<QString>& tables) { notices_.push_back(tables); },
+                         Qt::DirectConnection);
+        db().currencies().insert(CurrenciesCompanion::insert("SAR", "SR"));
+        notices_.clear();
+    }
+
+    AppDatabase& db() { return company_.db(); }
+
+    void insertCostCentre(const QString& name) { db().costCentres().insert(CostCentresCompanion::insert(name)); }
+
+    TestCompany company_;
+    std::vector<QSet<QString>> notices_;
+};
+
+TEST_F(ChangeNoticeTest, OneNoticePerCommittedTransactionWithEveryChangedTable) {
+    db().transaction([&] {
+        insertCostCentre("A");
+        insertCostCentre("B");
+        db().ledgerGroups().insert(LedgerGroupsCompanion::insert("Assets", LedgerNature::asset));
+        EXPECT_TRUE(notices_.empty()) << "no notice before the commit";
+    });
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0], (QSet<QString>{"cost_centres", "ledger_groups"}));
+
+    insertCostCentre("C");
+    ASSERT_EQ(notices_.size(), 2u);
+    EXPECT_EQ(notices_[1], QSet<QString>{"cost_centres"});
+}
+
+TEST_F(ChangeNoticeTest, RollbackEmitsNothingAndKeepsNothing) {
+    EXPECT_THROW(db().transaction([&] {
+        insertCostCentre("A");
+        throw std::runtime_error("stop");
+    }),
+                 std::runtime_error);
+    EXPECT_TRUE(notices_.empty());
+    EXPECT_TRUE(db().costCentres().select().empty());
+    EXPECT_FALSE(db().isInTransaction());
+
+    EXPECT_THROW(db().customStatement("INSERT INTO currencies (iso_code, symbol) VALUES ('SAR', 'x')"), SqliteException);
+    EXPECT_TRUE(notices_.empty()) << "a failed statement outside a transaction changed nothing";
+}
+
+TEST_F(ChangeNoticeTest, NestedTransactionsAreSavepoints) {
+    db().transaction([&] {
+        insertCostCentre("kept");
+        try {
+            db().transaction([&] {
+                db().ledgerGroups().insert(LedgerGroupsCompanion::insert("Gone", LedgerNature::asset));
+                throw std::runtime_error("inner fails");
+            });
+        } catch (const std::runtime_error&) {
+        }
+        db().transaction([&] { db().exchangeRates().insert(ExchangeRatesCompanion::insert(1, QDateTime::currentDateTime(), 1.0)); });
+    });
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0], (QSet<QString>{"cost_centres", "exchange_rates"}));
+    EXPECT_EQ(db().costCentres().select().size(), 1u);
+    EXPECT_TRUE(db().ledgerGroups().select().empty());
+    EXPECT_EQ(db().exchangeRates().select().size(), 1u);
+}
+
+TEST_F(ChangeNoticeTest, TransactionResultsAndStatementsRunOnTheWorker) {
+    const auto caller = QThread::currentThread();
+    const auto [worker, count] = db().transaction([&] {
+        insertCostCentre("A");
+        return std::pair(QThread::currentThread(), db().costCentres().select().size());
+    });
+    EXPECT_NE(worker, caller);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(db().onWorker([] { return QThread::currentThread(); }), worker);
+}
+
+TEST_F(ChangeNoticeTest, BooksRevisionCountsCommittedChanges) {
+    BooksRevision revision(db());
+    insertCostCentre("A");
+    db().transaction([&] {
+        insertCostCentre("B");
+        insertCostCentre("C");
+    });
+    EXPECT_THROW(db().transaction([&] {
+        insertCostCentre("D");
+        throw std::runtime_error("no");
+    }),
+                 std::runtime_error);
+    EXPECT_TRUE(processEventsUntil([&] { return revision.value() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(revision.value(), 2);
+}
+
+TEST(SubmitTest, ResultsReachTheCallersThreadWhileTheReceiverLives) {
+    TestCompany company;
+    QObject receiver;
+    QThread* ranOn = nullptr;
+    QThread* deliveredOn = nullptr;
+    int result = 0;
+    company.db().submit<int>(
+        &receiver,
+        [&] {
+            ranOn = QThread::currentThread();
+            return 42;
+        },
+        [&](int value) {
+            deliveredOn = QThread::currentThread();
+            result = value;
+        });
+    ASSERT_TRUE(processEventsUntil([&] { return result != 0; }));
+    EXPECT_EQ(result, 42);
+    EXPECT_NE(ranOn, QThread::currentThread());
+    EXPECT_EQ(deliveredOn, QThread::currentThread());
+
+    std::exception_ptr failure;
+    company.db().submit<int>(&receiver, [&]() -> int { return static_cast<int>(company.db().customSelect("SELECT * FROM nowhere").size()); },
+                             [](int) {}, [&](std::exception_ptr error) { failure = error; });
+    ASSERT_TRUE(processEventsUntil([&] { return failure != nullptr; }));
+    EXPECT_THROW(std::rethrow_exception(failure), SqliteException);
+
+    bool delivered = false;
+    bool jobRan = false;
+    auto gone = std::make_unique<QObject>();
+    company.db().submit<int>(gone.get(), [&] {
+        QThread::msleep(50);
+        jobRan = true;
+        return 1;
+    }, [&](int) { delivered = true; });
+    gone.reset();
+    ASSERT_TRUE(processEventsUntil([&] { return jobRan; }));
+    company.db().onWorker([] {});  // the worker finished posting its delivery
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered);
+}
+
+TEST(TableWatchTest, AWatchedQueryRerunsWhenItsTablesChange) {
+    TestCompany company;
+    AppDatabase& db = company.db();
+    QObject screen;
+    std::vector<std::size_t> seen;
+    watchQuery<std::size_t>(db, {"cost_centres"}, &screen, [&db] { return db.costCentres().select().size(); },
+                            [&seen](std::size_t count) { seen.push_back(count); });
+    ASSERT_TRUE(processEventsUntil([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen, (std::vector<std::size_t>{0}));
+
+    db.currencies().insert(CurrenciesCompanion::insert("SAR", "SR"));  // another table: no re-run
+    db.costCentres().insert(CostCentresCompanion::insert("A"));
+    ASSERT_TRUE(processEventsUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1}));
+}
+
+}  // namespace
