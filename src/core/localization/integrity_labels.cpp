@@ -1,0 +1,76 @@
+#include "core/localization/integrity_labels.h"
+
+namespace {
+
+// Reads the finding's arguments; names and numbers that stand out in a title go in straight quotes.
+struct Arguments {
+    const IntegrityFinding& finding;
+    QString operator()(const char* key) const { return finding.arg(QString::fromLatin1(key)); }
+};
+
+}  // namespace
+
+QString integrityTitle(AppLanguage language, const IntegrityFinding& finding) {
+    const Arguments arg{finding};
+    const auto quoted = [&](const char* key) { return u'"' + arg(key) + u'"'; };
+    const bool english = language == AppLanguage::english;
+    switch (finding.check) {
+        case IntegrityCheck::trialBalance:
+            return english ? QStringLiteral("The Trial Balance does not balance")
+                           : QStringLiteral("ميزان المراجعة غير متوازن");
+        case IntegrityCheck::ledgerBalanceReconciliation:
+            return english ? quoted("ledger") + QStringLiteral("'s stored balance disagrees with its posted history")
+                           : QStringLiteral("الرصيد المخزّن للحساب ") + quoted("ledger") + QStringLiteral(" لا يتفق مع سجل قيوده المرحّلة");
+        case IntegrityCheck::voucherBalance:
+            return english ? QStringLiteral("Voucher ") + quoted("voucher") + QStringLiteral(" does not balance")
+                           : QStringLiteral("المستند ") + quoted("voucher") + QStringLiteral(" غير متوازن");
+        case IntegrityCheck::stockQuantityReconciliation:
+            return english ? quoted("item") + QStringLiteral("'s stored quantity disagrees with its posted movements")
+                           : QStringLiteral("الكمية المخزّنة للصنف ") + quoted("item") + QStringLiteral(" لا تتفق مع حركاته المرحّلة");
+        case IntegrityCheck::negativeStock:
+            return english ? quoted("item") + QStringLiteral(" has gone negative (oversold by ") + arg("shortfall") + QStringLiteral(")")
+                           : QStringLiteral("أصبح الصنف ") + quoted("item") + QStringLiteral(" سالباً (بيع بزيادة قدرها ") + arg("shortfall") + QStringLiteral(")");
+        case IntegrityCheck::duplicateVoucherNumber:
+            return english ? QStringLiteral("Voucher number ") + quoted("number") + QStringLiteral(" is used ") + arg("count") + QStringLiteral(" times for ") + arg("type")
+                           : QStringLiteral("رقم المستند ") + quoted("number") + QStringLiteral(" مستخدم ") + arg("count") + QStringLiteral(" مرات للنوع ") + arg("type");
+        case IntegrityCheck::orphanedBillAllocation:
+            return english ? QStringLiteral("A bill settlement points at a bill that no longer exists")
+                           : QStringLiteral("تسوية فاتورة تشير إلى فاتورة لم تعد موجودة");
+        case IntegrityCheck::auditLogChain:
+            return english ? QStringLiteral("The tamper-evident audit log chain is broken")
+                           : QStringLiteral("سلسلة سجل التدقيق المقاومة للعبث مكسورة");
+    }
+    return {};
+}
+
+QString integrityDetail(AppLanguage language, const IntegrityFinding& finding) {
+    const Arguments arg{finding};
+    const bool english = language == AppLanguage::english;
+    switch (finding.check) {
+        case IntegrityCheck::trialBalance:
+            return english ? QStringLiteral("Every ledger's balance should sum to exactly zero under double-entry, but the actual sum across all ledgers is ") + arg("total") + QStringLiteral(" minor units. This should be structurally impossible through normal posting — it points at a bug or a database edit made outside the app.")
+                           : QStringLiteral("ينبغي أن يكون مجموع أرصدة كل الحسابات صفراً تماماً وفق القيد المزدوج، لكن المجموع الفعلي عبر كل الحسابات هو ") + arg("total") + QStringLiteral(" وحدة صغرى. هذا يُفترض أن يكون مستحيلاً بنيوياً عبر الترحيل الطبيعي — ويشير إلى خلل برمجي أو تعديل على قاعدة البيانات تم خارج التطبيق.");
+        case IntegrityCheck::ledgerBalanceReconciliation:
+            return english ? QStringLiteral("The stored balance is ") + arg("stored") + QStringLiteral(", but recomputing from the opening balance plus every posted voucher entry gives ") + arg("recomputed") + QStringLiteral(". Every report that reads this ledger's balance directly (Trial Balance, Balance Sheet, Ledgers screen) is showing the wrong figure until this is corrected.")
+                           : QStringLiteral("الرصيد المخزّن هو ") + arg("stored") + QStringLiteral("، لكن إعادة الاحتساب من الرصيد الافتتاحي مضافاً إليه كل قيود المستندات المرحّلة تعطي ") + arg("recomputed") + QStringLiteral(". كل تقرير يقرأ رصيد هذا الحساب مباشرة يعرض رقماً خاطئاً إلى أن يُصحَّح هذا.");
+        case IntegrityCheck::voucherBalance:
+            return english ? QStringLiteral("Its debit and credit lines sum to ") + arg("sum") + QStringLiteral(" instead of zero. Posting itself always rejects an unbalanced voucher, so this can only happen from a database edit made outside the app after the fact — there is no safe automatic fix, since which side is wrong isn't knowable from here. Reversing this voucher and re-entering it correctly is the safe path.")
+                           : QStringLiteral("مجموع بنوده المدينة والدائنة يساوي ") + arg("sum") + QStringLiteral(" بدلاً من صفر. الترحيل نفسه يرفض دائماً أي مستند غير متوازن، فلا يمكن أن يحدث هذا إلا بتعديل على قاعدة البيانات تم خارج التطبيق لاحقاً — ولا يوجد إصلاح تلقائي آمن، إذ لا يمكن معرفة أي الجانبين خاطئ من هنا. عكس هذا المستند وإعادة إدخاله بشكل صحيح هو المسار الآمن.");
+        case IntegrityCheck::stockQuantityReconciliation:
+            return english ? QStringLiteral("The stored on-hand quantity is ") + arg("stored") + QStringLiteral(", but recomputing from the opening quantity plus every posted inventory movement gives ") + arg("recomputed") + QStringLiteral(". Stock Summary, Stock Ageing, and the Balance Sheet's Stock-in-Hand line all use this stored figure.")
+                           : QStringLiteral("الكمية المتوفرة المخزّنة هي ") + arg("stored") + QStringLiteral("، لكن إعادة الاحتساب من الكمية الافتتاحية مضافاً إليها كل حركات المخزون المرحّلة تعطي ") + arg("recomputed") + QStringLiteral(". ملخص المخزون وأعمار المخزون وسطر المخزون المتوفر في الميزانية العمومية كلها تستخدم هذا الرقم المخزّن.");
+        case IntegrityCheck::negativeStock:
+            return english ? QStringLiteral("More has been sold or transferred out than was ever purchased or opened with. This is usually a data-entry problem (a sale posted before its matching purchase) rather than a bug — the valuation engine values the shortfall at the last known rate rather than throwing, so cost figures for this item may be less precise until the missing purchase is posted.")
+                           : QStringLiteral("بيع أو حُوّل خارجاً أكثر مما اشتُري أو افتُتح به. هذا عادةً مشكلة إدخال بيانات (بيع رُحّل قبل عملية الشراء المقابلة) لا خلل برمجي — ومحرك التقييم يقيّم العجز بآخر سعر معروف بدلاً من التوقف، فقد تكون أرقام التكلفة لهذا الصنف أقل دقة حتى تُرحّل عملية الشراء الناقصة.");
+        case IntegrityCheck::duplicateVoucherNumber:
+            return english ? QStringLiteral("Two or more posted vouchers of the same type share this number (voucher IDs: ") + arg("ids") + QStringLiteral("). This doesn't break any calculation, but it makes the number ambiguous on a printed document or when a customer quotes it back to you.")
+                           : QStringLiteral("يتشارك مستندان مرحّلان أو أكثر من النوع نفسه هذا الرقم (معرّفات المستندات: ") + arg("ids") + QStringLiteral("). لا يُخل هذا بأي احتساب، لكنه يجعل الرقم ملتبساً على مستند مطبوع أو حين يذكره لك عميل.");
+        case IntegrityCheck::orphanedBillAllocation:
+            return english ? QStringLiteral("Allocation #") + arg("allocation") + QStringLiteral(" (from voucher #") + arg("voucher") + QStringLiteral(") references bill reference #") + arg("bill") + QStringLiteral(", which doesn't exist. The Outstanding Receivables/Payables report silently skips this allocation, so a bill it was meant to partially settle may show more outstanding than it should.")
+                           : QStringLiteral("التخصيص رقم ") + arg("allocation") + QStringLiteral(" (من المستند رقم ") + arg("voucher") + QStringLiteral(") يشير إلى مرجع الفاتورة رقم ") + arg("bill") + QStringLiteral(" وهو غير موجود. يتخطى تقرير الذمم المدينة والدائنة القائمة هذا التخصيص بصمت، فقد تظهر فاتورة كان يُفترض أن يسوّيها جزئياً بمبلغ قائم أكبر مما ينبغي.");
+        case IntegrityCheck::auditLogChain:
+            return english ? QStringLiteral("Each compliance log entry is supposed to hash-chain to the one before it. Somewhere in that chain, an entry's recomputed hash no longer matches what was stored, or a link to the previous entry is missing — meaning a log entry (or the record it describes) was altered after the fact outside the app's own write path. There is no automatic fix for this one: it needs a human to establish what actually happened.")
+                           : QStringLiteral("يُفترض أن يرتبط كل قيد في سجل الالتزام بالقيد الذي يسبقه عبر سلسلة تجزئة. في مكان ما من تلك السلسلة، لم تعد التجزئة المُعاد احتسابها لأحد القيود تطابق ما هو مخزّن، أو أن الرابط إلى القيد السابق مفقود — ما يعني أن قيداً في السجل عُدّل لاحقاً خارج مسار الكتابة الخاص بالتطبيق. لا يوجد إصلاح تلقائي لهذه الحالة: تحتاج إلى إنسان يحدد ما حدث فعلاً.");
+    }
+    return {};
+}
