@@ -10,8 +10,16 @@ QString describe(const QString& message, const QStringList& authorityMessages) {
 
 }  // namespace
 
-ZatcaOnboardingException::ZatcaOnboardingException(QString message, ZatcaOnboardingFailure failure, Details details)
-    : std::runtime_error(describe(message, details.authorityMessages).toStdString()),
+ZatcaOnboardingException::ZatcaOnboardingException(QString message, ZatcaOnboardingFailure failure,
+                                                   QList<ZatcaCsrProblem> problems,
+                                                   std::optional<ZatcaComplianceDocument> document,
+                                                   std::optional<ZatcaApiEnvironment> environment,
+                                                   QStringList authorityMessages, std::optional<ZatcaApiException> cause)
+    : std::runtime_error(describe(message, authorityMessages).toStdString()),
       message_(std::move(message)),
       failure_(failure),
-      details_(std::move(details)) {}
+      problems_(std::move(problems)),
+      document_(document),
+      environment_(environment),
+      authorityMessages_(std::move(authorityMessages)),
+      cause_(std::move(cause)) {}

@@ -34,26 +34,26 @@ struct EnumTraits<ZatcaOnboardingFailure> {
 // environment already onboarded for `otherEnvironment`.
 class ZatcaOnboardingException : public std::runtime_error {
 public:
-    struct Details {
-        QList<ZatcaCsrProblem> problems;
-        std::optional<ZatcaComplianceDocument> document;
-        std::optional<ZatcaApiEnvironment> environment;
-        QStringList authorityMessages;
-        std::optional<ZatcaApiException> cause;
-    };
-
-    ZatcaOnboardingException(QString message, ZatcaOnboardingFailure failure, Details details = {});
+    ZatcaOnboardingException(QString message, ZatcaOnboardingFailure failure, QList<ZatcaCsrProblem> problems = {},
+                             std::optional<ZatcaComplianceDocument> document = std::nullopt,
+                             std::optional<ZatcaApiEnvironment> environment = std::nullopt,
+                             QStringList authorityMessages = {}, std::optional<ZatcaApiException> cause = std::nullopt);
 
     const QString& message() const { return message_; }
     ZatcaOnboardingFailure failure() const { return failure_; }
-    const QList<ZatcaCsrProblem>& problems() const { return details_.problems; }
-    const std::optional<ZatcaComplianceDocument>& document() const { return details_.document; }
-    const std::optional<ZatcaApiEnvironment>& environment() const { return details_.environment; }
-    const QStringList& authorityMessages() const { return details_.authorityMessages; }
-    const std::optional<ZatcaApiException>& cause() const { return details_.cause; }
+    const QList<ZatcaCsrProblem>& problems() const { return problems_; }
+    const std::optional<ZatcaComplianceDocument>& document() const { return document_; }
+    const std::optional<ZatcaApiEnvironment>& environment() const { return environment_; }
+    // The texts the authority returned, shown to the user after the sentence for the failure.
+    const QStringList& authorityMessages() const { return authorityMessages_; }
+    const std::optional<ZatcaApiException>& cause() const { return cause_; }
 
 private:
     QString message_;
     ZatcaOnboardingFailure failure_;
-    Details details_;
+    QList<ZatcaCsrProblem> problems_;
+    std::optional<ZatcaComplianceDocument> document_;
+    std::optional<ZatcaApiEnvironment> environment_;
+    QStringList authorityMessages_;
+    std::optional<ZatcaApiException> cause_;
 };
