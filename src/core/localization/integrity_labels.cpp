@@ -1,17 +1,8 @@
 #include "core/localization/integrity_labels.h"
 
-namespace {
-
-// Reads the finding's arguments; names and numbers that stand out in a title go in straight quotes.
-struct Arguments {
-    const IntegrityFinding& finding;
-    QString operator()(const char* key) const { return finding.arg(QString::fromLatin1(key)); }
-};
-
-}  // namespace
-
 QString integrityTitle(AppLanguage language, const IntegrityFinding& finding) {
-    const Arguments arg{finding};
+    const auto arg = [&](const char* key) { return finding.arg(QString::fromLatin1(key)); };
+    // Names and numbers that stand out in a title go in straight double quotes.
     const auto quoted = [&](const char* key) { return u'"' + arg(key) + u'"'; };
     const bool english = language == AppLanguage::english;
     switch (finding.check) {
@@ -44,7 +35,7 @@ QString integrityTitle(AppLanguage language, const IntegrityFinding& finding) {
 }
 
 QString integrityDetail(AppLanguage language, const IntegrityFinding& finding) {
-    const Arguments arg{finding};
+    const auto arg = [&](const char* key) { return finding.arg(QString::fromLatin1(key)); };
     const bool english = language == AppLanguage::english;
     switch (finding.check) {
         case IntegrityCheck::trialBalance:
