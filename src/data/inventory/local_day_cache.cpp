@@ -1,0 +1,15 @@
+#include "data/inventory/local_day_cache.h"
+
+StockInstant LocalDayCache::instantAtSeconds(std::int64_t seconds) {
+    const std::int64_t msecs = seconds * 1000;
+    auto after = days_.upper_bound(seconds);
+    if (after != days_.begin()) {
+        const auto& [start, day] = *std::prev(after);
+        if (seconds >= start && seconds < day.endSeconds) return StockInstant(msecs, day.julianDay);
+    }
+    const QDate date = QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).date();
+    const std::int64_t start = date.startOfDay(Qt::LocalTime).toSecsSinceEpoch();
+    const std::int64_t end = date.addDays(1).startOfDay(Qt::LocalTime).toSecsSinceEpoch();
+    days_[start] = Day{end, date.toJulianDay()};
+    return StockInstant(msecs, date.toJulianDay());
+}
