@@ -7,13 +7,18 @@
 
 namespace {
 
-SchemaEntity table(const QString& name, const QString& createStatement) {
-    return {SchemaEntity::Kind::table, name, createStatement};
+template <class Row, class Holder>
+SchemaEntity table(const TableSchema<Row, Holder>& declaration) {
+    return {SchemaEntity::Kind::table, declaration.sqlName(), declaration.createStatement()};
 }
 
 SchemaEntity trigger(const QString& name, const QString& sql) { return {SchemaEntity::Kind::trigger, name, sql}; }
 
-SchemaEntity index(const QString& name, const QString& sql) { return {SchemaEntity::Kind::index, name, sql}; }
+// A plain ascending index, stored as "CREATE INDEX <name> ON <table> (<column>, ...)".
+SchemaEntity index(const QString& name, const QString& tableName, const QStringList& columns) {
+    return {SchemaEntity::Kind::index, name,
+            QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, tableName, columns.join(QStringLiteral(", ")))};
+}
 
 }  // namespace
 
@@ -22,7 +27,8 @@ AppDatabase::AppDatabase(Options options) : Database(std::move(options)) {}
 AppDatabase::~AppDatabase() { close(); }
 
 bool AppDatabase::isCompanyFileName(const QString& name) {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("company_(?:[0-9]+_fy_)?[0-9a-f]{8}")));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("company_(?:[0-9]+_fy_)?[0-9a-f]{8}")));
     return pattern.match(name).hasMatch();
 }
 
@@ -38,35 +44,175 @@ std::unique_ptr<AppDatabase> AppDatabase::forFile(const UserFolders& folders, co
     return std::unique_ptr<AppDatabase>(new AppDatabase(std::move(options)));
 }
 
+// A posted voucher and its entries never change: a correction is a reversing voucher. Inserting
+// stays open, so a voucher can be written as posted together with its entries.
+
+const SchemaEntity& AppDatabase::blockPostedVoucherUpdate() {
+    static const SchemaEntity entity = trigger(
+        QStringLiteral("block_posted_voucher_update"),
+        QStringLiteral("CREATE TRIGGER block_posted_voucher_update BEFORE UPDATE ON vouchers WHEN old.status = 'posted' "
+                       "BEGIN SELECT RAISE (ABORT, 'Posted vouchers are immutable; create a reversing voucher instead.');END"));
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::blockPostedVoucherDelete() {
+    static const SchemaEntity entity = trigger(
+        QStringLiteral("block_posted_voucher_delete"),
+        QStringLiteral("CREATE TRIGGER block_posted_voucher_delete BEFORE DELETE ON vouchers WHEN old.status = 'posted' "
+                       "BEGIN SELECT RAISE (ABORT, 'Posted vouchers cannot be deleted; create a reversing voucher instead.');END"));
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::blockPostedVoucherEntryUpdate() {
+    static const SchemaEntity entity = trigger(
+        QStringLiteral("block_posted_voucher_entry_update"),
+        QStringLiteral("CREATE TRIGGER block_posted_voucher_entry_update BEFORE UPDATE ON voucher_entries WHEN "
+                       "(SELECT status FROM vouchers WHERE vouchers.id = old.voucher_id) = 'posted' "
+                       "BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher are immutable.');END"));
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::blockPostedVoucherEntryDelete() {
+    static const SchemaEntity entity = trigger(
+        QStringLiteral("block_posted_voucher_entry_delete"),
+        QStringLiteral("CREATE TRIGGER block_posted_voucher_entry_delete BEFORE DELETE ON voucher_entries WHEN "
+                       "(SELECT status FROM vouchers WHERE vouchers.id = old.voucher_id) = 'posted' "
+                       "BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher cannot be deleted.');END"));
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::idxVoucherEntriesVoucher() {
+    static const SchemaEntity entity = index("idx_voucher_entries_voucher", "voucher_entries", {"voucher_id"});
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::idxVoucherEntriesLedger() {
+    static const SchemaEntity entity = index("idx_voucher_entries_ledger", "voucher_entries", {"ledger_id"});
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::idxVouchersStatusDate() {
+    static const SchemaEntity entity = index("idx_vouchers_status_date", "vouchers", {"status", "voucher_date"});
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::idxVoucherInventoryLinesVoucher() {
+    static const SchemaEntity entity = index("idx_voucher_inventory_lines_voucher", "voucher_inventory_lines", {"voucher_id"});
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::idxVoucherInventoryLinesItem() {
+    static const SchemaEntity entity = index("idx_voucher_inventory_lines_item", "voucher_inventory_lines", {"stock_item_id"});
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::idxStockOpeningLayersItem() {
+    static const SchemaEntity entity = index("idx_stock_opening_layers_item", "stock_opening_layers", {"stock_item_id"});
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::idxPhysicalStockCountLinesItem() {
+    static const SchemaEntity entity = index("idx_physical_stock_count_lines_item", "physical_stock_count_lines", {"stock_item_id"});
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::idxBomComponentsBom() {
+    static const SchemaEntity entity = index("idx_bom_components_bom", "bom_components", {"bom_id"});
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::idxProductionRunComponentsRun() {
+    static const SchemaEntity entity = index("idx_production_run_components_run", "production_run_components", {"run_id"});
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::idxProductionRunComponentsItem() {
+    static const SchemaEntity entity = index("idx_production_run_components_item", "production_run_components", {"component_item_id"});
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::idxBillReferencesLedger() {
+    static const SchemaEntity entity = index("idx_bill_references_ledger", "bill_references", {"ledger_id"});
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::idxBillAllocationsBill() {
+    static const SchemaEntity entity = index("idx_bill_allocations_bill", "bill_allocations", {"bill_reference_id"});
+    return entity;
+}
+
+const SchemaEntity& AppDatabase::idxBillAllocationsVoucher() {
+    static const SchemaEntity entity = index("idx_bill_allocations_voucher", "bill_allocations", {"voucher_id"});
+    return entity;
+}
+
 const std::vector<SchemaEntity>& AppDatabase::allSchemaEntities() {
     static const std::vector<SchemaEntity> entities = {
-        table(QStringLiteral("ledger_groups"), LedgerGroupsTable::declaration().createStatement()),
-        table(QStringLiteral("currencies"), CurrenciesTable::declaration().createStatement()),
-        table(QStringLiteral("ledgers"), LedgersTable::declaration().createStatement()),
-        table(QStringLiteral("vouchers"), VouchersTable::declaration().createStatement()),
-        trigger(QStringLiteral("block_posted_voucher_update"),
-                QStringLiteral("CREATE TRIGGER block_posted_voucher_update BEFORE UPDATE ON vouchers WHEN old.status = 'posted' "
-                               "BEGIN SELECT RAISE (ABORT, 'Posted vouchers are immutable; create a reversing voucher instead.');END")),
-        trigger(QStringLiteral("block_posted_voucher_delete"),
-                QStringLiteral("CREATE TRIGGER block_posted_voucher_delete BEFORE DELETE ON vouchers WHEN old.status = 'posted' "
-                               "BEGIN SELECT RAISE (ABORT, 'Posted vouchers cannot be deleted; create a reversing voucher instead.');END")),
-        table(QStringLiteral("cost_centres"), CostCentresTable::declaration().createStatement()),
-        table(QStringLiteral("voucher_entries"), VoucherEntriesTable::declaration().createStatement()),
-        trigger(QStringLiteral("block_posted_voucher_entry_update"),
-                QStringLiteral("CREATE TRIGGER block_posted_voucher_entry_update BEFORE UPDATE ON voucher_entries WHEN "
-                               "(SELECT status FROM vouchers WHERE vouchers.id = old.voucher_id) = 'posted' "
-                               "BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher are immutable.');END")),
-        trigger(QStringLiteral("block_posted_voucher_entry_delete"),
-                QStringLiteral("CREATE TRIGGER block_posted_voucher_entry_delete BEFORE DELETE ON voucher_entries WHEN "
-                               "(SELECT status FROM vouchers WHERE vouchers.id = old.voucher_id) = 'posted' "
-                               "BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher cannot be deleted.');END")),
-        index(QStringLiteral("idx_voucher_entries_voucher"),
-              QStringLiteral("CREATE INDEX idx_voucher_entries_voucher ON voucher_entries (voucher_id)")),
-        index(QStringLiteral("idx_voucher_entries_ledger"),
-              QStringLiteral("CREATE INDEX idx_voucher_entries_ledger ON voucher_entries (ledger_id)")),
-        index(QStringLiteral("idx_vouchers_status_date"),
-              QStringLiteral("CREATE INDEX idx_vouchers_status_date ON vouchers (status, voucher_date)")),
-        table(QStringLiteral("exchange_rates"), ExchangeRatesTable::declaration().createStatement()),
+        table(EmployeesTable::declaration()),
+        table(LedgerGroupsTable::declaration()),
+        table(CurrenciesTable::declaration()),
+        table(LedgersTable::declaration()),
+        table(VouchersTable::declaration()),
+        blockPostedVoucherUpdate(),
+        blockPostedVoucherDelete(),
+        table(CostCentresTable::declaration()),
+        table(VoucherEntriesTable::declaration()),
+        blockPostedVoucherEntryUpdate(),
+        blockPostedVoucherEntryDelete(),
+        idxVoucherEntriesVoucher(),
+        idxVoucherEntriesLedger(),
+        idxVouchersStatusDate(),
+        table(ExchangeRatesTable::declaration()),
+        table(VoucherNumberSequencesTable::declaration()),
+        table(AuditLogTable::declaration()),
+        table(OperatorsTable::declaration()),
+        table(AuditComplianceLogTable::declaration()),
+        table(PartyTaxProfilesTable::declaration()),
+        table(ZatcaInvoiceCounterTable::declaration()),
+        table(ZatcaInvoicesTable::declaration()),
+        table(DeltaSyncQueueTable::declaration()),
+        table(GodownsTable::declaration()),
+        table(UnitsTable::declaration()),
+        table(StockItemsTable::declaration()),
+        table(VoucherInventoryLinesTable::declaration()),
+        table(StockTransfersTable::declaration()),
+        table(StockOpeningLayersTable::declaration()),
+        table(PhysicalStockCountsTable::declaration()),
+        table(PhysicalStockCountLinesTable::declaration()),
+        table(BillsOfMaterialsTable::declaration()),
+        table(BomComponentsTable::declaration()),
+        table(ProductionRunsTable::declaration()),
+        table(ProductionRunComponentsTable::declaration()),
+        table(ApprovalThresholdsTable::declaration()),
+        table(ApprovalRequestsTable::declaration()),
+        table(ApprovalActionsTable::declaration()),
+        table(PayrollRunsTable::declaration()),
+        table(PayrollRunLinesTable::declaration()),
+        table(EosbAccrualPostingsTable::declaration()),
+        table(BillReferencesTable::declaration()),
+        table(BillAllocationsTable::declaration()),
+        table(CompanyProfileTable::declaration()),
+        table(ReferenceVoucherLinesTable::declaration()),
+        table(OrderFulfilmentsTable::declaration()),
+        table(ReconciledBankLinesTable::declaration()),
+        table(ReconciledBankLineVouchersTable::declaration()),
+        table(BroughtForwardBankItemsTable::declaration()),
+        table(RecurringVoucherTemplatesTable::declaration()),
+        table(RecurringVoucherTemplateLinesTable::declaration()),
+        table(BudgetsTable::declaration()),
+        table(FixedAssetsTable::declaration()),
+        table(AssetDepreciationPostingsTable::declaration()),
+        table(VoucherAttachmentsTable::declaration()),
+        idxVoucherInventoryLinesVoucher(),
+        idxVoucherInventoryLinesItem(),
+        idxStockOpeningLayersItem(),
+        idxPhysicalStockCountLinesItem(),
+        idxBomComponentsBom(),
+        idxProductionRunComponentsRun(),
+        idxProductionRunComponentsItem(),
+        idxBillReferencesLedger(),
+        idxBillAllocationsBill(),
+        idxBillAllocationsVoucher()
     };
     return entities;
 }

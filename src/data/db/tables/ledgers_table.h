@@ -18,7 +18,10 @@
     C(taxLedgerId, std::optional<std::int64_t>, "tax_ledger_id", col::plain().references("ledgers"))   \
     C(defaultVatTreatment, std::optional<VatTreatment>, "default_vat_treatment", col::plain())
 
-KELVARO_ROW(Ledger, KELVARO_LEDGERS_COLUMNS)
+struct LedgersCompanion;
+KELVARO_ROW(Ledger, KELVARO_LEDGERS_COLUMNS,
+    // A copy with the present entries of `changes` put in place of the row's own values.
+    Ledger copyWith(const LedgersCompanion& changes) const;)
 KELVARO_HOLDER(LedgersCompanion, KELVARO_LEDGERS_COLUMNS,
     static LedgersCompanion insert(QString name, std::int64_t groupId, std::int64_t currencyId);)
 KELVARO_TABLE(LedgersTable, Ledger, LedgersCompanion)

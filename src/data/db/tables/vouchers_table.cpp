@@ -1,5 +1,7 @@
 #include "data/db/tables/vouchers_table.h"
 
+#include "data/db/tables/row_copies.h"
+
 KELVARO_DEFINE_TABLE(VouchersTable, Voucher, VouchersCompanion, "vouchers", KELVARO_VOUCHERS_COLUMNS)
 
 VouchersCompanion VouchersCompanion::insert(VoucherType voucherType, QString voucherNumber, QDateTime voucherDate,
@@ -11,8 +13,6 @@ VouchersCompanion VouchersCompanion::insert(VoucherType voucherType, QString vou
     h.status = status;
     return h;
 }
-
-#define KELVARO_COPY_TO_HOLDER(field, type, sql, spec) h.field = field;
 
 VouchersCompanion Voucher::toCompanion() const {
     VouchersCompanion h;

@@ -1,0 +1,253 @@
+#include "data/db/app_database.h"
+#include "data/db/sql/sql_errors.h"
+#include "support/temp_folders.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+class SchemaTest : public ::testing::Test {
+protected:
+    SchemaTest() : db_(AppDatabase::forFile(folders_.folders(), QStringLiteral("company_5c4e1a2b"))) {}
+
+    AppDatabase& db() { return *db_; }
+
+    // Every object of the file except SQLite's own, in the order they were created.
+    std::vector<std::pair<QString, QString>> storedObjects() {
+        std::vector<std::pair<QString, QString>> objects;
+        for (const ResultRow& row : db().customSelect(QStringLiteral(
+                 "SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"))) {
+            objects.emplace_back(row.value(QStringLiteral("type")).text(), row.value(QStringLiteral("name")).text());
+        }
+        return objects;
+    }
+
+    std::int64_t insertVoucher(VoucherStatus status) {
+        const auto id = db().vouchers().insert(
+            VouchersCompanion::insert(VoucherType::journal, QStringLiteral("JOURNAL-0001"), QDateTime::currentDateTime(), status));
+        for (const int amount : {500, -500}) {
+            db().voucherEntries().insert(VoucherEntriesCompanion::insert(id, 1, BigInt(amount), 1));
+        }
+        return id;
+    }
+
+    TempFolders folders_;
+    std::unique_ptr<AppDatabase> db_;
+};
+
+TEST_F(SchemaTest, NewFileHoldsEveryEntityInCreationOrderAtVersion35) {
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"table", "employees"}, {"table", "ledger_groups"}, {"table", "currencies"}, {"table", "ledgers"},
+        {"table", "vouchers"}, {"trigger", "block_posted_voucher_update"}, {"trigger", "block_posted_voucher_delete"},
+        {"table", "cost_centres"}, {"table", "voucher_entries"}, {"trigger", "block_posted_voucher_entry_update"},
+        {"trigger", "block_posted_voucher_entry_delete"}, {"index", "idx_voucher_entries_voucher"},
+        {"index", "idx_voucher_entries_ledger"}, {"index", "idx_vouchers_status_date"}, {"table", "exchange_rates"},
+        {"table", "voucher_number_sequences"}, {"table", "audit_log"}, {"table", "operators"},
+        {"table", "audit_compliance_log"}, {"table", "party_tax_profiles"}, {"table", "zatca_invoice_counter"},
+        {"table", "zatca_invoices"}, {"table", "delta_sync_queue"}, {"table", "godowns"}, {"table", "units"},
+        {"table", "stock_items"}, {"table", "voucher_inventory_lines"}, {"table", "stock_transfers"},
+        {"table", "stock_opening_layers"}, {"table", "physical_stock_counts"}, {"table", "physical_stock_count_lines"},
+        {"table", "bills_of_materials"}, {"table", "bom_components"}, {"table", "production_runs"},
+        {"table", "production_run_components"}, {"table", "approval_thresholds"}, {"table", "approval_requests"},
+        {"table", "approval_actions"}, {"table", "payroll_runs"}, {"table", "payroll_run_lines"},
+        {"table", "eosb_accrual_postings"}, {"table", "bill_references"}, {"table", "bill_allocations"},
+        {"table", "company_profile"}, {"table", "reference_voucher_lines"}, {"table", "order_fulfilments"},
+        {"table", "reconciled_bank_lines"}, {"table", "reconciled_bank_line_vouchers"},
+        {"table", "brought_forward_bank_items"}, {"table", "recurring_voucher_templates"},
+        {"table", "recurring_voucher_template_lines"}, {"table", "budgets"}, {"table", "fixed_assets"},
+        {"table", "asset_depreciation_postings"}, {"table", "voucher_attachments"},
+        {"index", "idx_voucher_inventory_lines_voucher"}, {"index", "idx_voucher_inventory_lines_item"},
+        {"index", "idx_stock_opening_layers_item"}, {"index", "idx_physical_stock_count_lines_item"},
+        {"index", "idx_bom_components_bom"}, {"index", "idx_production_run_components_run"},
+        {"index", "idx_production_run_components_item"}, {"index", "idx_bill_references_ledger"},
+        {"index", "idx_bill_allocations_bill"}, {"index", "idx_bill_allocations_voucher"},
+    };
+    const auto stored = storedObjects();
+    EXPECT_EQ(stored, expected);
+
+    std::map<QString, int> counts;
+    for (const auto& [type, name] : stored) ++counts[type];
+    EXPECT_EQ(counts, (std::map<QString, int>{{"table", 48}, {"trigger", 4}, {"index", 13}}));
+
+    EXPECT_EQ(db().customSelect(QStringLiteral("PRAGMA user_version;")).at(0).at(0).integer(), 35);
+
+    ASSERT_EQ(AppDatabase::allSchemaEntities().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(AppDatabase::allSchemaEntities()[i].name, expected[i].second);
+}
+
+TEST_F(SchemaTest, TriggerAndIndexTextsAreStoredExactlyAsWritten) {
+    const std::map<QString, QString> expected = {
+        {"block_posted_voucher_update",
+         "CREATE TRIGGER block_posted_voucher_update BEFORE UPDATE ON vouchers WHEN old.status = 'posted' BEGIN SELECT RAISE "
+         "(ABORT, 'Posted vouchers are immutable; create a reversing voucher instead.');END"},
+        {"block_posted_voucher_delete",
+         "CREATE TRIGGER block_posted_voucher_delete BEFORE DELETE ON vouchers WHEN old.status = 'posted' BEGIN SELECT RAISE "
+         "(ABORT, 'Posted vouchers cannot be deleted; create a reversing voucher instead.');END"},
+        {"block_posted_voucher_entry_update",
+         "CREATE TRIGGER block_posted_voucher_entry_update BEFORE UPDATE ON voucher_entries WHEN (SELECT status FROM vouchers "
+         "WHERE vouchers.id = old.voucher_id) = 'posted' BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher are "
+         "immutable.');END"},
+        {"block_posted_voucher_entry_delete",
+         "CREATE TRIGGER block_posted_voucher_entry_delete BEFORE DELETE ON voucher_entries WHEN (SELECT status FROM vouchers "
+         "WHERE vouchers.id = old.voucher_id) = 'posted' BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher cannot be "
+         "deleted.');END"},
+        {"idx_voucher_entries_voucher", "CREATE INDEX idx_voucher_entries_voucher ON voucher_entries (voucher_id)"},
+        {"idx_voucher_entries_ledger", "CREATE INDEX idx_voucher_entries_ledger ON voucher_entries (ledger_id)"},
+        {"idx_vouchers_status_date", "CREATE INDEX idx_vouchers_status_date ON vouchers (status, voucher_date)"},
+        {"idx_voucher_inventory_lines_voucher",
+         "CREATE INDEX idx_voucher_inventory_lines_voucher ON voucher_inventory_lines (voucher_id)"},
+        {"idx_voucher_inventory_lines_item", "CREATE INDEX idx_voucher_inventory_lines_item ON voucher_inventory_lines (stock_item_id)"},
+        {"idx_stock_opening_layers_item", "CREATE INDEX idx_stock_opening_layers_item ON stock_opening_layers (stock_item_id)"},
+        {"idx_physical_stock_count_lines_item",
+         "CREATE INDEX idx_physical_stock_count_lines_item ON physical_stock_count_lines (stock_item_id)"},
+        {"idx_bom_components_bom", "CREATE INDEX idx_bom_components_bom ON bom_components (bom_id)"},
+        {"idx_production_run_components_run", "CREATE INDEX idx_production_run_components_run ON production_run_components (run_id)"},
+        {"idx_production_run_components_item",
+         "CREATE INDEX idx_production_run_components_item ON production_run_components (component_item_id)"},
+        {"idx_bill_references_ledger", "CREATE INDEX idx_bill_references_ledger ON bill_references (ledger_id)"},
+        {"idx_bill_allocations_bill", "CREATE INDEX idx_bill_allocations_bill ON bill_allocations (bill_reference_id)"},
+        {"idx_bill_allocations_voucher", "CREATE INDEX idx_bill_allocations_voucher ON bill_allocations (voucher_id)"},
+    };
+    std::map<QString, QString> stored;
+    for (const ResultRow& row : db().customSelect(QStringLiteral(
+             "SELECT name, sql FROM sqlite_master WHERE type IN ('trigger', 'index') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
+        stored[row.value(QStringLiteral("name")).text()] = row.value(QStringLiteral("sql")).text();
+    }
+    EXPECT_EQ(stored, expected);
+}
+
+// What PRAGMA table_info reports for one column.
+struct StoredColumn {
+    QString name;
+    QString type;
+    bool notNull = false;
+    std::optional<QString> defaultText;
+    int primaryKeyPosition = 0;
+    bool operator==(const StoredColumn&) const = default;
+};
+
+void PrintTo(const StoredColumn& c, std::ostream* os) {
+    *os << c.name.toStdString() << ' ' << c.type.toStdString() << (c.notNull ? " NOT NULL" : " NULL")
+        << " default=" << (c.defaultText ? c.defaultText->toStdString() : "none") << " pk=" << c.primaryKeyPosition;
+}
+
+struct DeclaredTable {
+    QString sqlName;
+    std::vector<StoredColumn> columns;
+};
+
+template <class Table>
+DeclaredTable declared() {
+    const auto& declaration = Table::declaration();
+    const QStringList key = declaration.primaryKey();
+    DeclaredTable table{declaration.sqlName(), {}};
+    for (const ColumnDef& def : declaration.columnDefs()) {
+        StoredColumn column{def.sqlName, sqlTypeOf(def.kind), !def.nullable, std::nullopt,
+                            static_cast<int>(key.indexOf(def.sqlName) + 1)};
+        QString defaultText = def.spec.defaultSqlText;
+        // SQLite reports an expression default without the parentheses around it.
+        if (defaultText.startsWith(u'(') && defaultText.endsWith(u')')) defaultText = defaultText.mid(1, defaultText.size() - 2);
+        if (!defaultText.isEmpty()) column.defaultText = defaultText;
+        table.columns.push_back(column);
+    }
+    return table;
+}
+
+TEST_F(SchemaTest, EveryDeclaredColumnListIsWhatTheCreatedFileHolds) {
+    const std::vector<DeclaredTable> tables = {
+        declared<EmployeesTable>(), declared<LedgerGroupsTable>(), declared<CurrenciesTable>(), declared<LedgersTable>(),
+        declared<VouchersTable>(), declared<CostCentresTable>(), declared<VoucherEntriesTable>(),
+        declared<ExchangeRatesTable>(), declared<VoucherNumberSequencesTable>(), declared<AuditLogTable>(),
+        declared<OperatorsTable>(), declared<AuditComplianceLogTable>(), declared<PartyTaxProfilesTable>(),
+        declared<ZatcaInvoiceCounterTable>(), declared<ZatcaInvoicesTable>(), declared<DeltaSyncQueueTable>(),
+        declared<GodownsTable>(), declared<UnitsTable>(), declared<StockItemsTable>(), declared<VoucherInventoryLinesTable>(),
+        declared<StockTransfersTable>(), declared<StockOpeningLayersTable>(), declared<PhysicalStockCountsTable>(),
+        declared<PhysicalStockCountLinesTable>(), declared<BillsOfMaterialsTable>(), declared<BomComponentsTable>(),
+        declared<ProductionRunsTable>(), declared<ProductionRunComponentsTable>(), declared<ApprovalThresholdsTable>(),
+        declared<ApprovalRequestsTable>(), declared<ApprovalActionsTable>(), declared<PayrollRunsTable>(),
+        declared<PayrollRunLinesTable>(), declared<EosbAccrualPostingsTable>(), declared<BillReferencesTable>(),
+        declared<BillAllocationsTable>(), declared<CompanyProfileTable>(), declared<ReferenceVoucherLinesTable>(),
+        declared<OrderFulfilmentsTable>(), declared<ReconciledBankLinesTable>(), declared<ReconciledBankLineVouchersTable>(),
+        declared<BroughtForwardBankItemsTable>(), declared<RecurringVoucherTemplatesTable>(),
+        declared<RecurringVoucherTemplateLinesTable>(), declared<BudgetsTable>(), declared<FixedAssetsTable>(),
+        declared<AssetDepreciationPostingsTable>(), declared<VoucherAttachmentsTable>(),
+    };
+    ASSERT_EQ(tables.size(), 48u);
+
+    QStringList storedTables;
+    for (const auto& [type, name] : storedObjects()) {
+        if (type == QLatin1String("table")) storedTables << name;
+    }
+    QStringList declaredTables;
+    for (const DeclaredTable& table : tables) declaredTables << table.sqlName;
+    EXPECT_EQ(declaredTables, storedTables);
+
+    for (const DeclaredTable& table : tables) {
+        SCOPED_TRACE(table.sqlName.toStdString());
+        std::vector<StoredColumn> stored;
+        for (const ResultRow& row : db().customSelect(QStringLiteral("SELECT * FROM pragma_table_info(?) ORDER BY cid"),
+                                                      {table.sqlName})) {
+            const SqlValue defaultValue = row.value(QStringLiteral("dflt_value"));
+            stored.push_back({row.value(QStringLiteral("name")).text(), row.value(QStringLiteral("type")).text(),
+                              row.value(QStringLiteral("notnull")).integer() != 0,
+                              defaultValue.isNull() ? std::nullopt : std::optional<QString>(defaultValue.text()),
+                              static_cast<int>(row.value(QStringLiteral("pk")).integer())});
+        }
+        EXPECT_EQ(stored, table.columns);
+    }
+}
+
+TEST_F(SchemaTest, PostedVoucherAndItsEntriesCannotBeChangedWhileDraftsCan) {
+    // A posted voucher goes in together with its entries without any trigger firing.
+    const std::int64_t posted = db().transaction([&] { return insertVoucher(VoucherStatus::posted); });
+    const std::int64_t draft = insertVoucher(VoucherStatus::draft);
+
+    struct Case {
+        const char* statement;
+        std::int64_t voucherId;
+        const char* message;  // empty: the statement succeeds
+    };
+    const Case cases[] = {
+        {"UPDATE vouchers SET narration = 'changed' WHERE id = ?", posted,
+         "Posted vouchers are immutable; create a reversing voucher instead."},
+        {"UPDATE vouchers SET status = 'cancelled' WHERE id = ?", posted,
+         "Posted vouchers are immutable; create a reversing voucher instead."},
+        {"UPDATE voucher_entries SET narration = 'changed' WHERE voucher_id = ?", posted, "Entries of a posted voucher are immutable."},
+        {"DELETE FROM voucher_entries WHERE voucher_id = ?", posted, "Entries of a posted voucher cannot be deleted."},
+        {"DELETE FROM vouchers WHERE id = ?", posted, "Posted vouchers cannot be deleted; create a reversing voucher instead."},
+        {"UPDATE vouchers SET narration = 'changed' WHERE id = ?", draft, ""},
+        {"UPDATE voucher_entries SET narration = 'changed' WHERE voucher_id = ?", draft, ""},
+        {"DELETE FROM voucher_entries WHERE voucher_id = ?", draft, ""},
+        {"DELETE FROM vouchers WHERE id = ?", draft, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        if (*c.message == '\0') {
+            EXPECT_GT(db().customStatement(QString::fromLatin1(c.statement), {c.voucherId}), 0);
+            continue;
+        }
+        try {
+            db().customStatement(QString::fromLatin1(c.statement), {c.voucherId});
+            ADD_FAILURE() << "the statement was not refused";
+        } catch (const SqliteException& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.message))) << e.what();
+        }
+    }
+
+    const auto kept = db().vouchers().selectOne(QStringLiteral("WHERE id = ?"), {posted});
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->status, VoucherStatus::posted);
+    EXPECT_FALSE(kept->narration.has_value());
+    EXPECT_EQ(db().voucherEntries().select(QStringLiteral("WHERE voucher_id = ?"), {posted}).size(), 2u);
+}
+
+TEST_F(SchemaTest, EntryWhoseVoucherIsMissingIsNotProtected) {
+    db().voucherEntries().insert(VoucherEntriesCompanion::insert(99, 1, BigInt(100), 1));
+    EXPECT_EQ(db().customStatement(QStringLiteral("DELETE FROM voucher_entries WHERE voucher_id = 99")), 1);
+}
+
+}  // namespace
