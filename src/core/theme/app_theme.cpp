@@ -1,0 +1,199 @@
+#include "core/theme/app_theme.h"
+
+#include "core/theme/app_color_tokens.h"
+#include "core/widgets/ui_scope.h"
+
+#include <QWidget>
+
+namespace {
+
+QString css(const QColor& c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+TextStyle archivo(qreal size, int weight, qreal lineHeight, const QColor& color) {
+    return {kArchivo, size, weight, archivoSpacing(size), lineHeight, false, color};
+}
+
+TextStyle manrope(qreal size, int weight, qreal spacing, std::optional<qreal> lineHeight, const QColor& color) {
+    return {kManrope, size, weight, spacing, lineHeight, false, color};
+}
+
+}  // namespace
+
+QColor withOpacity(QColor color, double opacity) { return AppColorTokens::faded(color, opacity); }
+
+AppTheme AppTheme::light() {
+    const AppColorScheme scheme{QColor(0xA97C4F), QColor(Qt::white), QColor(0xF3ECE2), QColor(0x7C5730),
+                                QColor(0xA5453A), QColor(Qt::white), QColor(Qt::white), QColor(0x17181C),
+                                AppColorTokens::lightTextSecondary(), AppColorTokens::lightBorder(),
+                                QColor(Qt::white), QColor(Qt::black)};
+    return build(false, scheme, scheme.secondary, QColor(0xF4F5F7), QColor(0xE4E5E9), AppSemanticColors::light());
+}
+
+AppTheme AppTheme::dark() {
+    const AppColorScheme scheme{QColor(0xC99B6A), QColor(Qt::white), QColor(0x332A1F), QColor(0xD9B48B),
+                                QColor(0xE08A7F), QColor(0x0D0E11), QColor(0x1B1D22), QColor(0xF1F0EC),
+                                AppColorTokens::darkTextSecondary(), AppColorTokens::darkBorder(),
+                                QColor(0x121212), QColor(Qt::white)};
+    return build(true, scheme, scheme.secondary, QColor(0x141519), QColor(0x0D0E11), AppSemanticColors::dark());
+}
+
+AppTheme AppTheme::build(bool isDark, const AppColorScheme& scheme, const QColor& tint, const QColor& panel,
+                         const QColor& windowBackground, const AppSemanticColors& semantic) {
+    AppTheme theme;
+    theme.isDark_ = isDark;
+    theme.scheme_ = scheme;
+    theme.tint_ = tint;
+    theme.panel_ = panel;
+    theme.windowBackground_ = windowBackground;
+    theme.semantic_ = semantic;
+    theme.typography_ = AppTypography::standard(scheme.onSurface, scheme.onSurfaceVariant);
+    theme.textTheme_ = textThemeFor(scheme.onSurface, scheme.onSurfaceVariant, theme.typography_);
+    return theme;
+}
+
+AppTextTheme AppTheme::textThemeFor(const QColor& primaryText, const QColor& secondaryText,
+                                    const AppTypography& typography) {
+    AppTextTheme t;
+    t.displayLarge = archivo(40, 800, 1.15, primaryText);
+    t.displayMedium = archivo(32, 800, 1.2, primaryText);
+    t.displaySmall = archivo(28, 700, 1.2, primaryText);
+    t.headlineLarge = archivo(24, 700, 1.25, primaryText);
+    t.headlineMedium = archivo(22, 700, 1.25, primaryText);
+    t.headlineSmall = archivo(20, 600, 1.3, primaryText);
+    t.titleLarge = typography.heading;
+    t.titleMedium = archivo(16, 600, 1.3, primaryText);
+    t.titleSmall = archivo(14, 600, 1.3, primaryText);
+    t.bodyLarge = manrope(16, 400, 0, 1.4, primaryText);
+    t.bodyMedium = typography.body;
+    t.bodySmall = manrope(12, 400, 0, 1.35, secondaryText);
+    t.labelLarge = manrope(14, 600, 0.1, std::nullopt, primaryText);
+    t.labelMedium = typography.secondary;
+    t.labelSmall = manrope(11, 600, 0.16, std::nullopt, secondaryText);
+    return t;
+}
+
+AppTheme AppTheme::lerp(const AppTheme& a, const AppTheme& b, double t) {
+    auto mix = [t](const QColor& x, const QColor& y) { return lerpColor(x, y, t); };
+    AppTheme out = t < 0.5 ? a : b;
+    const AppColorScheme& s = a.scheme_;
+    const AppColorScheme& o = b.scheme_;
+    out.scheme_ = {mix(s.primary, o.primary), mix(s.onPrimary, o.onPrimary), mix(s.secondary, o.secondary),
+                   mix(s.onSecondary, o.onSecondary), mix(s.error, o.error), mix(s.onError, o.onError),
+                   mix(s.surface, o.surface), mix(s.onSurface, o.onSurface),
+                   mix(s.onSurfaceVariant, o.onSurfaceVariant), mix(s.outline, o.outline),
+                   mix(s.background, o.background), mix(s.onBackground, o.onBackground)};
+    out.tint_ = mix(a.tint_, b.tint_);
+    out.panel_ = mix(a.panel_, b.panel_);
+    out.windowBackground_ = mix(a.windowBackground_, b.windowBackground_);
+    out.typography_ = a.typography_.lerp(&b.typography_, t);
+    out.semantic_ = a.semantic_.lerp(&b.semantic_, t);
+    out.textTheme_ = textThemeFor(out.scheme_.onSurface, out.scheme_.onSurfaceVariant, out.typography_);
+    return out;
+}
+
+const AppTheme& AppTheme::of(const QWidget* widget) {
+    if (const UiScope* scope = UiScope::of(widget)) return scope->theme();
+    static const AppTheme fallback = light();
+    return fallback;
+}
+
+QPalette AppTheme::palette() const {
+    QPalette p;
+    const QColor text = scheme_.onSurface;
+    const QColor secondaryText = scheme_.onSurfaceVariant;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, windowBackground_);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, scheme_.surface);
+        p.setColor(group, QPalette::AlternateBase, panel_);
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::Button, scheme_.surface);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::Highlight, scheme_.primary);
+        p.setColor(group, QPalette::HighlightedText, scheme_.onPrimary);
+        p.setColor(group, QPalette::PlaceholderText, secondaryText);
+        p.setColor(group, QPalette::ToolTipBase, panel_);
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::Link, scheme_.primary);
+        p.setColor(group, QPalette::Mid, scheme_.outline);
+    }
+    p.setColor(QPalette::Disabled, QPalette::Window, windowBackground_);
+    p.setColor(QPalette::Disabled, QPalette::Base, scheme_.surface);
+    p.setColor(QPalette::Disabled, QPalette::Button, scheme_.surface);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(QPalette::Disabled, role, secondaryText);
+    }
+    p.setColor(QPalette::Disabled, QPalette::Highlight, withOpacity(scheme_.primary, 0.5));
+    return p;
+}
+
+QString AppTheme::styleSheet() const {
+    const AppColorScheme& s = scheme_;
+    const QString primary = css(s.primary);
+    const QString text = css(s.onSurface);
+    const QString secondaryText = css(s.onSurfaceVariant);
+    const QString border = css(s.outline);
+    const QString surface = css(s.surface);
+    const QString panel = css(panel_);
+    QString q;
+    q += QStringLiteral("QWidget#kelvaroRoot { background: %1; }\n").arg(css(windowBackground_));
+    q += QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }\n");
+    // Text fields: filled with the surface, a border that turns primary and 2 px when focused.
+    q += QStringLiteral(
+             "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 9px; padding: 6px 9px;"
+             " selection-background-color: %4; selection-color: %5; min-height: 22px; }\n"
+             "QLineEdit:focus { border: 2px solid %4; padding: 5px 8px; }\n"
+             "QLineEdit[error=\"true\"] { border: 1px solid %6; }\n"
+             "QLineEdit[error=\"true\"]:focus { border: 2px solid %6; }\n"
+             "QLineEdit:disabled { border: 1px solid %7; color: %8; }\n")
+             .arg(surface, text, border, primary, css(s.onPrimary), css(s.error), css(withOpacity(s.outline, s.outline.alphaF() * 0.5)), secondaryText);
+    // Drop-downs share the field look; their lists are raised panels.
+    q += QStringLiteral(
+             "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 9px; padding: 6px 9px;"
+             " min-height: 22px; }\n"
+             "QComboBox:focus { border: 2px solid %4; padding: 5px 8px; }\n"
+             "QComboBox:disabled { color: %5; }\n"
+             "QComboBox::drop-down { border: none; width: 22px; }\n"
+             "QComboBox QAbstractItemView { background: %6; color: %2; border: 1px solid %3; outline: none;"
+             " selection-background-color: %7; selection-color: %2; padding: 4px; }\n")
+             .arg(surface, text, border, primary, secondaryText, panel, css(s.secondary));
+    // Buttons: filled (the main action), outlined and text.
+    q += QStringLiteral(
+             "QPushButton { background: %1; color: %2; border: 2px solid %1; border-radius: 9px; padding: 6px 16px;"
+             " font-weight: 600; min-height: 22px; }\n"
+             "QPushButton:hover { background: %3; border-color: %3; }\n"
+             "QPushButton:focus { border: 2px solid %4; }\n"
+             "QPushButton:disabled { background: %5; border-color: %5; color: %6; }\n")
+             .arg(primary, css(s.onPrimary), css(lerpColor(s.primary, s.surface, 0.08)), css(s.onSurface),
+                  css(withOpacity(s.primary, 0.45)), css(withOpacity(s.onPrimary, 0.8)));
+    q += QStringLiteral(
+             "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2;"
+             " padding: 6px 16px; }\n"
+             "QPushButton[variant=\"outlined\"]:hover, QPushButton[variant=\"outlined\"]:focus {"
+             " background: %3; border: 1.5px solid %4; }\n"
+             "QPushButton[variant=\"outlined\"]:disabled { color: %5; border-color: %2; background: transparent; }\n"
+             "QPushButton[variant=\"text\"] { background: transparent; color: %4; border: 1px solid transparent;"
+             " padding: 6px 10px; }\n"
+             "QPushButton[variant=\"text\"]:hover { background: %3; }\n"
+             "QPushButton[variant=\"text\"]:focus { background: %3; border: 1px solid %4; }\n"
+             "QPushButton[variant=\"text\"]:disabled { color: %5; background: transparent; }\n")
+             .arg(text, border, css(withOpacity(tint_, 0.7)), primary, secondaryText);
+    q += QStringLiteral(
+             "QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 6px 8px; }\n"
+             "QDialog { background: %1; }\n"
+             "QMenu { background: %1; color: %2; border: 1px solid %3; }\n"
+             "QMenu::item:selected { background: %4; }\n")
+             .arg(panel, text, border, css(s.secondary));
+    q += QStringLiteral(
+             "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }\n"
+             "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0; }\n"
+             "QScrollBar::handle { background: %1; border-radius: 4px; min-height: 24px; min-width: 24px; }\n"
+             "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
+             "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
+             .arg(css(withOpacity(s.onSurfaceVariant, s.onSurfaceVariant.alphaF() * 0.4)));
+    q += QStringLiteral("QFrame[divider=\"true\"] { background: %1; border: none; max-height: 1px; min-height: 1px; }\n")
+             .arg(border);
+    return q;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+// The window's one snack-bar messenger: a one-line notice floating above the content near the
+// bottom edge. A new notice replaces the one on screen; each closes by itself after a while.
+class AppMessenger : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kDisplayMs = 4000;
+
+    // Floats over `window`, following its size.
+    explicit AppMessenger(QWidget* window);
+
+    void showMessage(const QString& text);
+    void hideCurrent();
+    // The notice now on screen, or empty.
+    QString currentText() const { return isVisible() ? text_ : QString(); }
+
+    // The messenger of the window holding `widget`, or none.
+    static AppMessenger* of(const QWidget* widget);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void place();
+
+    QString text_;
+    QTimer hideTimer_;
+};

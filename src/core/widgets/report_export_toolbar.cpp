@@ -1,0 +1,123 @@
+#include "core/widgets/report_export_toolbar.h"
+
+#include "core/errors/friendly_error_message.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_messenger.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/ui_scope.h"
+#include "l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+enum class Glyph { document, printer, table };
+
+// Small line icons in the button text colour.
+QIcon glyphIcon(Glyph glyph, const QColor& color) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    switch (glyph) {
+    case Glyph::document:
+        p.drawPolyline(QPolygonF({{9, 4}, {19, 4}, {25, 10}, {25, 28}, {9, 28}, {9, 4}}));
+        p.drawLine(QPointF(13, 16), QPointF(21, 16));
+        p.drawLine(QPointF(13, 21), QPointF(21, 21));
+        break;
+    case Glyph::printer:
+        p.drawRect(QRectF(10, 4, 12, 7));
+        p.drawRoundedRect(QRectF(4, 11, 24, 11), 2, 2);
+        p.drawRect(QRectF(10, 18, 12, 10));
+        break;
+    case Glyph::table:
+        p.drawRect(QRectF(4, 6, 24, 20));
+        p.drawLine(QPointF(4, 13), QPointF(28, 13));
+        p.drawLine(QPointF(4, 20), QPointF(28, 20));
+        p.drawLine(QPointF(14, 6), QPointF(14, 26));
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+QPushButton* outlinedButton(QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setProperty("variant", QStringLiteral("outlined"));
+    button->setIconSize(QSize(16, 16));
+    return button;
+}
+
+}  // namespace
+
+ReportExportToolbar::ReportExportToolbar(std::function<ReportTable()> buildTable, Exports exports, QWidget* parent)
+    : QWidget(parent), buildTable_(std::move(buildTable)), exports_(std::move(exports)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    buttons_ = new QWidget(this);
+    auto* row = new QHBoxLayout(buttons_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    pdf_ = outlinedButton(buttons_);
+    print_ = outlinedButton(buttons_);
+    excel_ = outlinedButton(buttons_);
+    row->addWidget(pdf_);
+    row->addWidget(print_);
+    row->addWidget(excel_);
+    ring_ = new ProgressRing(this, 18);
+    layout->addWidget(buttons_);
+    layout->addWidget(ring_);
+    layout->addStretch();
+    ring_->hide();
+    connect(pdf_, &QPushButton::clicked, this, [this] { run(exports_.exportPdf); });
+    connect(print_, &QPushButton::clicked, this, [this] { run(exports_.printPdf); });
+    connect(excel_, &QPushButton::clicked, this, [this] { run(exports_.exportExcel); });
+    retranslate();
+}
+
+void ReportExportToolbar::run(const Export& operation) {
+    if (busy_ || !operation) return;
+    setBusy(true);
+    QPointer<ReportExportToolbar> alive(this);
+    std::exception_ptr failure;
+    try {
+        operation(buildTable_());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The operation may have run a dialog of its own, long enough for the report to be closed.
+    if (!alive) return;
+    if (failure) {
+        const AppLocalizations* l = AppLocalizations::of(this);
+        if (AppMessenger* messenger = AppMessenger::of(this)) {
+            messenger->showMessage(friendlyErrorMessage(l ? l->language() : AppLanguage::english, failure));
+        }
+    }
+    setBusy(false);
+}
+
+void ReportExportToolbar::setBusy(bool busy) {
+    busy_ = busy;
+    buttons_->setVisible(!busy);
+    ring_->setVisible(busy);
+}
+
+void ReportExportToolbar::retranslate() {
+    const AppLocalizations* l = AppLocalizations::of(this);
+    const bool english = !l || l->isEnglish();
+    pdf_->setText(QStringLiteral("PDF"));
+    print_->setText(english ? QStringLiteral("Print") : QStringLiteral("طباعة"));
+    excel_->setText(QStringLiteral("Excel"));
+    const QColor color = AppTheme::of(this).scheme().onSurface;
+    pdf_->setIcon(glyphIcon(Glyph::document, color));
+    print_->setIcon(glyphIcon(Glyph::printer, color));
+    excel_->setIcon(glyphIcon(Glyph::table, color));
+}
+
+bool ReportExportToolbar::event(QEvent* event) {
+    if (event->type() == kUiScopeChangedEvent || event->type() == QEvent::ParentChange) retranslate();
+    return QWidget::event(event);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QEvent>
+
+class AppLocalizations;
+class AppMessenger;
+class AppTheme;
+class QWidget;
+
+// What a window hands down to every widget inside it: the theme, the catalogue of the language in
+// force and the window's one messenger. Widgets find it by walking up their parents, the way a
+// screen asks its surroundings rather than a process-wide object.
+class UiScope {
+public:
+    virtual ~UiScope() = default;
+
+    virtual const AppTheme& theme() const = 0;
+    virtual const AppLocalizations& localizations() const = 0;
+    // The window's messenger, or none while the window has none.
+    virtual AppMessenger* messenger() const = 0;
+
+    // The scope of the nearest widget at or above `widget` that provides one.
+    static const UiScope* of(const QWidget* widget);
+};
+
+// Sent by a scope to every widget inside it after the theme or the language changed, so that
+// widgets that draw or word themselves can follow.
+inline const QEvent::Type kUiScopeChangedEvent = static_cast<QEvent::Type>(QEvent::User + 401);
+
+// Sends the change notice to `root` and every widget below it.
+void notifyUiScopeChanged(QWidget* root);

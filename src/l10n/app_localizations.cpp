@@ -1,0 +1,28 @@
+#include "l10n/app_localizations.h"
+
+#include "core/widgets/ui_scope.h"
+
+#include <stdexcept>
+
+AppLocalizations lookupAppLocalizations(const QLocale& locale) {
+    switch (locale.language()) {
+    case QLocale::English:
+        return AppLocalizations(QStringLiteral("en"), AppLanguage::english);
+    case QLocale::Arabic:
+        return AppLocalizations(QStringLiteral("ar"), AppLanguage::arabic);
+    default:
+        throw std::invalid_argument(
+            QStringLiteral("No catalogue for the locale \"%1\"").arg(locale.name()).toStdString());
+    }
+}
+
+const AppLocalizations* AppLocalizations::of(const QWidget* widget) {
+    const UiScope* scope = UiScope::of(widget);
+    return scope ? &scope->localizations() : nullptr;
+}
+
+const AppLocalizations& AppLocalizations::require(const QWidget* widget) {
+    const AppLocalizations* found = of(widget);
+    if (!found) throw std::logic_error("A screen was built outside the window's localization scope");
+    return *found;
+}

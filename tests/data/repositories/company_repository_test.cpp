@@ -1,0 +1,160 @@
+#include "data/repositories/company_repository.h"
+
+#include "data/db/app_database.h"
+#include "data/db/sql/table_watch.h"
+#include "support/temp_folders.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
+
+class CompanyRepositoryTest : public ::testing::Test {
+protected:
+    std::int64_t addCompany(const QString& name, std::optional<std::int64_t> parent = std::nullopt,
+                            bool archived = false) {
+        auto holder = CompaniesCompanion::insert(name, CompanyRepository::newCompanyFileName(), QStringLiteral("SAR"));
+        holder.parentCompanyId = parent;
+        holder.isArchived = archived;
+        return registry_->companies().insert(holder);
+    }
+    void addYear(std::int64_t companyId, bool closed) {
+        auto holder = FiscalYearsCompanion::insert(companyId, day(2024, 1, 1), day(2024, 12, 31),
+                                                   CompanyRepository::newCompanyFileName());
+        holder.isClosed = closed;
+        registry_->fiscalYears().insert(holder);
+    }
+    static QStringList names(const std::vector<Company>& companies) {
+        QStringList out;
+        for (const Company& c : companies) out << c.name;
+        return out;
+    }
+
+    TempFolders temp_;
+    std::unique_ptr<AppRegistryDatabase> registry_ = AppRegistryDatabase::defaults(temp_.folders());
+    CompanyRepository repo_{*registry_, temp_.folders(), [] { return day(2025, 5, 1); }};
+};
+
+}  // namespace
+
+TEST_F(CompanyRepositoryTest, CreatingWritesBothRowsUnderOneNameAndSeedsTheNewFile) {
+    CreatedCompany created = repo_.createCompany(QStringLiteral("Acme"), QStringLiteral("SAR"), QStringLiteral("SAR"),
+                                                 day(2024, 2, 29), day(2025, 2, 28), std::nullopt);
+    const auto company = registry_->companies().selectOne("WHERE id = ?", {created.companyId});
+    const auto year = registry_->fiscalYears().selectOne("WHERE id = ?", {created.fiscalYearId});
+    ASSERT_TRUE(company && year);
+    EXPECT_EQ(company->name, "Acme");
+    EXPECT_EQ(company->baseCurrencyIsoCode, "SAR");
+    EXPECT_EQ(company->parentCompanyId, std::nullopt);
+    EXPECT_EQ(year->companyId, created.companyId);
+    EXPECT_EQ(year->dbFileName, company->dbFileName);
+    EXPECT_EQ(year->startDate, day(2024, 2, 29));
+    EXPECT_EQ(year->endDate, day(2025, 2, 28));
+    EXPECT_FALSE(year->isClosed);
+
+    EXPECT_EQ(QFileInfo(created.database->filePath()).completeBaseName(), company->dbFileName);
+    EXPECT_TRUE(QFileInfo::exists(created.database->filePath()));
+    const auto currencies = created.database->currencies().select();
+    ASSERT_EQ(currencies.size(), 1u);
+    EXPECT_EQ(currencies[0].isoCode, "SAR");
+    EXPECT_EQ(currencies[0].symbol, "SAR");
+    EXPECT_EQ(currencies[0].decimalPlaces, 2);
+    EXPECT_TRUE(currencies[0].isBaseCurrency);
+    EXPECT_EQ(created.database->ledgerGroups().select().size(), 5u);
+}
+
+TEST_F(CompanyRepositoryTest, FileNamesAreNewEachTimeAndShapedAsCompanyFiles) {
+    const QString a = CompanyRepository::newCompanyFileName();
+    const QString b = CompanyRepository::newCompanyFileName();
+    EXPECT_NE(a, b);
+    for (const QString& name : {a, b}) {
+        EXPECT_EQ(name.size(), 16);
+        EXPECT_TRUE(name.startsWith("company_"));
+        EXPECT_TRUE(AppDatabase::isCompanyFileName(name)) << name.toStdString();
+    }
+}
+
+TEST_F(CompanyRepositoryTest, OnlyExactlyOneOpenYearCanBeOpened) {
+    const std::int64_t none = addCompany("Only closed");
+    addYear(none, true);
+    const std::int64_t two = addCompany("Two open");
+    addYear(two, false);
+    addYear(two, false);
+    const std::int64_t one = addCompany("One open");
+    addYear(one, true);
+    addYear(one, false);
+
+    EXPECT_THROW(repo_.getActiveFiscalYear(none), std::logic_error);
+    EXPECT_THROW(repo_.getActiveFiscalYear(two), std::logic_error);
+    const FiscalYear open = repo_.getActiveFiscalYear(one);
+    EXPECT_FALSE(open.isClosed);
+    EXPECT_FALSE(repo_.openFiscalYear(open)->isReadOnly());
+
+    FiscalYear closed = open;
+    closed.isClosed = true;
+    EXPECT_TRUE(repo_.openFiscalYear(closed)->isReadOnly());
+}
+
+TEST_F(CompanyRepositoryTest, DescendantsComeBreadthFirstSkipArchivedBranchesAndStopOnLoops) {
+    const std::int64_t root = addCompany("Root");
+    const std::int64_t a = addCompany("A", root);
+    const std::int64_t b = addCompany("B", root);
+    addCompany("A1", a);
+    addCompany("B1", b);
+    const std::int64_t archived = addCompany("Archived", root, true);
+    addCompany("Under archived", archived);
+    // A loop: Root's parent is A1's child.
+    const std::int64_t loop = addCompany("Loop", registry_->companies().selectOne("WHERE name = 'A1'")->id);
+    registry_->customStatement("UPDATE companies SET parent_company_id = ? WHERE id = ?", {loop, root});
+
+    EXPECT_EQ(names(repo_.subsidiariesOf(root)), QStringList({"A", "B"}));
+    EXPECT_EQ(names(repo_.descendantsOf(root)), QStringList({"A", "B", "A1", "B1", "Loop"}));
+    EXPECT_EQ(names(repo_.companies()), QStringList({"Root", "A", "B", "A1", "B1", "Under archived", "Loop"}));
+}
+
+TEST_F(CompanyRepositoryTest, WatchedCompaniesFollowTheRegistry) {
+    QObject context;
+    std::vector<QStringList> seen;
+    repo_.watchCompanies(&context, [&](std::vector<Company> list) { seen.push_back(names(list)); });
+    auto waitFor = [&](std::size_t count) {
+        QElapsedTimer timer;
+        timer.start();
+        while (seen.size() < count && timer.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+    };
+    waitFor(1);
+    repo_.createCompany("Acme", "SAR", "SAR", day(2025, 1, 1), day(2025, 12, 31), std::nullopt);
+    waitFor(2);
+    addCompany("Hidden", std::nullopt, true);
+    waitFor(3);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], QStringList());
+    EXPECT_EQ(seen[1], QStringList({"Acme"}));
+    EXPECT_EQ(seen[2], QStringList({"Acme"}));
+}
+
+TEST(TranslateMinor, RoundsHalfAwayFromZeroInExactArithmetic) {
+    struct Case {
+        long long amount;
+        int from;
+        int to;
+        double rate;
+        long long expected;
+    };
+    const std::vector<Case> cases = {
+        {123456, 2, 2, 0.2667, 32926}, {-123456, 2, 2, 0.2667, -32926}, {1, 0, 0, 2.5, 3},
+        {-1, 0, 0, 2.5, -3},           {5, 2, 3, 0.1, 5},               {100, 2, 0, 3.75, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(translateMinor(BigInt(c.amount), c.from, c.to, c.rate), BigInt(c.expected)) << c.amount;
+    }
+    EXPECT_THROW(translateMinor(BigInt(1), 2, 2, std::numeric_limits<double>::infinity()), std::invalid_argument);
+}
