@@ -54,7 +54,7 @@ std::int64_t AuditComplianceRepository::logAction(const QString& action, const J
     return db_.transaction([&] {
         std::optional<QString> previousHash;
         const auto newest = db_.customSelect(
-            QStringLiteral("SELECT original_state_hash FROM audit_compliance_log ORDER BY id DESC LIMIT 1"));
+            QStringLiteral("SELECT CAST(original_state_hash AS TEXT) FROM audit_compliance_log ORDER BY id DESC LIMIT 1"));
         if (!newest.empty()) previousHash = newest.front().at(0).text();
         const std::int64_t seconds = dateTimeToUnixSeconds(clock_());
         AuditComplianceLogCompanion row = AuditComplianceLogCompanion::insert(
