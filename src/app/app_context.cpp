@@ -1,0 +1,31 @@
+#include "app/app_context.h"
+
+#include "core/platform/secure_store.h"
+#include "core/preferences/locale_controller.h"
+#include "core/preferences/secure_ui_preference_store.h"
+#include "core/preferences/theme_mode_controller.h"
+#include "data/db/registry/app_registry_database.h"
+#include "data/providers/active_company_controller.h"
+#include "data/providers/operator_session_controller.h"
+#include "data/providers/pending_voucher_narration_controller.h"
+#include "data/providers/previous_session_controller.h"
+#include "data/repositories/company_repository.h"
+
+AppContext::AppContext(UserFolders folders, std::unique_ptr<SecureStore> secureStore,
+                       std::function<QDateTime()> clock)
+    : folders_(std::move(folders)), clock_(std::move(clock)), secureStore_(std::move(secureStore)),
+      uiPreferenceStore_(std::make_unique<SecureUiPreferenceStore>(*secureStore_)),
+      locale_(std::make_unique<LocaleController>(*uiPreferenceStore_)),
+      themeMode_(std::make_unique<ThemeModeController>(*uiPreferenceStore_)),
+      registry_(AppRegistryDatabase::defaults(folders_)),
+      companies_(std::make_unique<CompanyRepository>(*registry_, folders_, clock_)),
+      operatorSession_(std::make_unique<OperatorSessionController>()),
+      previousSession_(std::make_unique<PreviousSessionController>()),
+      pendingNarration_(std::make_unique<PendingVoucherNarrationController>()),
+      activeCompany_(std::make_unique<ActiveCompanyController>(*operatorSession_, *previousSession_)) {}
+
+AppContext::~AppContext() {
+    // The open company goes first, while everything it was built with still exists.
+    activeCompany_.reset();
+    uiPreferenceStore_->waitForDone();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/platform/user_folders.h"
+#include "core/widgets/uncaught_error_notice.h"
+
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
+
+class ActiveCompanyController;
+class AppRegistryDatabase;
+class CompanyRepository;
+class LocaleController;
+class OperatorSessionController;
+class PendingVoucherNarrationController;
+class PreviousSessionController;
+class SecureStore;
+class SecureUiPreferenceStore;
+class ThemeModeController;
+
+// What outlives a company switch, built once per run and handed explicitly to the window and its
+// screens: the user's folders, the interface preferences, the registry with its company
+// repository, the open-company and operator-session controllers and the uncaught-error notice.
+// Whatever belongs to one open company fiscal year lives in that year's CompanyScope instead.
+class AppContext {
+public:
+    AppContext(UserFolders folders, std::unique_ptr<SecureStore> secureStore,
+               std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); });
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    const UserFolders& folders() const { return folders_; }
+    QDateTime now() const { return clock_(); }
+    const std::function<QDateTime()>& clock() const { return clock_; }
+
+    SecureStore& secureStore() const { return *secureStore_; }
+    SecureUiPreferenceStore& uiPreferenceStore() const { return *uiPreferenceStore_; }
+    LocaleController& locale() const { return *locale_; }
+    ThemeModeController& themeMode() const { return *themeMode_; }
+
+    AppRegistryDatabase& registry() const { return *registry_; }
+    CompanyRepository& companies() const { return *companies_; }
+
+    OperatorSessionController& operatorSession() const { return *operatorSession_; }
+    PreviousSessionController& previousSession() const { return *previousSession_; }
+    PendingVoucherNarrationController& pendingNarration() const { return *pendingNarration_; }
+    ActiveCompanyController& activeCompany() const { return *activeCompany_; }
+
+    UncaughtErrorNotice& uncaughtErrors() { return uncaughtErrors_; }
+    const UncaughtErrorNotice& uncaughtErrors() const { return uncaughtErrors_; }
+
+private:
+    UserFolders folders_;
+    std::function<QDateTime()> clock_;
+    std::unique_ptr<SecureStore> secureStore_;
+    std::unique_ptr<SecureUiPreferenceStore> uiPreferenceStore_;
+    std::unique_ptr<LocaleController> locale_;
+    std::unique_ptr<ThemeModeController> themeMode_;
+    std::unique_ptr<AppRegistryDatabase> registry_;
+    std::unique_ptr<CompanyRepository> companies_;
+    std::unique_ptr<OperatorSessionController> operatorSession_;
+    std::unique_ptr<PreviousSessionController> previousSession_;
+    std::unique_ptr<PendingVoucherNarrationController> pendingNarration_;
+    std::unique_ptr<ActiveCompanyController> activeCompany_;
+    UncaughtErrorNotice uncaughtErrors_;
+};

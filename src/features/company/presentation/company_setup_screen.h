@@ -1,0 +1,60 @@
+#pragma once
+
+#include "data/db/registry/app_registry_database.h"
+
+#include <QWidget>
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+class AppContext;
+class CardGrid;
+class CreateCompanyForm;
+class ProgressRing;
+class QFrame;
+class QPushButton;
+class StyledLabel;
+
+// The company gateway: the window's content while no company fiscal year is open. It lists the
+// companies as cards, opens the one picked in its open year, offers the way back to the company
+// left last, and holds the form that creates a new company.
+class CompanySetupScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    CompanySetupScreen(AppContext& context, QWidget* parent);
+
+    // For tests and screenshots: what the screen shows.
+    CardGrid* grid() const { return grid_; }
+    CreateCompanyForm* form() const { return form_; }
+    QPushButton* backButton() const { return back_; }
+    bool isFormShown() const { return form_ != nullptr; }
+    bool hasCompanies() const { return companies_.has_value(); }
+
+    void openCompany(std::int64_t companyId);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void retranslate();
+    void showCompanies();
+    void showForm(bool shown);
+    QWidget* companyCard(const Company& company);
+    QWidget* newCompanyCard();
+
+    AppContext& context_;
+    std::optional<std::vector<Company>> companies_;
+    std::exception_ptr loadError_;
+
+    QPushButton* back_;
+    StyledLabel* product_;
+    StyledLabel* prompt_;
+    ProgressRing* loading_;
+    StyledLabel* failure_;
+    CardGrid* grid_;
+    QFrame* divider_;
+    CreateCompanyForm* form_ = nullptr;
+    QWidget* column_;
+};
