@@ -2,6 +2,7 @@
 
 #include "data/db/sql/column_types.h"
 #include "data/db/sql/database.h"
+#include "data/db/sql/sql_errors.h"
 #include "data/db/sql/value.h"
 #include "data/db/sync_uuid_mixin.h"
 
@@ -9,7 +10,9 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // The SQL facts of one column that its C++ type does not tell: default, constraint, key role.
@@ -138,6 +141,8 @@ public:
             }
         }
         hasSyncUuid_ = std::any_of(columns_.begin(), columns_.end(), [](const auto& c) { return c.def.spec.hasSyncUuidDefault; });
+        // The cached INSERT texts are keyed by a 64-bit set of columns (one bit kept for the row id).
+        if (columns_.size() > 63) throw std::logic_error("A table declares more columns than the insert cache can key");
     }
 
     const QString& sqlName() const { return sqlName_; }
@@ -235,7 +240,8 @@ public:
         for (const auto& c : columns_) {
             if (!c.def.spec.hasSyncUuidDefault) continue;
             const bool given = std::any_of(values.begin(), values.end(), [&c](const auto& v) { return v.first == &c; });
-            if (!given) values.emplace_back(&c, SqlValue(newSyncUuid()));
+            // Kept in column order, so one set of present columns always gives one SQL text.
+            if (!given) values.emplace(values.begin() + columnPosition(values, &c), &c, SqlValue(newSyncUuid()));
         }
     }
 
@@ -281,7 +287,41 @@ public:
         return seed;
     }
 
+    // The INSERT text for these columns, in column order, built once per set of columns.
+    QString insertSql(const std::vector<std::pair<const BoundColumn<Row, Holder>*, SqlValue>>& values, bool withRowId) const {
+        std::uint64_t key = withRowId ? 1 : 0;
+        for (const auto& [column, value] : values) key |= std::uint64_t{2} << (column - columns_.data());
+        {
+            std::lock_guard lock(insertSqlMutex_);
+            if (auto it = insertSql_.find(key); it != insertSql_.end()) return it->second;
+        }
+        QStringList names;
+        QStringList marks;
+        if (withRowId) {
+            names << QStringLiteral("rowid");
+            marks << QStringLiteral("?");
+        }
+        for (const auto& [column, value] : values) {
+            names << quoteIdentifier(column->def.sqlName);
+            marks << QStringLiteral("?");
+        }
+        const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO ") + quoteIdentifier(sqlName_) + QStringLiteral(" DEFAULT VALUES")
+                                            : QStringLiteral("INSERT INTO ") + quoteIdentifier(sqlName_) + QStringLiteral(" (") +
+                                                  names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                                  marks.join(QStringLiteral(", ")) + u')';
+        std::lock_guard lock(insertSqlMutex_);
+        insertSql_.emplace(key, sql);
+        return sql;
+    }
+
 private:
+    std::size_t columnPosition(const std::vector<std::pair<const BoundColumn<Row, Holder>*, SqlValue>>& values,
+                               const BoundColumn<Row, Holder>* column) const {
+        std::size_t position = 0;
+        while (position < values.size() && values[position].first < column) ++position;
+        return position;
+    }
+
     static QString quotedList(const QStringList& names) {
         QStringList quoted;
         for (const QString& name : names) quoted << quoteIdentifier(name);
@@ -302,6 +342,8 @@ private:
     QStringList columnNames_;
     TableOptions options_;
     bool hasSyncUuid_ = false;
+    mutable std::mutex insertSqlMutex_;
+    mutable std::unordered_map<std::uint64_t, QString> insertSql_;
 };
 
 // A table bound to one open database: the statements of the system are written against these.
@@ -359,6 +401,13 @@ public:
             if (!found) found = std::move(row);
         });
         return found;
+    }
+
+    // The one row `tail` selects; none fails with MissingRowException.
+    Row selectSingle(const QString& tail, const SqlParams& params = {}) const {
+        std::optional<Row> found = selectOne(tail, params);
+        if (!found) throw MissingRowException(QStringLiteral("No row of %1 matches").arg(actualTableName()));
+        return std::move(*found);
     }
 
     void selectEach(const QString& tail, const SqlParams& params, const std::function<void(Row)>& onRow) const {
@@ -454,27 +503,12 @@ private:
 
     std::int64_t insertValues(const std::vector<std::pair<const BoundColumn<Row, Holder>*, SqlValue>>& values, const QString& suffix,
                               const SqlParams& extra = {}, std::optional<std::int64_t> rowId = std::nullopt) const {
-        QStringList names;
-        QStringList marks;
         SqlParams params;
         params.reserve(values.size() + extra.size() + 1);
-        if (rowId) {
-            names << QStringLiteral("rowid");
-            marks << QStringLiteral("?");
-            params.push_back(SqlValue(*rowId));
-        }
-        for (const auto& [column, value] : values) {
-            names << quoteIdentifier(column->def.sqlName);
-            marks << QStringLiteral("?");
-            params.push_back(value);
-        }
+        if (rowId) params.push_back(SqlValue(*rowId));
+        for (const auto& [column, value] : values) params.push_back(value);
         params.insert(params.end(), extra.begin(), extra.end());
-        const QString sql = names.isEmpty()
-                                ? QStringLiteral("INSERT INTO ") + quoteIdentifier(actualTableName()) + QStringLiteral(" DEFAULT VALUES") + suffix
-                                : QStringLiteral("INSERT INTO ") + quoteIdentifier(actualTableName()) + QStringLiteral(" (") +
-                                      names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
-                                      u')' + suffix;
-        return db_->customInsert(sql, params);
+        return db_->customInsert(schema_->insertSql(values, rowId.has_value()) + suffix, params);
     }
 
     Database* db_;
