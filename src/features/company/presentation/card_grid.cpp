@@ -1,5 +1,7 @@
 #include "features/company/presentation/card_grid.h"
 
+#include "core/widgets/ui_scope.h"
+
 #include <QEvent>
 
 CardGrid::CardGrid(QWidget* parent) : QWidget(parent) {
@@ -16,6 +18,8 @@ void CardGrid::setCards(const QList<QWidget*>& cards) {
         card->show();
     }
     if (window()) window()->installEventFilter(this);
+    // Cards are built before they have a place in the window: let them take its theme and words now.
+    notifyUiScopeChanged(this);
     place();
     updateGeometry();
 }
