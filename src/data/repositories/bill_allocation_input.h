@@ -7,7 +7,7 @@
 // An amount of a voucher line set against one open bill, signed like the line it belongs to.
 struct BillAllocationInput {
     std::int64_t billReferenceId = 0;
-    BigInt amountMinor;
+    BigInt amountMinor{};
 
     bool operator==(const BillAllocationInput&) const = default;
 };

@@ -13,10 +13,10 @@
 struct VoucherInventoryLineInput {
     std::int64_t stockItemId = 0;
     std::int64_t godownId = 0;
-    BigInt quantityMinor;
-    BigInt rateMinor;
-    std::optional<QString> batchNumber;
-    std::optional<QDateTime> expiryDate;
+    BigInt quantityMinor{};
+    BigInt rateMinor{};
+    std::optional<QString> batchNumber{};
+    std::optional<QDateTime> expiryDate{};
 
     bool operator==(const VoucherInventoryLineInput&) const = default;
 };

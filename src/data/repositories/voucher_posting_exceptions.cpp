@@ -40,3 +40,6 @@ StockLineRefusedException::StockLineRefusedException(StockLineRefusal refusal, Q
     : std::runtime_error("Stock lines refused: " + enumName(refusal).toStdString()),
       refusal_(refusal),
       shortfalls_(std::move(shortfalls)) {}
+
+VoucherReversalRefusedException::VoucherReversalRefusedException(ReversalRefusal refusal)
+    : std::runtime_error("This voucher cannot be reversed: " + enumName(refusal).toStdString()), refusal_(refusal) {}

@@ -110,3 +110,29 @@ private:
     StockLineRefusal refusal_;
     QList<StockShortfall> shortfalls_;
 };
+
+// Why a voucher cannot be reversed, in the order the reasons are tested.
+enum class ReversalRefusal {
+    notPosted,
+    isReversal,
+    alreadyReversed,
+    carriesStock,
+    submittedToZatca,
+    noLedgerEntries,
+};
+
+template <>
+struct EnumTraits<ReversalRefusal> {
+    static constexpr std::string_view typeName = "ReversalRefusal";
+    static constexpr auto names = std::to_array<std::string_view>(
+        {"notPosted", "isReversal", "alreadyReversed", "carriesStock", "submittedToZatca", "noLedgerEntries"});
+};
+
+class VoucherReversalRefusedException : public std::runtime_error {
+public:
+    explicit VoucherReversalRefusedException(ReversalRefusal refusal);
+    ReversalRefusal refusal() const { return refusal_; }
+
+private:
+    ReversalRefusal refusal_;
+};

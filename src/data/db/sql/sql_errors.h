@@ -35,6 +35,12 @@ public:
     using DatabaseException::DatabaseException;
 };
 
+// A read of exactly one row found none.
+class MissingRowException : public DatabaseException {
+public:
+    using DatabaseException::DatabaseException;
+};
+
 // An amount or quantity beyond the signed 64-bit range of its column.
 class ValueOutOfRangeException : public DatabaseException {
 public:

@@ -193,8 +193,10 @@ QSet<QString> SqliteConnection::takeChangedTables() {
 
 void SqliteConnection::markChanged(const QString& table) { changed_.back().insert(table); }
 
-void SqliteConnection::onUpdate(void* self, int, const char*, const char* table, long long) {
+void SqliteConnection::onUpdate(void* self, int, const char* database, const char* table, long long) {
     if (qstrncmp(table, "sqlite_", 7) == 0) return;
+    // Tables of the connection's own temporary schema are lookup aids, not part of the books.
+    if (qstrcmp(database, "temp") == 0) return;
     static_cast<SqliteConnection*>(self)->changed_.back().insert(QString::fromUtf8(table));
 }
 
