@@ -3,7 +3,6 @@
 #include "data/db/sql/column_types.h"
 #include "data/db/sql/database.h"
 #include "data/db/sql/sql_errors.h"
-#include "data/db/sql/sql_errors.h"
 #include "data/db/sql/value.h"
 #include "data/db/sync_uuid_mixin.h"
 
@@ -402,13 +401,6 @@ public:
             if (!found) found = std::move(row);
         });
         return found;
-    }
-
-    // The one row `tail` selects; none fails with MissingRowException.
-    Row selectSingle(const QString& tail, const SqlParams& params = {}) const {
-        std::optional<Row> found = selectOne(tail, params);
-        if (!found) throw MissingRowException(QStringLiteral("No row of %1 matches").arg(actualTableName()));
-        return std::move(*found);
     }
 
     // The one row `tail` selects; none fails with MissingRowException.
