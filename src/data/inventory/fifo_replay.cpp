@@ -29,13 +29,13 @@ public:
         }
     }
 
-    ItemReplay finish() const {
+    ItemReplay finish(LocalDayCache& dates) const {
         ItemReplay replay;
         replay.valuation = StockValuation{toBigInt(quantity_), toBigInt(value_)};
         replay.costs = totals_.result();
         replay.remainingLayers.reserve(layers_.size());
         for (const Layer<N>& layer : layers_) {
-            StockLayerAge age{layer.received.toDateTime(), toBigInt(layer.quantity), toBigInt(layer.rate), std::nullopt, std::nullopt};
+            StockLayerAge age{dates.dateTimeOf(layer.received), toBigInt(layer.quantity), toBigInt(layer.rate), std::nullopt, std::nullopt};
             if (layer.batch) {
                 age.batchNumber = layer.batch->number;
                 age.expiryDate = layer.batch->expiryDate;
@@ -142,11 +142,12 @@ private:
 }  // namespace
 
 template <class N>
-ItemReplay FifoReplay::run(const std::vector<ValuationMovement<N>>& movements, ReplayTotals<N>& totals) {
+ItemReplay FifoReplay::run(const std::vector<ValuationMovement<N>>& movements, ReplayTotals<N>& totals, LocalDayCache& dates) {
     Fifo<N> fifo(totals);
     for (const auto& movement : movements) fifo.apply(movement);
-    return fifo.finish();
+    return fifo.finish(dates);
 }
 
-template ItemReplay FifoReplay::run<CheckedInt64>(const std::vector<ValuationMovement<CheckedInt64>>&, ReplayTotals<CheckedInt64>&);
-template ItemReplay FifoReplay::run<BigInt>(const std::vector<ValuationMovement<BigInt>>&, ReplayTotals<BigInt>&);
+template ItemReplay FifoReplay::run<CheckedInt64>(const std::vector<ValuationMovement<CheckedInt64>>&, ReplayTotals<CheckedInt64>&,
+                                                  LocalDayCache&);
+template ItemReplay FifoReplay::run<BigInt>(const std::vector<ValuationMovement<BigInt>>&, ReplayTotals<BigInt>&, LocalDayCache&);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/inventory/item_replay.h"
+#include "data/inventory/local_day_cache.h"
 #include "data/inventory/replay_totals.h"
 #include "data/inventory/valuation_movement.h"
 
@@ -13,5 +14,6 @@
 class FifoReplay {
 public:
     template <class N>
-    static ItemReplay run(const std::vector<ValuationMovement<N>>& movements, ReplayTotals<N>& totals);
+    // `dates` gives the remaining layers their local dates.
+    static ItemReplay run(const std::vector<ValuationMovement<N>>& movements, ReplayTotals<N>& totals, LocalDayCache& dates);
 };

@@ -13,3 +13,9 @@ StockInstant LocalDayCache::instantAtSeconds(std::int64_t seconds) {
     days_[start] = Day{end, date.toJulianDay()};
     return StockInstant(msecs, date.toJulianDay());
 }
+
+QDateTime LocalDayCache::dateTimeOf(const StockInstant& instant) {
+    auto [entry, isNew] = dateTimes_.try_emplace(instant.msecsSinceEpoch());
+    if (isNew) entry->second = instant.toDateTime();
+    return entry->second;
+}

@@ -2,14 +2,19 @@
 
 #include "data/inventory/stock_instant.h"
 
+#include <QDateTime>
+
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 
-// Turns stored Unix seconds into instants, remembering the local days already met: a book holds
-// thousands of movements on a few hundred days, so the time zone is asked once per day.
+// Converts between stored moments and local dates, remembering what it has converted: a book
+// holds thousands of movements on a few hundred days, and asking the time zone costs a system
+// call each time, more than the replay of the movement itself.
 class LocalDayCache {
 public:
     StockInstant instantAtSeconds(std::int64_t seconds);
+    QDateTime dateTimeOf(const StockInstant& instant);
 
 private:
     struct Day {
@@ -18,4 +23,5 @@ private:
     };
     // Keyed by the first second of each local day met so far.
     std::map<std::int64_t, Day> days_;
+    std::unordered_map<std::int64_t, QDateTime> dateTimes_;
 };

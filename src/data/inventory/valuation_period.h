@@ -7,5 +7,9 @@ struct ValuationPeriod {
     StockInstant start;
     StockInstant end;
 
+    static ValuationPeriod between(const QDateTime& start, const QDateTime& end) {
+        return ValuationPeriod{StockInstant::fromDateTime(start), StockInstant::fromDateTime(end)};
+    }
+
     bool contains(const StockInstant& moment) const { return moment >= start && moment <= end; }
 };

@@ -130,11 +130,12 @@ private:
 
 template <class N>
 ItemReplay replayIn(const StockBook::Item& item, const ItemSources& sources, const std::vector<Gathered>& sorted,
-                    const std::optional<ValuationPeriod>& period, const StockInstant& epoch, RunCharges& runCharges) {
+                    const std::optional<ValuationPeriod>& period, const StockInstant& epoch, RunCharges& runCharges,
+                    LocalDayCache& dates) {
     const auto movements = MovementList<N>(period, epoch).build(item, sources, sorted);
     ReplayTotals<N> totals(runCharges);
     ItemReplay replay = item.costingMethod == CostingMethod::weightedAverage ? WeightedAverageReplay::run(movements, totals)
-                                                                              : FifoReplay::run(movements, totals);
+                                                                              : FifoReplay::run(movements, totals, dates);
     totals.commitRunCharges(runCharges);
     return replay;
 }
@@ -249,13 +250,14 @@ std::map<std::int64_t, ItemReplay> ValuationReplay::replayAll(const StockBook& b
 
     const StockInstant epoch = StockInstant::epoch();
     std::vector<BigInt> countQuantities;
+    LocalDayCache dates;
     for (const auto& item : ordered) {
         const ItemSources& itemSources = sources.at(item.id);
         const std::vector<Gathered> sorted = gatherSorted(itemSources, countQuantities);
         try {
-            result[item.id] = replayIn<CheckedInt64>(item, itemSources, sorted, period, epoch, runCharges);
+            result[item.id] = replayIn<CheckedInt64>(item, itemSources, sorted, period, epoch, runCharges, dates);
         } catch (const Int64Overflow&) {
-            result[item.id] = replayIn<BigInt>(item, itemSources, sorted, period, epoch, runCharges);
+            result[item.id] = replayIn<BigInt>(item, itemSources, sorted, period, epoch, runCharges, dates);
         }
     }
     return result;

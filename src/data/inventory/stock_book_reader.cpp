@@ -1,0 +1,159 @@
+#include "data/inventory/stock_book_reader.h"
+
+#include "data/db/app_database.h"
+#include "data/db/sql/column_types.h"
+#include "data/db/sql/enum_traits.h"
+
+#include <QStringList>
+
+#include <unordered_map>
+
+namespace {
+
+// The filters of one query: SQL conditions and their bound values, in order.
+class Conditions {
+public:
+    void add(const QString& condition, SqlValue value) {
+        conditions_ << condition;
+        params_.push_back(std::move(value));
+    }
+    // Item ids travel as one JSON array, so any number of them binds as a single value.
+    void addItems(const QString& column, const StockBookReader::ItemIds& itemIds) {
+        if (!itemIds) return;
+        QStringList ids;
+        for (const std::int64_t id : *itemIds) ids << QString::number(id);
+        add(column + QStringLiteral(" IN (SELECT value FROM json_each(?))"), QStringLiteral("[") + ids.join(u',') + u']');
+    }
+    // Stored dates are whole seconds: a date is at or before `asOf` when its second is.
+    void addAsOf(const QString& column, const std::optional<QDateTime>& asOf) {
+        if (asOf) add(column + QStringLiteral(" <= ?"), dateTimeToUnixSeconds(*asOf));
+    }
+
+    QString where() const {
+        return conditions_.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions_.join(QStringLiteral(" AND "));
+    }
+    const SqlParams& params() const { return params_; }
+
+private:
+    QStringList conditions_;
+    SqlParams params_;
+};
+
+std::optional<QString> optionalText(const SqlValue& value) {
+    if (value.isNull()) return std::nullopt;
+    return value.text();
+}
+
+std::optional<QDateTime> optionalDate(const SqlValue& value) {
+    if (value.isNull()) return std::nullopt;
+    return dateTimeFromUnixSeconds(value.integer());
+}
+
+}  // namespace
+
+StockBook::Item StockBookReader::itemOf(const StockItem& row) {
+    return StockBook::Item{row.id, row.costingMethod, row.openingQtyMinor, row.openingValueMinor, row.openingGodownId};
+}
+
+std::vector<StockBook::Item> StockBookReader::items(const ItemIds& itemIds) {
+    Conditions filter;
+    filter.addItems(QStringLiteral("id"), itemIds);
+    std::vector<StockBook::Item> items;
+    db_.stockItems().selectEach(filter.where() + QStringLiteral(" ORDER BY id"), filter.params(),
+                                [&items](StockItem row) { items.push_back(itemOf(row)); });
+    return items;
+}
+
+std::vector<StockBook::VoucherLine> StockBookReader::voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf) {
+    Conditions filter;
+    filter.add(QStringLiteral("v.status = ?"), enumName(VoucherStatus::posted));
+    filter.addItems(QStringLiteral("l.stock_item_id"), itemIds);
+    filter.addAsOf(QStringLiteral("v.voucher_date"), asOf);
+    const QString sql = QStringLiteral(
+                            "SELECT l.id, l.stock_item_id, l.godown_id, v.voucher_type, v.voucher_date, l.quantity_minor, l.rate_minor, "
+                            "l.batch_number, l.expiry_date FROM voucher_inventory_lines l JOIN vouchers v ON v.id = l.voucher_id") +
+                        filter.where() + QStringLiteral(" ORDER BY v.voucher_date, l.id");
+    std::vector<StockBook::VoucherLine> lines;
+    db_.customSelectEach(sql, filter.params(), [&](const ResultRow& row) {
+        lines.push_back(StockBook::VoucherLine{row.at(0).integer(), row.at(1).integer(), row.at(2).integer(), ColumnTraits<VoucherType>::read(row.at(3)),
+                                               instantAt(row.at(4).integer()), row.at(5).integer(), row.at(6).integer(),
+                                               StockBook::Batch{optionalText(row.at(7)), optionalDate(row.at(8))}});
+    });
+    return lines;
+}
+
+std::vector<StockBook::OpeningLayer> StockBookReader::openingLayers() {
+    std::vector<StockBook::OpeningLayer> layers;
+    db_.customSelectEach(QStringLiteral("SELECT id, stock_item_id, quantity_minor, rate_minor, layer_date, batch_number, expiry_date "
+                                        "FROM stock_opening_layers ORDER BY layer_date, id"),
+                         {}, [&](const ResultRow& row) {
+                             layers.push_back(StockBook::OpeningLayer{row.at(0).integer(), row.at(1).integer(), row.at(2).integer(),
+                                                                      row.at(3).integer(), instantAt(row.at(4).integer()),
+                                                                      StockBook::Batch{optionalText(row.at(5)), optionalDate(row.at(6))}});
+                         });
+    return layers;
+}
+
+std::vector<StockBook::Transfer> StockBookReader::transfers(const ItemIds& itemIds, const std::optional<QDateTime>& asOf) {
+    Conditions filter;
+    filter.addItems(QStringLiteral("stock_item_id"), itemIds);
+    filter.addAsOf(QStringLiteral("transfer_date"), asOf);
+    std::vector<StockBook::Transfer> transfers;
+    db_.customSelectEach(QStringLiteral("SELECT id, stock_item_id, from_godown_id, to_godown_id, quantity_minor, transfer_date "
+                                        "FROM stock_transfers") +
+                             filter.where() + QStringLiteral(" ORDER BY id"),
+                         filter.params(), [&](const ResultRow& row) {
+                             transfers.push_back(StockBook::Transfer{row.at(0).integer(), row.at(1).integer(), row.at(2).integer(),
+                                                                     row.at(3).integer(), row.at(4).integer(),
+                                                                     instantAt(row.at(5).integer())});
+                         });
+    return transfers;
+}
+
+std::vector<StockBook::Run> StockBookReader::runs(const std::optional<QDateTime>& asOf) {
+    Conditions filter;
+    filter.addAsOf(QStringLiteral("run_date"), asOf);
+    std::vector<StockBook::Run> runs;
+    db_.customSelectEach(QStringLiteral("SELECT id, run_date, finished_item_id, quantity_minor, finished_godown_id, additional_cost_minor "
+                                        "FROM production_runs") +
+                             filter.where() + QStringLiteral(" ORDER BY id"),
+                         filter.params(), [&](const ResultRow& row) {
+                             runs.push_back(StockBook::Run{row.at(0).integer(), instantAt(row.at(1).integer()), row.at(2).integer(),
+                                                           row.at(3).integer(), row.at(4).integer(), row.at(5).integer(), {}});
+                         });
+    if (runs.empty()) return runs;
+
+    std::unordered_map<std::int64_t, std::size_t> indexOf;
+    QStringList ids;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        indexOf.emplace(runs[i].id, i);
+        ids << QString::number(runs[i].id);
+    }
+    db_.customSelectEach(QStringLiteral("SELECT run_id, component_item_id, godown_id, quantity_minor FROM production_run_components "
+                                        "WHERE run_id IN (SELECT value FROM json_each(?)) ORDER BY id"),
+                         {QStringLiteral("[") + ids.join(u',') + u']'}, [&](const ResultRow& row) {
+                             runs[indexOf.at(row.at(0).integer())].components.push_back(
+                                 StockBook::RunComponent{row.at(1).integer(), row.at(2).integer(), row.at(3).integer()});
+                         });
+    return runs;
+}
+
+std::vector<StockBook::CountLine> StockBookReader::countLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf) {
+    Conditions filter;
+    filter.addItems(QStringLiteral("l.stock_item_id"), itemIds);
+    filter.addAsOf(QStringLiteral("c.count_date"), asOf);
+    std::vector<StockBook::CountLine> lines;
+    db_.customSelectEach(QStringLiteral("SELECT l.id, l.count_id, l.stock_item_id, c.godown_id, c.count_date, l.counted_quantity_minor "
+                                        "FROM physical_stock_count_lines l JOIN physical_stock_counts c ON c.id = l.count_id") +
+                             filter.where() + QStringLiteral(" ORDER BY l.id"),
+                         filter.params(), [&](const ResultRow& row) {
+                             lines.push_back(StockBook::CountLine{row.at(0).integer(), row.at(1).integer(), row.at(2).integer(),
+                                                                  row.at(3).integer(), instantAt(row.at(4).integer()),
+                                                                  row.at(5).integer()});
+                         });
+    return lines;
+}
+
+bool StockBookReader::anyCountRecorded() {
+    return !db_.customSelect(QStringLiteral("SELECT 1 FROM physical_stock_count_lines LIMIT 1")).empty();
+}

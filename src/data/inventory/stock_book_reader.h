@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/db/tables/stock_items_table.h"
+#include "data/inventory/local_day_cache.h"
+#include "data/inventory/stock_book.h"
+
+#include <QDateTime>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class AppDatabase;
+
+// Loads the parts of a company file's stock history that a replay needs, one query per table,
+// with the item and date filters applied in the query. Only posted vouchers count. `asOf` keeps
+// what is dated at or before that moment; `itemIds` keeps those items (all when absent).
+//
+// Call it on the database's worker (inside `onWorker` or a transaction) so that the reads of one
+// replay see one state of the file.
+class StockBookReader {
+public:
+    using ItemIds = std::optional<std::vector<std::int64_t>>;
+
+    explicit StockBookReader(AppDatabase& db) : db_(db) {}
+
+    static StockBook::Item itemOf(const StockItem& row);
+
+    // In id order.
+    std::vector<StockBook::Item> items(const ItemIds& itemIds);
+    // In voucher date order, then line id.
+    std::vector<StockBook::VoucherLine> voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);
+    // Every opening layer, whatever the date, in layer date order, then id.
+    std::vector<StockBook::OpeningLayer> openingLayers();
+    std::vector<StockBook::Transfer> transfers(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);
+    // Each run with its component lines as entered.
+    std::vector<StockBook::Run> runs(const std::optional<QDateTime>& asOf);
+    std::vector<StockBook::CountLine> countLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);
+    bool anyCountRecorded();
+
+private:
+    StockInstant instantAt(std::int64_t seconds) { return days_.instantAtSeconds(seconds); }
+
+    AppDatabase& db_;
+    LocalDayCache days_;
+};

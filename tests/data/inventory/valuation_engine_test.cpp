@@ -1,0 +1,94 @@
+#include "data/inventory/valuation_engine.h"
+
+#include "data/inventory/stock_company_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void expectFigures(const InventoryValuationEngine::Figures& figures, std::int64_t quantity, std::int64_t value, std::int64_t cogs,
+                   std::int64_t sold, std::int64_t loss = 0, std::int64_t gain = 0) {
+    EXPECT_EQ(figures.first, (StockValuation{quantity, value}));
+    EXPECT_EQ(figures.second, (CostOfGoodsSoldResult{cogs, sold, loss, gain}));
+}
+
+// The two counts of the in-memory test, now read from a company file; the count differences
+// come from the location replay of the same file. Day 1: 10 in at 5; day 2: 3 sold (15); day 3:
+// a count finds 5 of 7 (loss 10); day 4: 4 in at 8 and a count finds 10 of 9 (gain 8).
+TEST(InventoryValuationEngineTest, TwoPhysicalCountsReadFromTheFile) {
+    StockCompanyFixture f;
+    const auto item = f.item();
+    f.voucher(VoucherType::purchase, f.day(1), {{item, 10, 5, f.godownA}});
+    f.voucher(VoucherType::sales, f.day(2), {{item, -3, 9, f.godownA}});
+    f.voucher(VoucherType::purchase, f.day(4, 15), {{item, 4, 8, f.godownA}});
+    f.count(f.day(3), f.godownA, {{item, 5}});
+    f.count(f.day(4), f.godownA, {{item, 10}});
+
+    expectFigures(InventoryValuationEngine::valuate(f.db(), f.row(item)), 10, 65, 15, 3, 10, 8);
+    EXPECT_EQ(InventoryValuationEngine::totalStockValueMinor(f.db()), 65);
+    const TotalStockCosts totals = InventoryValuationEngine::totalCostsMinor(f.db());
+    EXPECT_EQ(totals.cogsMinor, 15);
+    EXPECT_EQ(totals.countLossMinor, 10 - 8);
+    EXPECT_EQ(totals.absorbedMinor, 0);
+
+    // Only day 3 in the period: the sale falls outside it, the first count inside.
+    const auto period = ValuationPeriod::between(f.day(3), f.day(3, 23));
+    expectFigures(InventoryValuationEngine::valuate(f.db(), f.row(item), period), 10, 65, 0, 0, 10, 0);
+}
+
+TEST(InventoryValuationEngineTest, FinishedItemAloneHasItsComponentsValued) {
+    StockCompanyFixture f;
+    const auto component1 = f.item();
+    const auto component2 = f.item(CostingMethod::weightedAverage);
+    const auto finished = f.item();
+    f.voucher(VoucherType::purchase, f.day(1), {{component1, 4, 10, f.godownA}, {component2, 2, 7, f.godownA}});
+    f.run(f.day(2), finished, 3, 5, f.godownB, {{component1, 4, f.godownA}, {component2, 1, f.godownA}});
+    f.voucher(VoucherType::sales, f.day(3), {{finished, -2, 50, f.godownB}});
+
+    // 40 + 7 + 5 = 52 for 3 units: one at 18 and two at 17; the sale takes 18 + 17.
+    const auto figures = InventoryValuationEngine::valuateAll(f.db(), {f.row(finished)});
+    ASSERT_EQ(figures.size(), 1u);
+    expectFigures(figures.at(finished), 1, 17, 35, 2);
+
+    const auto all = InventoryValuationEngine::valuateAll(f.db(), f.rows({finished, component2, component1}));
+    expectFigures(all.at(component1), 0, 0, 0, 0);
+    expectFigures(all.at(component2), 1, 7, 0, 0);
+    EXPECT_EQ(InventoryValuationEngine::totalCostsMinor(f.db()).absorbedMinor, 5);
+}
+
+TEST(InventoryValuationEngineTest, NotesAreReturnsAndDraftsDoNotCount) {
+    StockCompanyFixture f;
+    const auto item = f.item();
+    f.voucher(VoucherType::purchase, f.day(1), {{item, 2, 10, f.godownA}});
+    f.voucher(VoucherType::purchase, f.day(2), {{item, 2, 12, f.godownA}});
+    f.voucher(VoucherType::purchase, f.day(3), {{item, 2, 12, f.godownA}});
+    f.voucher(VoucherType::debitNote, f.day(4), {{item, -3, 12, f.godownA}});
+    f.voucher(VoucherType::sales, f.day(5), {{item, -1, 30, f.godownA}});
+    f.voucher(VoucherType::creditNote, f.day(6), {{item, 1, 30, f.godownA}});
+    f.voucher(VoucherType::sales, f.day(6), {{item, -50, 30, f.godownA}}, VoucherStatus::draft);
+    // The debit note takes 3 at 12 from the newest layers; the sale takes 10; the credit note
+    // brings it back at 10. Left: 2 at 10 (one of them returned) and 1 at 12.
+    expectFigures(InventoryValuationEngine::valuate(f.db(), f.row(item)), 3, 32, 0, 0);
+}
+
+TEST(InventoryValuationEngineTest, RemainingLayersUpToADate) {
+    StockCompanyFixture f;
+    const auto fifo = f.item(CostingMethod::fifo, 99, 9900);
+    const auto average = f.item(CostingMethod::weightedAverage, 5, 50, f.godownA);
+    f.openingLayer(fifo, 2, 11, f.day(-30));
+    f.voucher(VoucherType::purchase, f.day(1), {{fifo, 3, 12, f.godownA}});
+    f.voucher(VoucherType::sales, f.day(2), {{fifo, -4, 20, f.godownA}});
+
+    const auto early = InventoryValuationEngine::remainingFifoLayersAll(f.db(), f.rows({fifo, average}), f.day(1, 12));
+    ASSERT_EQ(early.at(fifo).size(), 2u);
+    EXPECT_EQ(early.at(fifo)[0], (StockLayerAge{f.day(-30), 2, 11, std::nullopt, std::nullopt}));
+    EXPECT_EQ(early.at(fifo)[1], (StockLayerAge{f.day(1), 3, 12, std::nullopt, std::nullopt}));
+    EXPECT_TRUE(early.at(average).empty());
+
+    const auto all = InventoryValuationEngine::remainingFifoLayersAll(f.db(), f.rows({fifo}));
+    ASSERT_EQ(all.at(fifo).size(), 1u);
+    EXPECT_EQ(all.at(fifo)[0], (StockLayerAge{f.day(1), 1, 12, std::nullopt, std::nullopt}));
+    EXPECT_TRUE(InventoryValuationEngine::valuateAll(f.db(), {}).empty());
+}
+
+}  // namespace
