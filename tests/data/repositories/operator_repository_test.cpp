@@ -7,7 +7,10 @@
 #include "data/repositories/pin_hasher.h"
 #include "support/test_company.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -439,6 +442,30 @@ TEST_F(OperatorRepositoryTest, SignInStampsTheLastLoginInWholeSeconds) {
     EXPECT_EQ(row(owner).lastLoginAt, std::nullopt);
     operators.touchLastLogin(owner);
     EXPECT_EQ(row(owner).lastLoginAt, QDateTime(QDate(2024, 5, 1), QTime(9, 0, 0)));
+}
+
+TEST_F(OperatorRepositoryTest, WatchedListsFollowChangesToTheOperators) {
+    const auto owner = signInFirstOwner();
+    QObject context;
+    std::vector<std::size_t> picker;
+    std::vector<std::size_t> management;
+    operators.watchOperators(&context, [&](std::vector<Operator> list) { picker.push_back(list.size()); });
+    operators.watchAllOperators(&context, [&](std::vector<Operator> list) { management.push_back(list.size()); });
+    const auto waitFor = [&](std::size_t count) {
+        QElapsedTimer timer;
+        timer.start();
+        while ((picker.size() < count || management.size() < count) && timer.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+    };
+    waitFor(1);
+    const auto ali = operators.addOperator(owner, QStringLiteral("Ali"), QStringLiteral("1111"), R::accountant);
+    waitFor(2);
+    operators.setActive(owner, false, ali);
+    waitFor(3);
+    EXPECT_EQ(picker, (std::vector<std::size_t>{1, 2, 1}));
+    EXPECT_EQ(management, (std::vector<std::size_t>{1, 2, 2}));
 }
 
 }  // namespace
