@@ -36,7 +36,7 @@ OperatorRepository::OperatorRepository(AppDatabase& db, const AccessGuard& guard
     : db_(db), guard_(guard), clock_(std::move(clock)) {}
 
 std::vector<Operator> OperatorRepository::activeOperators() const {
-    return db_.operators().select(QStringLiteral("WHERE is_active = 1"));
+    return db_.operators().select(QStringLiteral("WHERE is_active = ?"), {1});
 }
 
 std::vector<Operator> OperatorRepository::allOperators() const {
