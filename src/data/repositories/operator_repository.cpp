@@ -201,8 +201,8 @@ QString OperatorRepository::acceptedName(const QString& name) const {
 
 void OperatorRepository::refuseLastOwner(std::int64_t operatorId) const {
     const auto others = db_.customSelect(
-        QStringLiteral("SELECT 1 FROM operators WHERE role = ? AND is_active = 1 AND id <> ? LIMIT 1"),
-        {enumName(OperatorRole::owner), operatorId});
+        QStringLiteral("SELECT 1 FROM operators WHERE role = ? AND is_active = ? AND id <> ? LIMIT 1"),
+        {enumName(OperatorRole::owner), 1, operatorId});
     if (others.empty()) throw LastOwnerRoleException();
 }
 
