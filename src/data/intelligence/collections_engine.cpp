@@ -1,0 +1,212 @@
+#include "data/intelligence/collections_engine.h"
+
+#include "data/db/app_database.h"
+#include "data/intelligence/intelligence_permissions.h"
+#include "data/repositories/bill_repository.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::int64_t secondsPerDay = 86400;
+
+int roundedPoints(double value) { return static_cast<int>(std::round(value)); }
+
+double clampedShare(double value) { return std::clamp(value, 0.0, 1.0); }
+
+// "?, ?, ?" with one mark per id, and the ids as parameters.
+std::pair<QString, SqlParams> idList(const QSet<std::int64_t>& ids) {
+    QStringList marks;
+    SqlParams params;
+    for (const std::int64_t id : ids) {
+        marks << QStringLiteral("?");
+        params.emplace_back(id);
+    }
+    return {marks.join(QStringLiteral(", ")), params};
+}
+
+std::optional<std::int64_t> optionalInteger(const SqlValue& value) {
+    if (value.isNull()) return std::nullopt;
+    return value.integer();
+}
+
+BigInt amountOf(const SqlValue& value) { return ColumnTraits<BigInt>::read(value); }
+
+struct BillRow {
+    std::int64_t id = 0;
+    std::int64_t ledgerId = 0;
+    std::int64_t voucherId = 0;
+    QString reference;
+    std::optional<std::int64_t> dueSeconds;
+    BigInt originalAmountMinor;
+};
+
+struct Allocation {
+    BigInt amountMinor;
+    std::int64_t voucherId = 0;
+    std::int64_t voucherDateSeconds = 0;
+    std::optional<std::int64_t> reversesVoucherId;
+    std::optional<QString> reversesVoucherNumber;
+
+    bool isReversal() const { return reversesVoucherId || reversesVoucherNumber; }
+};
+
+}  // namespace
+
+CollectionsEngine::CollectionsEngine(AppDatabase& db, Clock clock) : db_(db), clock_(std::move(clock)) {}
+
+CreditCheck CollectionsEngine::checkCredit(std::int64_t customerLedgerId, const BigInt& amountMinor, OperatorRole role) const {
+    IntelligencePermissions::require(role, FinancialCapability::counterpartyRisk);
+    const auto rows = db_.customSelect(QStringLiteral("SELECT id, name, current_balance_minor FROM ledgers WHERE id = ?"),
+                                       {customerLedgerId});
+    if (rows.empty()) {
+        CustomerCollections nobody{customerLedgerId, u'#' + QString::number(customerLedgerId), 0, 0, 0, std::nullopt,
+                                   CustomerPaymentScore::fromHistory({}), std::nullopt, 0, {}, {}};
+        return {std::move(nobody), amountMinor};
+    }
+    const LedgerRow ledger{rows.front().at(0).integer(), rows.front().at(1).text(), amountOf(rows.front().at(2))};
+    const auto bills = BillRepository(db_, clock_).outstandingBills(std::nullopt, customerLedgerId);
+    const QList<CustomerCollections> views = collectionsFor(bills, {ledger});
+    return {views.front(), amountMinor};
+}
+
+QList<CustomerCollections> CollectionsEngine::collectionsFor(const std::vector<OutstandingBill>& bills,
+                                                             const QList<LedgerRow>& ledgers) const {
+    if (ledgers.isEmpty()) return {};
+    QSet<std::int64_t> ledgerIds;
+    for (const LedgerRow& ledger : ledgers) ledgerIds.insert(ledger.id);
+    QHash<std::int64_t, QList<OutstandingBill>> billsByLedger;
+    for (const OutstandingBill& bill : bills) {
+        if (ledgerIds.contains(bill.ledgerId)) billsByLedger[bill.ledgerId] << bill;
+    }
+    const auto limits = creditLimits(ledgerIds);
+    const auto histories = settledHistories(ledgerIds);
+
+    QList<CustomerCollections> views;
+    for (const LedgerRow& ledger : ledgers) {
+        QList<OutstandingBill> own = billsByLedger.value(ledger.id);
+        BigInt billed = 0;
+        BigInt credits = 0;
+        BigInt pastDue = 0;
+        std::optional<std::int64_t> oldest;
+        for (const OutstandingBill& bill : own) {
+            billed += bill.openAmountMinor;
+            if (bill.openAmountMinor < 0) {
+                credits += abs(bill.openAmountMinor);
+                continue;
+            }
+            if (bill.bucket != AgeingBucket::notYetDue) pastDue += bill.openAmountMinor;
+            oldest = std::max(oldest.value_or(bill.ageDays), bill.ageDays);
+        }
+        const BigInt onAccount = ledger.currentBalanceMinor - billed;
+        if (onAccount < 0) credits += abs(onAccount);
+        const BigInt overdue = pastDue > credits ? BigInt(pastDue - credits) : BigInt(0);
+
+        const auto history = histories.find(ledger.id);
+        CustomerPaymentScore score = CustomerPaymentScore::fromHistory(history == histories.end() ? QList<SettledBill>() : history->second);
+        const auto limit = limits.find(ledger.id);
+        const std::optional<BigInt> creditLimit = limit == limits.end() ? std::nullopt : std::optional<BigInt>(limit->second);
+        Priority ranked = priority(creditLimit, oldest, ledger.currentBalanceMinor, overdue, score);
+
+        std::stable_sort(own.begin(), own.end(),
+                         [](const OutstandingBill& a, const OutstandingBill& b) { return a.billDate > b.billDate; });
+        QList<SourceReference> sources;
+        for (const OutstandingBill& bill : own) {
+            sources << SourceReference{SourceKind::bill, bill.billReferenceId, bill.billReference, bill.openAmountMinor};
+        }
+
+        views << CustomerCollections{ledger.id, ledger.name, ledger.currentBalanceMinor, onAccount, overdue, oldest,
+                                     std::move(score), creditLimit, ranked.priority, std::move(ranked.factors), std::move(sources)};
+    }
+    std::stable_sort(views.begin(), views.end(), [](const auto& a, const auto& b) { return a.priority > b.priority; });
+    return views;
+}
+
+std::map<std::int64_t, BigInt> CollectionsEngine::creditLimits(const QSet<std::int64_t>& ledgerIds) const {
+    std::map<std::int64_t, BigInt> limits;
+    if (ledgerIds.isEmpty()) return limits;
+    const auto [marks, params] = idList(ledgerIds);
+    db_.customSelectEach(QStringLiteral("SELECT ledger_id, credit_limit_minor FROM party_tax_profiles WHERE ledger_id IN (") + marks +
+                             QStringLiteral(") AND credit_limit_minor IS NOT NULL"),
+                         params, [&limits](const ResultRow& row) { limits[row.at(0).integer()] = amountOf(row.at(1)); });
+    return limits;
+}
+
+std::map<std::int64_t, QList<SettledBill>> CollectionsEngine::settledHistories(const QSet<std::int64_t>& ledgerIds) const {
+    std::map<std::int64_t, QList<SettledBill>> histories;
+    if (ledgerIds.isEmpty()) return histories;
+    const auto [marks, params] = idList(ledgerIds);
+
+    std::vector<BillRow> bills;
+    db_.customSelectEach(QStringLiteral("SELECT id, ledger_id, voucher_id, bill_reference, due_date, original_amount_minor"
+                                        " FROM bill_references WHERE ledger_id IN (") +
+                             marks + QStringLiteral(") ORDER BY id"),
+                         params, [&bills](const ResultRow& row) {
+                             bills.push_back({row.at(0).integer(), row.at(1).integer(), row.at(2).integer(), row.at(3).text(),
+                                              optionalInteger(row.at(4)), amountOf(row.at(5))});
+                         });
+    if (bills.empty()) return histories;
+
+    QHash<std::int64_t, QList<Allocation>> allocationsByBill;
+    QSet<std::int64_t> reversedByAllocators;  // vouchers that some allocating voucher reverses
+    SqlParams allocationParams = params;
+    allocationParams.emplace_back(enumName(VoucherStatus::posted));
+    db_.customSelectEach(
+        QStringLiteral("SELECT a.bill_reference_id, a.allocated_amount_minor, v.id, v.voucher_date, v.reversal_of_voucher_id,"
+                       " v.reversal_of_voucher_number FROM bill_references b"
+                       " CROSS JOIN bill_allocations a ON a.bill_reference_id = b.id CROSS JOIN vouchers v ON v.id = a.voucher_id"
+                       " WHERE b.ledger_id IN (") +
+            marks + QStringLiteral(") AND v.status = ?"),
+        allocationParams, [&](const ResultRow& row) {
+            Allocation a{amountOf(row.at(1)), row.at(2).integer(), row.at(3).integer(), optionalInteger(row.at(4)),
+                         row.at(5).isNull() ? std::nullopt : std::optional<QString>(row.at(5).text())};
+            if (a.reversesVoucherId) reversedByAllocators.insert(*a.reversesVoucherId);
+            allocationsByBill[row.at(0).integer()] << std::move(a);
+        });
+
+    for (const BillRow& bill : bills) {
+        const QList<Allocation> allocations = allocationsByBill.value(bill.id);
+        if (allocations.isEmpty()) continue;
+        BigInt open = bill.originalAmountMinor;
+        for (const Allocation& a : allocations) open += a.amountMinor;
+        if (!open.is_zero()) continue;
+        const bool cancelled = std::any_of(allocations.cbegin(), allocations.cend(), [&bill](const Allocation& a) {
+            return a.reversesVoucherId == bill.voucherId || a.reversesVoucherNumber == bill.reference;
+        });
+        if (cancelled) continue;
+        std::optional<std::int64_t> settledSeconds;
+        int settlements = 0;
+        for (const Allocation& a : allocations) {
+            if (a.isReversal() || reversedByAllocators.contains(a.voucherId)) continue;
+            ++settlements;
+            settledSeconds = std::max(settledSeconds.value_or(a.voucherDateSeconds), a.voucherDateSeconds);
+        }
+        if (!settledSeconds) continue;
+        // Whole days with the fraction dropped, toward zero either side of the due date.
+        const std::optional<std::int64_t> daysLate =
+            bill.dueSeconds ? std::optional<std::int64_t>((*settledSeconds - *bill.dueSeconds) / secondsPerDay) : std::nullopt;
+        histories[bill.ledgerId] << SettledBill{dateTimeFromUnixSeconds(*settledSeconds), daysLate, settlements > 1};
+    }
+    return histories;
+}
+
+CollectionsEngine::Priority CollectionsEngine::priority(const std::optional<BigInt>& creditLimitMinor,
+                                                        std::optional<std::int64_t> oldestAgeDays, const BigInt& balanceMinor,
+                                                        const BigInt& overdueMinor, const CustomerPaymentScore& score) {
+    const int overduePoints = roundedPoints(35 * clampedShare(overdueMinor.convert_to<double>() / 10'000'000));
+    const int agePoints = oldestAgeDays ? roundedPoints(30 * clampedShare(static_cast<double>(*oldestAgeDays) / 120)) : 0;
+    const int behaviourPoints = score.paymentScore ? roundedPoints(20 * (1 - *score.paymentScore / 100.0)) : 10;
+    int limitPoints = 0;
+    if (creditLimitMinor && !creditLimitMinor->is_zero()) {
+        const BigInt used = std::max(balanceMinor, BigInt(0));
+        limitPoints = roundedPoints(15 * clampedShare(used.convert_to<double>() / abs(*creditLimitMinor).convert_to<double>()));
+    }
+    return {std::clamp(overduePoints + agePoints + behaviourPoints + limitPoints, 0, 100),
+            {{QStringLiteral("overdue_amount"), overduePoints},
+             {QStringLiteral("age"), agePoints},
+             {QStringLiteral("payment_behaviour"), behaviourPoints},
+             {QStringLiteral("limit_utilisation"), limitPoints}}};
+}
