@@ -1,0 +1,39 @@
+#include "data/intelligence/commercial_warning_checks.h"
+
+#include "data/intelligence/collections_engine.h"
+#include "data/intelligence/commercial_warnings.h"
+#include "data/intelligence/duplicate_invoice_detector.h"
+
+#include <algorithm>
+
+std::optional<CommercialWarning> CommercialWarningChecks::creditWarning(AppDatabase& db, std::int64_t customerLedgerId,
+                                                                        const BigInt& amountMinor, OperatorRole role) const {
+    const CreditCheck check = CollectionsEngine(db, clock_).checkCredit(customerLedgerId, amountMinor, role);
+    if (!check.shouldWarn()) return std::nullopt;
+    const CreditLimitWarning warning = CreditLimitWarning::from(check);
+    Json details = Json::object();
+    details["customerLedgerId"] = customerLedgerId;
+    details["exposureMinor"] = warning.potentialExposureMinor.str();
+    details["creditLimitMinor"] = warning.creditLimitMinor ? Json(warning.creditLimitMinor->str()) : Json();
+    details["paymentScore"] = warning.paymentScore ? Json(*warning.paymentScore) : Json();
+    return CommercialWarning{std::make_exception_ptr(CreditLimitWarningException(warning)), QStringLiteral("credit_warning_overridden"),
+                             std::move(details)};
+}
+
+std::optional<CommercialWarning> CommercialWarningChecks::duplicateInvoiceWarning(AppDatabase& db, const BigInt& amountMinor,
+                                                                                  const QDateTime& voucherDate, const QString& voucherNumber,
+                                                                                  std::int64_t supplierLedgerId) const {
+    const QList<DuplicateInvoiceMatch> matches =
+        DuplicateInvoiceDetector::check(db, amountMinor, voucherDate, voucherNumber, supplierLedgerId);
+    const auto likely = std::find_if(matches.cbegin(), matches.cend(), [](const DuplicateInvoiceMatch& m) { return m.isLikely(); });
+    if (likely == matches.cend()) return std::nullopt;
+    Json details = Json::object();
+    details["matchedVoucherId"] = likely->matchedVoucherId;
+    details["matchedVoucherNumber"] = likely->matchedVoucherNumber.toStdString();
+    details["riskScore"] = likely->riskScore();
+    Json keys = Json::array();
+    for (const DuplicateSignal& signal : likely->signals_) keys.push_back(signal.key.toStdString());
+    details["signals"] = std::move(keys);
+    return CommercialWarning{std::make_exception_ptr(DuplicateSupplierInvoiceException(*likely)),
+                             QStringLiteral("duplicate_invoice_warning_overridden"), std::move(details)};
+}
