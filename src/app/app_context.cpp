@@ -22,7 +22,7 @@ AppContext::AppContext(UserFolders folders, std::unique_ptr<SecureStore> secureS
       operatorSession_(std::make_unique<OperatorSessionController>()),
       previousSession_(std::make_unique<PreviousSessionController>()),
       pendingNarration_(std::make_unique<PendingVoucherNarrationController>()),
-      activeCompany_(std::make_unique<ActiveCompanyController>(*operatorSession_, *previousSession_)) {}
+      activeCompany_(std::make_unique<ActiveCompanyController>(*operatorSession_, *previousSession_, clock_)) {}
 
 AppContext::~AppContext() {
     // The open company goes first, while everything it was built with still exists.

@@ -1,14 +1,18 @@
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include "app/app_context.h"
+#include "app/kelvaro_app.h"
+#include "app/kelvaro_application.h"
+#include "core/platform/file_secure_store.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kelvaro"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kelvaro"));
-    window.setCentralWidget(new QLabel(QStringLiteral("Kelvaro")));
-    window.resize(1280, 800);
+    KelvaroApplication app(argc, argv);
+    KelvaroApplication::setApplicationName(QStringLiteral("Kelvaro"));
+
+    const UserFolders folders = UserFolders::fromStandardPaths();
+    AppContext context(folders, std::make_unique<FileSecureStore>(folders));
+    // From here on an error that nothing caught is told in the window instead of ending the program.
+    app.installUncaughtErrorNotice(&context.uncaughtErrors());
+
+    KelvaroApp window(context);
     window.show();
-    return QApplication::exec();
+    return KelvaroApplication::exec();
 }

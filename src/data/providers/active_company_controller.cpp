@@ -15,8 +15,10 @@ const std::shared_ptr<const ActiveCompanyState>& emptyState() {
 }  // namespace
 
 ActiveCompanyController::ActiveCompanyController(OperatorSessionController& session,
-                                                 PreviousSessionController& previousSession, QObject* parent)
-    : QObject(parent), session_(session), previousSession_(previousSession), state_(emptyState()) {}
+                                                 PreviousSessionController& previousSession, Clock clock,
+                                                 QObject* parent)
+    : QObject(parent), session_(session), previousSession_(previousSession), clock_(std::move(clock)),
+      state_(emptyState()) {}
 
 ActiveCompanyController::~ActiveCompanyController() { delete scope_.data(); }
 
@@ -46,7 +48,7 @@ void ActiveCompanyController::publish(std::shared_ptr<const ActiveCompanyState> 
     CompanyScope* old = scope_;
     state_ = std::move(next);
     scope_ = state_->isOpen()
-                 ? new CompanyScope(state_, [session = &session_] { return session->operatorId(); })
+                 ? new CompanyScope(state_, [session = &session_] { return session->operatorId(); }, clock_)
                  : nullptr;
     session_.clear();
     emit changed();

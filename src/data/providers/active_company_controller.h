@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/platform/clock.h"
 #include "data/providers/active_company_state.h"
+#include "data/providers/company_scope.h"
 
 #include <QObject>
 #include <QPointer>
 
-#include "data/providers/company_scope.h"
 class OperatorSessionController;
 class PreviousSessionController;
 
@@ -16,8 +17,9 @@ class ActiveCompanyController : public QObject {
     Q_OBJECT
 
 public:
+    // `clock` is handed to every scope, for the times its repositories stamp and compare.
     ActiveCompanyController(OperatorSessionController& session, PreviousSessionController& previousSession,
-                            QObject* parent = nullptr);
+                            Clock clock = systemClock(), QObject* parent = nullptr);
     ~ActiveCompanyController() override;
 
     const ActiveCompanyState& state() const { return *state_; }
@@ -38,6 +40,7 @@ private:
 
     OperatorSessionController& session_;
     PreviousSessionController& previousSession_;
+    Clock clock_;
     std::shared_ptr<const ActiveCompanyState> state_;
     QPointer<CompanyScope> scope_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/clock.h"
 #include "data/providers/active_company_state.h"
 
 #include <QObject>
@@ -7,8 +8,10 @@
 #include <functional>
 #include <memory>
 
+class AccessGuard;
 class AppDatabase;
 class BooksRevision;
+class OperatorRepository;
 
 // Everything built over the books of one open company fiscal year: the database, the counter of
 // its committed changes and the repositories, each built on first use. A new scope is made for
@@ -20,20 +23,30 @@ public:
     // Gives the signed-in operator's id at the moment of asking, or none.
     using OperatorIdLookup = std::function<std::optional<std::int64_t>()>;
 
-    CompanyScope(std::shared_ptr<const ActiveCompanyState> state, OperatorIdLookup signedInOperator);
+    CompanyScope(std::shared_ptr<const ActiveCompanyState> state, OperatorIdLookup signedInOperator,
+                 Clock clock = systemClock());
+    // Waits for the work already handed to the database's worker, which may still be using the
+    // repositories of this scope, before they go.
     ~CompanyScope() override;
 
     const ActiveCompanyState& state() const { return *state_; }
     AppDatabase& database() const { return *state_->database; }
+    const Clock& clock() const { return clock_; }
 
     // The operator on whose behalf writes are made: none in a year opened only to look at it.
     std::optional<std::int64_t> actingOperatorId() const;
 
     // The number of committed changes since the year was opened; 0 before the first.
     BooksRevision& booksRevision();
+    // The permission gate bound to whoever is signed in at the moment of each check.
+    AccessGuard& accessGuard();
+    OperatorRepository& operators();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
     OperatorIdLookup signedInOperator_;
+    Clock clock_;
     std::unique_ptr<BooksRevision> booksRevision_;
+    std::unique_ptr<AccessGuard> accessGuard_;
+    std::unique_ptr<OperatorRepository> operators_;
 };

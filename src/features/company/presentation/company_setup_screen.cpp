@@ -2,7 +2,9 @@
 
 #include "app/app_context.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/card_box.h"
 #include "core/widgets/keyboard_row.h"
+#include "core/widgets/product_header.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -25,37 +27,6 @@
 namespace {
 
 constexpr int kColumnWidth = 640;
-
-// The product mark: a small square in the primary colour.
-class ProductMark : public QWidget {
-public:
-    explicit ProductMark(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppTheme::of(this).scheme().primary);
-        p.drawRoundedRect(QRectF(rect()), 4, 4);
-    }
-};
-
-// The box of a card: a thin border in the outline colour on the surface.
-class CardBox : public QFrame {
-public:
-    explicit CardBox(QWidget* parent) : QFrame(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const AppTheme& theme = AppTheme::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(theme.scheme().outline, 1));
-        p.setBrush(theme.scheme().surface);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-};
 
 // A plus mark for the new-company card.
 class PlusMark : public QWidget {
@@ -125,13 +96,7 @@ CompanySetupScreen::CompanySetupScreen(AppContext& context, QWidget* parent) : Q
     back_->hide();
     layout->addWidget(back_, 0, Qt::AlignLeading);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(10);
-    header->addWidget(new ProductMark(column_), 0, Qt::AlignVCenter);
-    product_ = new StyledLabel(TextStyles::heading(), column_);
-    header->addWidget(product_, 0, Qt::AlignVCenter);
-    header->addStretch();
-    layout->addLayout(header);
+    layout->addWidget(new ProductHeader(column_));
 
     prompt_ = new StyledLabel([](const AppTheme& t) { return t.typography().body.withColor(t.scheme().onSurfaceVariant); },
                               column_);
@@ -182,7 +147,6 @@ void CompanySetupScreen::retranslate() {
     back_->setVisible(note.has_value());
     if (note) back_->setText(l.text("Back to ", "العودة إلى ") + note->companyName);
     back_->setIcon(backArrow(AppTheme::of(this).scheme().onSurface, layoutDirection() == Qt::RightToLeft));
-    product_->setText(l.text("Kelvaro", "كلفارو"));
     prompt_->setText(l.text("Choose a company to open.", "اختر شركة لفتحها."));
     if (auto* label = grid_->findChild<QLabel*>(QStringLiteral("newCompanyLabel"))) {
         label->setText(l.text("New company", "شركة جديدة"));

@@ -49,7 +49,6 @@ private:
     std::exception_ptr loadError_;
 
     QPushButton* back_;
-    StyledLabel* product_;
     StyledLabel* prompt_;
     ProgressRing* loading_;
     StyledLabel* failure_;

@@ -1,0 +1,57 @@
+#include "core/widgets/confirm_dialog.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/styled_label.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kMaxWidth = 420;
+}
+
+ConfirmDialog::ConfirmDialog(const QString& message, const QString& cancelText, const QString& confirmText,
+                             QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("confirmDialog"));
+    const AppTheme& theme = AppTheme::of(parent);
+    setPalette(theme.palette());
+    setFont(theme.typography().body.font());
+    setWindowTitle(confirmText);
+    setMaximumWidth(kMaxWidth);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 22, 24, 18);
+    layout->setSpacing(18);
+    message_ = new StyledLabel(message, TextStyles::body(), this);
+    message_->setWordWrap(true);
+    layout->addWidget(message_);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    cancel_ = new QPushButton(cancelText, this);
+    cancel_->setProperty("variant", QStringLiteral("text"));
+    cancel_->setAutoDefault(false);
+    confirm_ = new QPushButton(confirmText, this);
+    confirm_->setAutoDefault(false);
+    actions->addWidget(cancel_);
+    actions->addWidget(confirm_);
+    layout->addLayout(actions);
+
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);
+    confirm_->setFocus(Qt::OtherFocusReason);
+}
+
+QString ConfirmDialog::message() const { return message_->text(); }
+
+ConfirmDialog* ConfirmDialog::ask(QWidget* parent, const QString& message, const QString& cancelText,
+                                  const QString& confirmText, std::function<void()> onConfirm) {
+    auto* dialog = new ConfirmDialog(message, cancelText, confirmText, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, parent, [onConfirm = std::move(onConfirm)] {
+        if (onConfirm) onConfirm();
+    });
+    dialog->open();
+    return dialog;
+}
