@@ -111,11 +111,13 @@ QList<CustomerCollections> CollectionsEngine::collectionsFor(const std::vector<O
         const std::optional<BigInt> creditLimit = limit == limits.end() ? std::nullopt : std::optional<BigInt>(limit->second);
         Priority ranked = priority(creditLimit, oldest, ledger.currentBalanceMinor, overdue, score);
 
-        std::stable_sort(own.begin(), own.end(),
-                         [](const OutstandingBill& a, const OutstandingBill& b) { return a.billDate > b.billDate; });
+        // Sorted on instants taken once: comparing local date-times asks the time zone every time.
+        std::vector<std::pair<std::int64_t, const OutstandingBill*>> newestFirst;
+        for (const OutstandingBill& bill : own) newestFirst.emplace_back(bill.billDate.toSecsSinceEpoch(), &bill);
+        std::stable_sort(newestFirst.begin(), newestFirst.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         QList<SourceReference> sources;
-        for (const OutstandingBill& bill : own) {
-            sources << SourceReference{SourceKind::bill, bill.billReferenceId, bill.billReference, bill.openAmountMinor};
+        for (const auto& [seconds, bill] : newestFirst) {
+            sources << SourceReference{SourceKind::bill, bill->billReferenceId, bill->billReference, bill->openAmountMinor};
         }
 
         views << CustomerCollections{ledger.id, ledger.name, ledger.currentBalanceMinor, onAccount, overdue, oldest,
