@@ -2,8 +2,8 @@
 
 #include "data/db/app_database.h"
 #include "data/db/sql/column_types.h"
-#include "data/db/sql/enum_traits.h"
 #include "data/fraud/reversed_vouchers.h"
+#include "data/repositories/voucher_key_index.h"
 
 #include <QStringList>
 
@@ -19,12 +19,6 @@ QString signatureOf(std::vector<QString> parts) {
 
 QString part(std::int64_t ledgerId, const QString& amount) { return QString::number(ledgerId) + u':' + amount; }
 
-// Driven from the vouchers of the window (status and date index), then their entries by voucher:
-// the unary plus keeps the planner off the ledger index, which can hold every entry of a bank.
-const QString kCandidates = QStringLiteral(
-    "SELECT DISTINCT v.id FROM vouchers v CROSS JOIN voucher_entries e ON e.voucher_id = v.id "
-    "WHERE v.status = ? AND v.voucher_date BETWEEN ? AND ? AND +e.ledger_id = ? AND +e.amount_minor = ? ORDER BY v.id");
-
 }  // namespace
 
 std::optional<DuplicateVoucherWarning> DuplicateVoucherGuard::check(AppDatabase& db, const std::vector<VoucherLineInput>& lines,
@@ -33,19 +27,15 @@ std::optional<DuplicateVoucherWarning> DuplicateVoucherGuard::check(AppDatabase&
     std::vector<QString> parts;
     for (const VoucherLineInput& line : lines) parts.push_back(part(line.ledgerId, bigIntToString(line.amountMinor)));
     const QString signature = signatureOf(parts);
-    const std::int64_t at = dateTimeToUnixSeconds(voucherDate);
 
-    std::vector<std::int64_t> candidates;
-    for (const VoucherLineInput& line : lines) {
-        // An amount beyond 64 bits cannot be stored, so no entry can carry it.
-        const auto amount = toInt64IfFits(line.amountMinor);
-        if (!amount) continue;
-        db.customSelectEach(kCandidates, {enumName(VoucherStatus::posted), at - kWindowSeconds, at + kWindowSeconds, line.ledgerId, *amount},
-                            [&candidates](const ResultRow& row) {
-                                const std::int64_t id = row.at(0).integer();
-                                if (std::find(candidates.begin(), candidates.end(), id) == candidates.end()) candidates.push_back(id);
-                            });
-    }
+    // A voucher with exactly these entries has an entry like the first line, so the vouchers found
+    // through the first line are the only ones that can match, in the order every line's search
+    // would meet them first. An amount beyond 64 bits cannot be stored: nothing can match.
+    const auto firstAmount = toInt64IfFits(lines.front().amountMinor);
+    if (!firstAmount) return std::nullopt;
+    const std::int64_t at = dateTimeToUnixSeconds(voucherDate);
+    const std::vector<std::int64_t> candidates =
+        VoucherKeyIndex::postedVouchersWithEntry(db, lines.front().ledgerId, *firstAmount, at - kWindowSeconds, at + kWindowSeconds);
     if (candidates.empty()) return std::nullopt;
 
     const std::set<std::int64_t> reversalPairs = ReversedVouchers::among(db, std::set<std::int64_t>(candidates.begin(), candidates.end()));

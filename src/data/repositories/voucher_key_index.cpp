@@ -11,35 +11,61 @@ const QString kPosted = enumName(VoucherStatus::posted);
 // the unqualified name finds the temporary table first.
 const QStringList& schemaStatements() {
     static const QStringList statements = {
-        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS voucher_key_index (id INTEGER PRIMARY KEY, voucher_type TEXT, "
-                       "number_key TEXT, status TEXT, reversal_of_voucher_id INTEGER, is_reversal INTEGER NOT NULL)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS temp.voucher_key_index_number ON voucher_key_index (voucher_type, number_key)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS temp.voucher_key_index_reversed ON voucher_key_index (reversal_of_voucher_id)"),
-        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS voucher_key_index_update AFTER UPDATE ON main.vouchers BEGIN "
+        QStringLiteral("CREATE TEMP TABLE voucher_key_index (id INTEGER PRIMARY KEY, voucher_type TEXT, number_key TEXT, "
+                       "status TEXT, reversal_of_voucher_id INTEGER, is_reversal INTEGER NOT NULL)"),
+        QStringLiteral("CREATE INDEX temp.voucher_key_index_number ON voucher_key_index (voucher_type, number_key)"),
+        QStringLiteral("CREATE INDEX temp.voucher_key_index_reversed ON voucher_key_index (reversal_of_voucher_id)"),
+        QStringLiteral("CREATE TEMP TRIGGER voucher_key_index_update AFTER UPDATE ON main.vouchers BEGIN "
                        "UPDATE voucher_key_index SET voucher_type = new.voucher_type, "
                        "number_key = lower(trim(new.voucher_number)), status = new.status, "
                        "reversal_of_voucher_id = new.reversal_of_voucher_id, "
                        "is_reversal = (new.reversal_of_voucher_id IS NOT NULL OR new.reversal_of_voucher_number IS NOT NULL) "
                        "WHERE id = old.id; END"),
-        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS voucher_key_index_delete AFTER DELETE ON main.vouchers BEGIN "
+        QStringLiteral("CREATE TEMP TRIGGER voucher_key_index_delete AFTER DELETE ON main.vouchers BEGIN "
                        "DELETE FROM voucher_key_index WHERE id = old.id; END"),
+        QStringLiteral("CREATE TEMP TABLE entry_key_index (id INTEGER PRIMARY KEY, voucher_id INTEGER, ledger_id INTEGER, "
+                       "amount_minor INTEGER)"),
+        QStringLiteral("CREATE INDEX temp.entry_key_index_amount ON entry_key_index (ledger_id, amount_minor)"),
+        QStringLiteral("CREATE TEMP TRIGGER entry_key_index_update AFTER UPDATE ON main.voucher_entries BEGIN "
+                       "UPDATE entry_key_index SET voucher_id = new.voucher_id, ledger_id = new.ledger_id, "
+                       "amount_minor = new.amount_minor WHERE id = old.id; END"),
+        QStringLiteral("CREATE TEMP TRIGGER entry_key_index_delete AFTER DELETE ON main.voucher_entries BEGIN "
+                       "DELETE FROM entry_key_index WHERE id = old.id; END"),
     };
     return statements;
 }
 
-const QString kCatchUp = QStringLiteral(
+const QString kIsBuilt = QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE name = 'entry_key_index_delete'");
+
+const QString kVoucherCatchUp = QStringLiteral(
     "INSERT INTO temp.voucher_key_index (id, voucher_type, number_key, status, reversal_of_voucher_id, is_reversal) "
     "SELECT id, voucher_type, lower(trim(voucher_number)), status, reversal_of_voucher_id, "
     "(reversal_of_voucher_id IS NOT NULL OR reversal_of_voucher_number IS NOT NULL) FROM main.vouchers "
     "WHERE id > (SELECT coalesce(max(id), 0) FROM temp.voucher_key_index)");
+
+const QString kEntryCatchUp = QStringLiteral(
+    "INSERT INTO temp.entry_key_index (id, voucher_id, ledger_id, amount_minor) "
+    "SELECT id, voucher_id, ledger_id, amount_minor FROM main.voucher_entries "
+    "WHERE id > (SELECT coalesce(max(id), 0) FROM temp.entry_key_index)");
 
 }  // namespace
 
 void VoucherKeyIndex::catchUp(AppDatabase& db) {
     db.onWorker([&db] {
         SqliteConnection& connection = db.connection();
-        for (const QString& statement : schemaStatements()) connection.execute(statement);
-        connection.execute(kCatchUp);
+        if (connection.query(kIsBuilt).empty()) {
+            // Built whole or not at all: inside the caller's transaction this is a savepoint.
+            connection.begin(false);
+            try {
+                for (const QString& statement : schemaStatements()) connection.execute(statement);
+                connection.commit();
+            } catch (...) {
+                connection.rollback();
+                throw;
+            }
+        }
+        connection.execute(kVoucherCatchUp);
+        connection.execute(kEntryCatchUp);
     });
 }
 
@@ -88,4 +114,25 @@ bool VoucherKeyIndex::isNamedAsReversed(AppDatabase& db, std::int64_t voucherId)
                     .query(QStringLiteral("SELECT 1 FROM %1 WHERE reversal_of_voucher_id = ? LIMIT 1").arg(table), {voucherId})
                     .empty();
     });
+}
+
+std::vector<std::int64_t> VoucherKeyIndex::postedVouchersWithEntry(AppDatabase& db, std::int64_t ledgerId, std::int64_t amountMinor,
+                                                                   std::int64_t fromSeconds, std::int64_t toSeconds) {
+    // On a read-only file the date window bounds the read: the vouchers of those days through the
+    // status and date index, then their entries by voucher.
+    const QString sql =
+        db.isReadOnly()
+            ? QStringLiteral("SELECT DISTINCT v.id FROM vouchers v CROSS JOIN voucher_entries e ON e.voucher_id = v.id "
+                             "WHERE +e.ledger_id = ? AND +e.amount_minor = ? AND v.status = ? AND v.voucher_date BETWEEN ? AND ? "
+                             "ORDER BY v.id")
+            : QStringLiteral("SELECT DISTINCT k.voucher_id FROM temp.entry_key_index k CROSS JOIN main.vouchers v ON v.id = k.voucher_id "
+                             "WHERE k.ledger_id = ? AND k.amount_minor = ? AND v.status = ? AND v.voucher_date BETWEEN ? AND ? "
+                             "ORDER BY k.voucher_id");
+    std::vector<std::int64_t> ids;
+    db.onWorker([&] {
+        if (!db.isReadOnly()) catchUp(db);
+        db.connection().queryEach(sql, {ledgerId, amountMinor, kPosted, fromSeconds, toSeconds},
+                                  [&ids](const ResultRow& row) { ids.push_back(row.at(0).integer()); });
+    });
+    return ids;
 }

@@ -6,18 +6,21 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 class AppDatabase;
 
-// Indexed answers about voucher numbers and reversal links, which the company file's own indexes
-// cannot give without reading every voucher (there is none on the number or on the reversal link).
+// Indexed answers about voucher numbers, reversal links and entries by ledger and amount, which
+// the company file's own indexes cannot give without reading every voucher or every entry of a
+// busy ledger (the file has no index on the number, the reversal link or the amount).
 //
-// The index is a table of the connection's temporary schema, never of the file: it is filled from
-// `vouchers` on first use and afterwards catches up on the rows above the highest id it holds, a
-// range read on the primary key, so rows written by any connection are seen. Temporary triggers
-// follow updates and deletes made through this connection (only drafts can change at all). Being
-// part of the connection, it joins the caller's transaction: a rollback undoes what it learned.
-// On a read-only file it cannot be written, and the answers come from plain reads instead.
+// The index is a pair of tables of the connection's temporary schema, never of the file: filled
+// from `vouchers` and `voucher_entries` on first use, afterwards they catch up on the rows above
+// the highest id they hold, a range read on the primary key, so rows written by any connection
+// are seen. Temporary triggers follow updates and deletes made through this connection (only
+// drafts can change at all). Being part of the connection, the index joins the caller's
+// transaction: a rollback undoes what it learned. On a read-only file it cannot be written, and
+// the answers come from plain reads of the file instead.
 class VoucherKeyIndex {
 public:
     // A voucher of `type`, of any status, whose number in lower case and without surrounding
@@ -30,6 +33,11 @@ public:
 
     // Whether some voucher, of any status, names `voucherId` as the voucher it reverses.
     static bool isNamedAsReversed(AppDatabase& db, std::int64_t voucherId);
+
+    // The posted vouchers dated from `fromSeconds` to `toSeconds` (Unix seconds, both included)
+    // that have an entry of exactly `amountMinor` on `ledgerId`, in ascending id.
+    static std::vector<std::int64_t> postedVouchersWithEntry(AppDatabase& db, std::int64_t ledgerId, std::int64_t amountMinor,
+                                                             std::int64_t fromSeconds, std::int64_t toSeconds);
 
 private:
     static void catchUp(AppDatabase& db);

@@ -3,8 +3,10 @@
 #include "data/db/app_database.h"
 #include "data/db/sql/column_types.h"
 #include "data/db/sql/enum_traits.h"
+#include "data/db/sql/sql_errors.h"
 #include "data/fraud/duplicate_voucher_guard.h"
 #include "data/fraud/possible_duplicate_voucher_exception.h"
+#include "data/intelligence/commercial_warning_checks.h"
 #include "data/inventory/location_stock_engine.h"
 #include "data/inventory/stock_quantity_cache.h"
 #include "data/rbac/access_guard.h"
@@ -135,7 +137,7 @@ VoucherRepository::VoucherRepository(AppDatabase& db, std::optional<FiscalPeriod
       period_(std::move(period)),
       guard_(guard),
       clock_(std::move(clock)),
-      commercialChecks_(std::move(commercialChecks)),
+      commercialChecks_(commercialChecks ? std::move(commercialChecks) : std::make_shared<CommercialWarningChecks>(clock_)),
       audit_(db, clock_),
       outbox_(db) {}
 
@@ -163,7 +165,8 @@ VoucherRepository::Outcome VoucherRepository::guardAndWrite(const NewVoucher& vo
 
     refuseStockLineShape(voucher);
     refuseDateOutsidePeriod(voucher.voucherDate);
-    if (!voucher.deferStockCacheRefresh) refuseStockShortfall(voucher);
+    std::map<std::int64_t, ItemLocationStock> replayed;
+    if (!voucher.deferStockCacheRefresh) replayed = refuseStockShortfall(voucher);
     const std::optional<std::int64_t> party = partyLedger(voucher);
     VoucherNumbering(db_).refuseIfUnusable(voucher.voucherNumber, voucher.voucherType, !voucher.bypassApprovalRouting);
 
@@ -174,16 +177,17 @@ VoucherRepository::Outcome VoucherRepository::guardAndWrite(const NewVoucher& vo
         raiseCommercialWarnings(voucher, party, role, retained);
         if (auto held = holdIfOverThreshold(voucher)) return *held;
     }
-    return Outcome{write(voucher, party, retained), std::nullopt, 0};
+    return Outcome{write(voucher, party, retained, replayed), std::nullopt, 0};
 }
 
 OperatorRole VoucherRepository::actingRole(std::int64_t operatorId, bool postsForApproval) {
-    const Operator row = db_.operators().selectSingle(QStringLiteral("WHERE id = ?"), {operatorId});
+    const auto rows = db_.customSelect(QStringLiteral("SELECT role, is_active FROM operators WHERE id = ?"), {operatorId});
+    if (rows.empty()) throw MissingRowException(QStringLiteral("No operator %1").arg(operatorId));
     // A deactivated operator keeps a role on file but may no longer act on the books.
-    if (!row.isActive) return OperatorRole::viewer;
+    if (rows.front().at(1).integer() == 0) return OperatorRole::viewer;
     // Nobody acts in another's name, or in a closed year, where nobody counts as signed in.
     if (guard_ && !postsForApproval && guard_->signedInOperatorId() != operatorId) return OperatorRole::viewer;
-    return row.role;
+    return enumFromName<OperatorRole>(rows.front().at(0).text()).value_or(OperatorRole::viewer);
 }
 
 void VoucherRepository::refuseDateOutsidePeriod(const QDateTime& date) const {
@@ -204,7 +208,7 @@ void VoucherRepository::refuseStockLineShape(const NewVoucher& voucher) const {
     }
 }
 
-void VoucherRepository::refuseStockShortfall(const NewVoucher& voucher) {
+std::map<std::int64_t, ItemLocationStock> VoucherRepository::refuseStockShortfall(const NewVoucher& voucher) {
     std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, BigInt>> outflows;
     for (const VoucherInventoryLineInput& line : voucher.inventoryLines) {
         const std::pair key{line.stockItemId, line.godownId};
@@ -216,14 +220,14 @@ void VoucherRepository::refuseStockShortfall(const NewVoucher& voucher) {
         }
     }
     std::erase_if(outflows, [](const auto& o) { return o.second <= 0; });
-    if (outflows.empty() || allowsNegativeStock()) return;
+    if (outflows.empty() || allowsNegativeStock()) return {};
 
     std::set<std::int64_t> items;
     for (const auto& [key, outflow] : outflows) items.insert(key.first);
     LocationReplayOptions options;
     options.stockItemIds = items;
     options.lowestFrom = voucher.voucherDate;
-    const auto replay = LocationStockEngine::replayAll(db_, options);
+    auto replay = LocationStockEngine::replayAll(db_, options);
 
     QList<StockShortfall> shortfalls;
     for (const auto& [key, outflow] : outflows) {
@@ -232,6 +236,27 @@ void VoucherRepository::refuseStockShortfall(const NewVoucher& voucher) {
         if (available < outflow) shortfalls.append(StockShortfall{outflow, available});
     }
     if (!shortfalls.isEmpty()) throw StockLineRefusedException(StockLineRefusal::notEnoughStock, shortfalls);
+    return replay;
+}
+
+void VoucherRepository::refreshStockCache(const NewVoucher& voucher, const std::map<std::int64_t, ItemLocationStock>& replayed) {
+    std::map<std::int64_t, BigInt> moved;
+    for (const VoucherInventoryLineInput& line : voucher.inventoryLines) moved[line.stockItemId] += line.quantityMinor;
+    // An item replayed for the shortfall check, in a book without physical counts (a count sets a
+    // balance instead of adding to it), holds what it held then plus what this voucher moves: the
+    // figure a second replay would give, without replaying the item's history again.
+    std::set<std::int64_t> toReplay;
+    const bool isAdditive = !replayed.empty() && !LocationStockEngine::anyCountRecorded(db_);
+    for (const auto& [itemId, quantity] : moved) {
+        const auto found = replayed.find(itemId);
+        if (!isAdditive || found == replayed.end()) {
+            toReplay.insert(itemId);
+            continue;
+        }
+        db_.customStatement(QStringLiteral("UPDATE stock_items SET current_qty_minor = ? WHERE id = ?"),
+                            {ColumnTraits<BigInt>::write(found->second.totalMinor() + quantity), itemId});
+    }
+    StockQuantityCache::refresh(db_, toReplay);
 }
 
 bool VoucherRepository::allowsNegativeStock() {
@@ -284,7 +309,7 @@ std::optional<std::int64_t> VoucherRepository::partyLedger(const NewVoucher& vou
 
 void VoucherRepository::raiseCommercialWarnings(const NewVoucher& voucher, std::optional<std::int64_t> party, OperatorRole role,
                                                 Retained& retained) {
-    if (!party || !commercialChecks_) return;
+    if (!party) return;
     if (voucher.voucherType == VoucherType::sales) {
         BigInt amount = 0;
         for (const VoucherLineInput& line : voucher.lines) {
@@ -334,7 +359,8 @@ std::optional<VoucherRepository::Outcome> VoucherRepository::holdIfOverThreshold
     return Outcome{0, requestId, threshold->requiredTierCount};
 }
 
-std::int64_t VoucherRepository::write(const NewVoucher& voucher, std::optional<std::int64_t> party, const Retained& retained) {
+std::int64_t VoucherRepository::write(const NewVoucher& voucher, std::optional<std::int64_t> party, const Retained& retained,
+                                     const std::map<std::int64_t, ItemLocationStock>& replayed) {
     auto row = VouchersCompanion::insert(voucher.voucherType, voucher.voucherNumber, voucher.voucherDate, VoucherStatus::posted);
     row.narration = voucher.narration;
     row.postedAt = std::optional<QDateTime>(clock_());
@@ -357,23 +383,21 @@ std::int64_t VoucherRepository::write(const NewVoucher& voucher, std::optional<s
         db_.voucherEntries().insert(entry);
     }
 
-    const std::vector<Ledger> ledgers = applyToBalances(totalsByLedger(
+    const std::vector<TouchedLedger> ledgers = applyToBalances(totalsByLedger(
         voucher.lines, [](const VoucherLineInput& l) { return l.ledgerId; }, [](const VoucherLineInput& l) { return l.amountMinor; }));
     for (const VoucherLineInput& line : voucher.lines) {
-        const auto ledger = std::find_if(ledgers.begin(), ledgers.end(), [&line](const Ledger& l) { return l.id == line.ledgerId; });
-        applyBillWise(voucher, voucherId, line, *ledger);
+        const auto ledger = std::find_if(ledgers.begin(), ledgers.end(), [&line](const TouchedLedger& l) { return l.id == line.ledgerId; });
+        if (ledger->maintainsBillWise) applyBillWise(voucher, voucherId, line);
     }
 
-    std::set<std::int64_t> stockItems;
     for (const VoucherInventoryLineInput& line : voucher.inventoryLines) {
         auto stockRow = VoucherInventoryLinesCompanion::insert(voucherId, line.stockItemId, line.godownId, line.quantityMinor,
                                                                line.rateMinor, absolute(line.quantityMinor) * line.rateMinor);
         stockRow.batchNumber = line.batchNumber;
         stockRow.expiryDate = line.expiryDate;
         db_.voucherInventoryLines().insert(stockRow);
-        stockItems.insert(line.stockItemId);
     }
-    if (!voucher.deferStockCacheRefresh) StockQuantityCache::refresh(db_, stockItems);
+    if (!voucher.deferStockCacheRefresh) refreshStockCache(voucher, replayed);
 
     Json lines = Json::array();
     for (const VoucherLineInput& line : voucher.lines) {
@@ -410,21 +434,22 @@ std::int64_t VoucherRepository::write(const NewVoucher& voucher, std::optional<s
     return voucherId;
 }
 
-std::vector<Ledger> VoucherRepository::applyToBalances(const std::vector<std::pair<std::int64_t, BigInt>>& amounts) {
-    std::vector<Ledger> ledgers;
+std::vector<VoucherRepository::TouchedLedger> VoucherRepository::applyToBalances(
+    const std::vector<std::pair<std::int64_t, BigInt>>& amounts) {
+    std::vector<TouchedLedger> ledgers;
     for (const auto& [ledgerId, amount] : amounts) {
-        Ledger ledger = db_.ledgers().selectSingle(QStringLiteral("WHERE id = ?"), {ledgerId});
-        ledger.currentBalanceMinor += amount;
+        const auto rows = db_.customSelect(QStringLiteral("SELECT current_balance_minor, maintain_bill_wise FROM ledgers WHERE id = ?"),
+                                           {ledgerId});
+        if (rows.empty()) throw MissingRowException(QStringLiteral("No ledger %1").arg(ledgerId));
+        const BigInt balance = ColumnTraits<BigInt>::read(rows.front().at(0)) + amount;
         db_.customStatement(QStringLiteral("UPDATE ledgers SET current_balance_minor = ? WHERE id = ?"),
-                            {ColumnTraits<BigInt>::write(ledger.currentBalanceMinor), ledgerId});
-        ledgers.push_back(std::move(ledger));
+                            {ColumnTraits<BigInt>::write(balance), ledgerId});
+        ledgers.push_back(TouchedLedger{ledgerId, rows.front().at(1).integer() != 0});
     }
     return ledgers;
 }
 
-void VoucherRepository::applyBillWise(const NewVoucher& voucher, std::int64_t voucherId, const VoucherLineInput& line,
-                                      const Ledger& ledger) {
-    if (!ledger.maintainBillWise) return;
+void VoucherRepository::applyBillWise(const NewVoucher& voucher, std::int64_t voucherId, const VoucherLineInput& line) {
     if (!line.billAllocations.empty()) {
         BigInt allocated = 0;
         for (const BillAllocationInput& allocation : line.billAllocations) allocated += allocation.amountMinor;

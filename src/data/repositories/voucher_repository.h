@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/clock.h"
+#include "data/inventory/item_location_stock.h"
 #include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/commercial_posting_checks.h"
 #include "data/repositories/fiscal_period.h"
@@ -11,6 +12,7 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,7 +22,6 @@
 class AccessGuard;
 class AppDatabase;
 struct Voucher;
-struct Ledger;
 
 // The one gate through which ledger vouchers enter the books and leave them again by reversal.
 //
@@ -34,8 +35,8 @@ public:
     // Without a period no date is tested (the integrity audit and the import build it so). With a
     // guard, the operator a posting or reversal names must be the one signed in, else the role
     // counts as viewer; the final approval of a held voucher, which posts in the requester's name,
-    // is the one exception and is checked by the approvals instead. Without commercial checks,
-    // sales and purchases get no credit or duplicate-invoice warning.
+    // is the one exception and is checked by the approvals instead. The commercial checks default
+    // to the credit check and the duplicate supplier invoice detector.
     VoucherRepository(AppDatabase& db, std::optional<FiscalPeriod> period, const AccessGuard* guard = nullptr,
                       Clock clock = systemClock(), std::shared_ptr<const CommercialPostingChecks> commercialChecks = nullptr);
 
@@ -63,19 +64,26 @@ public:
 private:
     struct Outcome;
     struct Retained;
+    struct TouchedLedger {
+        std::int64_t id = 0;
+        bool maintainsBillWise = false;
+    };
 
     Outcome guardAndWrite(const NewVoucher& voucher);
     OperatorRole actingRole(std::int64_t operatorId, bool postsForApproval);
     void refuseDateOutsidePeriod(const QDateTime& date) const;
     void refuseStockLineShape(const NewVoucher& voucher) const;
-    void refuseStockShortfall(const NewVoucher& voucher);
+    // Gives the replay it made, which the stock cache step can reuse.
+    std::map<std::int64_t, ItemLocationStock> refuseStockShortfall(const NewVoucher& voucher);
+    void refreshStockCache(const NewVoucher& voucher, const std::map<std::int64_t, ItemLocationStock>& replayed);
     bool allowsNegativeStock();
     std::optional<std::int64_t> partyLedger(const NewVoucher& voucher);
     void raiseCommercialWarnings(const NewVoucher& voucher, std::optional<std::int64_t> party, OperatorRole role, Retained& retained);
     std::optional<Outcome> holdIfOverThreshold(const NewVoucher& voucher);
-    std::int64_t write(const NewVoucher& voucher, std::optional<std::int64_t> party, const Retained& retained);
-    std::vector<Ledger> applyToBalances(const std::vector<std::pair<std::int64_t, BigInt>>& amounts);
-    void applyBillWise(const NewVoucher& voucher, std::int64_t voucherId, const VoucherLineInput& line, const Ledger& ledger);
+    std::int64_t write(const NewVoucher& voucher, std::optional<std::int64_t> party, const Retained& retained,
+                       const std::map<std::int64_t, ItemLocationStock>& replayed);
+    std::vector<TouchedLedger> applyToBalances(const std::vector<std::pair<std::int64_t, BigInt>>& amounts);
+    void applyBillWise(const NewVoucher& voucher, std::int64_t voucherId, const VoucherLineInput& line);
     void enqueueVoucher(std::int64_t voucherId, const Json& payload);
 
     AppDatabase& db_;

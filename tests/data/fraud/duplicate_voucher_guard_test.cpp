@@ -102,21 +102,6 @@ TEST_F(DuplicateVoucherGuardTest, ReversedVouchersAmongAgreesWithTheWholeSet) {
     EXPECT_EQ(ReversedVouchers::among(books.db(), all), expected);
 }
 
-TEST_F(DuplicateVoucherGuardTest, TheCandidateQueryIsBoundedByTheDateWindow) {
-    QStringList details;
-    for (const auto& row : books.db().customSelect(
-             QStringLiteral("EXPLAIN QUERY PLAN SELECT DISTINCT v.id FROM vouchers v CROSS JOIN voucher_entries e ON e.voucher_id = v.id "
-                            "WHERE v.status = ? AND v.voucher_date BETWEEN ? AND ? AND +e.ledger_id = ? AND +e.amount_minor = ? "
-                            "ORDER BY v.id"),
-             {QStringLiteral("posted"), 0, 1, 1, 1})) {
-        details << row.value(QStringLiteral("detail")).text();
-    }
-    const QString plan = details.join(u'|');
-    EXPECT_TRUE(plan.contains(QStringLiteral("INDEX idx_vouchers_status_date (status=? AND voucher_date>? AND voucher_date<?)")))
-        << plan.toStdString();
-    EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH e USING INDEX idx_voucher_entries_voucher (voucher_id=?)"))) << plan.toStdString();
-}
-
 TEST(PossibleDuplicateVoucherExceptionTest, TextNamesTheEarlierVoucherAndItsDate) {
     const PossibleDuplicateVoucherException e(
         DuplicateVoucherWarning{4, QStringLiteral("PAYMENT-0004"), QDateTime(QDate(2025, 3, 5), QTime(9, 30))});

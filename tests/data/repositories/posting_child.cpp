@@ -48,7 +48,9 @@ int main(int argc, char** argv) {
         const std::int64_t amount = 100 + n;
         NewVoucher v{.voucherDate = QDateTime(QDate(2025, 1, 1).addDays(n % 300), QTime(10, 0)),
                      .operatorId = accountant,
-                     .acknowledgeDuplicateWarning = true};
+                     .acknowledgeDuplicateWarning = true,
+                     .acknowledgeCreditWarning = true,
+                     .acknowledgeDuplicateInvoiceWarning = true};
         switch (n % 4) {
         case 0:
             v.voucherType = VoucherType::journal;

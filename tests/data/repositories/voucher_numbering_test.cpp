@@ -1,6 +1,5 @@
 #include "data/repositories/voucher_numbering.h"
 
-#include "data/repositories/voucher_key_index.h"
 #include "data/repositories/voucher_posting_exceptions.h"
 #include "data/repositories/books_fixture.h"
 
@@ -119,65 +118,6 @@ TEST_F(VoucherNumberingTest, RefusalsOfUnusableNumbers) {
             EXPECT_EQ(e.type(), c.type);
         }
     }
-}
-
-TEST_F(VoucherNumberingTest, TheNumberIndexFollowsOtherConnectionsRollbacksAndDeletedDrafts) {
-    const QString key = QStringLiteral("journal-0001");
-    EXPECT_FALSE(VoucherKeyIndex::isNumberTaken(books.db(), VoucherType::journal, key));
-
-    // Written by a second connection to the same file after the index was built.
-    {
-        auto other = AppDatabase::forFile(books.company().folders(), QFileInfo(books.db().filePath()).completeBaseName());
-        other->vouchers().insert(VouchersCompanion::insert(VoucherType::journal, QStringLiteral("JOURNAL-0001 "),
-                                                           BooksFixture::day(2), VoucherStatus::posted));
-    }
-    EXPECT_TRUE(VoucherKeyIndex::isNumberTaken(books.db(), VoucherType::journal, key));
-
-    // What the index learned inside a transaction goes with it when the transaction rolls back.
-    EXPECT_THROW(books.db().transaction([&] {
-        books.rawVoucher(VoucherType::journal, QStringLiteral("JOURNAL-0002"), BooksFixture::day(2));
-        EXPECT_TRUE(VoucherKeyIndex::isNumberTaken(books.db(), VoucherType::journal, QStringLiteral("journal-0002")));
-        throw std::runtime_error("undo");
-    }), std::runtime_error);
-    EXPECT_FALSE(VoucherKeyIndex::isNumberTaken(books.db(), VoucherType::journal, QStringLiteral("journal-0002")));
-    books.rawVoucher(VoucherType::journal, QStringLiteral("JOURNAL-0003"), BooksFixture::day(2));
-    EXPECT_TRUE(VoucherKeyIndex::isNumberTaken(books.db(), VoucherType::journal, QStringLiteral("journal-0003")));
-
-    const std::int64_t draft = books.rawVoucher(VoucherType::journal, QStringLiteral("J-DRAFT"), BooksFixture::day(2), {},
-                                                VoucherStatus::draft);
-    EXPECT_TRUE(VoucherKeyIndex::isNumberTaken(books.db(), VoucherType::journal, QStringLiteral("j-draft")));
-    books.db().customStatement(QStringLiteral("UPDATE vouchers SET voucher_number = 'J-RENAMED' WHERE id = ?"), {draft});
-    EXPECT_FALSE(VoucherKeyIndex::isNumberTaken(books.db(), VoucherType::journal, QStringLiteral("j-draft")));
-    EXPECT_TRUE(VoucherKeyIndex::isNumberTaken(books.db(), VoucherType::journal, QStringLiteral("j-renamed")));
-    books.db().vouchers().deleteWhere(QStringLiteral("WHERE id = ?"), {draft});
-    EXPECT_FALSE(VoucherKeyIndex::isNumberTaken(books.db(), VoucherType::journal, QStringLiteral("j-renamed")));
-}
-
-TEST_F(VoucherNumberingTest, TheIndexIsNotPartOfTheFileAndItsLookupsUseIndexes) {
-    books.rawVoucher(VoucherType::journal, QStringLiteral("JOURNAL-0001"), BooksFixture::day(2));
-    QSet<QString> notified;
-    QObject::connect(&books.db(), &Database::tablesUpdated, [&](const QSet<QString>& tables) { notified += tables; });
-    EXPECT_TRUE(VoucherKeyIndex::isNumberTaken(books.db(), VoucherType::journal, QStringLiteral("journal-0001")));
-    EXPECT_TRUE(notified.isEmpty()) << "a lookup must not look like a change of the books";
-    EXPECT_TRUE(books.db().customSelect(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name LIKE 'voucher_key_index%'")).empty());
-
-    const auto plan = [&](const QString& sql, const SqlParams& params) {
-        QStringList details;
-        for (const auto& row : books.db().customSelect(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params)) {
-            details << row.value(QStringLiteral("detail")).text();
-        }
-        return details.join(u'|');
-    };
-    EXPECT_TRUE(plan(QStringLiteral("SELECT 1 FROM temp.voucher_key_index WHERE voucher_type = ? AND number_key = ? LIMIT 1"),
-                     {QStringLiteral("journal"), QStringLiteral("x")})
-                    .contains(QStringLiteral("USING COVERING INDEX voucher_key_index_number")));
-    EXPECT_TRUE(plan(QStringLiteral("SELECT 1 FROM temp.voucher_key_index WHERE reversal_of_voucher_id = ? AND status = ? LIMIT 1"),
-                     {1, QStringLiteral("posted")})
-                    .contains(QStringLiteral("USING INDEX voucher_key_index_reversed")));
-    const QString catchUp = plan(QStringLiteral("SELECT id FROM main.vouchers WHERE id > (SELECT coalesce(max(id), 0) FROM "
-                                                "temp.voucher_key_index)"),
-                                 {});
-    EXPECT_TRUE(catchUp.contains(QStringLiteral("SEARCH main.vouchers USING INTEGER PRIMARY KEY (rowid>?)"))) << catchUp.toStdString();
 }
 
 }  // namespace

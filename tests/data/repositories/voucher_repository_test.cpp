@@ -1,5 +1,7 @@
 #include "data/repositories/voucher_repository.h"
 
+#include "data/intelligence/commercial_warnings.h"
+#include "data/inventory/stock_quantity_cache.h"
 #include "data/rbac/access_guard.h"
 #include "data/repositories/books_fixture.h"
 #include "data/repositories/posting_outcome.h"
@@ -225,6 +227,31 @@ TEST_F(VoucherRepositoryTest, AcknowledgedWarningsLeaveOverrideRowsAfterThePosti
                   .arg(conflicting)
                   .arg(id));
     EXPECT_TRUE(AuditComplianceRepository(books.db()).verifyChainIntegrity());
+}
+
+TEST_F(VoucherRepositoryTest, TheCreditCheckOfTheAnalysisEnginesIsWiredByDefault) {
+    VoucherRepository wired(books.db(), BooksFixture::year2025(), nullptr, [this] { return now; });
+    auto profile = PartyTaxProfilesCompanion::insert(books.customer);
+    profile.creditLimitMinor = std::optional<BigInt>(1000);
+    books.db().partyTaxProfiles().insert(profile);
+    NewVoucher v = sale(1500);
+    try {
+        wired.postVoucher(v);
+        ADD_FAILURE() << "expected a credit warning";
+    } catch (const CreditLimitWarningException& e) {
+        EXPECT_TRUE(e.warning().exceedsLimit);
+        EXPECT_EQ(e.warning().potentialExposureMinor, 1500);
+    }
+    v.acknowledgeCreditWarning = true;
+    const std::int64_t id = wired.postVoucher(v);
+    const auto row = books.db().customSelect(QStringLiteral("SELECT entity_id, canonical_snapshot_json FROM audit_compliance_log WHERE action = ?"),
+                                             {QStringLiteral("credit_warning_overridden")});
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row.front().at(0).integer(), id);
+    EXPECT_EQ(row.front().at(1).text(), QStringLiteral("{\"creditLimitMinor\":\"1000\",\"customerLedgerId\":%1,\"exposureMinor\":\"1500\","
+                                                       "\"paymentScore\":null,\"voucherId\":%2,\"voucherNumber\":\"SALES-0100\"}")
+                                            .arg(books.customer)
+                                            .arg(id));
 }
 
 // ---- The write ------------------------------------------------------------------------------
@@ -509,6 +536,34 @@ TEST_F(VoucherRepositoryTest, NegativeStockAllowedOrStockComingInNeverFallsShort
     v.inventoryLines = {BooksFixture::stock(books.widget, books.mainStore, -9, 100)};
     repo.postVoucher(v);
     EXPECT_EQ(books.db().stockItems().selectSingle(QStringLiteral("WHERE id = ?"), {books.widget}).currentQtyMinor, -6);
+}
+
+TEST_F(VoucherRepositoryTest, TheStockCacheMatchesAFreshReplayWithOrWithoutPhysicalCounts) {
+    books.rawStock(VoucherType::purchase, BooksFixture::day(1), books.widget, books.mainStore, 10);
+    const auto cached = [&] { return books.db().stockItems().selectSingle(QStringLiteral("WHERE id = ?"), {books.widget}).currentQtyMinor; };
+    const auto fresh = [&] { return StockQuantityCache::onHand(books.db(), {books.widget}).at(books.widget); };
+
+    NewVoucher v = sale(300);
+    v.voucherDate = BooksFixture::day(5);
+    v.inventoryLines = {BooksFixture::stock(books.widget, books.mainStore, -3, 100), BooksFixture::stock(books.widget, books.branch, 1, 100)};
+    v.voucherType = VoucherType::creditNote;
+    EXPECT_EQ(outcomeOf([&] { repo.postVoucher(v); }), "wrongDirection");
+    v.voucherType = VoucherType::sales;
+    v.inventoryLines.pop_back();
+    repo.postVoucher(v);
+    EXPECT_EQ(cached(), 7);
+    EXPECT_EQ(cached(), fresh());
+
+    // A count sets the balance on its day, so a sale dated before it no longer simply subtracts.
+    const std::int64_t count = books.db().physicalStockCounts().insert(
+        PhysicalStockCountsCompanion::insert(QStringLiteral("PC-1"), BooksFixture::day(20), books.mainStore, books.owner));
+    books.db().physicalStockCountLines().insert(PhysicalStockCountLinesCompanion::insert(count, books.widget, 4));
+    v.voucherNumber = QStringLiteral("SALES-0101");
+    v.voucherDate = BooksFixture::day(10);
+    v.inventoryLines = {BooksFixture::stock(books.widget, books.mainStore, -1, 100)};
+    repo.postVoucher(v);
+    EXPECT_EQ(fresh(), 4);
+    EXPECT_EQ(cached(), fresh());
 }
 
 TEST_F(VoucherRepositoryTest, BookWideStockCheckFindsEveryLocationGoingBelowZero) {

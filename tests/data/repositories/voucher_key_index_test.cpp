@@ -1,0 +1,140 @@
+#include "data/repositories/voucher_key_index.h"
+
+#include "data/repositories/books_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+class VoucherKeyIndexTest : public ::testing::Test {
+protected:
+    QString plan(const QString& sql, const SqlParams& params) {
+        QStringList details;
+        for (const auto& row : books.db().customSelect(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params)) {
+            details << row.value(QStringLiteral("detail")).text();
+        }
+        return details.join(u'|');
+    }
+
+    bool taken(const char* key) { return VoucherKeyIndex::isNumberTaken(books.db(), VoucherType::journal, QString::fromUtf8(key)); }
+
+    BooksFixture books;
+};
+
+TEST_F(VoucherKeyIndexTest, FollowsOtherConnectionsRollbacksAndChangedDrafts) {
+    EXPECT_FALSE(taken("journal-0001"));
+
+    // Written by a second connection to the same file after the index was built.
+    {
+        auto other = AppDatabase::forFile(books.company().folders(), QFileInfo(books.db().filePath()).completeBaseName());
+        const std::int64_t id = other->vouchers().insert(
+            VouchersCompanion::insert(VoucherType::journal, QStringLiteral("JOURNAL-0001 "), BooksFixture::day(2), VoucherStatus::posted));
+        other->voucherEntries().insert(VoucherEntriesCompanion::insert(id, books.cash, 77, books.currency));
+    }
+    EXPECT_TRUE(taken("journal-0001"));
+    EXPECT_EQ(VoucherKeyIndex::postedVouchersWithEntry(books.db(), books.cash, 77, 0, std::numeric_limits<std::int64_t>::max()).size(), 1u);
+
+    // What the index learned inside a transaction goes with it when the transaction rolls back.
+    EXPECT_THROW(books.db().transaction([&] {
+        books.rawVoucher(VoucherType::journal, QStringLiteral("JOURNAL-0002"), BooksFixture::day(2), {{books.cash, 88}});
+        EXPECT_TRUE(taken("journal-0002"));
+        throw std::runtime_error("undo");
+    }), std::runtime_error);
+    EXPECT_FALSE(taken("journal-0002"));
+    const std::int64_t reused = books.rawVoucher(VoucherType::journal, QStringLiteral("JOURNAL-0003"), BooksFixture::day(2), {{books.cash, 99}});
+    EXPECT_TRUE(taken("journal-0003"));
+    EXPECT_EQ(VoucherKeyIndex::postedVouchersWithEntry(books.db(), books.cash, 99, 0, std::numeric_limits<std::int64_t>::max()),
+              std::vector<std::int64_t>{reused});
+    EXPECT_TRUE(VoucherKeyIndex::postedVouchersWithEntry(books.db(), books.cash, 88, 0, std::numeric_limits<std::int64_t>::max()).empty());
+
+    const auto everWith = [&](std::int64_t ledger, std::int64_t amount) {
+        return VoucherKeyIndex::postedVouchersWithEntry(books.db(), ledger, amount, 0, std::numeric_limits<std::int64_t>::max());
+    };
+    const std::int64_t draft = books.rawVoucher(VoucherType::journal, QStringLiteral("J-DRAFT"), BooksFixture::day(2), {{books.bank, 5}},
+                                                VoucherStatus::draft);
+    EXPECT_TRUE(taken("j-draft"));
+    EXPECT_TRUE(everWith(books.bank, 5).empty()) << "a draft is not posted";
+    books.db().customStatement(QStringLiteral("UPDATE voucher_entries SET amount_minor = 6 WHERE voucher_id = ?"), {draft});
+    books.db().customStatement(QStringLiteral("UPDATE vouchers SET voucher_number = 'J-RENAMED', status = 'posted' WHERE id = ?"), {draft});
+    EXPECT_FALSE(taken("j-draft"));
+    EXPECT_TRUE(taken("j-renamed"));
+    EXPECT_EQ(everWith(books.bank, 6), std::vector<std::int64_t>{draft});
+    EXPECT_TRUE(everWith(books.bank, 5).empty());
+
+    const std::int64_t gone = books.rawVoucher(VoucherType::journal, QStringLiteral("J-GONE"), BooksFixture::day(2), {{books.bank, 7}},
+                                               VoucherStatus::draft);
+    EXPECT_TRUE(taken("j-gone"));
+    books.db().voucherEntries().deleteWhere(QStringLiteral("WHERE voucher_id = ?"), {gone});
+    books.db().vouchers().deleteWhere(QStringLiteral("WHERE id = ?"), {gone});
+    EXPECT_FALSE(taken("j-gone"));
+    EXPECT_EQ(books.db().customSelect(QStringLiteral("SELECT count(*) FROM temp.entry_key_index WHERE voucher_id = ?"), {gone}).front().at(0).integer(),
+              0);
+}
+
+TEST_F(VoucherKeyIndexTest, EntryLookupsAgreeWithTheFileOnAReadOnlyConnection) {
+    std::mt19937 random(3);
+    const std::int64_t ledgers[] = {books.cash, books.bank, books.sales};
+    for (int i = 0; i < 300; ++i) {
+        const std::int64_t amount = std::uniform_int_distribution<int>(1, 5)(random);
+        const std::int64_t ledger = ledgers[i % 3];
+        const VoucherStatus status = i % 7 == 0 ? VoucherStatus::draft : VoucherStatus::posted;
+        books.rawVoucher(VoucherType::journal, QStringLiteral("N%1").arg(i), BooksFixture::day(i % 20, i % 24), {{ledger, amount}, {ledger, -amount}},
+                         status);
+    }
+    auto readOnly = AppDatabase::forFile(books.company().folders(), QFileInfo(books.db().filePath()).completeBaseName(), true);
+    for (const std::int64_t ledger : ledgers) {
+        for (std::int64_t amount = -5; amount <= 5; ++amount) {
+            const std::int64_t from = BooksFixture::day(5).toSecsSinceEpoch();
+            const std::int64_t to = BooksFixture::day(9).toSecsSinceEpoch();
+            EXPECT_EQ(VoucherKeyIndex::postedVouchersWithEntry(books.db(), ledger, amount, from, to),
+                      VoucherKeyIndex::postedVouchersWithEntry(*readOnly, ledger, amount, from, to));
+        }
+    }
+    EXPECT_TRUE(VoucherKeyIndex::isNumberTaken(*readOnly, VoucherType::journal, QStringLiteral("n7")));
+}
+
+TEST_F(VoucherKeyIndexTest, IsNotPartOfTheFileAndItsLookupsUseIndexes) {
+    books.rawVoucher(VoucherType::journal, QStringLiteral("JOURNAL-0001"), BooksFixture::day(2));
+    QSet<QString> notified;
+    QObject::connect(&books.db(), &Database::tablesUpdated, [&](const QSet<QString>& tables) { notified += tables; });
+    EXPECT_TRUE(taken("journal-0001"));
+    EXPECT_TRUE(notified.isEmpty()) << "a lookup must not look like a change of the books";
+    EXPECT_TRUE(books.db().customSelect(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name LIKE '%key_index%'")).empty());
+
+    const struct {
+        const char* sql;
+        SqlParams params;
+        std::vector<const char*> expected;
+    } cases[] = {
+        {"SELECT 1 FROM temp.voucher_key_index WHERE voucher_type = ? AND number_key = ? LIMIT 1",
+         {QStringLiteral("journal"), QStringLiteral("x")},
+         {"USING COVERING INDEX voucher_key_index_number (voucher_type=? AND number_key=?)"}},
+        {"SELECT 1 FROM temp.voucher_key_index WHERE reversal_of_voucher_id = ? AND status = ? LIMIT 1",
+         {1, QStringLiteral("posted")},
+         {"USING INDEX voucher_key_index_reversed (reversal_of_voucher_id=?)"}},
+        {"SELECT id FROM main.vouchers WHERE id > (SELECT coalesce(max(id), 0) FROM temp.voucher_key_index)",
+         {},
+         {"SEARCH main.vouchers USING INTEGER PRIMARY KEY (rowid>?)"}},
+        {"SELECT id FROM main.voucher_entries WHERE id > (SELECT coalesce(max(id), 0) FROM temp.entry_key_index)",
+         {},
+         {"SEARCH main.voucher_entries USING INTEGER PRIMARY KEY (rowid>?)"}},
+        {"SELECT DISTINCT k.voucher_id FROM temp.entry_key_index k CROSS JOIN main.vouchers v ON v.id = k.voucher_id "
+         "WHERE k.ledger_id = ? AND k.amount_minor = ? AND v.status = ? AND v.voucher_date BETWEEN ? AND ? ORDER BY k.voucher_id",
+         {1, 1, QStringLiteral("posted"), 0, 1},
+         {"SEARCH k USING INDEX entry_key_index_amount (ledger_id=? AND amount_minor=?)", "SEARCH v USING INTEGER PRIMARY KEY (rowid=?)"}},
+        {"SELECT DISTINCT v.id FROM vouchers v CROSS JOIN voucher_entries e ON e.voucher_id = v.id "
+         "WHERE +e.ledger_id = ? AND +e.amount_minor = ? AND v.status = ? AND v.voucher_date BETWEEN ? AND ? ORDER BY v.id",
+         {1, 1, QStringLiteral("posted"), 0, 1},
+         {"INDEX idx_vouchers_status_date (status=? AND voucher_date>? AND voucher_date<?)",
+          "SEARCH e USING INDEX idx_voucher_entries_voucher (voucher_id=?)"}},
+    };
+    for (const auto& c : cases) {
+        const QString found = plan(QString::fromUtf8(c.sql), c.params);
+        for (const char* expected : c.expected) EXPECT_TRUE(found.contains(QString::fromUtf8(expected))) << found.toStdString();
+        EXPECT_FALSE(found.contains(QStringLiteral("SCAN"))) << found.toStdString();
+    }
+}
+
+}  // namespace
