@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,16 +32,21 @@ ConfirmDialog::ConfirmDialog(const QString& message, const QString& cancelText, 
     actions->addStretch();
     cancel_ = new QPushButton(cancelText, this);
     cancel_->setProperty("variant", QStringLiteral("text"));
-    cancel_->setAutoDefault(false);
     confirm_ = new QPushButton(confirmText, this);
-    confirm_->setAutoDefault(false);
+    // Enter and Space both press the button that has the focus.
+    cancel_->setAutoDefault(true);
+    confirm_->setAutoDefault(true);
     actions->addWidget(cancel_);
     actions->addWidget(confirm_);
     layout->addLayout(actions);
 
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);
-    confirm_->setFocus(Qt::OtherFocusReason);
+}
+
+void ConfirmDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) confirm_->setFocus(Qt::OtherFocusReason);
 }
 
 QString ConfirmDialog::message() const { return message_->text(); }

@@ -24,6 +24,9 @@ public:
     static ConfirmDialog* ask(QWidget* parent, const QString& message, const QString& cancelText,
                               const QString& confirmText, std::function<void()> onConfirm);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     StyledLabel* message_;
     QPushButton* cancel_;

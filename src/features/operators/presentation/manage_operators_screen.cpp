@@ -13,7 +13,10 @@
 #include "features/operators/presentation/operator_row.h"
 #include "l10n/app_localizations.h"
 
+#include <QComboBox>
 #include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -131,6 +134,27 @@ void ManageOperatorsScreen::showOperators() {
         }
         list_->addWidget(row);
         row->show();
+    }
+    // Tab runs down the list, row by row, and then through the form.
+    QWidget* previous = nullptr;
+    auto chain = [&previous](QWidget* next) {
+        if (previous) QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (OperatorRow* row : rows()) {
+        chain(row->roleField());
+        chain(row->resetPinButton());
+        chain(row->activeButton());
+    }
+    for (QWidget* field : {static_cast<QWidget*>(form_->nameField()), static_cast<QWidget*>(form_->roleField()),
+                           static_cast<QWidget*>(form_->pinField()), static_cast<QWidget*>(form_->confirmField()),
+                           static_cast<QWidget*>(form_->addButton())}) {
+        chain(field);
+    }
+    // Opened from the keyboard, the screen starts at its first row.
+    if (isFocusPending_ && !rows().isEmpty()) {
+        isFocusPending_ = false;
+        rows().first()->roleField()->setFocus(Qt::OtherFocusReason);
     }
 }
 

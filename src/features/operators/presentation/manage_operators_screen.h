@@ -45,6 +45,7 @@ private:
     std::exception_ptr loadError_;
     // The rows stay across re-reads, so a row keeps its state while its operator changes.
     std::map<std::int64_t, OperatorRow*> rows_;
+    bool isFocusPending_ = true;
 
     QWidget* column_;
     StyledLabel* title_;

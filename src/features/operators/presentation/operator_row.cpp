@@ -83,14 +83,15 @@ OperatorRow::OperatorRow(AppContext& context, CompanyScope& scope, const Operato
     connect(role_, &QComboBox::activated, this, &OperatorRow::chooseRole);
     connect(resetPin_, &QPushButton::clicked, this, [this] { showResetPinDialog(context_, scope_, op_, this); });
     connect(active_, &QPushButton::clicked, this, &OperatorRow::toggleActive);
-    setOperator(op, isOwn);
+    showStoredRole();
+    retranslate();
 }
 
 void OperatorRow::setOperator(const Operator& op, bool isOwn) {
     const bool roleChanged = op.id != op_.id || op.role != op_.role;
     op_ = op;
     isOwn_ = isOwn;
-    if (roleChanged || role_->currentIndex() < 0) showStoredRole();
+    if (roleChanged) showStoredRole();
     retranslate();
 }
 

@@ -16,9 +16,11 @@
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -88,7 +90,21 @@ PinDialog::PinDialog(AppContext& context, CompanyScope& scope, std::optional<Ope
     connect(cancel_, &QPushButton::clicked, this, &PinDialog::reject);
     connect(save_, &QPushButton::clicked, this, &PinDialog::save);
     connect(confirm_, &QLineEdit::returnPressed, this, &PinDialog::save);
-    (current_ ? current_ : newPin_)->setFocus(Qt::OtherFocusReason);
+}
+
+void PinDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the focused button; in a field it does nothing, except in the confirmation,
+    // which saves on its own. Without this a dialog would press its first button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void PinDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) (current_ ? current_ : newPin_)->setFocus(Qt::OtherFocusReason);
 }
 
 QString PinDialog::title() const { return title_->text(); }

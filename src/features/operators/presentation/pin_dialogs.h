@@ -38,6 +38,10 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void setBusy(bool busy);
     void setError(const QString& text);

@@ -96,7 +96,6 @@ void AppShell::openManageOperators() {
     if (!role_ || !OperatorPermissions::canManageOperators(*role_)) return;
     isManageOpen_ = true;
     applyRole();
-    if (manageScreen_) manageScreen_->setFocus(Qt::ShortcutFocusReason);
 }
 
 void AppShell::applyRole() {

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/app_context.h"
+#include "app/kelvaro_app.h"
+#include "data/db/app_database.h"
+#include "data/providers/active_company_controller.h"
+#include "data/repositories/company_repository.h"
+#include "support/in_memory_secure_store.h"
+#include "support/temp_folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The whole window over temporary folders and an in-memory store, with a clock the test moves by
+// hand. Screenshots go to the folder named by KELVARO_SCREENSHOT_DIR when it is set.
+class TestAppWindow {
+public:
+    explicit TestAppWindow(QMap<QString, QString> stored = {}, bool holdReads = false) {
+        auto store = std::make_unique<InMemorySecureStore>(std::move(stored), holdReads);
+        store_ = store.get();
+        context_ = std::make_unique<AppContext>(temp_.folders(), std::move(store), [this] { return now_; });
+        window_ = std::make_unique<KelvaroApp>(*context_);
+    }
+    ~TestAppWindow() {
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void show() {
+        window_->resize(1100, 760);
+        window_->show();
+        window_->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+    template <class Screen>
+    Screen* waitFor(KelvaroApp::Page page) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window_->page() == page; }, 10000));
+        auto* screen = qobject_cast<Screen*>(window_->currentScreen());
+        EXPECT_NE(screen, nullptr);
+        return screen;
+    }
+    // Creates a company with its first fiscal year and opens it, as the gateway would.
+    void openCompany(const QString& name) {
+        CreatedCompany created = context_->companies().createCompany(name, "SAR", "SAR", QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+                                                                     QDateTime(QDate(2025, 12, 31), QTime(0, 0)), std::nullopt);
+        context_->activeCompany().setActive(created.companyId, name, std::shared_ptr<AppDatabase>(created.database.release()),
+                                            {}, created.fiscalYearId);
+    }
+    void shoot(const QString& name, QWidget* widget = nullptr) {
+        const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QTest::qWait(60);
+        (widget ? widget : window_.get())->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+
+    AppContext& context() { return *context_; }
+    KelvaroApp& window() { return *window_; }
+    InMemorySecureStore& store() { return *store_; }
+    QDateTime now_{QDate(2025, 6, 15), QTime(10, 0)};
+
+private:
+    TempFolders temp_;
+    InMemorySecureStore* store_;
+    std::unique_ptr<AppContext> context_;
+    std::unique_ptr<KelvaroApp> window_;
+};
+
+// Types text one character at a time, as a keyboard would (Arabic included).
+inline void typeInto(QWidget* field, const QString& text) {
+    field->setFocus();
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
