@@ -747,6 +747,36 @@ TEST_F(VoucherRepositoryTest, TwoConnectionsPostingTheSameNumbersNeverBothSuccee
     EXPECT_TRUE(AuditComplianceRepository(books.db()).verifyChainIntegrity());
 }
 
+TEST_F(VoucherRepositoryTest, TwoConnectionsSellingTheLastUnitsNeverTakeStockBelowZero) {
+    books.rawStock(VoucherType::purchase, BooksFixture::day(1), books.widget, books.mainStore, 10);
+    auto second = AppDatabase::forFile(books.company().folders(), QFileInfo(books.db().filePath()).completeBaseName());
+    VoucherRepository other(*second, BooksFixture::year2025(), nullptr, systemClock(), checks);
+    std::atomic<int> sold{0};
+    std::atomic<int> refused{0};
+    const auto run = [&](VoucherRepository& repository, const QString& prefix) {
+        for (int i = 1; i <= 10; ++i) {
+            NewVoucher v = sale(100);
+            v.voucherNumber = prefix + QString::number(i);
+            v.acknowledgeDuplicateWarning = true;
+            v.inventoryLines = {BooksFixture::stock(books.widget, books.mainStore, -1, 100)};
+            try {
+                repository.postVoucher(v);
+                ++sold;
+            } catch (const StockLineRefusedException&) {
+                ++refused;
+            }
+        }
+    };
+    std::thread a([&] { run(repo, QStringLiteral("A-")); });
+    std::thread b([&] { run(other, QStringLiteral("B-")); });
+    a.join();
+    b.join();
+    EXPECT_EQ(sold.load(), 10);
+    EXPECT_EQ(refused.load(), 10);
+    EXPECT_EQ(StockQuantityCache::onHand(books.db(), {books.widget}).at(books.widget), 0);
+    EXPECT_EQ(books.db().stockItems().selectSingle(QStringLiteral("WHERE id = ?"), {books.widget}).currentQtyMinor, 0);
+}
+
 TEST_F(VoucherRepositoryTest, AHeldVoucherAndItsAuditRowAreStoredTogetherOrNotAtAll) {
     books.db().approvalThresholds().insert(ApprovalThresholdsCompanion::insert(VoucherType::sales, 100));
     books.db().customStatement(QStringLiteral("CREATE TEMP TRIGGER refuse_audit BEFORE INSERT ON main.audit_compliance_log "
