@@ -26,3 +26,9 @@ const AppLocalizations& AppLocalizations::require(const QWidget* widget) {
     if (!found) throw std::logic_error("A screen was built outside the window's localization scope");
     return *found;
 }
+
+QString leftToRightRun(const QString& text) {
+    // A left-to-right mark before the run: its digits then count as European digits, and the
+    // separators between them keep them together.
+    return QChar(0x200E) + text;
+}

@@ -40,6 +40,10 @@ private:
     AppLanguage language_;
 };
 
+// `text` kept in its written order when it stands in right-to-left text: a date such as 2025-04-01
+// after Arabic words would otherwise be laid out as 01-04-2025.
+QString leftToRightRun(const QString& text);
+
 // The English catalogue for any English locale (the country is not used), the Arabic catalogue
 // for Arabic; any other language is refused with an error naming the locale.
 AppLocalizations lookupAppLocalizations(const QLocale& locale);

@@ -162,7 +162,7 @@ QString AppTheme::styleSheet() const {
     // Buttons: filled (the main action), outlined and text.
     q += QStringLiteral(
              "QPushButton { background: %1; color: %2; border: 2px solid %1; border-radius: 9px; padding: 6px 16px;"
-             " font-weight: 600; min-height: 22px; }\n"
+             " font-family: \"Manrope\", \"Noto Sans Arabic\"; font-weight: 600; min-height: 22px; }\n"
              "QPushButton:hover { background: %3; border-color: %3; }\n"
              "QPushButton:focus { border: 2px solid %4; }\n"
              "QPushButton:disabled { background: %5; border-color: %5; color: %6; }\n")

@@ -27,9 +27,25 @@ void StyledLabel::restyle() {
     setPalette(p);
 }
 
+void StyledLabel::alignToLayout() {
+    // A label of its own would align a Latin name to the left even in a right-to-left window;
+    // text placed at the start follows the window's direction instead. Centred or trailing
+    // labels keep what they were given.
+    const Qt::Alignment horizontal = alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute);
+    const bool atStart = horizontal == Qt::AlignLeft || horizontal == (Qt::AlignLeft | Qt::AlignAbsolute) ||
+                         horizontal == (Qt::AlignRight | Qt::AlignAbsolute);
+    if (!atStart || (horizontal != Qt::AlignLeft && !alignsToLayout_)) return;
+    alignsToLayout_ = true;
+    const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    setAlignment(start | Qt::AlignAbsolute | (alignment() & Qt::AlignVertical_Mask));
+}
+
 bool StyledLabel::event(QEvent* event) {
-    if (event->type() == kUiScopeChangedEvent) restyle();
-    if (event->type() == QEvent::ParentChange) restyle();
+    if (event->type() == kUiScopeChangedEvent || event->type() == QEvent::ParentChange) {
+        restyle();
+        alignToLayout();
+    }
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::Polish) alignToLayout();
     return QLabel::event(event);
 }
 

@@ -27,7 +27,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void alignToLayout();
+
     StylePicker picker_;
+    bool alignsToLayout_ = false;
 };
 
 // Common pickers.

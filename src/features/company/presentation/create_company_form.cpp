@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/choice_box.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -96,14 +97,14 @@ CreateCompanyForm::CreateCompanyForm(AppContext& context, std::function<void()> 
     nameField_ = new FormField(name_, this);
     layout->addWidget(nameField_);
 
-    parent_ = new QComboBox(this);
+    parent_ = new ChoiceBox(this);
     parentField_ = new FormField(parent_, this);
     parentField_->hide();
     layout->addWidget(parentField_);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    currency_ = new QComboBox(this);
+    currency_ = new ChoiceBox(this);
     for (const CurrencyChoice& choice : currencyChoices()) {
         currency_->addItem(QStringLiteral("%1 (%2)").arg(choice.code, choice.symbol), choice.code);
     }
@@ -169,9 +170,11 @@ void CreateCompanyForm::retranslate() {
     parentField_->setLabel(l.text("Parent company (optional)", "الشركة الأم (اختياري)"));
     if (parent_->count() > 0) parent_->setItemText(0, l.text("None — standalone company", "بدون — شركة مستقلة"));
     currencyField_->setLabel(l.text("Base currency", "العملة الأساسية"));
-    startTile_->setText(l.text("Fiscal year start", "بداية السنة المالية") + QStringLiteral("\n") + isoDate(start_));
+    // Among Arabic words a date keeps its written order only when marked as a left-to-right run.
+    const auto shown = [&l](const QDate& date) { return l.isEnglish() ? isoDate(date) : leftToRightRun(isoDate(date)); };
+    startTile_->setText(l.text("Fiscal year start", "بداية السنة المالية") + QStringLiteral("\n") + shown(start_));
     startTile_->setIcon(calendarIcon(AppTheme::of(this).scheme().onSurface));
-    ends_->setText(l.text("Fiscal year ends ", "تنتهي السنة المالية في ") + isoDate(lastDayOf(start_)));
+    ends_->setText(l.text("Fiscal year ends ", "تنتهي السنة المالية في ") + shown(lastDayOf(start_)));
     cancel_->setText(l.text("Cancel", "إلغاء"));
     create_->setText(creating_ ? l.text("Creating…", "جارٍ الإنشاء…") : l.text("Create Company", "إنشاء الشركة"));
     create_->setEnabled(!creating_);

@@ -4,6 +4,7 @@
 #include "core/localization/accounting_labels.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
+#include "core/widgets/choice_box.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -46,7 +47,7 @@ AddOperatorForm::AddOperatorForm(AppContext& context, CompanyScope& scope, QWidg
     name_ = new QLineEdit(this);
     nameBox_ = new FormField(name_, this);
     layout->addWidget(nameBox_);
-    role_ = new QComboBox(this);
+    role_ = new ChoiceBox(this);
     for (const OperatorRole role : enumValues<OperatorRole>()) role_->addItem(QString(), static_cast<int>(enumIndex(role)));
     roleBox_ = new FormField(role_, this);
     layout->addWidget(roleBox_);

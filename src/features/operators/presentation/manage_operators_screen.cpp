@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -34,11 +35,11 @@ ManageOperatorsScreen::ManageOperatorsScreen(AppContext& context, CompanyScope& 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
     auto* canvas = new QWidget(scroll);
-    auto* canvasLayout = new QVBoxLayout(canvas);
+    auto* canvasLayout = new QHBoxLayout(canvas);
     canvasLayout->setContentsMargins(24, 20, 24, 32);
     column_ = new QWidget(canvas);
     column_->setMaximumWidth(kColumnWidth);
-    canvasLayout->addWidget(column_, 0, Qt::AlignLeading | Qt::AlignTop);
+    canvasLayout->addWidget(column_, 1);
     canvasLayout->addStretch();
     scroll->setWidget(canvas);
 
@@ -72,6 +73,7 @@ ManageOperatorsScreen::ManageOperatorsScreen(AppContext& context, CompanyScope& 
     layout->addSpacing(8);
     form_ = new AddOperatorForm(context_, scope_, column_);
     layout->addWidget(form_);
+    layout->addStretch();
 
     connect(&context_.operatorSession(), &OperatorSessionController::changed, this, &ManageOperatorsScreen::showOperators);
     scope_.operators().watchAllOperators(

@@ -268,6 +268,7 @@ void OperatorLoginScreen::showCreateFirst() {
     auto* create = new QPushButton(area_);
     create->setObjectName(QStringLiteral("create"));
     auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(0, 0, 0, 0);
     actions->addStretch();
     actions->addWidget(create);
     for (QWidget* w : {static_cast<QWidget*>(title), static_cast<QWidget*>(line), static_cast<QWidget*>(nameBox),

@@ -4,6 +4,7 @@
 #include "core/localization/accounting_labels.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
+#include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/styled_label.h"
@@ -30,9 +31,9 @@ constexpr int kWrapWidth = 560;
 
 // A role drop-down whose arrow keys open the list instead of stepping through the roles: every
 // choice here is written at once, so a keyboard user picks in the list and confirms with Enter.
-class RoleBox : public QComboBox {
+class RoleBox : public ChoiceBox {
 public:
-    explicit RoleBox(QWidget* parent) : QComboBox(parent) {}
+    explicit RoleBox(QWidget* parent) : ChoiceBox(parent) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -40,7 +41,7 @@ protected:
             showPopup();
             return;
         }
-        QComboBox::keyPressEvent(event);
+        ChoiceBox::keyPressEvent(event);
     }
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
