@@ -3,7 +3,42 @@
 #include "app/kelvaro_application.h"
 #include "core/platform/file_secure_store.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTextStream>
+
+namespace {
+
+// Set KELVARO_STARTUP_PROBE to measure start-up: when the window first paints the company
+// gateway, the program prints the milliseconds since main began and the wall-clock time in
+// milliseconds since the epoch (to compare with the moment the process was launched), then quits.
+class StartupProbe : public QObject {
+public:
+    explicit StartupProbe(const QElapsedTimer& sinceMain) : sinceMain_(sinceMain) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<KelvaroApp*>(watched);
+        if (event->type() == QEvent::Paint && window->page() == KelvaroApp::Page::gateway && !reported_) {
+            reported_ = true;
+            QTextStream(stdout) << "gateway painted " << sinceMain_.elapsed() << " ms after main began; epoch ms "
+                                << QDateTime::currentMSecsSinceEpoch() << Qt::endl;
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer& sinceMain_;
+    bool reported_ = false;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     KelvaroApplication app(argc, argv);
     KelvaroApplication::setApplicationName(QStringLiteral("Kelvaro"));
 
@@ -13,6 +48,8 @@ int main(int argc, char** argv) {
     app.installUncaughtErrorNotice(&context.uncaughtErrors());
 
     KelvaroApp window(context);
+    StartupProbe probe(sinceMain);
+    if (qEnvironmentVariableIsSet("KELVARO_STARTUP_PROBE")) window.installEventFilter(&probe);
     window.show();
     return KelvaroApplication::exec();
 }
