@@ -649,7 +649,8 @@ TEST_F(VoucherRepositoryTest, ReversalRefusalsInTheirOrder) {
     const auto invoiced = [&](ZatcaClearanceStatus status) {
         const std::int64_t id = books.rawVoucher(VoucherType::sales, QStringLiteral("S-%1").arg(enumName(status)), BooksFixture::day(1),
                                                  {{books.customer, 5}, {books.sales, -5}});
-        books.db().zatcaInvoices().insert(ZatcaInvoicesCompanion::insert(id, ++icv, QStringLiteral("uuid-%1").arg(icv), QStringLiteral("p"),
+        ++icv;
+        books.db().zatcaInvoices().insert(ZatcaInvoicesCompanion::insert(id, icv, QStringLiteral("uuid-%1").arg(icv), QStringLiteral("p"),
                                                                           QStringLiteral("h"), QStringLiteral("<x/>"), status));
         return id;
     };
