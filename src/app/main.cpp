@@ -2,6 +2,7 @@
 #include "app/kelvaro_app.h"
 #include "app/kelvaro_application.h"
 #include "core/platform/file_secure_store.h"
+#include "core/platform/time_zone_setup.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -39,6 +40,7 @@ private:
 int main(int argc, char** argv) {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    pinSystemTimeZone();
     KelvaroApplication app(argc, argv);
     KelvaroApplication::setApplicationName(QStringLiteral("Kelvaro"));
 
