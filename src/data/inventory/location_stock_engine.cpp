@@ -16,7 +16,7 @@ std::map<std::int64_t, ItemLocationStock> LocationStockEngine::replayAll(AppData
         if (read.items.empty()) return read;
         read.voucherLines = reader.voucherLines(itemIds, options.asOf);
         read.transfers = reader.transfers(itemIds, options.asOf);
-        read.runs = reader.runs(options.asOf);
+        read.runs = reader.runs(options.asOf, itemIds);
         read.countLines = reader.countLines(itemIds, options.asOf);
         return read;
     });

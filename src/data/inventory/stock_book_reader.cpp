@@ -20,9 +20,16 @@ public:
     // Item ids travel as one JSON array, so any number of them binds as a single value.
     void addItems(const QString& column, const StockBookReader::ItemIds& itemIds) {
         if (!itemIds) return;
-        QStringList ids;
-        for (const std::int64_t id : *itemIds) ids << QString::number(id);
-        add(column + QStringLiteral(" IN (SELECT value FROM json_each(?))"), QStringLiteral("[") + ids.join(u',') + u']');
+        add(column + QStringLiteral(" IN (SELECT value FROM json_each(?))"), idArray(*itemIds));
+    }
+    // Runs that make one of the items or consume one: the component side goes through the
+    // component-item index, so a posting does not read every run of the year.
+    void addRunsTouching(const StockBookReader::ItemIds& itemIds) {
+        if (!itemIds) return;
+        conditions_ << QStringLiteral("(finished_item_id IN (SELECT value FROM json_each(?)) OR id IN (SELECT run_id FROM "
+                                      "production_run_components WHERE component_item_id IN (SELECT value FROM json_each(?))))");
+        params_.push_back(idArray(*itemIds));
+        params_.push_back(idArray(*itemIds));
     }
     // Stored dates are whole seconds: a date is at or before `asOf` when its second is.
     void addAsOf(const QString& column, const std::optional<QDateTime>& asOf) {
@@ -35,6 +42,12 @@ public:
     const SqlParams& params() const { return params_; }
 
 private:
+    static QString idArray(const std::vector<std::int64_t>& ids) {
+        QStringList texts;
+        for (const std::int64_t id : ids) texts << QString::number(id);
+        return QStringLiteral("[") + texts.join(u',') + u']';
+    }
+
     QStringList conditions_;
     SqlParams params_;
 };
@@ -114,9 +127,10 @@ std::vector<StockBook::Transfer> StockBookReader::transfers(const ItemIds& itemI
     return transfers;
 }
 
-std::vector<StockBook::Run> StockBookReader::runs(const std::optional<QDateTime>& asOf) {
+std::vector<StockBook::Run> StockBookReader::runs(const std::optional<QDateTime>& asOf, const ItemIds& itemIds) {
     Conditions filter;
     filter.addAsOf(QStringLiteral("run_date"), asOf);
+    filter.addRunsTouching(itemIds);
     std::vector<StockBook::Run> runs;
     db_.customSelectEach(QStringLiteral("SELECT id, run_date, finished_item_id, quantity_minor, finished_godown_id, additional_cost_minor "
                                         "FROM production_runs") +

@@ -33,8 +33,9 @@ public:
     // Every opening layer, whatever the date, in layer date order, then id.
     std::vector<StockBook::OpeningLayer> openingLayers();
     std::vector<StockBook::Transfer> transfers(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);
-    // Each run with its component lines as entered.
-    std::vector<StockBook::Run> runs(const std::optional<QDateTime>& asOf);
+    // Each run with its component lines as entered; with item ids, only the runs that make one of
+    // those items or consume one.
+    std::vector<StockBook::Run> runs(const std::optional<QDateTime>& asOf, const ItemIds& itemIds = std::nullopt);
     std::vector<StockBook::CountLine> countLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);
     bool anyCountRecorded();
 
