@@ -11,8 +11,9 @@ UnbalancedVoucherException::UnbalancedVoucherException(BigInt difference)
       difference_(std::move(difference)) {}
 
 ReservedVoucherNumberException::ReservedVoucherNumberException(QString number)
-    : std::runtime_error(std::string("Voucher numbers starting with ") + reversalPrefix +
-                         " are reserved for reversals: " + number.toStdString()),
+    : std::runtime_error(QStringLiteral("Voucher numbers starting with %1 are reserved for reversals: %2")
+                             .arg(QLatin1String(reversalPrefix), number)
+                             .toStdString()),
       number_(std::move(number)) {}
 
 VoucherNumberRequiredException::VoucherNumberRequiredException() : std::runtime_error("A voucher needs a number") {}
