@@ -148,7 +148,7 @@ DeclaredTable declared() {
     for (const ColumnDef& def : declaration.columnDefs()) {
         StoredColumn column{def.sqlName, sqlTypeOf(def.kind), !def.nullable, std::nullopt,
                             static_cast<int>(key.indexOf(def.sqlName) + 1)};
-        QString defaultText = def.spec.defaultSqlText;
+        QString defaultText = def.facts.defaultSqlText;
         // SQLite reports an expression default without the parentheses around it.
         if (defaultText.startsWith(u'(') && defaultText.endsWith(u')')) defaultText = defaultText.mid(1, defaultText.size() - 2);
         if (!defaultText.isEmpty()) column.defaultText = defaultText;

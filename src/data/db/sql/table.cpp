@@ -55,8 +55,8 @@ ColumnSpec& ColumnSpec::lengthBetween(int minimum, int maximum) {
 
 QString ColumnDef::definition() const {
     QString text = quoteIdentifier(sqlName) + u' ' + sqlTypeOf(kind) + (nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
-    if (!spec.defaultSqlText.isEmpty()) text += QStringLiteral(" DEFAULT ") + spec.defaultSqlText;
-    if (!spec.constraint.isEmpty()) text += u' ' + spec.constraint;
+    if (!facts.defaultSqlText.isEmpty()) text += QStringLiteral(" DEFAULT ") + facts.defaultSqlText;
+    if (!facts.constraint.isEmpty()) text += u' ' + facts.constraint;
     return text;
 }
 

@@ -54,7 +54,7 @@ struct ColumnDef {
     bool nullable = false;
     bool requiredOnInsert = false;
     QString enumTypeName;
-    ColumnSpec spec;
+    ColumnSpec facts;
 
     // As it stands in the create statement.
     QString definition() const;
@@ -91,7 +91,7 @@ QString quoteIdentifier(const QString& name);
 
 template <class Row, class Holder, class T>
 BoundColumn<Row, Holder> bindColumn(T Row::*field, Value<T> Holder::*entry, const char* fieldName, const char* sqlName,
-                                    ColumnSpec spec) {
+                                    ColumnSpec facts) {
     using Traits = ColumnTraits<T>;
     BoundColumn<Row, Holder> c;
     c.def.sqlName = QString::fromLatin1(sqlName);
@@ -102,11 +102,11 @@ BoundColumn<Row, Holder> bindColumn(T Row::*field, Value<T> Holder::*entry, cons
         c.def.enumTypeName = QString::fromLatin1(EnumTraits<typename EnumOf<T>::type>::typeName.data());
     }
     if (Traits::kind == ColumnKind::boolean) {
-        spec.constraint = QStringLiteral("CHECK (%1 IN (0, 1))").arg(quoteIdentifier(c.def.sqlName));
+        facts.constraint = QStringLiteral("CHECK (%1 IN (0, 1))").arg(quoteIdentifier(c.def.sqlName));
     }
-    c.def.requiredOnInsert = !c.def.nullable && spec.defaultSqlText.isEmpty() && !spec.hasSyncUuidDefault &&
-                             !spec.isAutoIncrementKey;
-    c.def.spec = std::move(spec);
+    c.def.requiredOnInsert = !c.def.nullable && facts.defaultSqlText.isEmpty() && !facts.hasSyncUuidDefault &&
+                             !facts.isAutoIncrementKey;
+    c.def.facts = std::move(facts);
     c.readInto = [field](Row& row, const SqlValue& v) { row.*field = Traits::read(v); };
     c.rowValue = [field](const Row& row) { return Traits::write(row.*field); };
     c.holderPresent = [entry](const Holder& h) { return (h.*entry).present(); };
@@ -140,7 +140,7 @@ public:
                 c.def.requiredOnInsert = false;
             }
         }
-        hasSyncUuid_ = std::any_of(columns_.begin(), columns_.end(), [](const auto& c) { return c.def.spec.hasSyncUuidDefault; });
+        hasSyncUuid_ = std::any_of(columns_.begin(), columns_.end(), [](const auto& c) { return c.def.facts.hasSyncUuidDefault; });
         // The cached INSERT texts are keyed by a 64-bit set of columns (one bit kept for the row id).
         if (columns_.size() > 63) throw std::logic_error("A table declares more columns than the insert cache can key");
     }
@@ -156,7 +156,7 @@ public:
     QStringList primaryKey() const {
         if (!options_.primaryKey.isEmpty()) return options_.primaryKey;
         for (const auto& c : columns_) {
-            if (c.def.spec.isAutoIncrementKey) return {c.def.sqlName};
+            if (c.def.facts.isAutoIncrementKey) return {c.def.sqlName};
         }
         return {};
     }
@@ -194,9 +194,9 @@ public:
             }
             if (value->isText()) {
                 const auto length = value->text().size();
-                if (c.def.spec.minLength && length < *c.def.spec.minLength) {
+                if (c.def.facts.minLength && length < *c.def.facts.minLength) {
                     failures.push_back({c.def.fieldName, QStringLiteral("too short")});
-                } else if (c.def.spec.maxLength && length > *c.def.spec.maxLength) {
+                } else if (c.def.facts.maxLength && length > *c.def.facts.maxLength) {
                     failures.push_back({c.def.fieldName, QStringLiteral("too long")});
                 }
             }
@@ -238,7 +238,7 @@ public:
         if (!failures.empty()) throwInvalidData(typeName, failures);
         if (!isInserting) return;
         for (const auto& c : columns_) {
-            if (!c.def.spec.hasSyncUuidDefault) continue;
+            if (!c.def.facts.hasSyncUuidDefault) continue;
             const bool given = std::any_of(values.begin(), values.end(), [&c](const auto& v) { return v.first == &c; });
             // Kept in column order, so one set of present columns always gives one SQL text.
             if (!given) values.emplace(values.begin() + columnPosition(values, &c), &c, SqlValue(newSyncUuid()));
@@ -519,13 +519,13 @@ private:
 // ---- Declaring a table once ---------------------------------------------------------------------
 //
 // A table is declared by one column list macro, COLUMNS(C), with one line per column:
-//     C(fieldName, CppType, "sql_name", spec)
+//     C(fieldName, CppType, "sql_name", facts)
 // and three macros that derive the row type, the holder and the table object from it. The create
 // statement, the insert check and the row reader all come from that one list.
 
-#define KELVARO_ROW_FIELD(field, type, sql, spec) type field{};
-#define KELVARO_HOLDER_ENTRY(field, type, sql, spec) Value<type> field;
-#define KELVARO_BIND_COLUMN(field, type, sql, spec) columns.push_back(bindColumn(&Row::field, &Holder::field, #field, sql, spec));
+#define KELVARO_ROW_FIELD(field, type, sql, facts) type field{};
+#define KELVARO_HOLDER_ENTRY(field, type, sql, facts) Value<type> field;
+#define KELVARO_BIND_COLUMN(field, type, sql, facts) columns.push_back(bindColumn(&Row::field, &Holder::field, #field, sql, facts));
 
 #define KELVARO_ROW(RowName, COLUMNS, ...)                                \
     struct RowName {                                                      \
