@@ -10,6 +10,13 @@
 
 namespace {
 
+// Ids travel as one JSON array, so any number of them binds as a single value.
+QString idArray(const std::vector<std::int64_t>& ids) {
+    QStringList texts;
+    for (const std::int64_t id : ids) texts << QString::number(id);
+    return QStringLiteral("[") + texts.join(u',') + u']';
+}
+
 // The filters of one query: SQL conditions and their bound values, in order.
 class Conditions {
 public:
@@ -17,7 +24,6 @@ public:
         conditions_ << condition;
         params_.push_back(std::move(value));
     }
-    // Item ids travel as one JSON array, so any number of them binds as a single value.
     void addItems(const QString& column, const StockBookReader::ItemIds& itemIds) {
         if (!itemIds) return;
         add(column + QStringLiteral(" IN (SELECT value FROM json_each(?))"), idArray(*itemIds));
@@ -42,12 +48,6 @@ public:
     const SqlParams& params() const { return params_; }
 
 private:
-    static QString idArray(const std::vector<std::int64_t>& ids) {
-        QStringList texts;
-        for (const std::int64_t id : ids) texts << QString::number(id);
-        return QStringLiteral("[") + texts.join(u',') + u']';
-    }
-
     QStringList conditions_;
     SqlParams params_;
 };
@@ -142,14 +142,14 @@ std::vector<StockBook::Run> StockBookReader::runs(const std::optional<QDateTime>
     if (runs.empty()) return runs;
 
     std::unordered_map<std::int64_t, std::size_t> indexOf;
-    QStringList ids;
+    std::vector<std::int64_t> ids;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         indexOf.emplace(runs[i].id, i);
-        ids << QString::number(runs[i].id);
+        ids.push_back(runs[i].id);
     }
     db_.customSelectEach(QStringLiteral("SELECT run_id, component_item_id, godown_id, quantity_minor FROM production_run_components "
                                         "WHERE run_id IN (SELECT value FROM json_each(?)) ORDER BY id"),
-                         {QStringLiteral("[") + ids.join(u',') + u']'}, [&](const ResultRow& row) {
+                         {idArray(ids)}, [&](const ResultRow& row) {
                              runs[indexOf.at(row.at(0).integer())].components.push_back(
                                  StockBook::RunComponent{row.at(1).integer(), row.at(2).integer(), row.at(3).integer()});
                          });
