@@ -1,10 +1,12 @@
 #include "app/app_context.h"
 #include "app/kelvaro_app.h"
 #include "app/kelvaro_application.h"
+#include "core/legacy/legacy_install_migration.h"
 #include "core/platform/file_secure_store.h"
 #include "core/platform/time_zone_setup.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTextStream>
@@ -45,7 +47,16 @@ int main(int argc, char** argv) {
     KelvaroApplication::setApplicationName(QStringLiteral("Kelvaro"));
 
     const UserFolders folders = UserFolders::fromStandardPaths();
-    AppContext context(folders, std::make_unique<FileSecureStore>(folders));
+    auto store = std::make_unique<FileSecureStore>(folders);
+    // Before anything opens the registry, bring over what an installation under an earlier
+    // product name left behind. The books do not depend on it, so no failure stops the start.
+    try {
+        LegacyInstallMigration(folders, *store, LegacyInstallMigration::roamingFolderFromEnvironment())
+            .migrateLegacyInstall();
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Could not move data from the previous product name:" << error.what();
+    }
+    AppContext context(folders, std::move(store));
     // From here on an error that nothing caught is told in the window instead of ending the program.
     app.installUncaughtErrorNotice(&context.uncaughtErrors());
 

@@ -20,6 +20,8 @@ constexpr QFileDevice::Permissions kOwnerOnlyFolder = kOwnerOnly | QFileDevice::
 
 }  // namespace
 
+QString FileSecureStore::dataFileName() { return QLatin1String(kFileName); }
+
 FileSecureStore::FileSecureStore(const UserFolders& folders)
     : filePath_(QDir(folders.applicationSupport).filePath(QLatin1String(kFileName))) {}
 

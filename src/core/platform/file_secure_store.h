@@ -13,6 +13,9 @@ class FileSecureStore : public SecureStore {
 public:
     explicit FileSecureStore(const UserFolders& folders);
 
+    // The name of the one file the store keeps its entries in, inside the application-support folder.
+    static QString dataFileName();
+
     const QString& filePath() const { return filePath_; }
 
     std::optional<QString> read(const QString& key) override;
