@@ -8,6 +8,7 @@
 #include "data/fraud/possible_duplicate_voucher_exception.h"
 #include "data/intelligence/commercial_warning_checks.h"
 #include "data/inventory/location_stock_engine.h"
+#include "data/inventory/stock_history_cache.h"
 #include "data/inventory/stock_quantity_cache.h"
 #include "data/rbac/access_guard.h"
 #include "data/rbac/operator_permissions.h"
@@ -139,7 +140,8 @@ VoucherRepository::VoucherRepository(AppDatabase& db, std::optional<FiscalPeriod
       clock_(std::move(clock)),
       commercialChecks_(commercialChecks ? std::move(commercialChecks) : std::make_shared<CommercialWarningChecks>(clock_)),
       audit_(db, clock_),
-      outbox_(db) {}
+      outbox_(db),
+      stockHistory_(std::make_shared<StockHistoryCache>()) {}
 
 bool VoucherRepository::isReservedVoucherNumber(const QString& voucherNumber) {
     return voucherNumber.trimmed().toUpper().startsWith(QLatin1String(ReservedVoucherNumberException::reversalPrefix));
@@ -165,8 +167,7 @@ VoucherRepository::Outcome VoucherRepository::guardAndWrite(const NewVoucher& vo
 
     refuseStockLineShape(voucher);
     refuseDateOutsidePeriod(voucher.voucherDate);
-    std::map<std::int64_t, ItemLocationStock> replayed;
-    if (!voucher.deferStockCacheRefresh) replayed = refuseStockShortfall(voucher);
+    if (!voucher.deferStockCacheRefresh) refuseStockShortfall(voucher);
     const std::optional<std::int64_t> party = partyLedger(voucher);
     VoucherNumbering(db_).refuseIfUnusable(voucher.voucherNumber, voucher.voucherType, !voucher.bypassApprovalRouting);
 
@@ -177,7 +178,7 @@ VoucherRepository::Outcome VoucherRepository::guardAndWrite(const NewVoucher& vo
         raiseCommercialWarnings(voucher, party, role, retained);
         if (auto held = holdIfOverThreshold(voucher)) return *held;
     }
-    return Outcome{write(voucher, party, retained, replayed), std::nullopt, 0};
+    return Outcome{write(voucher, party, retained), std::nullopt, 0};
 }
 
 OperatorRole VoucherRepository::actingRole(std::int64_t operatorId, bool postsForApproval) {
@@ -208,7 +209,7 @@ void VoucherRepository::refuseStockLineShape(const NewVoucher& voucher) const {
     }
 }
 
-std::map<std::int64_t, ItemLocationStock> VoucherRepository::refuseStockShortfall(const NewVoucher& voucher) {
+void VoucherRepository::refuseStockShortfall(const NewVoucher& voucher) {
     std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, BigInt>> outflows;
     for (const VoucherInventoryLineInput& line : voucher.inventoryLines) {
         const std::pair key{line.stockItemId, line.godownId};
@@ -220,14 +221,11 @@ std::map<std::int64_t, ItemLocationStock> VoucherRepository::refuseStockShortfal
         }
     }
     std::erase_if(outflows, [](const auto& o) { return o.second <= 0; });
-    if (outflows.empty() || allowsNegativeStock()) return {};
+    if (outflows.empty() || allowsNegativeStock()) return;
 
     std::set<std::int64_t> items;
     for (const auto& [key, outflow] : outflows) items.insert(key.first);
-    LocationReplayOptions options;
-    options.stockItemIds = items;
-    options.lowestFrom = voucher.voucherDate;
-    auto replay = LocationStockEngine::replayAll(db_, options);
+    const auto replay = db_.onWorker([&] { return stockHistory_->replay(db_, items, voucher.voucherDate); });
 
     QList<StockShortfall> shortfalls;
     for (const auto& [key, outflow] : outflows) {
@@ -236,27 +234,45 @@ std::map<std::int64_t, ItemLocationStock> VoucherRepository::refuseStockShortfal
         if (available < outflow) shortfalls.append(StockShortfall{outflow, available});
     }
     if (!shortfalls.isEmpty()) throw StockLineRefusedException(StockLineRefusal::notEnoughStock, shortfalls);
-    return replay;
 }
 
-void VoucherRepository::refreshStockCache(const NewVoucher& voucher, const std::map<std::int64_t, ItemLocationStock>& replayed) {
-    std::map<std::int64_t, BigInt> moved;
-    for (const VoucherInventoryLineInput& line : voucher.inventoryLines) moved[line.stockItemId] += line.quantityMinor;
-    // An item replayed for the shortfall check, in a book without physical counts (a count sets a
-    // balance instead of adding to it), holds what it held then plus what this voucher moves: the
-    // figure a second replay would give, without replaying the item's history again.
-    std::set<std::int64_t> toReplay;
-    const bool isAdditive = !replayed.empty() && !LocationStockEngine::anyCountRecorded(db_);
-    for (const auto& [itemId, quantity] : moved) {
-        const auto found = replayed.find(itemId);
-        if (!isAdditive || found == replayed.end()) {
-            toReplay.insert(itemId);
-            continue;
+void VoucherRepository::writeStockLines(const NewVoucher& voucher, std::int64_t voucherId) {
+    if (voucher.inventoryLines.empty()) return;
+    std::set<std::int64_t> items;
+    for (const VoucherInventoryLineInput& line : voucher.inventoryLines) items.insert(line.stockItemId);
+    const bool tracked = !voucher.deferStockCacheRefresh;
+    db_.onWorker([&] {
+        const std::int64_t seconds = dateTimeToUnixSeconds(voucher.voucherDate);
+        const StockInstant date = StockInstant::fromMSecs(seconds * 1000);
+        std::vector<StockBook::VoucherLine> written;
+        for (const VoucherInventoryLineInput& line : voucher.inventoryLines) {
+            auto stockRow = VoucherInventoryLinesCompanion::insert(voucherId, line.stockItemId, line.godownId, line.quantityMinor,
+                                                                   line.rateMinor, absolute(line.quantityMinor) * line.rateMinor);
+            stockRow.batchNumber = line.batchNumber;
+            stockRow.expiryDate = line.expiryDate;
+            const std::int64_t lineId = db_.voucherInventoryLines().insert(stockRow);
+            written.push_back(StockBook::VoucherLine{
+                // The row was stored, so both figures fit in 64 bits.
+                lineId, line.stockItemId, line.godownId, voucher.voucherType, date, *toInt64IfFits(line.quantityMinor),
+                *toInt64IfFits(line.rateMinor),
+                StockBook::Batch{line.batchNumber,
+                                 line.expiryDate ? std::optional(dateTimeFromUnixSeconds(dateTimeToUnixSeconds(*line.expiryDate)))
+                                                 : std::nullopt}});
         }
-        db_.customStatement(QStringLiteral("UPDATE stock_items SET current_qty_minor = ? WHERE id = ?"),
-                            {ColumnTraits<BigInt>::write(found->second.totalMinor() + quantity), itemId});
-    }
-    StockQuantityCache::refresh(db_, toReplay);
+        if (!tracked) return;
+        stockHistory_->addOwnLines(written);
+
+        // The quantity an item holds now, from the history in memory where it is held (counts
+        // included), else replayed from the file.
+        std::set<std::int64_t> held;
+        std::set<std::int64_t> toReplay;
+        for (const std::int64_t item : items) (stockHistory_->holds(item) ? held : toReplay).insert(item);
+        for (const auto& [itemId, stock] : stockHistory_->replayHeld(held)) {
+            db_.customStatement(QStringLiteral("UPDATE stock_items SET current_qty_minor = ? WHERE id = ?"),
+                                {ColumnTraits<BigInt>::write(stock.totalMinor()), itemId});
+        }
+        StockQuantityCache::refresh(db_, toReplay);
+    });
 }
 
 bool VoucherRepository::allowsNegativeStock() {
@@ -359,8 +375,17 @@ std::optional<VoucherRepository::Outcome> VoucherRepository::holdIfOverThreshold
     return Outcome{0, requestId, threshold->requiredTierCount};
 }
 
-std::int64_t VoucherRepository::write(const NewVoucher& voucher, std::optional<std::int64_t> party, const Retained& retained,
-                                     const std::map<std::int64_t, ItemLocationStock>& replayed) {
+std::int64_t VoucherRepository::write(const NewVoucher& voucher, std::optional<std::int64_t> party, const Retained& retained) {
+    // The stock history in memory follows this posting when its lines are added to it; with the
+    // cached quantities left for later, its lines are not, and the history is read afresh next time.
+    const bool followsStock = !voucher.deferStockCacheRefresh || voucher.inventoryLines.empty();
+    if (followsStock) {
+        std::set<std::int64_t> items;
+        for (const VoucherInventoryLineInput& line : voucher.inventoryLines) items.insert(line.stockItemId);
+        // Read before this voucher's lines exist, so that they are added exactly once.
+        db_.onWorker([&] { stockHistory_->prepare(db_, items); });
+    }
+
     auto row = VouchersCompanion::insert(voucher.voucherType, voucher.voucherNumber, voucher.voucherDate, VoucherStatus::posted);
     row.narration = voucher.narration;
     row.postedAt = std::optional<QDateTime>(clock_());
@@ -390,14 +415,7 @@ std::int64_t VoucherRepository::write(const NewVoucher& voucher, std::optional<s
         if (ledger->maintainsBillWise) applyBillWise(voucher, voucherId, line);
     }
 
-    for (const VoucherInventoryLineInput& line : voucher.inventoryLines) {
-        auto stockRow = VoucherInventoryLinesCompanion::insert(voucherId, line.stockItemId, line.godownId, line.quantityMinor,
-                                                               line.rateMinor, absolute(line.quantityMinor) * line.rateMinor);
-        stockRow.batchNumber = line.batchNumber;
-        stockRow.expiryDate = line.expiryDate;
-        db_.voucherInventoryLines().insert(stockRow);
-    }
-    if (!voucher.deferStockCacheRefresh) refreshStockCache(voucher, replayed);
+    writeStockLines(voucher, voucherId);
 
     Json lines = Json::array();
     for (const VoucherLineInput& line : voucher.lines) {
@@ -431,6 +449,7 @@ std::int64_t VoucherRepository::write(const NewVoucher& voucher, std::optional<s
 
     enqueueVoucher(voucherId, DeltaSyncQueueRepository::postedVoucherPayload(voucherId, voucher.voucherType, voucher.voucherNumber,
                                                                              voucher.voucherDate));
+    if (followsStock) db_.onWorker([&] { stockHistory_->confirmOwnWrites(db_); });
     return voucherId;
 }
 

@@ -21,6 +21,7 @@
 
 class AccessGuard;
 class AppDatabase;
+class StockHistoryCache;
 struct Voucher;
 
 // The one gate through which ledger vouchers enter the books and leave them again by reversal.
@@ -73,15 +74,14 @@ private:
     OperatorRole actingRole(std::int64_t operatorId, bool postsForApproval);
     void refuseDateOutsidePeriod(const QDateTime& date) const;
     void refuseStockLineShape(const NewVoucher& voucher) const;
-    // Gives the replay it made, which the stock cache step can reuse.
-    std::map<std::int64_t, ItemLocationStock> refuseStockShortfall(const NewVoucher& voucher);
-    void refreshStockCache(const NewVoucher& voucher, const std::map<std::int64_t, ItemLocationStock>& replayed);
+    void refuseStockShortfall(const NewVoucher& voucher);
+    // Writes the voucher's stock lines and brings each item's cached quantity up to date.
+    void writeStockLines(const NewVoucher& voucher, std::int64_t voucherId);
     bool allowsNegativeStock();
     std::optional<std::int64_t> partyLedger(const NewVoucher& voucher);
     void raiseCommercialWarnings(const NewVoucher& voucher, std::optional<std::int64_t> party, OperatorRole role, Retained& retained);
     std::optional<Outcome> holdIfOverThreshold(const NewVoucher& voucher);
-    std::int64_t write(const NewVoucher& voucher, std::optional<std::int64_t> party, const Retained& retained,
-                       const std::map<std::int64_t, ItemLocationStock>& replayed);
+    std::int64_t write(const NewVoucher& voucher, std::optional<std::int64_t> party, const Retained& retained);
     std::vector<TouchedLedger> applyToBalances(const std::vector<std::pair<std::int64_t, BigInt>>& amounts);
     void applyBillWise(const NewVoucher& voucher, std::int64_t voucherId, const VoucherLineInput& line);
     void enqueueVoucher(std::int64_t voucherId, const Json& payload);
@@ -93,4 +93,6 @@ private:
     std::shared_ptr<const CommercialPostingChecks> commercialChecks_;
     AuditComplianceRepository audit_;
     DeltaSyncQueueRepository outbox_;
+    // What the stock checks of earlier postings read, so the next one need not read it again.
+    std::shared_ptr<StockHistoryCache> stockHistory_;
 };

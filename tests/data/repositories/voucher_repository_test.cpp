@@ -566,6 +566,51 @@ TEST_F(VoucherRepositoryTest, TheStockCacheMatchesAFreshReplayWithOrWithoutPhysi
     EXPECT_EQ(cached(), fresh());
 }
 
+// The gate keeps the stock history it has read between postings; whatever changed it since, by
+// whatever way, must be seen by the next check.
+TEST_F(VoucherRepositoryTest, EachStockCheckSeesEveryChangeSinceTheLastPosting) {
+    books.rawStock(VoucherType::purchase, BooksFixture::day(1), books.widget, books.mainStore, 10);
+    int number = 0;
+    const auto selling = [&](std::int64_t quantity) {
+        NewVoucher v = sale(100 * quantity);
+        v.voucherNumber = QStringLiteral("SALES-%1").arg(500 + ++number);
+        v.acknowledgeDuplicateWarning = true;
+        v.inventoryLines = {BooksFixture::stock(books.widget, books.mainStore, -quantity, 100)};
+        return v;
+    };
+    const auto onHand = [&] { return StockQuantityCache::onHand(books.db(), {books.widget}).at(books.widget); };
+
+    EXPECT_EQ(outcomeOf([&] { repo.postVoucher(selling(2)); }), "ok");
+
+    // Another connection sells 5 of the 8 left.
+    auto second = AppDatabase::forFile(books.company().folders(), QFileInfo(books.db().filePath()).completeBaseName());
+    VoucherRepository other(*second, BooksFixture::year2025(), nullptr, systemClock(), checks);
+    EXPECT_EQ(outcomeOf([&] { other.postVoucher(selling(5)); }), "ok");
+    EXPECT_EQ(outcomeOf([&] { repo.postVoucher(selling(4)); }), "notEnoughStock");
+
+    // A purchase of 20 posted through this gate and then undone with the caller's transaction.
+    NewVoucher purchase{.voucherType = VoucherType::purchase,
+                        .voucherNumber = QStringLiteral("PURCHASE-0900"),
+                        .voucherDate = BooksFixture::day(30),
+                        .lines = {books.line(books.purchases, 2000), books.line(books.supplier, -2000)},
+                        .operatorId = books.accountant,
+                        .inventoryLines = {BooksFixture::stock(books.widget, books.mainStore, 20, 100)}};
+    EXPECT_THROW(books.db().transaction([&] {
+        repo.postVoucher(purchase);
+        throw std::runtime_error("the caller gives up");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(outcomeOf([&] { repo.postVoucher(selling(4)); }), "notEnoughStock");
+    EXPECT_EQ(onHand(), 3);
+
+    // A receipt written on this connection by other means than the gate.
+    books.rawStock(VoucherType::purchase, BooksFixture::day(2), books.widget, books.mainStore, 1);
+    EXPECT_EQ(outcomeOf([&] { repo.postVoucher(selling(4)); }), "ok");
+    EXPECT_EQ(outcomeOf([&] { repo.postVoucher(selling(1)); }), "notEnoughStock");
+    EXPECT_EQ(onHand(), 0);
+    EXPECT_EQ(books.db().stockItems().selectSingle(QStringLiteral("WHERE id = ?"), {books.widget}).currentQtyMinor, 0);
+}
+
 TEST_F(VoucherRepositoryTest, BookWideStockCheckFindsEveryLocationGoingBelowZero) {
     books.rawStock(VoucherType::purchase, BooksFixture::day(1), books.widget, books.mainStore, 5);
     books.rawStock(VoucherType::sales, BooksFixture::day(10), books.widget, books.mainStore, -8);

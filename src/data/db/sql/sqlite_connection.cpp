@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 class StatementReset {
@@ -63,6 +65,8 @@ void SqliteConnection::close() {
     db_ = nullptr;
     depth_ = 0;
     changed_.assign(1, QSet<QString>());
+    // What anyone remembered of the file may no longer hold once the connection is gone.
+    undoneAt_ = ++writeSerial_;
 }
 
 void SqliteConnection::fail(int code) const {
@@ -172,6 +176,7 @@ void SqliteConnection::commit() {
 }
 
 void SqliteConnection::rollback() {
+    undoneAt_ = ++writeSerial_;
     if (depth_ == 1) {
         // SQLite may already have rolled back on its own (after some errors); that is not a failure.
         if (!sqlite3_get_autocommit(db_)) execute(QStringLiteral("ROLLBACK"));
@@ -191,13 +196,31 @@ QSet<QString> SqliteConnection::takeChangedTables() {
     return tables;
 }
 
-void SqliteConnection::markChanged(const QString& table) { changed_.back().insert(table); }
+void SqliteConnection::markChanged(const QString& table) {
+    changed_.back().insert(table);
+    writtenAt_[table.toStdString()] = ++writeSerial_;
+}
+
+bool SqliteConnection::writtenOrUndoneSince(std::uint64_t serial, const std::vector<std::string>& tables) const {
+    if (undoneAt_ > serial) return true;
+    return std::any_of(tables.begin(), tables.end(), [&](const std::string& table) {
+        const auto found = writtenAt_.find(table);
+        return found != writtenAt_.end() && found->second > serial;
+    });
+}
+
+std::int64_t SqliteConnection::dataVersion() {
+    const auto rows = query(QStringLiteral("PRAGMA data_version;"));
+    return rows.empty() ? 0 : rows.front().at(0).integer();
+}
 
 void SqliteConnection::onUpdate(void* self, int, const char* database, const char* table, long long) {
     if (qstrncmp(table, "sqlite_", 7) == 0) return;
     // Tables of the connection's own temporary schema are lookup aids, not part of the books.
     if (qstrcmp(database, "temp") == 0) return;
-    static_cast<SqliteConnection*>(self)->changed_.back().insert(QString::fromUtf8(table));
+    auto* connection = static_cast<SqliteConnection*>(self);
+    connection->changed_.back().insert(QString::fromUtf8(table));
+    connection->writtenAt_[table] = ++connection->writeSerial_;
 }
 
 int SqliteConnection::userVersion() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -46,6 +47,14 @@ public:
     // Marks a table as changed where SQLite's own tracking does not see the write.
     void markChanged(const QString& table);
 
+    // A count that moves on with every row this connection writes to the file and with every
+    // rollback. Code that keeps what it read in memory notes the count and later asks whether any
+    // of its tables was written, or any work undone, since then.
+    std::uint64_t writeSerial() const { return writeSerial_; }
+    bool writtenOrUndoneSince(std::uint64_t serial, const std::vector<std::string>& tables) const;
+    // SQLite's count of changes committed by other connections to the file.
+    std::int64_t dataVersion();
+
     int userVersion();
     void setUserVersion(int version);
     void setBusyTimeout(int milliseconds);
@@ -63,4 +72,7 @@ private:
     // Index 0 collects writes outside any transaction and of the outermost transaction; each
     // savepoint adds a level that merges into its parent on release and vanishes on rollback.
     std::vector<QSet<QString>> changed_{QSet<QString>()};
+    std::uint64_t writeSerial_ = 0;
+    std::uint64_t undoneAt_ = 0;
+    std::unordered_map<std::string, std::uint64_t> writtenAt_;
 };

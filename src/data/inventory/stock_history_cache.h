@@ -1,0 +1,58 @@
+#pragma once
+
+#include "data/inventory/item_location_stock.h"
+#include "data/inventory/stock_book.h"
+
+#include <QDateTime>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+class AppDatabase;
+
+// The stock history of the items a posting gate has checked, kept in memory between postings so
+// that each check replays the item's movements without reading them again from the file.
+//
+// What it holds is only trusted while nothing else could have changed it: before each use it asks
+// the connection whether another connection committed to the file (SQLite's data version),
+// whether this connection wrote any table that stock history is made of, and whether anything was
+// rolled back since it last read; any of those empties it. The gate adds the stock lines of its own
+// posting and then confirms that its other writes left the history as recorded.
+//
+// Every call runs on the database's worker, inside the caller's transaction.
+class StockHistoryCache {
+public:
+    // As the location replay of the file for these items, with lowest balances from the end of
+    // `lowestFrom`'s local day on. Items that do not exist are absent.
+    std::map<std::int64_t, ItemLocationStock> replay(AppDatabase& db, const std::set<std::int64_t>& itemIds,
+                                                     const std::optional<QDateTime>& lowestFrom = std::nullopt);
+
+    // Reads the history of these items where it is not held yet, before the caller writes lines
+    // of them; the caller then adds those lines with `addOwnLines` and ends with `confirmOwnWrites`.
+    void prepare(AppDatabase& db, const std::set<std::int64_t>& itemIds);
+    // Lines of a posted voucher the caller has just written, after `prepare`.
+    void addOwnLines(const std::vector<StockBook::VoucherLine>& lines);
+    // Declares that the caller's writes since `prepare` changed the stock history only by the lines
+    // it added. Whatever else happens before the next use is still caught.
+    void confirmOwnWrites(AppDatabase& db);
+
+    bool holds(std::int64_t itemId) const { return books_.contains(itemId); }
+    // As `replay`, from memory only, for held items; nothing is checked or read.
+    std::map<std::int64_t, ItemLocationStock> replayHeld(const std::set<std::int64_t>& itemIds,
+                                                         const std::optional<QDateTime>& lowestFrom = std::nullopt) const;
+
+private:
+    // Empties the cache when the file may have changed under it and notes the present state.
+    void makeCurrent(AppDatabase& db);
+    void load(AppDatabase& db, const std::set<std::int64_t>& itemIds);
+
+    std::unordered_map<std::int64_t, StockBook> books_;
+    std::size_t events_ = 0;
+    bool stamped_ = false;
+    std::int64_t dataVersion_ = 0;
+    std::uint64_t writeSerial_ = 0;
+};
