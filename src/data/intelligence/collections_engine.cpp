@@ -142,35 +142,34 @@ std::map<std::int64_t, QList<SettledBill>> CollectionsEngine::settledHistories(c
     if (ledgerIds.isEmpty()) return histories;
     const auto [marks, params] = idList(ledgerIds);
 
-    std::vector<BillRow> bills;
-    db_.customSelectEach(QStringLiteral("SELECT id, ledger_id, voucher_id, bill_reference, due_date, original_amount_minor"
-                                        " FROM bill_references WHERE ledger_id IN (") +
-                             marks + QStringLiteral(") ORDER BY id"),
-                         params, [&bills](const ResultRow& row) {
-                             bills.push_back({row.at(0).integer(), row.at(1).integer(), row.at(2).integer(), row.at(3).text(),
-                                              optionalInteger(row.at(4)), amountOf(row.at(5))});
-                         });
-    if (bills.empty()) return histories;
-
+    // Only a bill something was allocated to can have been settled, so the bills are read through
+    // their allocations: a party with many open bills does not have each of them read again.
+    std::map<std::int64_t, BillRow> bills;  // by id, the order the histories list them in
     QHash<std::int64_t, QList<Allocation>> allocationsByBill;
     QSet<std::int64_t> reversedByAllocators;  // vouchers that some allocating voucher reverses
     SqlParams allocationParams = params;
     allocationParams.emplace_back(enumName(VoucherStatus::posted));
     db_.customSelectEach(
-        QStringLiteral("SELECT a.bill_reference_id, a.allocated_amount_minor, v.id, v.voucher_date, v.reversal_of_voucher_id,"
-                       " v.reversal_of_voucher_number FROM bill_references b"
+        QStringLiteral("SELECT b.id, b.ledger_id, b.voucher_id, b.bill_reference, b.due_date, b.original_amount_minor,"
+                       " a.allocated_amount_minor, v.id, v.voucher_date, v.reversal_of_voucher_id, v.reversal_of_voucher_number"
+                       " FROM bill_references b"
                        " CROSS JOIN bill_allocations a ON a.bill_reference_id = b.id CROSS JOIN vouchers v ON v.id = a.voucher_id"
                        " WHERE b.ledger_id IN (") +
             marks + QStringLiteral(") AND v.status = ?"),
         allocationParams, [&](const ResultRow& row) {
-            Allocation a{amountOf(row.at(1)), row.at(2).integer(), row.at(3).integer(), optionalInteger(row.at(4)),
-                         row.at(5).isNull() ? std::nullopt : std::optional<QString>(row.at(5).text())};
+            const std::int64_t billId = row.at(0).integer();
+            if (!bills.contains(billId)) {
+                bills.emplace(billId, BillRow{billId, row.at(1).integer(), row.at(2).integer(), row.at(3).text(), optionalInteger(row.at(4)),
+                                              amountOf(row.at(5))});
+            }
+            Allocation a{amountOf(row.at(6)), row.at(7).integer(), row.at(8).integer(), optionalInteger(row.at(9)),
+                         row.at(10).isNull() ? std::nullopt : std::optional<QString>(row.at(10).text())};
             if (a.reversesVoucherId) reversedByAllocators.insert(*a.reversesVoucherId);
-            allocationsByBill[row.at(0).integer()] << std::move(a);
+            allocationsByBill[billId] << std::move(a);
         });
 
-    for (const BillRow& bill : bills) {
-        const QList<Allocation> allocations = allocationsByBill.value(bill.id);
+    for (const auto& [billId, bill] : bills) {
+        const QList<Allocation> allocations = allocationsByBill.value(billId);
         if (allocations.isEmpty()) continue;
         BigInt open = bill.originalAmountMinor;
         for (const Allocation& a : allocations) open += a.amountMinor;

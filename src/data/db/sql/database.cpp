@@ -47,6 +47,9 @@ SqliteConnection& Database::connection() {
 }
 
 void Database::setUp(SqliteConnection& connection) {
+    // A party's bills or an item's lines lie scattered over the file; with SQLite's small default
+    // page cache every check would fetch those pages from the system again.
+    connection.execute(QStringLiteral("PRAGMA cache_size = -65536;"));
     if (options_.readOnly) {
         connection.execute(QStringLiteral("PRAGMA query_only = ON;"));
         return;
