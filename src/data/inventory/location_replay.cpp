@@ -77,8 +77,12 @@ private:
     std::vector<std::pair<std::int64_t, Wide>> entries_;
 };
 
+Event eventOf(const StockBook::VoucherLine& line) {
+    return Event{line.voucherDate, line.id, 0, line.godownId, line.quantityMinor, Source::voucherLine};
+}
+
 ItemLocationStock replayItem(const StockBook::Item& item, std::vector<Event>& events, std::optional<std::int64_t> thresholdDay) {
-    std::sort(events.begin(), events.end(), comesBefore);
+    if (!std::is_sorted(events.begin(), events.end(), comesBefore)) std::sort(events.begin(), events.end(), comesBefore);
     ItemLocationStock result;
     Balances balances;
     const Wide opening = CheckedInt64::fromBigInt(item.openingQtyMinor).value();
@@ -123,7 +127,7 @@ std::map<std::int64_t, ItemLocationStock> LocationReplay::replay(const StockBook
     };
 
     for (const auto& line : book.voucherLines) {
-        add(line.stockItemId, Event{line.voucherDate, line.id, 0, line.godownId, line.quantityMinor, Source::voucherLine});
+        add(line.stockItemId, eventOf(line));
     }
     for (const auto& transfer : book.transfers) {
         add(transfer.stockItemId,
@@ -147,4 +151,8 @@ std::map<std::int64_t, ItemLocationStock> LocationReplay::replay(const StockBook
     std::map<std::int64_t, ItemLocationStock> result;
     for (std::size_t i = 0; i < items.size(); ++i) result[items[i].id] = replayItem(items[i], events[i], thresholdDay);
     return result;
+}
+
+bool LocationReplay::precedes(const StockBook::VoucherLine& a, const StockBook::VoucherLine& b) {
+    return comesBefore(eventOf(a), eventOf(b));
 }

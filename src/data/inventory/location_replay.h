@@ -22,4 +22,8 @@ public:
     // location reaches from the end of that instant's local day on. Keyed by item id.
     static std::map<std::int64_t, ItemLocationStock> replay(const StockBook& book, const std::vector<StockBook::Item>& items,
                                                             std::optional<StockInstant> lowestFrom = std::nullopt);
+
+    // Whether voucher line `a` applies before `b`. A book that keeps its voucher lines in this
+    // order, and has no other movements of an item, is replayed without sorting them again.
+    static bool precedes(const StockBook::VoucherLine& a, const StockBook::VoucherLine& b);
 };

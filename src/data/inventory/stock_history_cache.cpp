@@ -4,6 +4,7 @@
 #include "data/inventory/location_replay.h"
 #include "data/inventory/stock_book_reader.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -81,7 +82,11 @@ void StockHistoryCache::load(AppDatabase& db, const std::set<std::int64_t>& item
     for (auto& line : reader.countLines(ids, std::nullopt)) {
         add(line.stockItemId, [&](StockBook& book) { book.countLines.push_back(line); });
     }
-    for (const auto& [id, book] : bookOf) events_ += eventsOf(*book);
+    for (const auto& [id, book] : bookOf) {
+        // Kept in the order they apply, so a replay need not sort them again.
+        std::stable_sort(book->voucherLines.begin(), book->voucherLines.end(), LocationReplay::precedes);
+        events_ += eventsOf(*book);
+    }
 }
 
 std::map<std::int64_t, ItemLocationStock> StockHistoryCache::replay(AppDatabase& db, const std::set<std::int64_t>& itemIds,
@@ -113,7 +118,8 @@ void StockHistoryCache::addOwnLines(const std::vector<StockBook::VoucherLine>& l
     for (const StockBook::VoucherLine& line : lines) {
         const auto found = books_.find(line.stockItemId);
         if (found == books_.end()) continue;
-        found->second.voucherLines.push_back(line);
+        auto& lines = found->second.voucherLines;
+        lines.insert(std::upper_bound(lines.begin(), lines.end(), line, LocationReplay::precedes), line);
         ++events_;
     }
 }

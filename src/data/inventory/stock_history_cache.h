@@ -23,6 +23,9 @@ class AppDatabase;
 // rolled back since it last read; any of those empties it. The gate adds the stock lines of its own
 // posting and then confirms that its other writes left the history as recorded.
 //
+// Each item's voucher lines are held in the order the location replay applies them (not in date
+// order as read), so that replaying an item with no other kind of movement needs no sort.
+//
 // Every call runs on the database's worker, inside the caller's transaction.
 class StockHistoryCache {
 public:
