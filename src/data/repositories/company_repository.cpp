@@ -2,11 +2,14 @@
 
 #include "data/db/app_database.h"
 #include "data/db/seed/default_chart_of_accounts.h"
+#include "data/db/sql/column_types.h"
 #include "data/db/sql/table_watch.h"
+#include "data/repositories/reports_repository.h"
 
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -17,6 +20,76 @@ BigInt powerOfTen(int exponent) {
     for (int i = 0; i < exponent; ++i) result *= 10;
     return result;
 }
+
+// The currency a company file keeps its books in: the one marked as base, else the first.
+Currency baseCurrencyOf(AppDatabase& db) {
+    const std::vector<Currency> currencies = db.currencies().select(QStringLiteral("ORDER BY id"));
+    if (currencies.empty()) throw std::logic_error("Bad state: the company file has no currency (no element)");
+    const auto base = std::find_if(currencies.begin(), currencies.end(), [](const Currency& c) { return c.isBaseCurrency; });
+    return base == currencies.end() ? currencies.front() : *base;
+}
+
+struct TranslationRates {
+    double average = 0;
+    double closing = 0;
+    QDate closingDate;
+};
+
+// The rates of a currency in the parent's books: the latest on or before the as-of day is the
+// closing rate; the average is over the rate in force when the subsidiary's year began and every
+// later one.
+std::optional<TranslationRates> translationRates(AppDatabase& parent, const QString& isoCode, const QDateTime& yearStart,
+                                                 const QDate& asOf) {
+    const std::vector<Currency> currency = parent.currencies().select(QStringLiteral("WHERE iso_code = ? LIMIT 1"), {isoCode});
+    if (currency.empty()) return std::nullopt;
+    const QDateTime dayAfter(asOf.addDays(1), QTime(0, 0));
+    const std::vector<ExchangeRate> rates = parent.exchangeRates().select(
+        QStringLiteral("WHERE currency_id = ? AND rate_to_base > 0 AND rate_date < ? ORDER BY rate_date, id"),
+        {currency.front().id, dateTimeToUnixSeconds(dayAfter)});
+    if (rates.empty()) return std::nullopt;
+
+    std::vector<double> averaged;
+    const ExchangeRate* inForceAtStart = nullptr;
+    for (const ExchangeRate& rate : rates) {
+        if (rate.rateDate <= yearStart) {
+            inForceAtStart = &rate;
+        } else {
+            averaged.push_back(rate.rateToBase);
+        }
+    }
+    if (inForceAtStart) averaged.insert(averaged.begin(), inForceAtStart->rateToBase);
+    double sum = 0;
+    for (const double rate : averaged) sum += rate;
+    return TranslationRates{sum / static_cast<double>(averaged.size()), rates.back().rateToBase, rates.back().rateDate.date()};
+}
+
+// The six running totals of a consolidation.
+struct ConsolidatedTotals {
+    BigInt assets, liabilitiesAndEquity, stockInHand, income, expenses, translationDifference;
+
+    void add(AppDatabase& db, const std::optional<TranslationRates>& rates = std::nullopt, int fromDecimals = 0, int toDecimals = 0) {
+        ReportsRepository reports(db);
+        const BalanceSheetResult sheet = reports.balanceSheet();
+        const ProfitAndLossResult profitAndLoss = reports.profitAndLoss();
+        if (!rates) {
+            assets += sheet.totalAssetsMinor;
+            liabilitiesAndEquity += sheet.totalLiabilitiesAndEquityMinor;
+            stockInHand += sheet.stockInHandMinor;
+            income += profitAndLoss.totalIncomeMinor;
+            expenses += profitAndLoss.totalExpenseMinor;
+            return;
+        }
+        const auto atClosing = [&](const BigInt& amount) { return translateMinor(amount, fromDecimals, toDecimals, rates->closing); };
+        const BigInt incomeAtAverage = translateMinor(profitAndLoss.totalIncomeMinor, fromDecimals, toDecimals, rates->average);
+        const BigInt expensesAtAverage = translateMinor(profitAndLoss.totalExpenseMinor, fromDecimals, toDecimals, rates->average);
+        assets += atClosing(sheet.totalAssetsMinor);
+        liabilitiesAndEquity += atClosing(sheet.totalLiabilitiesAndEquityMinor);
+        stockInHand += atClosing(sheet.stockInHandMinor);
+        income += incomeAtAverage;
+        expenses += expensesAtAverage;
+        translationDifference += atClosing(sheet.currentProfitMinor) - (incomeAtAverage - expensesAtAverage);
+    }
+};
 
 }  // namespace
 
@@ -87,6 +160,57 @@ std::vector<Company> CompanyRepository::descendantsOf(std::int64_t companyId) co
         frontier = std::move(next);
     }
     return result;
+}
+
+ConsolidatedSummary CompanyRepository::consolidatedSummary(std::int64_t companyId, AppDatabase* database) const {
+    const QDate asOf = clock_().toLocalTime().date();
+    const std::vector<Company> found = registry_.companies().select(QStringLiteral("WHERE id = ?"), {companyId});
+    if (found.size() != 1) throw std::logic_error("Bad state: no company with that id (no element)");
+    const Company& parent = found.front();
+    const std::vector<Company> subsidiaries = descendantsOf(companyId);
+
+    ConsolidatedTotals totals;
+    ConsolidatedSummary summary;
+    summary.companiesIncluded = 1;
+    summary.asOf = asOf;
+
+    // A file opened here is closed when it goes out of scope, whichever way the call ends.
+    std::unique_ptr<AppDatabase> openedParent;
+    if (!database) {
+        openedParent = openFiscalYear(getActiveFiscalYear(companyId));
+        database = openedParent.get();
+    }
+    const int parentDecimals = static_cast<int>(baseCurrencyOf(*database).decimalPlaces);
+    totals.add(*database);
+
+    for (const Company& subsidiary : subsidiaries) {
+        const FiscalYear year = getActiveFiscalYear(subsidiary.id);
+        const std::unique_ptr<AppDatabase> books = openFiscalYear(year);
+        if (subsidiary.baseCurrencyIsoCode == parent.baseCurrencyIsoCode) {
+            totals.add(*books);
+            ++summary.companiesIncluded;
+            continue;
+        }
+        const auto rates = translationRates(*database, subsidiary.baseCurrencyIsoCode, year.startDate, asOf);
+        if (!rates) {
+            summary.notIncluded << subsidiary.name;
+            continue;
+        }
+        const int decimals = static_cast<int>(baseCurrencyOf(*books).decimalPlaces);
+        totals.add(*books, rates, decimals, parentDecimals);
+        summary.translatedSubsidiaries.push_back(
+            TranslatedSubsidiary{subsidiary.name, subsidiary.baseCurrencyIsoCode, rates->closing, rates->closingDate, rates->average});
+        ++summary.companiesIncluded;
+    }
+
+    summary.totalAssetsMinor = totals.assets;
+    summary.totalLiabilitiesAndEquityMinor = totals.liabilitiesAndEquity;
+    summary.stockInHandMinor = totals.stockInHand;
+    summary.totalIncomeMinor = totals.income;
+    summary.totalExpensesMinor = totals.expenses;
+    summary.netProfitMinor = totals.income - totals.expenses;
+    summary.currencyTranslationDifferenceMinor = totals.translationDifference;
+    return summary;
 }
 
 QString CompanyRepository::newCompanyFileName() {

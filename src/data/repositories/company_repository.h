@@ -3,6 +3,7 @@
 #include "core/money/big_int.h"
 #include "core/platform/user_folders.h"
 #include "data/db/registry/app_registry_database.h"
+#include "data/repositories/consolidated_summary.h"
 
 #include <QDateTime>
 
@@ -61,6 +62,13 @@ public:
     // Every company below `companyId` at any depth, children before grandchildren; a loop in the
     // parent links ends the walk, and archived companies hide everything below them.
     std::vector<Company> descendantsOf(std::int64_t companyId) const;
+
+    // The company's figures and those of every subsidiary below it, as of today. Figures of a
+    // subsidiary in another currency are translated with the rates kept in the company's own
+    // books: its balances at the latest rate, its income and expenses at the average over its
+    // year. `database` is the company's open year, left open; without it the open year is opened
+    // for the call. Every file opened here is closed again, also when the summary fails.
+    ConsolidatedSummary consolidatedSummary(std::int64_t companyId, AppDatabase* database = nullptr) const;
 
     // "company_" and the first 8 characters of a new random version-4 UUID.
     static QString newCompanyFileName();

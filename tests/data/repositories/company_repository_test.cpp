@@ -158,3 +158,85 @@ TEST(TranslateMinor, RoundsHalfAwayFromZeroInExactArithmetic) {
     }
     EXPECT_THROW(translateMinor(BigInt(1), 2, 2, std::numeric_limits<double>::infinity()), std::invalid_argument);
 }
+
+namespace {
+
+// A ledger with the given running balance under the seeded group of that nature.
+void ledgerWithBalance(AppDatabase& db, const char* name, LedgerNature nature, std::int64_t balance) {
+    const std::int64_t group =
+        db.customSelect(QStringLiteral("SELECT id FROM ledger_groups WHERE nature_type = ? ORDER BY id LIMIT 1"), {enumName(nature)})
+            .front()
+            .at(0)
+            .integer();
+    auto holder = LedgersCompanion::insert(QString::fromUtf8(name), group, db.currencies().selectOne()->id);
+    holder.currentBalanceMinor = BigInt(balance);
+    db.ledgers().insert(holder);
+}
+
+}  // namespace
+
+TEST_F(CompanyRepositoryTest, AGroupIsAddedUpWithForeignSubsidiariesTranslatedOrLeftOut) {
+    const auto create = [&](const char* name, const char* currency, std::optional<std::int64_t> parent) {
+        return repo_.createCompany(QString::fromUtf8(name), QString::fromUtf8(currency), QString::fromUtf8(currency), day(2025, 1, 1),
+                                   day(2025, 12, 31), parent);
+    };
+    CreatedCompany group = create("Group", "SAR", std::nullopt);
+    ledgerWithBalance(*group.database, "Bank", LedgerNature::asset, 10000);
+    ledgerWithBalance(*group.database, "Capital", LedgerNature::equity, -6000);
+    ledgerWithBalance(*group.database, "Sales", LedgerNature::income, -5000);
+    ledgerWithBalance(*group.database, "Rent", LedgerNature::expense, 1000);
+    // The parent's books hold the rates of the Dubai company's currency.
+    const std::int64_t aed = group.database->currencies().insert(CurrenciesCompanion::insert(QStringLiteral("AED"), QStringLiteral("AED")));
+    for (const auto& [date, rate] : {std::pair{day(2024, 12, 15), 0.98}, {day(2025, 3, 1), 1.02}, {day(2025, 6, 1), 1.05}}) {
+        group.database->exchangeRates().insert(ExchangeRatesCompanion::insert(aed, date, rate));
+    }
+
+    CreatedCompany riyadh = create("Riyadh branch", "SAR", group.companyId);
+    ledgerWithBalance(*riyadh.database, "Bank", LedgerNature::asset, 2000);
+    ledgerWithBalance(*riyadh.database, "Sales", LedgerNature::income, -2000);
+    const std::int64_t unit = riyadh.database->units().insert(UnitsCompanion::insert(QStringLiteral("Piece"), QStringLiteral("pc")));
+    auto item = StockItemsCompanion::insert(QStringLiteral("Widget"), unit);
+    item.openingQtyMinor = BigInt(2);
+    item.openingValueMinor = BigInt(300);
+    riyadh.database->stockItems().insert(item);
+    riyadh.database->close();
+
+    CreatedCompany dubai = create("Dubai", "AED", group.companyId);
+    ledgerWithBalance(*dubai.database, "Bank", LedgerNature::asset, 1000);
+    ledgerWithBalance(*dubai.database, "Sales", LedgerNature::income, -1500);
+    ledgerWithBalance(*dubai.database, "Rent", LedgerNature::expense, 500);
+    dubai.database->close();
+    CreatedCompany london = create("London", "GBP", dubai.companyId);
+    london.database->close();
+
+    const ConsolidatedSummary summary = repo_.consolidatedSummary(group.companyId, group.database.get());
+    EXPECT_EQ(summary.companiesIncluded, 3);
+    EXPECT_EQ(summary.asOf, QDate(2025, 5, 1));
+    // Dubai at the closing rate 1.02 (1 March) for its balances, at the average 1.00 of the rate in
+    // force on 1 January and the later one for its income and expenses.
+    EXPECT_EQ(summary.totalAssetsMinor, 10000 + 2000 + 300 + 1020);
+    EXPECT_EQ(summary.totalLiabilitiesAndEquityMinor, 10000 + 2000 + 1020);
+    EXPECT_EQ(summary.stockInHandMinor, 300);
+    EXPECT_EQ(summary.totalIncomeMinor, 5000 + 2000 + 1500);
+    EXPECT_EQ(summary.totalExpensesMinor, 1000 + 0 + 500);
+    EXPECT_EQ(summary.netProfitMinor, 7000);
+    EXPECT_EQ(summary.currencyTranslationDifferenceMinor, 1020 - (1500 - 500));
+    EXPECT_EQ(summary.translatedSubsidiaries,
+              (std::vector<TranslatedSubsidiary>{{QStringLiteral("Dubai"), QStringLiteral("AED"), 1.02, QDate(2025, 3, 1), 1.0}}));
+    EXPECT_EQ(summary.notIncluded, QStringList{QStringLiteral("London")}) << "no rate of its currency exists";
+
+    // The open database given stays usable; without one the parent's open year is opened for the call.
+    EXPECT_NO_THROW(group.database->currencies().select());
+    group.database->close();
+    const ConsolidatedSummary again = repo_.consolidatedSummary(group.companyId);
+    EXPECT_EQ(again.totalAssetsMinor, summary.totalAssetsMinor);
+    EXPECT_EQ(again.notIncluded, summary.notIncluded);
+
+    // A subsidiary without an open year fails the whole summary.
+    registry_->fiscalYears().update([] {
+        FiscalYearsCompanion closed;
+        closed.isClosed = true;
+        return closed;
+    }(), QStringLiteral("WHERE id = ?"), {london.fiscalYearId});
+    EXPECT_THROW(repo_.consolidatedSummary(group.companyId), std::logic_error);
+}
