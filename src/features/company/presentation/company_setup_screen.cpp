@@ -126,18 +126,8 @@ CompanySetupScreen::CompanySetupScreen(AppContext& context, QWidget* parent) : Q
     connect(&context_.previousSession(), &PreviousSessionController::changed, this,
             &CompanySetupScreen::retranslate);
 
-    context_.companies().watchCompanies(
-        this,
-        [this](std::vector<Company> companies) {
-            companies_ = std::move(companies);
-            loadError_ = nullptr;
-            showCompanies();
-        },
-        [this](std::exception_ptr error) {
-            companies_.reset();
-            loadError_ = error;
-            showCompanies();
-        });
+    context_.companies().watchCompanies(this, companies_.onResult([this] { showCompanies(); }),
+                                        companies_.onError([this] { showCompanies(); }));
     retranslate();
 }
 
@@ -151,20 +141,20 @@ void CompanySetupScreen::retranslate() {
     if (auto* label = grid_->findChild<QLabel*>(QStringLiteral("newCompanyLabel"))) {
         label->setText(l.text("New company", "شركة جديدة"));
     }
-    if (loadError_) failure_->setText(l.text("Could not load companies: ", "تعذر تحميل الشركات: ") + errorText(loadError_));
+    if (companies_.error()) failure_->setText(l.text("Could not load companies: ", "تعذر تحميل الشركات: ") + errorText(companies_.error()));
 }
 
 void CompanySetupScreen::showCompanies() {
     loading_->hide();
-    failure_->setVisible(loadError_ != nullptr);
-    grid_->setVisible(companies_.has_value());
-    if (companies_) {
+    failure_->setVisible(companies_.error() != nullptr);
+    grid_->setVisible(companies_.isLoaded());
+    if (companies_.isLoaded()) {
         QList<QWidget*> cards;
         for (const Company& company : *companies_) cards.append(companyCard(company));
         if (!form_) cards.append(newCompanyCard());
         grid_->setCards(cards);
     }
-    if (form_) form_->setCompanies(companies_);
+    if (form_) form_->setCompanies(companies_.value());
     retranslate();
 }
 
@@ -207,7 +197,7 @@ void CompanySetupScreen::showForm(bool shown) {
     if (shown == (form_ != nullptr)) return;
     if (shown) {
         form_ = new CreateCompanyForm(context_, [this] { showForm(false); }, column_);
-        form_->setCompanies(companies_);
+        form_->setCompanies(companies_.value());
         auto* layout = static_cast<QVBoxLayout*>(column_->layout());
         layout->insertWidget(layout->indexOf(divider_) + 1, form_);
         divider_->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/watched_value.h"
 #include "data/db/registry/app_registry_database.h"
 
 #include <QWidget>
@@ -30,7 +31,7 @@ public:
     CreateCompanyForm* form() const { return form_; }
     QPushButton* backButton() const { return back_; }
     bool isFormShown() const { return form_ != nullptr; }
-    bool hasCompanies() const { return companies_.has_value(); }
+    bool hasCompanies() const { return companies_.isLoaded(); }
 
     void openCompany(std::int64_t companyId);
 
@@ -45,8 +46,7 @@ private:
     QWidget* newCompanyCard();
 
     AppContext& context_;
-    std::optional<std::vector<Company>> companies_;
-    std::exception_ptr loadError_;
+    WatchedValue<std::vector<Company>> companies_;
 
     QPushButton* back_;
     StyledLabel* prompt_;

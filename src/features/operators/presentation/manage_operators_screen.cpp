@@ -76,18 +76,8 @@ ManageOperatorsScreen::ManageOperatorsScreen(AppContext& context, CompanyScope& 
     layout->addStretch();
 
     connect(&context_.operatorSession(), &OperatorSessionController::changed, this, &ManageOperatorsScreen::showOperators);
-    scope_.operators().watchAllOperators(
-        this,
-        [this](std::vector<Operator> operators) {
-            operators_ = std::move(operators);
-            loadError_ = nullptr;
-            showOperators();
-        },
-        [this](std::exception_ptr error) {
-            operators_.reset();
-            loadError_ = error;
-            showOperators();
-        });
+    scope_.operators().watchAllOperators(this, operators_.onResult([this] { showOperators(); }),
+                                         operators_.onError([this] { showOperators(); }));
     retranslate();
 }
 
@@ -105,7 +95,7 @@ OperatorRow* ManageOperatorsScreen::rowOf(std::int64_t operatorId) const {
 }
 
 void ManageOperatorsScreen::showOperators() {
-    if (loadError_) {
+    if (operators_.error()) {
         // The failure replaces the list; the rows go with the data they showed.
         for (auto& [id, row] : rows_) row->deleteLater();
         rows_.clear();
@@ -114,14 +104,14 @@ void ManageOperatorsScreen::showOperators() {
             delete item->widget();
             delete item;
         }
-        statusLayout->addWidget(new ErrorState(loadError_, status_));
+        statusLayout->addWidget(new ErrorState(operators_.error(), status_));
         status_->show();
         form_->hide();
         return;
     }
-    status_->setVisible(!operators_);
-    form_->setVisible(operators_.has_value());
-    if (!operators_) return;
+    status_->setVisible(!operators_.isLoaded());
+    form_->setVisible(operators_.isLoaded());
+    if (!operators_.isLoaded()) return;
 
     const std::optional<std::int64_t> signedIn = context_.operatorSession().operatorId();
     while (list_->count() > 0) delete list_->takeAt(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/watched_value.h"
 #include "data/db/tables/operators_table.h"
 
 #include <QWidget>
@@ -25,8 +26,8 @@ class ManageOperatorsScreen : public QWidget {
 public:
     ManageOperatorsScreen(AppContext& context, CompanyScope& scope, QWidget* parent);
 
-    bool isLoaded() const { return operators_.has_value(); }
-    bool hasFailed() const { return loadError_ != nullptr; }
+    bool isLoaded() const { return operators_.isLoaded(); }
+    bool hasFailed() const { return operators_.error() != nullptr; }
     // The rows in the order shown.
     QList<OperatorRow*> rows() const;
     OperatorRow* rowOf(std::int64_t operatorId) const;
@@ -41,8 +42,7 @@ private:
 
     AppContext& context_;
     CompanyScope& scope_;
-    std::optional<std::vector<Operator>> operators_;
-    std::exception_ptr loadError_;
+    WatchedValue<std::vector<Operator>> operators_;
     // The rows stay across re-reads, so a row keeps its state while its operator changes.
     std::map<std::int64_t, OperatorRow*> rows_;
     bool isFocusPending_ = true;

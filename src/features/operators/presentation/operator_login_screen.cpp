@@ -104,18 +104,7 @@ OperatorLoginScreen::OperatorLoginScreen(AppContext& context, CompanyScope& scop
     layout->addWidget(area_);
     layout->addStretch();
 
-    scope_.operators().watchOperators(
-        this,
-        [this](std::vector<Operator> operators) {
-            operators_ = std::move(operators);
-            loadError_ = nullptr;
-            rebuild();
-        },
-        [this](std::exception_ptr error) {
-            operators_.reset();
-            loadError_ = error;
-            rebuild();
-        });
+    scope_.operators().watchOperators(this, operators_.onResult([this] { rebuild(); }), operators_.onError([this] { rebuild(); }));
     rebuild();
 }
 
@@ -134,7 +123,7 @@ void OperatorLoginScreen::clearArea() {
 }
 
 void OperatorLoginScreen::rebuild() {
-    if (mode_ == Mode::pin && selected_ && operators_) {
+    if (mode_ == Mode::pin && selected_ && operators_.isLoaded()) {
         // The picked operator stays on the PIN panel while still active.
         for (const Operator& op : *operators_) {
             if (op.id == selected_->id) return;
@@ -142,10 +131,10 @@ void OperatorLoginScreen::rebuild() {
     }
     if (busy_) return;
     clearArea();
-    if (loadError_) {
+    if (operators_.error()) {
         mode_ = Mode::failed;
-        areaLayout_->addWidget(new ErrorState(loadError_, area_));
-    } else if (!operators_) {
+        areaLayout_->addWidget(new ErrorState(operators_.error(), area_));
+    } else if (!operators_.isLoaded()) {
         mode_ = Mode::loading;
         areaLayout_->addWidget(new ProgressRing(area_), 0, Qt::AlignHCenter);
     } else if (operators_->empty()) {

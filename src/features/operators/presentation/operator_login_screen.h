@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/watched_value.h"
 #include "data/db/tables/operators_table.h"
 
 #include <QPointer>
@@ -59,8 +60,7 @@ private:
 
     AppContext& context_;
     CompanyScope& scope_;
-    std::optional<std::vector<Operator>> operators_;
-    std::exception_ptr loadError_;
+    WatchedValue<std::vector<Operator>> operators_;
     std::optional<Operator> selected_;
     Mode mode_ = Mode::loading;
     bool busy_ = false;
