@@ -6,6 +6,7 @@
 #include "core/widgets/keyboard_row.h"
 #include "core/widgets/product_header.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/scrolled_column.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/db/app_database.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -69,22 +69,7 @@ QIcon backArrow(const QColor& color, bool rightToLeft) {
 }  // namespace
 
 CompanySetupScreen::CompanySetupScreen(AppContext& context, QWidget* parent) : QWidget(parent), context_(context) {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-
-    auto* canvas = new QWidget(scroll);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(24, 40, 24, 40);
-    column_ = new QWidget(canvas);
-    column_->setMaximumWidth(kColumnWidth);
-    centring->addStretch();
-    centring->addWidget(column_, 100);
-    centring->addStretch();
-    scroll->setWidget(canvas);
+    column_ = addScrolledColumn(this, kColumnWidth, QMargins(24, 40, 24, 40), ColumnPlacement::centred);
 
     auto* layout = new QVBoxLayout(column_);
     layout->setContentsMargins(0, 0, 0, 0);

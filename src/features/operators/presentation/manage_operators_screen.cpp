@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/scrolled_column.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/providers/company_scope.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,20 +28,7 @@ constexpr int kColumnWidth = 760;
 ManageOperatorsScreen::ManageOperatorsScreen(AppContext& context, CompanyScope& scope, QWidget* parent)
     : QWidget(parent), context_(context), scope_(scope) {
     setObjectName(QStringLiteral("manageOperatorsScreen"));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-    auto* canvas = new QWidget(scroll);
-    auto* canvasLayout = new QHBoxLayout(canvas);
-    canvasLayout->setContentsMargins(24, 20, 24, 32);
-    column_ = new QWidget(canvas);
-    column_->setMaximumWidth(kColumnWidth);
-    canvasLayout->addWidget(column_, 1);
-    canvasLayout->addStretch();
-    scroll->setWidget(canvas);
+    column_ = addScrolledColumn(this, kColumnWidth, QMargins(24, 20, 24, 32), ColumnPlacement::start);
 
     auto* layout = new QVBoxLayout(column_);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "core/widgets/keyboard_row.h"
 #include "core/widgets/product_header.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/scrolled_column.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/providers/company_scope.h"
@@ -24,7 +25,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,21 +73,7 @@ OperatorLoginScreen::OperatorLoginScreen(AppContext& context, CompanyScope& scop
     : QWidget(parent), context_(context), scope_(scope) {
     setObjectName(QStringLiteral("operatorLoginScreen"));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-    auto* canvas = new QWidget(scroll);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(24, 40, 24, 40);
-    auto* column = new QWidget(canvas);
-    column->setMaximumWidth(kColumnWidth);
-    centring->addStretch();
-    centring->addWidget(column, 100);
-    centring->addStretch();
-    scroll->setWidget(canvas);
+    QWidget* column = addScrolledColumn(this, kColumnWidth, QMargins(24, 40, 24, 40), ColumnPlacement::centred);
 
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
