@@ -184,13 +184,24 @@ QString ApprovalPayload::write(const NewVoucher& voucher) {
     return QString::fromStdString(JsonText::write(payload));
 }
 
-NewVoucher ApprovalPayload::read(const QString& json) {
-    Reader root;
+namespace {
+
+Reader parseRoot(const QString& json) {
     try {
-        root = Reader::parse(json.toStdString());
+        return Reader::parse(json.toStdString());
     } catch (const nlohmann::json::exception& e) {
         fail(std::string("not JSON: ") + e.what());
     }
+}
+
+}  // namespace
+
+QDateTime ApprovalPayload::readVoucherDate(const QString& json) {
+    return readDate(member(parseRoot(json), "voucherDate"), "voucherDate");
+}
+
+NewVoucher ApprovalPayload::read(const QString& json) {
+    const Reader root = parseRoot(json);
     NewVoucher voucher;
     voucher.voucherDate = readDate(member(root, "voucherDate"), "voucherDate");
     voucher.narration = optionalOf<QString>(root, "narration", readText);

@@ -24,4 +24,6 @@ public:
     // The date, narration, employee, VAT-detail flag, lines and stock lines; every other field of
     // the result keeps its default for the caller to fill.
     static NewVoucher read(const QString& json);
+    // Only the held voucher's date, for lists that show requests without their lines.
+    static QDateTime readVoucherDate(const QString& json);
 };

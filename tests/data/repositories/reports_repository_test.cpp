@@ -163,3 +163,89 @@ TEST_F(ReportsRepositoryTest, CashAndBankLedgersAreFoundUnderTheirGroupsAtAnyDep
     ledger(QStringLiteral("Debtors"), assets, 0);
     EXPECT_EQ(reports.cashOrBankLedgerIds(), (std::set<std::int64_t>{top, bottom}));
 }
+
+TEST_F(ReportsRepositoryTest, TheStockSummaryValuesEveryItemByNameWithATruncatedAverageRate) {
+    const auto bought = f.item(CostingMethod::fifo, 12, 100000, f.godownA);  // "Item 1"
+    const auto idle = f.item(CostingMethod::fifo);                            // "Item 2"
+    f.voucher(VoucherType::sales, StockCompanyFixture::day(1), {{bought, -2, 9000, f.godownA}});
+    f.db().customStatement(QStringLiteral("UPDATE stock_items SET name = 'apple' WHERE id = ?"), {idle});
+
+    const auto rows = reports.stockSummary();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].itemName, QStringLiteral("Item 1")) << "upper case sorts before lower case";
+    EXPECT_EQ(rows[0].unitSymbol, QStringLiteral("pc"));
+    EXPECT_EQ(rows[0].quantityMinor, 10);
+    // 12 units worth 1,000.00: four at 8334 come first, then eight at 8333; two of the first were sold.
+    EXPECT_EQ(rows[0].valueMinor, 100000 - 2 * 8334);
+    EXPECT_EQ(rows[0].averageRateMinor(), 8333) << "83,332 over 10 units";
+    EXPECT_EQ(rows[1], (StockSummaryRow{QStringLiteral("apple"), QStringLiteral("pc"), 0, 0}));
+    EXPECT_EQ(rows[1].averageRateMinor(), 0);
+    EXPECT_EQ((StockSummaryRow{QString(), QString(), 12, 100000}).averageRateMinor(), 8333);
+    EXPECT_EQ((StockSummaryRow{QString(), QString(), -3, 100}).averageRateMinor(), -33) << "truncated toward zero";
+}
+
+TEST_F(ReportsRepositoryTest, StockAgeingAndBatchExpiryAgeRemainingLayersFromNow) {
+    const QDateTime now(QDate(2025, 5, 10), QTime(10, 0));
+    ReportsRepository onTenthOfMay(f.db(), [now] { return now; });
+    const auto at = [](int month, int day) { return QDateTime(QDate(2025, month, day), QTime(0, 0)); };
+    const auto milk = f.item(CostingMethod::fifo);
+    const auto rice = f.item(CostingMethod::fifo);
+    const auto sugar = f.item(CostingMethod::weightedAverage);
+    f.db().customStatement(QStringLiteral("UPDATE stock_items SET maintain_batches = 1 WHERE id IN (?, ?)"), {milk, sugar});
+    const auto receive = [&](std::int64_t item, const QDateTime& date, std::int64_t quantity, std::optional<QString> batch,
+                             std::optional<QDateTime> expiry) {
+        const auto voucher = f.voucher(VoucherType::purchase, date, {});
+        auto line = VoucherInventoryLinesCompanion::insert(voucher, item, f.godownA, quantity, 10, quantity * 10);
+        line.batchNumber = batch;
+        line.expiryDate = expiry;
+        f.db().voucherInventoryLines().insert(line);
+    };
+    receive(milk, at(4, 9), 5, QStringLiteral("B1"), at(5, 15));
+    receive(milk, at(4, 10), 3, QStringLiteral("B2"), at(5, 10));
+    receive(milk, at(3, 1), 2, QStringLiteral("B0"), at(5, 8));
+    receive(milk, at(1, 2), 1, std::nullopt, std::nullopt);
+    f.voucher(VoucherType::sales, at(5, 1), {{milk, -1, 10, f.godownA}});  // uses up the oldest layer
+    receive(rice, at(3, 1), 4, QStringLiteral("R1"), at(6, 1));             // not batch-tracked
+    receive(sugar, at(4, 1), 6, QStringLiteral("S1"), at(6, 3));            // weighted average holds no layers
+    f.db().customStatement(QStringLiteral("UPDATE stock_items SET opening_qty_minor = 2, opening_value_minor = 50 WHERE id = ?"), {rice});
+
+    const std::vector<StockAgeingRow> ageing = onTenthOfMay.stockAgeing();
+    const std::vector<StockAgeingRow> expectedAgeing = {
+        {QStringLiteral("Item 1"), at(3, 1), 2, 20, StockAgeingBucket::days61to90},
+        {QStringLiteral("Item 1"), at(4, 9), 5, 50, StockAgeingBucket::days31to60},
+        {QStringLiteral("Item 1"), at(4, 10), 3, 30, StockAgeingBucket::days0to30},
+        {QStringLiteral("Item 2"), QDateTime::fromMSecsSinceEpoch(0), 2, 50, StockAgeingBucket::over90days},
+        {QStringLiteral("Item 2"), at(3, 1), 4, 40, StockAgeingBucket::days61to90},
+    };
+    EXPECT_EQ(ageing, expectedAgeing);
+    EXPECT_TRUE(ageing[3].isOpeningBalance());
+    EXPECT_FALSE(ageing[4].isOpeningBalance());
+
+    const std::vector<BatchExpiryRow> expiry = onTenthOfMay.batchExpiryReport();
+    const std::vector<BatchExpiryRow> expectedExpiry = {
+        {QStringLiteral("Item 1"), QStringLiteral("B0"), at(5, 8), 2, 20, -2},
+        {QStringLiteral("Item 1"), QStringLiteral("B2"), at(5, 10), 3, 30, 0},
+        {QStringLiteral("Item 1"), QStringLiteral("B1"), at(5, 15), 5, 50, 4},
+    };
+    EXPECT_EQ(expiry, expectedExpiry);
+}
+
+TEST_F(ReportsRepositoryTest, VoucherLookupsFindTheVoucherItsReversalAndItsLines) {
+    const auto ledgerGroup = group("Assets", LedgerNature::asset);
+    const auto cash = ledger(QStringLiteral("Cash"), ledgerGroup, 0);
+    const auto original = f.voucher(VoucherType::journal, StockCompanyFixture::day(1), {});
+    const auto untouched = f.voucher(VoucherType::journal, StockCompanyFixture::day(1), {}, VoucherStatus::draft);
+    auto reversal = VouchersCompanion::insert(VoucherType::journal, QStringLiteral("R"), StockCompanyFixture::day(2), VoucherStatus::posted);
+    reversal.reversalOfVoucherId = original;
+    const auto reversalId = f.db().vouchers().insert(reversal);
+    f.db().voucherEntries().insert(VoucherEntriesCompanion::insert(untouched, cash, 5, currency));
+    f.db().voucherEntries().insert(VoucherEntriesCompanion::insert(untouched, cash, -5, currency));
+
+    EXPECT_EQ(reports.voucherById(original).id, original);
+    EXPECT_THROW(reports.voucherById(987654), MissingRowException);
+    ASSERT_TRUE(reports.reversalOf(original));
+    EXPECT_EQ(reports.reversalOf(original)->id, reversalId);
+    EXPECT_FALSE(reports.reversalOf(untouched));
+    EXPECT_EQ(reports.voucherLines(untouched).size(), 2u) << "lines of a draft are read too";
+    EXPECT_TRUE(reports.voucherLines(original).empty());
+}

@@ -1,0 +1,362 @@
+// The register and summary queries of ReportsRepository: lists and sums over the lines of posted
+// vouchers, each aggregated in SQL where the figure allows it.
+#include "data/repositories/reports_repository.h"
+
+#include "data/db/app_database.h"
+#include "data/repositories/approval_payload.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+const QString kPosted = enumName(VoucherStatus::posted);
+
+BigInt amountOf(const SqlValue& value) { return value.isNull() ? BigInt(0) : ColumnTraits<BigInt>::read(value); }
+
+QDateTime dateOf(const SqlValue& value) { return ColumnTraits<QDateTime>::read(value); }
+
+VoucherType typeOf(const SqlValue& value) { return ColumnTraits<VoucherType>::read(value); }
+
+// "?, ?, ?" for a list of values bound one by one.
+QString placeholders(std::size_t count) {
+    QStringList marks;
+    for (std::size_t i = 0; i < count; ++i) marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+// A condition on the posted vouchers aliased `v`, with its bound values.
+struct VoucherCondition {
+    QString sql;
+    SqlParams params;
+};
+
+VoucherCondition postedOfType(std::optional<VoucherType> type) {
+    VoucherCondition condition{QStringLiteral("v.status = ?"), {kPosted}};
+    if (type) {
+        condition.sql += QStringLiteral(" AND v.voucher_type = ?");
+        condition.params.emplace_back(enumName(*type));
+    }
+    return condition;
+}
+
+// Names compare code unit by code unit; the sort keeps the order of equal names.
+template <class Row, class Key>
+void stableSortByName(std::vector<Row>& rows, Key name) {
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return name(a) < name(b); });
+}
+
+}  // namespace
+
+std::vector<DayBookEntry> ReportsRepository::vouchersWithTotals(std::optional<VoucherType> type) {
+    const VoucherCondition condition = postedOfType(type);
+    std::vector<DayBookEntry> entries;
+    db_.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_number, v.voucher_date, v.narration "
+                                        "FROM vouchers v WHERE %1 ORDER BY v.voucher_date DESC")
+                             .arg(condition.sql),
+                         condition.params, [&entries](const ResultRow& row) {
+                             DayBookEntry entry;
+                             entry.voucherId = row.at(0).integer();
+                             entry.voucherType = typeOf(row.at(1));
+                             entry.voucherNumber = row.at(2).text();
+                             entry.voucherDate = dateOf(row.at(3));
+                             if (!row.at(4).isNull()) entry.narration = row.at(4).text();
+                             entries.push_back(std::move(entry));
+                         });
+    if (entries.empty()) return entries;
+
+    // One grouped pass over the lines gives every voucher's debit side.
+    std::unordered_map<std::int64_t, BigInt> totals;
+    totals.reserve(entries.size());
+    db_.customSelectEach(QStringLiteral("SELECT e.voucher_id, COALESCE(SUM(e.amount_minor) FILTER (WHERE e.amount_minor > 0), 0) "
+                                        "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id WHERE %1 "
+                                        "GROUP BY e.voucher_id")
+                             .arg(condition.sql),
+                         condition.params,
+                         [&totals](const ResultRow& row) { totals.emplace(row.at(0).integer(), amountOf(row.at(1))); });
+    std::unordered_map<std::int64_t, BigInt> broughtForward;
+    db_.customSelectEach(QStringLiteral("SELECT voucher_id, amount_minor FROM brought_forward_bank_items"), {},
+                         [&broughtForward](const ResultRow& row) {
+                             broughtForward[row.at(0).integer()] = boost::multiprecision::abs(amountOf(row.at(1)));
+                         });
+
+    for (DayBookEntry& entry : entries) {
+        const auto carried = broughtForward.find(entry.voucherId);
+        entry.isBroughtForward = carried != broughtForward.end();
+        if (const auto total = totals.find(entry.voucherId); total != totals.end()) {
+            entry.totalMinor = total->second;
+        } else if (entry.isBroughtForward) {
+            entry.totalMinor = carried->second;
+        }
+    }
+    return entries;
+}
+
+std::vector<DayBookEntry> ReportsRepository::dayBook() { return vouchersWithTotals(std::nullopt); }
+
+std::vector<VoucherMatch> ReportsRepository::pendingRequests(std::optional<VoucherType> type) {
+    QString sql = QStringLiteral("SELECT voucher_type, voucher_number, canonical_payload_json, magnitude_minor "
+                                 "FROM approval_requests WHERE status = ?");
+    SqlParams params{enumName(ApprovalStatus::pending)};
+    if (type) {
+        sql += QStringLiteral(" AND voucher_type = ?");
+        params.emplace_back(enumName(*type));
+    }
+    sql += QStringLiteral(" ORDER BY created_at DESC, id DESC");
+    std::vector<VoucherMatch> matches;
+    db_.customSelectEach(sql, params, [&matches](const ResultRow& row) {
+        matches.push_back(VoucherMatch{typeOf(row.at(0)), row.at(1).text(), ApprovalPayload::readVoucherDate(row.at(2).text()),
+                                       amountOf(row.at(3)), true});
+    });
+    return matches;
+}
+
+std::vector<VoucherMatch> ReportsRepository::vouchersMatching(std::optional<bool> over, std::optional<BigInt> boundMinor,
+                                                              bool pendingOnly, std::optional<VoucherType> voucherType) {
+    std::vector<VoucherMatch> matches;
+    if (pendingOnly) {
+        matches = pendingRequests(voucherType);
+    } else {
+        for (DayBookEntry& entry : vouchersWithTotals(voucherType)) {
+            matches.push_back(VoucherMatch{entry.voucherType, std::move(entry.voucherNumber), entry.voucherDate,
+                                           std::move(entry.totalMinor), false});
+        }
+    }
+    if (!boundMinor) return matches;
+    const bool atLeast = over.value_or(true);
+    std::erase_if(matches, [&](const VoucherMatch& match) {
+        return atLeast ? match.amountMinor < *boundMinor : match.amountMinor > *boundMinor;
+    });
+    return matches;
+}
+
+std::vector<VoucherRegisterEntry> ReportsRepository::voucherRegister(VoucherType type) {
+    if (type != VoucherType::sales && type != VoucherType::purchase) {
+        throw std::invalid_argument("Only Sales or Purchase vouchers have a register");
+    }
+    const VoucherCondition condition = postedOfType(type);
+    struct Voucher {
+        std::int64_t id;
+        QString number;
+        QDateTime date;
+        bool isReversal;
+    };
+    std::vector<Voucher> vouchers;
+    db_.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_number, v.voucher_date, "
+                                        "v.reversal_of_voucher_id IS NOT NULL OR v.reversal_of_voucher_number IS NOT NULL "
+                                        "FROM vouchers v WHERE %1 ORDER BY v.voucher_date")
+                             .arg(condition.sql),
+                         condition.params, [&vouchers](const ResultRow& row) {
+                             vouchers.push_back(Voucher{row.at(0).integer(), row.at(1).text(), dateOf(row.at(2)), row.at(3).integer() != 0});
+                         });
+    std::vector<VoucherRegisterEntry> entries;
+    if (vouchers.empty()) return entries;
+
+    struct Line {
+        std::int64_t ledgerId;
+        BigInt amount;
+    };
+    std::unordered_map<std::int64_t, std::vector<Line>> linesByVoucher;
+    db_.customSelectEach(QStringLiteral("SELECT e.voucher_id, e.ledger_id, e.amount_minor FROM voucher_entries e "
+                                        "JOIN vouchers v ON v.id = e.voucher_id WHERE %1 ORDER BY e.id")
+                             .arg(condition.sql),
+                         condition.params, [&linesByVoucher](const ResultRow& row) {
+                             linesByVoucher[row.at(0).integer()].push_back(Line{row.at(1).integer(), amountOf(row.at(2))});
+                         });
+    struct LedgerFacts {
+        QString name;
+        std::optional<std::int64_t> taxLedgerId;
+    };
+    std::unordered_map<std::int64_t, LedgerFacts> ledgers;
+    db_.customSelectEach(QStringLiteral("SELECT id, name, tax_ledger_id FROM ledgers"), {}, [&ledgers](const ResultRow& row) {
+        ledgers.emplace(row.at(0).integer(),
+                        LedgerFacts{row.at(1).text(), row.at(2).isNull() ? std::nullopt : std::optional(row.at(2).integer())});
+    });
+
+    const bool partyIsDebit = type == VoucherType::sales;
+    entries.reserve(vouchers.size());
+    for (const Voucher& voucher : vouchers) {
+        std::vector<Line> lines = linesByVoucher[voucher.id];
+        if (voucher.isReversal) {
+            for (Line& line : lines) line.amount = -line.amount;
+        }
+        std::unordered_set<std::int64_t> taxLedgers;
+        for (const Line& line : lines) {
+            const auto ledger = ledgers.find(line.ledgerId);
+            if (ledger != ledgers.end() && ledger->second.taxLedgerId) taxLedgers.insert(*ledger->second.taxLedgerId);
+        }
+        BigInt tax = 0;
+        BigInt total = 0;
+        const Line* party = nullptr;
+        for (const Line& line : lines) {
+            if (taxLedgers.contains(line.ledgerId)) tax += boost::multiprecision::abs(line.amount);
+            if (line.amount > 0) total += line.amount;
+            // The largest debit names the customer of a sale, the largest credit the supplier of a purchase.
+            const bool isCandidate = partyIsDebit ? line.amount > 0 : line.amount < 0;
+            if (isCandidate && (!party || (partyIsDebit ? line.amount > party->amount : line.amount < party->amount))) party = &line;
+        }
+        QString partyName = QStringLiteral("—");
+        if (party) {
+            if (const auto ledger = ledgers.find(party->ledgerId); ledger != ledgers.end()) partyName = ledger->second.name;
+        }
+        BigInt taxable = total - tax;
+        if (voucher.isReversal) {
+            taxable = tax - total;
+            tax = -tax;
+            total = -total;
+        }
+        entries.push_back(VoucherRegisterEntry{voucher.id, voucher.number, voucher.date, std::move(partyName), std::move(taxable),
+                                               std::move(tax), std::move(total)});
+    }
+    return entries;
+}
+
+std::vector<LedgerVoucherEntry> ReportsRepository::ledgerVouchers(std::int64_t ledgerId) {
+    BigInt balance = db_.ledgers().selectSingle(QStringLiteral("WHERE id = ?"), {ledgerId}).openingBalanceMinor;
+    std::vector<LedgerVoucherEntry> entries;
+    db_.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_number, v.voucher_date, e.amount_minor "
+                                        "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                                        "WHERE e.ledger_id = ? AND v.status = ? ORDER BY v.voucher_date, v.id, e.id"),
+                         {ledgerId, kPosted}, [&](const ResultRow& row) {
+                             BigInt amount = amountOf(row.at(4));
+                             balance += amount;
+                             entries.push_back(LedgerVoucherEntry{row.at(0).integer(), typeOf(row.at(1)), row.at(2).text(),
+                                                                  dateOf(row.at(3)), std::move(amount), balance});
+                         });
+    return entries;
+}
+
+CashBankSummaryResult ReportsRepository::cashBankSummary(std::optional<QDateTime> from, std::optional<QDateTime> to) {
+    CashBankSummaryResult result;
+    const std::set<std::int64_t> ids = cashOrBankLedgerIds();
+    if (ids.empty()) return result;
+    SqlParams idParams(ids.begin(), ids.end());
+    const QString idList = placeholders(ids.size());
+
+    std::unordered_map<std::int64_t, std::size_t> rowOf;
+    db_.customSelectEach(QStringLiteral("SELECT id, name, opening_balance_minor FROM ledgers WHERE id IN (%1)").arg(idList), idParams,
+                         [&](const ResultRow& row) {
+                             rowOf.emplace(row.at(0).integer(), result.rows.size());
+                             CashBankLedgerSummary summary;
+                             summary.ledgerId = row.at(0).integer();
+                             summary.ledgerName = row.at(1).text();
+                             summary.openingMinor = amountOf(row.at(2));
+                             result.rows.push_back(std::move(summary));
+                         });
+
+    // Two grouped passes for all the ledgers at once: the lines before the range, and those in it.
+    const auto groupedOver = [&](const QString& dateCondition, const SqlParams& dateParams,
+                                 const std::function<void(CashBankLedgerSummary&, const ResultRow&)>& add) {
+        SqlParams params{kPosted};
+        params.insert(params.end(), dateParams.begin(), dateParams.end());
+        params.insert(params.end(), idParams.begin(), idParams.end());
+        db_.customSelectEach(QStringLiteral("SELECT e.ledger_id, COALESCE(SUM(e.amount_minor) FILTER (WHERE e.amount_minor > 0), 0), "
+                                            "COALESCE(SUM(e.amount_minor) FILTER (WHERE e.amount_minor < 0), 0) "
+                                            "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                                            "WHERE v.status = ?%1 AND e.ledger_id IN (%2) GROUP BY e.ledger_id")
+                                 .arg(dateCondition, idList),
+                             params, [&](const ResultRow& row) {
+                                 const auto found = rowOf.find(row.at(0).integer());
+                                 if (found != rowOf.end()) add(result.rows[found->second], row);
+                             });
+    };
+    if (from) {
+        groupedOver(QStringLiteral(" AND v.voucher_date < ?"), {ColumnTraits<QDateTime>::write(*from)},
+                    [](CashBankLedgerSummary& summary, const ResultRow& row) {
+                        summary.openingMinor += amountOf(row.at(1)) + amountOf(row.at(2));
+                    });
+    }
+    QString range;
+    SqlParams rangeParams;
+    if (from) {
+        range += QStringLiteral(" AND v.voucher_date >= ?");
+        rangeParams.push_back(ColumnTraits<QDateTime>::write(*from));
+    }
+    if (to) {
+        range += QStringLiteral(" AND v.voucher_date <= ?");
+        rangeParams.push_back(ColumnTraits<QDateTime>::write(*to));
+    }
+    groupedOver(range, rangeParams, [](CashBankLedgerSummary& summary, const ResultRow& row) {
+        summary.receivedMinor += amountOf(row.at(1));
+        summary.paidMinor -= amountOf(row.at(2));
+    });
+
+    for (CashBankLedgerSummary& summary : result.rows) {
+        summary.closingMinor = summary.openingMinor + summary.receivedMinor - summary.paidMinor;
+        result.totalOpeningMinor += summary.openingMinor;
+        result.totalReceivedMinor += summary.receivedMinor;
+        result.totalPaidMinor += summary.paidMinor;
+        result.totalClosingMinor += summary.closingMinor;
+    }
+    stableSortByName(result.rows, [](const CashBankLedgerSummary& row) -> const QString& { return row.ledgerName; });
+    return result;
+}
+
+std::vector<CostCentreSummaryRow> ReportsRepository::costCentreSummary() {
+    std::unordered_map<std::int64_t, QString> names;
+    db_.customSelectEach(QStringLiteral("SELECT id, name FROM cost_centres"), {},
+                         [&names](const ResultRow& row) { names.emplace(row.at(0).integer(), row.at(1).text()); });
+    std::vector<CostCentreSummaryRow> rows;
+    if (names.empty()) return rows;
+    // Centres with debits come first in the order their first debit was written, then the
+    // centres with credits only; the sort by name keeps that order among equal names.
+    db_.customSelectEach(QStringLiteral("SELECT e.cost_centre_id, COALESCE(SUM(e.amount_minor) FILTER (WHERE e.amount_minor > 0), 0), "
+                                        "COALESCE(SUM(e.amount_minor) FILTER (WHERE e.amount_minor < 0), 0), "
+                                        "MIN(e.id) FILTER (WHERE e.amount_minor > 0) AS first_debit, "
+                                        "MIN(e.id) FILTER (WHERE e.amount_minor < 0) AS first_credit "
+                                        "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                                        "WHERE v.status = ? AND e.cost_centre_id IS NOT NULL AND e.amount_minor <> 0 "
+                                        "GROUP BY e.cost_centre_id "
+                                        "ORDER BY first_debit IS NULL, COALESCE(first_debit, first_credit)"),
+                         {kPosted}, [&](const ResultRow& row) {
+                             const auto name = names.find(row.at(0).integer());
+                             if (name == names.end()) return;
+                             BigInt debit = amountOf(row.at(1));
+                             BigInt credit = -amountOf(row.at(2));
+                             BigInt net = debit - credit;
+                             rows.push_back(CostCentreSummaryRow{name->second, std::move(debit), std::move(credit), std::move(net)});
+                         });
+    stableSortByName(rows, [](const CostCentreSummaryRow& row) -> const QString& { return row.costCentreName; });
+    return rows;
+}
+
+std::vector<MonthlyIncomeExpenseRow> ReportsRepository::monthlyIncomeExpenseSummary() {
+    const QDate now = clock_().toLocalTime().date();
+    const QDate thisMonth(now.year(), now.month(), 1);
+    // Seven local month starts: the six months shown and the end of the current one. Lines of a
+    // later month count nowhere.
+    std::vector<QDateTime> bounds;
+    for (int i = 5; i >= -1; --i) bounds.push_back(QDateTime(thisMonth.addMonths(-i), QTime(0, 0)));
+
+    QString bucket = QStringLiteral("CASE");
+    SqlParams params;
+    for (std::size_t i = 1; i < bounds.size(); ++i) {
+        bucket += QStringLiteral(" WHEN v.voucher_date < ? THEN %1").arg(i - 1);
+        params.push_back(ColumnTraits<QDateTime>::write(bounds[i]));
+    }
+    bucket += QStringLiteral(" ELSE -1 END");
+    params.insert(params.end(), {kPosted, ColumnTraits<QDateTime>::write(bounds.front()), enumName(LedgerNature::income),
+                                 enumName(LedgerNature::expense)});
+
+    std::vector<MonthlyIncomeExpenseRow> rows;
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) rows.push_back(MonthlyIncomeExpenseRow{bounds[i], 0, 0});
+    db_.customSelectEach(QStringLiteral("SELECT %1 AS month, g.nature_type, SUM(e.amount_minor) "
+                                        "FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
+                                        "JOIN ledgers l ON l.id = e.ledger_id JOIN ledger_groups g ON g.id = l.group_id "
+                                        "WHERE v.status = ? AND v.voucher_date >= ? AND g.nature_type IN (?, ?) "
+                                        "GROUP BY month, g.nature_type")
+                             .arg(bucket),
+                         params, [&rows](const ResultRow& row) {
+                             const std::int64_t month = row.at(0).integer();
+                             if (month < 0) return;
+                             MonthlyIncomeExpenseRow& target = rows[static_cast<std::size_t>(month)];
+                             if (ColumnTraits<LedgerNature>::read(row.at(1)) == LedgerNature::income) {
+                                 target.incomeMinor -= amountOf(row.at(2));
+                             } else {
+                                 target.expenseMinor += amountOf(row.at(2));
+                             }
+                         });
+    return rows;
+}
