@@ -77,21 +77,25 @@ std::vector<StockBook::Item> StockBookReader::items(const ItemIds& itemIds) {
     return items;
 }
 
-std::vector<StockBook::VoucherLine> StockBookReader::voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf) {
+StockBookReader::Query StockBookReader::voucherLinesQuery(const ItemIds& itemIds, const std::optional<QDateTime>& asOf) {
     Conditions filter;
     filter.add(QStringLiteral("v.status = ?"), enumName(VoucherStatus::posted));
     filter.addItems(QStringLiteral("l.stock_item_id"), itemIds);
     filter.addAsOf(QStringLiteral("v.voucher_date"), asOf);
-    // For given items the lines are found through the item index and their vouchers by id; left to
-    // itself the planner would walk every posted voucher in date order to avoid the sort.
-    const QString join = itemIds ? QStringLiteral(" CROSS JOIN ") : QStringLiteral(" JOIN ");
-    const QString sql = QStringLiteral(
-                            "SELECT l.id, l.stock_item_id, l.godown_id, v.voucher_type, v.voucher_date, l.quantity_minor, l.rate_minor, "
-                            "l.batch_number, l.expiry_date FROM voucher_inventory_lines l") +
-                        join + QStringLiteral("vouchers v ON v.id = l.voucher_id") + filter.where() +
-                        QStringLiteral(" ORDER BY v.voucher_date, l.id");
+    // The lines lead (through the item index for given items, else in stored order) and their
+    // vouchers are found by id, so the cost follows the stock lines. Left to itself the planner would
+    // walk every posted voucher in date order to avoid the sort, most of them without stock.
+    return Query{QStringLiteral("SELECT l.id, l.stock_item_id, l.godown_id, v.voucher_type, v.voucher_date, l.quantity_minor, "
+                                "l.rate_minor, l.batch_number, l.expiry_date "
+                                "FROM voucher_inventory_lines l CROSS JOIN vouchers v ON v.id = l.voucher_id") +
+                     filter.where() + QStringLiteral(" ORDER BY v.voucher_date, l.id"),
+                 filter.params()};
+}
+
+std::vector<StockBook::VoucherLine> StockBookReader::voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf) {
+    const Query query = voucherLinesQuery(itemIds, asOf);
     std::vector<StockBook::VoucherLine> lines;
-    db_.customSelectEach(sql, filter.params(), [&](const ResultRow& row) {
+    db_.customSelectEach(query.sql, query.params, [&](const ResultRow& row) {
         lines.push_back(StockBook::VoucherLine{row.at(0).integer(), row.at(1).integer(), row.at(2).integer(), ColumnTraits<VoucherType>::read(row.at(3)),
                                                instantAt(row.at(4).integer()), row.at(5).integer(), row.at(6).integer(),
                                                StockBook::Batch{optionalText(row.at(7)), optionalDate(row.at(8))}});

@@ -26,6 +26,13 @@ public:
 
     static StockBook::Item itemOf(const StockItem& row);
 
+    struct Query {
+        QString sql;
+        SqlParams params;
+    };
+    // The statement `voucherLines` runs, for checking its plan.
+    static Query voucherLinesQuery(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);
+
     // In id order.
     std::vector<StockBook::Item> items(const ItemIds& itemIds);
     // In voucher date order, then line id.

@@ -61,21 +61,20 @@ InventoryValuationEngine::Figures InventoryValuationEngine::valuate(AppDatabase&
     return valuateAll(db, {item}, period).at(item.id);
 }
 
-BigInt InventoryValuationEngine::totalStockValueMinor(AppDatabase& db) {
-    BigInt total = 0;
-    for (const auto& [itemId, figures] : valuateAll(db, db.stockItems().select())) total += figures.first.closingValueMinor;
-    return total;
-}
+BigInt InventoryValuationEngine::totalStockValueMinor(AppDatabase& db) { return totalsMinor(db).closingValueMinor; }
 
-TotalStockCosts InventoryValuationEngine::totalCostsMinor(AppDatabase& db) {
-    TotalStockCosts totals;
+TotalStockCosts InventoryValuationEngine::totalCostsMinor(AppDatabase& db) { return totalsMinor(db).costs; }
+
+StockTotals InventoryValuationEngine::totalsMinor(AppDatabase& db) {
+    StockTotals totals;
     for (const auto& [itemId, figures] : valuateAll(db, db.stockItems().select())) {
-        totals.cogsMinor += figures.second.costOfGoodsSoldMinor;
-        totals.countLossMinor += figures.second.countLossValueMinor - figures.second.countGainValueMinor;
+        totals.closingValueMinor += figures.first.closingValueMinor;
+        totals.costs.cogsMinor += figures.second.costOfGoodsSoldMinor;
+        totals.costs.countLossMinor += figures.second.countLossValueMinor - figures.second.countGainValueMinor;
     }
     // Summed here, not by SQLite, whose integer sum fails beyond 64 bits.
     db.customSelectEach(QStringLiteral("SELECT additional_cost_minor FROM production_runs"), {},
-                        [&totals](const ResultRow& row) { totals.absorbedMinor += row.at(0).integer(); });
+                        [&totals](const ResultRow& row) { totals.costs.absorbedMinor += row.at(0).integer(); });
     return totals;
 }
 

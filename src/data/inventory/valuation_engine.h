@@ -24,6 +24,12 @@ struct TotalStockCosts {
     BigInt countLossMinor;  // count losses less count gains; a net gain is negative
 };
 
+// The closing value and the costs of all stock, from one replay.
+struct StockTotals {
+    BigInt closingValueMinor;
+    TotalStockCosts costs;
+};
+
 // Every money figure of stock, computed afresh on each call by replaying the stored movements of
 // a company file: opening stock, posted voucher stock lines, production runs and count
 // differences. Items costed by weighted average have their own replay; all others are valued
@@ -40,6 +46,8 @@ public:
     // The closing value of every stock item.
     static BigInt totalStockValueMinor(AppDatabase& db);
     static TotalStockCosts totalCostsMinor(AppDatabase& db);
+    // Both of the above from a single replay, for reports that need the two.
+    static StockTotals totalsMinor(AppDatabase& db);
     // The cost layers each item still holds after the movements up to `asOf` (all when absent),
     // oldest first; opening stock always counts. Weighted-average items hold no layers.
     static std::map<std::int64_t, std::vector<StockLayerAge>> remainingFifoLayersAll(AppDatabase& db, const std::vector<StockItem>& items,

@@ -42,6 +42,39 @@ std::optional<double> ratio(const BigInt& numerator, const BigInt& denominator, 
     return toDouble(numerator) / toDouble(denominator) * scale;
 }
 
+// The statement from ledgers and stock figures read once by the caller, so that the balance sheet
+// and the ratios replay the stock a single time.
+ProfitAndLossResult profitAndLossOf(const Books& books, const StockTotals& stock, const BigInt& openingStock) {
+    ProfitAndLossResult result;
+    BigInt incomeSum = 0;
+    BigInt expenseSum = 0;
+    for (const Ledger& ledger : books.ledgers) {
+        const LedgerGroup* group = books.groupOf(ledger);
+        const BigInt& balance = ledger.currentBalanceMinor;
+        if (!group || balance == 0) continue;
+        if (group->natureType == LedgerNature::income) {
+            incomeSum += balance;
+            result.incomeLines.push_back(ReportLineItem{ledger.id, ledger.name, -balance});
+        } else if (group->natureType == LedgerNature::expense) {
+            expenseSum += balance;
+            result.expenseLines.push_back(ReportLineItem{ledger.id, ledger.name, balance});
+        }
+    }
+    sortByName(result.incomeLines);
+    sortByName(result.expenseLines);
+    result.totalIncomeMinor = -incomeSum;
+
+    const TotalStockCosts& costs = stock.costs;
+    const BigInt& closingStock = stock.closingValueMinor;
+    result.totalExpenseMinor = expenseSum + openingStock - closingStock;
+    result.cogsMinor = costs.cogsMinor;
+    result.countLossMinor = costs.countLossMinor;
+    result.absorbedMinor = costs.absorbedMinor;
+    result.purchasesIntoStockMinor = (closingStock - openingStock) + costs.cogsMinor + costs.countLossMinor - costs.absorbedMinor;
+    result.profitMinor = result.totalIncomeMinor - result.totalExpenseMinor;
+    return result;
+}
+
 }  // namespace
 
 BigInt ReportsRepository::openingStockMinor() {
@@ -72,36 +105,7 @@ TrialBalanceResult ReportsRepository::trialBalance() {
 }
 
 ProfitAndLossResult ReportsRepository::profitAndLoss() {
-    const Books books = readBooks(db_);
-    ProfitAndLossResult result;
-    BigInt incomeSum = 0;
-    BigInt expenseSum = 0;
-    for (const Ledger& ledger : books.ledgers) {
-        const LedgerGroup* group = books.groupOf(ledger);
-        const BigInt& balance = ledger.currentBalanceMinor;
-        if (!group || balance == 0) continue;
-        if (group->natureType == LedgerNature::income) {
-            incomeSum += balance;
-            result.incomeLines.push_back(ReportLineItem{ledger.id, ledger.name, -balance});
-        } else if (group->natureType == LedgerNature::expense) {
-            expenseSum += balance;
-            result.expenseLines.push_back(ReportLineItem{ledger.id, ledger.name, balance});
-        }
-    }
-    sortByName(result.incomeLines);
-    sortByName(result.expenseLines);
-    result.totalIncomeMinor = -incomeSum;
-
-    const TotalStockCosts costs = InventoryValuationEngine::totalCostsMinor(db_);
-    const BigInt closingStock = InventoryValuationEngine::totalStockValueMinor(db_);
-    const BigInt openingStock = openingStockMinor();
-    result.totalExpenseMinor = expenseSum + openingStock - closingStock;
-    result.cogsMinor = costs.cogsMinor;
-    result.countLossMinor = costs.countLossMinor;
-    result.absorbedMinor = costs.absorbedMinor;
-    result.purchasesIntoStockMinor = (closingStock - openingStock) + costs.cogsMinor + costs.countLossMinor - costs.absorbedMinor;
-    result.profitMinor = result.totalIncomeMinor - result.totalExpenseMinor;
-    return result;
+    return profitAndLossOf(readBooks(db_), InventoryValuationEngine::totalsMinor(db_), openingStockMinor());
 }
 
 BalanceSheetResult ReportsRepository::balanceSheet() {
@@ -135,8 +139,9 @@ BalanceSheetResult ReportsRepository::balanceSheet() {
     sortByName(result.assetLines);
     sortByName(result.liabilityLines);
     sortByName(result.equityLines);
-    result.currentProfitMinor = profitAndLoss().profitMinor;
-    result.stockInHandMinor = InventoryValuationEngine::totalStockValueMinor(db_);
+    const StockTotals stock = InventoryValuationEngine::totalsMinor(db_);
+    result.currentProfitMinor = profitAndLossOf(books, stock, openingStockMinor()).profitMinor;
+    result.stockInHandMinor = stock.closingValueMinor;
     result.totalAssetsMinor = assets + result.stockInHandMinor;
     result.totalLiabilitiesAndEquityMinor = liabilities + equity + result.currentProfitMinor;
     return result;
@@ -198,8 +203,9 @@ RatioAnalysisResult ReportsRepository::ratioAnalysis() {
         if (group->natureType == LedgerNature::liability) totalLiabilities -= balance;
         if (group->natureType == LedgerNature::equity) totalEquity -= balance;
     }
-    const BigInt closingStock = InventoryValuationEngine::totalStockValueMinor(db_);
-    const ProfitAndLossResult profitAndLoss = this->profitAndLoss();
+    const StockTotals stock = InventoryValuationEngine::totalsMinor(db_);
+    const BigInt& closingStock = stock.closingValueMinor;
+    const ProfitAndLossResult profitAndLoss = profitAndLossOf(books, stock, openingStockMinor());
     const BigInt& profit = profitAndLoss.profitMinor;
     const BigInt& income = profitAndLoss.totalIncomeMinor;
     const BigInt equityAndProfit = totalEquity + profit;

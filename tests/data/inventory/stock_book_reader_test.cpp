@@ -1,0 +1,57 @@
+#include "data/inventory/stock_book_reader.h"
+
+#include "stock_company_fixture.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// SQLite's plan of a statement, one step a line, outermost first.
+QStringList planOf(AppDatabase& db, const StockBookReader::Query& query) {
+    QStringList steps;
+    for (const ResultRow& row : db.customSelect(QStringLiteral("EXPLAIN QUERY PLAN ") + query.sql, query.params)) {
+        steps << row.value(QStringLiteral("detail")).text();
+    }
+    return steps;
+}
+
+}  // namespace
+
+// Most vouchers of a year carry no stock: reading the stock lines must start from the lines and
+// find each voucher by id, not walk every posted voucher in date order.
+TEST(StockBookReaderTest, VoucherStockLinesAreReadStartingFromTheLines) {
+    StockCompanyFixture f;
+    const auto item = f.item(CostingMethod::fifo);
+    for (int day = 0; day < 20; ++day) f.voucher(VoucherType::journal, StockCompanyFixture::day(day), {});
+    f.voucher(VoucherType::purchase, StockCompanyFixture::day(3), {{item, 5, 100, f.godownA}});
+    f.db().customStatement(QStringLiteral("ANALYZE"));  // the planner sees a book of mostly stock-free vouchers
+
+    using ItemIds = StockBookReader::ItemIds;
+    for (const auto& [itemIds, asOf] : std::vector<std::pair<ItemIds, std::optional<QDateTime>>>{
+             {std::nullopt, std::nullopt},
+             {std::nullopt, StockCompanyFixture::day(10)},
+             {ItemIds(std::vector<std::int64_t>{item}), std::nullopt},
+         }) {
+        const QStringList plan = planOf(f.db(), StockBookReader::voucherLinesQuery(itemIds, asOf));
+        const std::string shown = plan.join(u'\n').toStdString();
+        static const QRegularExpression tableStep(QStringLiteral("^(SCAN|SEARCH) (l|v)\\b"));
+        const auto first = std::find_if(plan.begin(), plan.end(), [](const QString& step) { return tableStep.match(step).hasMatch(); });
+        ASSERT_NE(first, plan.end()) << shown;
+        EXPECT_EQ(tableStep.match(*first).captured(2), QStringLiteral("l")) << "the lines lead:\n" << shown;
+        EXPECT_FALSE(plan.join(u'\n').contains(QStringLiteral("idx_vouchers_status_date"))) << shown;
+        EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("SEARCH v USING INTEGER PRIMARY KEY"))) << shown;
+    }
+
+    // The rows themselves: only posted vouchers' lines, in date order.
+    f.voucher(VoucherType::sales, StockCompanyFixture::day(1), {{item, -2, 100, f.godownA}});
+    f.voucher(VoucherType::sales, StockCompanyFixture::day(2), {{item, -1, 100, f.godownA}}, VoucherStatus::draft);
+    StockBookReader reader(f.db());
+    const auto lines = f.db().onWorker([&] { return reader.voucherLines(std::nullopt, std::nullopt); });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].quantityMinor, -2);
+    EXPECT_EQ(lines[1].quantityMinor, 5);
+}
