@@ -3,6 +3,9 @@
 #include "data/db/app_database.h"
 #include "data/db/books_revision.h"
 #include "data/rbac/access_guard.h"
+#include "data/repositories/cost_centre_repository.h"
+#include "data/repositories/currency_repository.h"
+#include "data/repositories/ledger_repository.h"
 #include "data/repositories/operator_repository.h"
 
 #include <QDebug>
@@ -12,7 +15,7 @@ CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, Oper
     : state_(std::move(state)), signedInOperator_(std::move(signedInOperator)), clock_(std::move(clock)) {}
 
 CompanyScope::~CompanyScope() {
-    if (!operators_) return;
+    if (!operators_ && !ledgers_ && !currencies_ && !costCentres_) return;
     // A job of a screen that has gone may still be running against these repositories; an empty
     // job queued behind it returns only once it has finished.
     try {
@@ -40,4 +43,19 @@ AccessGuard& CompanyScope::accessGuard() {
 OperatorRepository& CompanyScope::operators() {
     if (!operators_) operators_ = std::make_unique<OperatorRepository>(database(), accessGuard(), clock_);
     return *operators_;
+}
+
+LedgerRepository& CompanyScope::ledgers() {
+    if (!ledgers_) ledgers_ = std::make_unique<LedgerRepository>(database(), accessGuard(), clock_);
+    return *ledgers_;
+}
+
+CurrencyRepository& CompanyScope::currencies() {
+    if (!currencies_) currencies_ = std::make_unique<CurrencyRepository>(database(), accessGuard());
+    return *currencies_;
+}
+
+CostCentreRepository& CompanyScope::costCentres() {
+    if (!costCentres_) costCentres_ = std::make_unique<CostCentreRepository>(database(), accessGuard());
+    return *costCentres_;
 }

@@ -11,6 +11,9 @@
 class AccessGuard;
 class AppDatabase;
 class BooksRevision;
+class CostCentreRepository;
+class CurrencyRepository;
+class LedgerRepository;
 class OperatorRepository;
 
 // Everything built over the books of one open company fiscal year: the database, the counter of
@@ -41,6 +44,9 @@ public:
     // The permission gate bound to whoever is signed in at the moment of each check.
     AccessGuard& accessGuard();
     OperatorRepository& operators();
+    LedgerRepository& ledgers();
+    CurrencyRepository& currencies();
+    CostCentreRepository& costCentres();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -49,4 +55,7 @@ private:
     std::unique_ptr<BooksRevision> booksRevision_;
     std::unique_ptr<AccessGuard> accessGuard_;
     std::unique_ptr<OperatorRepository> operators_;
+    std::unique_ptr<LedgerRepository> ledgers_;
+    std::unique_ptr<CurrencyRepository> currencies_;
+    std::unique_ptr<CostCentreRepository> costCentres_;
 };
