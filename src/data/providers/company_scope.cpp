@@ -7,6 +7,7 @@
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/ledger_repository.h"
 #include "data/repositories/operator_repository.h"
+#include "data/repositories/reports_repository.h"
 
 #include <QDebug>
 
@@ -58,4 +59,9 @@ CurrencyRepository& CompanyScope::currencies() {
 CostCentreRepository& CompanyScope::costCentres() {
     if (!costCentres_) costCentres_ = std::make_unique<CostCentreRepository>(database(), accessGuard());
     return *costCentres_;
+}
+
+ReportsRepository& CompanyScope::reports() {
+    if (!reports_) reports_ = std::make_unique<ReportsRepository>(database(), clock_);
+    return *reports_;
 }

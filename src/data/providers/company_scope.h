@@ -15,6 +15,7 @@ class CostCentreRepository;
 class CurrencyRepository;
 class LedgerRepository;
 class OperatorRepository;
+class ReportsRepository;
 
 // Everything built over the books of one open company fiscal year: the database, the counter of
 // its committed changes and the repositories, each built on first use. A new scope is made for
@@ -47,6 +48,7 @@ public:
     LedgerRepository& ledgers();
     CurrencyRepository& currencies();
     CostCentreRepository& costCentres();
+    ReportsRepository& reports();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -58,4 +60,5 @@ private:
     std::unique_ptr<LedgerRepository> ledgers_;
     std::unique_ptr<CurrencyRepository> currencies_;
     std::unique_ptr<CostCentreRepository> costCentres_;
+    std::unique_ptr<ReportsRepository> reports_;
 };
