@@ -10,6 +10,9 @@
 #include "data/providers/pending_voucher_narration_controller.h"
 #include "data/providers/previous_session_controller.h"
 #include "data/repositories/company_repository.h"
+#include "features/reports/presentation/report_hub_search_query.h"
+#include "features/shell/presentation/command_palette/command_registry.h"
+#include "features/shell/presentation/workspace/workspace_controller.h"
 
 AppContext::AppContext(UserFolders folders, std::unique_ptr<SecureStore> secureStore,
                        std::function<QDateTime()> clock)
@@ -22,7 +25,9 @@ AppContext::AppContext(UserFolders folders, std::unique_ptr<SecureStore> secureS
       operatorSession_(std::make_unique<OperatorSessionController>()),
       previousSession_(std::make_unique<PreviousSessionController>()),
       pendingNarration_(std::make_unique<PendingVoucherNarrationController>()),
-      activeCompany_(std::make_unique<ActiveCompanyController>(*operatorSession_, *previousSession_, clock_)) {}
+      activeCompany_(std::make_unique<ActiveCompanyController>(*operatorSession_, *previousSession_, clock_)),
+      workspace_(std::make_unique<WorkspaceController>()), commandRegistry_(std::make_unique<CommandRegistry>()),
+      reportHubSearch_(std::make_unique<ReportHubSearchQuery>()) {}
 
 AppContext::~AppContext() {
     // The open company goes first, while everything it was built with still exists.

@@ -9,6 +9,9 @@
 #include <memory>
 
 class ActiveCompanyController;
+class CommandRegistry;
+class ReportHubSearchQuery;
+class WorkspaceController;
 class AppRegistryDatabase;
 class CompanyRepository;
 class LocaleController;
@@ -48,6 +51,11 @@ public:
     PendingVoucherNarrationController& pendingNarration() const { return *pendingNarration_; }
     ActiveCompanyController& activeCompany() const { return *activeCompany_; }
 
+    // The open tabs and the palette's commands survive sign-outs and company switches.
+    WorkspaceController& workspace() const { return *workspace_; }
+    CommandRegistry& commandRegistry() const { return *commandRegistry_; }
+    ReportHubSearchQuery& reportHubSearch() const { return *reportHubSearch_; }
+
     UncaughtErrorNotice& uncaughtErrors() { return uncaughtErrors_; }
     const UncaughtErrorNotice& uncaughtErrors() const { return uncaughtErrors_; }
 
@@ -64,5 +72,8 @@ private:
     std::unique_ptr<PreviousSessionController> previousSession_;
     std::unique_ptr<PendingVoucherNarrationController> pendingNarration_;
     std::unique_ptr<ActiveCompanyController> activeCompany_;
+    std::unique_ptr<WorkspaceController> workspace_;
+    std::unique_ptr<CommandRegistry> commandRegistry_;
+    std::unique_ptr<ReportHubSearchQuery> reportHubSearch_;
     UncaughtErrorNotice uncaughtErrors_;
 };

@@ -102,7 +102,7 @@ TEST(KelvaroApp, FirstStartToASignedInOwnerAndBackThroughTheLogin) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell->currentRole() == OperatorRole::owner; }));
 
     // Signing out keeps the company open and asks for a PIN again.
-    QTest::keyClick(&run.window(), Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+    run.press(Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
     login = run.waitFor<OperatorLoginScreen>(KelvaroApp::Page::login);
     ASSERT_TRUE(QTest::qWaitFor([&] { return login->mode() == OperatorLoginScreen::Mode::grid; }));
     ASSERT_EQ(login->operatorCards().size(), 1);
@@ -121,7 +121,7 @@ TEST(KelvaroApp, FirstStartToASignedInOwnerAndBackThroughTheLogin) {
     shell = run.waitFor<AppShell>(KelvaroApp::Page::shell);
 
     // Switching company returns to the gateway, which offers the way back.
-    QTest::keyClick(&run.window(), Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
+    run.press(Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
     gateway = run.waitFor<CompanySetupScreen>(KelvaroApp::Page::gateway);
     EXPECT_TRUE(QTest::qWaitFor([&] { return gateway->backButton()->isVisible(); }));
     EXPECT_EQ(gateway->backButton()->text(), "Back to Acme");
@@ -209,13 +209,14 @@ TEST(KelvaroApp, ScreenshotsOfEachMainStateInBothThemesAndLanguages) {
             const std::int64_t owner = *run.context().operatorSession().operatorId();
             scope.operators().addOperator(owner, english ? "Omar" : "عمر", "1357", OperatorRole::manager);
             ASSERT_TRUE(QTest::qWaitFor([&] { return shell->currentRole() == OperatorRole::owner; }));
-            shell->openManageOperators();
+            run.press(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+            ManageOperatorsScreen* manage = nullptr;
             ASSERT_TRUE(QTest::qWaitFor([&] {
-                return shell->manageOperatorsScreen() && shell->manageOperatorsScreen()->rows().size() == 2;
+                manage = qobject_cast<ManageOperatorsScreen*>(shell->activeScreen());
+                return manage && manage->rows().size() == 2;
             }));
             run.shoot("manage-operators-" + suffix);
-            PinDialog* dialog = showResetPinDialog(run.context(), scope, shell->manageOperatorsScreen()->rows()[1]->op(),
-                                                   shell->manageOperatorsScreen());
+            PinDialog* dialog = showResetPinDialog(run.context(), scope, manage->rows()[1]->op(), manage);
             typeInto(dialog->field("newPin"), "86");
             QTest::keyClick(dialog->field("confirmPin"), Qt::Key_Return);
             run.shoot("pin-dialog-" + suffix, dialog);

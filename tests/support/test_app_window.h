@@ -8,6 +8,7 @@
 #include "support/in_memory_secure_store.h"
 #include "support/temp_folders.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTest>
@@ -47,7 +48,26 @@ public:
         CreatedCompany created = context_->companies().createCompany(name, "SAR", "SAR", QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
                                                                      QDateTime(QDate(2025, 12, 31), QTime(0, 0)), std::nullopt);
         context_->activeCompany().setActive(created.companyId, name, std::shared_ptr<AppDatabase>(created.database.release()),
-                                            {}, created.fiscalYearId);
+                                            FiscalPeriod{QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+                                                         QDateTime(QDate(2025, 12, 31), QTime(0, 0))},
+                                            created.fiscalYearId);
+    }
+    // Presses a key where a keyboard would: at the active window, which hands it to the focused
+    // control. As on a real keyboard, Ctrl, Alt or Meta with a letter types no text.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window_.get();
+        QString text;
+        const bool commandHeld = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!commandHeld && ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))) {
+            text = QString(QChar(key)).toLower();
+            if (modifiers & Qt::ShiftModifier) text = text.toUpper();
+        }
+        QTest::sendKeyEvent(QTest::Click, target->windowHandle(), key, text, modifiers);
+    }
+    // Types text at the active window, one key at a time.
+    void typeText(const QString& text) {
+        QWidget* target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window_.get();
+        for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, target->windowHandle(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
     void shoot(const QString& name, QWidget* widget = nullptr) {
         const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");

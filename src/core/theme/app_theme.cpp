@@ -195,5 +195,9 @@ QString AppTheme::styleSheet() const {
              .arg(css(withOpacity(s.onSurfaceVariant, s.onSurfaceVariant.alphaF() * 0.4)));
     q += QStringLiteral("QFrame[divider=\"true\"] { background: %1; border: none; max-height: 1px; min-height: 1px; }\n")
              .arg(border);
+    // Icon buttons: no frame of their own, a faint wash when hovered or pressed.
+    q += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 6px; padding: 4px; }\n"
+                        "QToolButton:hover, QToolButton:pressed { background: %1; }\n")
+             .arg(css(withOpacity(s.onSurface, 0.08)));
     return q;
 }

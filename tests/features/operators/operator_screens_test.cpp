@@ -63,10 +63,14 @@ protected:
     ManageOperatorsScreen* manageAs(std::int64_t ownerId) {
         session().signIn(ownerId);
         auto* shell = window_.waitFor<AppShell>(KelvaroApp::Page::shell);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shell->manageOperatorsButton()->isVisible(); }));
-        QTest::keyClick(&window_.window(), Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shell->manageOperatorsScreen() && shell->manageOperatorsScreen()->isLoaded(); }));
-        return shell->manageOperatorsScreen();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shell->currentRole() == OperatorRole::owner; }, 10000));
+        window_.press(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+        ManageOperatorsScreen* screen = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            screen = qobject_cast<ManageOperatorsScreen*>(shell->activeScreen());
+            return screen && screen->isLoaded();
+        }));
+        return screen;
     }
     // Picks a role in a drop-down from the keyboard: the arrow opens the list, Enter takes the choice.
     static void pickRole(QComboBox* box, OperatorRole role) {
@@ -270,7 +274,7 @@ TEST_F(OperatorScreensTest, AnOwnerManagesOperatorsFromTheKeyboard) {
     auto* shell = qobject_cast<AppShell*>(window_.window().currentScreen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->refusalText().isEmpty(); }, 10000));
     EXPECT_EQ(shell->refusalText(), "Your role does not allow you to open this screen. Ask a manager or an owner.");
-    EXPECT_FALSE(shell->manageOperatorsButton()->isVisible());
+    EXPECT_EQ(shell->activeScreen(), nullptr);
     EXPECT_EQ(stored(sara).role, OperatorRole::manager);
 }
 
@@ -278,8 +282,12 @@ TEST_F(OperatorScreensTest, ChangingOwnPinAsksForTheCurrentOneFirst) {
     const std::int64_t sara = operators().createFirstOperator(QStringLiteral("Sara"), QStringLiteral("2468"));
     session().signIn(sara);
     auto* shell = window_.waitFor<AppShell>(KelvaroApp::Page::shell);
-    shell->changePinButton()->setFocus();
-    QTest::keyClick(shell->changePinButton(), Qt::Key_Space);
+    // From the palette: the command has no key of its own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->currentRole() == OperatorRole::owner; }, 10000));
+    window_.press(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }));
+    window_.typeText(QStringLiteral("change my pin"));
+    window_.press(Qt::Key_Return);
     auto* dialog = openDialog<PinDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Change my PIN");

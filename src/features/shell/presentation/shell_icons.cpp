@@ -1,0 +1,65 @@
+#include "features/shell/presentation/shell_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+QIcon shellIcon(ShellIcon icon, const QColor& color, int size) {
+    const qreal ratio = 2.0;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const qreal s = size;
+    const QRectF box(s * 0.18, s * 0.18, s * 0.64, s * 0.64);
+    switch (icon) {
+    case ShellIcon::search:
+        p.drawEllipse(QRectF(box.left(), box.top(), box.width() * 0.7, box.height() * 0.7));
+        p.drawLine(QPointF(box.left() + box.width() * 0.62, box.top() + box.height() * 0.62), box.bottomRight());
+        break;
+    case ShellIcon::translate: {
+        QFont font;
+        font.setPixelSize(qRound(s * 0.42));
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(QRectF(0, 0, s * 0.6, s * 0.6), Qt::AlignCenter, QStringLiteral("A"));
+        p.drawText(QRectF(s * 0.4, s * 0.4, s * 0.6, s * 0.6), Qt::AlignCenter, QStringLiteral("ع"));
+        break;
+    }
+    case ShellIcon::darkMode: {
+        QPainterPath moon;
+        moon.addEllipse(box);
+        QPainterPath bite;
+        bite.addEllipse(box.translated(box.width() * 0.35, -box.height() * 0.2));
+        p.setBrush(color);
+        p.setPen(Qt::NoPen);
+        p.drawPath(moon.subtracted(bite));
+        break;
+    }
+    case ShellIcon::lightMode: {
+        const QPointF c = box.center();
+        p.setBrush(color);
+        p.drawEllipse(c, s * 0.15, s * 0.15);
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(c);
+            p.rotate(45.0 * i);
+            p.drawLine(QPointF(0, s * 0.25), QPointF(0, s * 0.36));
+            p.restore();
+        }
+        break;
+    }
+    case ShellIcon::menu:
+        for (qreal y : {0.3, 0.5, 0.7}) p.drawLine(QPointF(s * 0.2, s * y), QPointF(s * 0.8, s * y));
+        break;
+    case ShellIcon::logout:
+        p.drawPolyline(QPolygonF{QPointF(s * 0.45, s * 0.2), QPointF(s * 0.2, s * 0.2), QPointF(s * 0.2, s * 0.8),
+                                 QPointF(s * 0.45, s * 0.8)});
+        p.drawLine(QPointF(s * 0.4, s * 0.5), QPointF(s * 0.82, s * 0.5));
+        p.drawPolyline(QPolygonF{QPointF(s * 0.68, s * 0.36), QPointF(s * 0.82, s * 0.5), QPointF(s * 0.68, s * 0.64)});
+        break;
+    }
+    return QIcon(pixmap);
+}

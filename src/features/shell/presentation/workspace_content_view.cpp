@@ -1,0 +1,138 @@
+#include "features/shell/presentation/workspace_content_view.h"
+
+#include "core/widgets/styled_label.h"
+#include "core/widgets/ui_scope.h"
+#include "features/shell/presentation/workspace/workspace_controller.h"
+#include "features/shell/presentation/workspace_screens.h"
+#include "l10n/app_localizations.h"
+
+#include <QApplication>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+WorkspaceContentView::WorkspaceContentView(AppContext& context, CompanyScope& scope, WorkspaceController& workspace,
+                                           QWidget* parent)
+    : QWidget(parent), context_(context), scope_(scope), workspace_(workspace) {
+    setObjectName(QStringLiteral("workspaceContentView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(this);
+    layout->addWidget(stack_);
+    empty_ = new StyledLabel(TextStyles::secondary(), stack_);
+    empty_->setAlignment(Qt::AlignCenter);
+    stack_->addWidget(empty_);
+    blank_ = new QWidget(stack_);
+    stack_->addWidget(blank_);
+    connect(&workspace_, &WorkspaceController::changed, this, &WorkspaceContentView::sync);
+    sync();
+}
+
+void WorkspaceContentView::setRole(std::optional<OperatorRole> role) {
+    role_ = role;
+    for (TabContent* content : std::as_const(contents_)) content->setRole(role_);
+}
+
+TabContent* WorkspaceContentView::activeContent() const {
+    return qobject_cast<TabContent*>(stack_->currentWidget());
+}
+
+QString WorkspaceContentView::emptyText() const { return empty_->text(); }
+bool WorkspaceContentView::showsEmptyText() const { return stack_->currentWidget() == empty_; }
+
+void WorkspaceContentView::rememberFocus(TabContent* content) {
+    QWidget* focus = QApplication::focusWidget();
+    if (content && focus && content->isAncestorOf(focus)) content->lastFocus = focus;
+}
+
+void WorkspaceContentView::sync() {
+    const WorkspaceState& state = workspace_.state();
+    const AppLocalizations* l = AppLocalizations::of(this);
+    if (l) empty_->setText(l->text("No tabs open yet — press Ctrl+K", "لا توجد تبويبات مفتوحة بعد — اضغط Ctrl+K"));
+
+    // Matching by tab id: opening or closing one tab leaves every other screen as it is.
+    QSet<QString> open;
+    for (const WorkspaceTab& tab : state.tabs) open.insert(tab.id);
+    for (auto it = contents_.begin(); it != contents_.end();) {
+        if (open.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        TabContent* closing = it.value();
+        stack_->removeWidget(closing);
+        closing->hide();
+        closing->deleteLater();
+        it = contents_.erase(it);
+    }
+    for (const WorkspaceTab& tab : state.tabs) {
+        if (contents_.contains(tab.id)) continue;
+        auto* content = new TabContent(tab.id, context_, scope_, workspace_, stack_);
+        contents_.insert(tab.id, content);
+        stack_->addWidget(content);
+        content->setRole(role_);
+    }
+
+    QWidget* next = state.tabs.empty() ? static_cast<QWidget*>(empty_) : blank_;
+    if (state.activeId && contents_.contains(*state.activeId)) next = contents_.value(*state.activeId);
+    if (next == stack_->currentWidget()) return;
+    rememberFocus(shown_);
+    stack_->setCurrentWidget(next);
+    shown_ = qobject_cast<TabContent*>(next);
+    if (shown_ && shown_->lastFocus && shown_->isAncestorOf(shown_->lastFocus)) shown_->lastFocus->setFocus(Qt::OtherFocusReason);
+}
+
+bool WorkspaceContentView::event(QEvent* event) {
+    if (event->type() == kUiScopeChangedEvent) sync();
+    return QWidget::event(event);
+}
+
+TabContent::TabContent(QString tabId, AppContext& context, CompanyScope& scope, WorkspaceController& workspace,
+                       QWidget* parent)
+    : QWidget(parent), tabId_(std::move(tabId)), context_(context), scope_(scope), workspace_(workspace) {
+    setObjectName(QStringLiteral("tabContent"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    refusal_ = new StyledLabel(TextStyles::body(), this);
+    refusal_->setObjectName(QStringLiteral("roleRefusal"));
+    refusal_->setAlignment(Qt::AlignCenter);
+    refusal_->setWordWrap(true);
+    refusal_->setContentsMargins(32, 32, 32, 32);
+    refusal_->hide();
+    layout->addWidget(refusal_);
+    retranslate();
+}
+
+QString TabContent::refusalText() const { return refusal_->isVisibleTo(this) ? refusal_->text() : QString(); }
+
+void TabContent::setRole(std::optional<OperatorRole> role) {
+    const WorkspaceTab* tab = nullptr;
+    for (const WorkspaceTab& t : workspace_.state().tabs) {
+        if (t.id == tabId_) tab = &t;
+    }
+    if (!tab) return;
+    const OperatorPermissions::Predicate gate = requiredRoleFor(tab->type);
+    // Nobody signed in counts as a viewer.
+    const bool passes = !gate || gate(role.value_or(OperatorRole::viewer));
+    if (passes && !screen_) {
+        screen_ = buildWorkspaceScreen(*tab, context_, scope_, this);
+        layout()->addWidget(screen_);
+        screen_->show();
+    } else if (!passes && screen_) {
+        layout()->removeWidget(screen_);
+        screen_->hide();
+        screen_->deleteLater();
+        screen_ = nullptr;
+    }
+    refusal_->setVisible(!passes);
+}
+
+void TabContent::retranslate() {
+    const AppLocalizations* l = AppLocalizations::of(this);
+    if (!l) return;
+    refusal_->setText(l->text("Your role does not allow you to open this screen. Ask a manager or an owner.",
+                              "دورك لا يسمح لك بفتح هذه الشاشة. اطلب ذلك من مدير أو مالك."));
+}
+
+bool TabContent::event(QEvent* event) {
+    if (event->type() == kUiScopeChangedEvent) retranslate();
+    return QWidget::event(event);
+}

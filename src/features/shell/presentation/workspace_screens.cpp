@@ -1,0 +1,34 @@
+#include "features/shell/presentation/workspace_screens.h"
+
+#include "core/localization/accounting_labels.h"
+#include "features/operators/presentation/manage_operators_screen.h"
+#include "features/shell/presentation/placeholder_screen.h"
+#include "l10n/app_localizations.h"
+
+OperatorPermissions::Predicate requiredRoleFor(WorkspaceTabType type) {
+    switch (type) {
+    case WorkspaceTabType::yearEndClosing:
+    case WorkspaceTabType::backupRestore:
+    case WorkspaceTabType::dataImport:
+    case WorkspaceTabType::companyProfile:
+        return &OperatorPermissions::canManageCompanySettings;
+    case WorkspaceTabType::hrPayroll: return &OperatorPermissions::canManagePayroll;
+    case WorkspaceTabType::manageOperators: return &OperatorPermissions::canManageOperators;
+    default: return nullptr;
+    }
+}
+
+QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, CompanyScope& scope, QWidget* parent) {
+    switch (tab.type) {
+    case WorkspaceTabType::manageOperators: return new ManageOperatorsScreen(context, scope, parent);
+    default: break;
+    }
+    // Kinds whose screens are not built yet show their title. A voucher tab is titled as its
+    // entry screen will be ("Payment Voucher").
+    if (const std::optional<VoucherType> voucher = voucherTypeOf(tab.type)) {
+        return new PlaceholderScreen(voucherScreenTitle(AppLanguage::english, *voucher),
+                                     voucherScreenTitle(AppLanguage::arabic, *voucher), parent);
+    }
+    return new PlaceholderScreen(workspaceTabLabelEnglish(tab.type),
+                                 workspaceTabLabel(lookupAppLocalizations(QLocale(QLocale::Arabic)), tab.type), parent);
+}

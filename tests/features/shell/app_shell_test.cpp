@@ -1,0 +1,505 @@
+#include "core/localization/accounting_labels.h"
+#include "core/preferences/locale_controller.h"
+#include "core/preferences/secure_ui_preference_store.h"
+#include "core/preferences/theme_mode_controller.h"
+#include "data/db/app_database.h"
+#include "data/providers/company_scope.h"
+#include "data/providers/operator_session_controller.h"
+#include "data/providers/pending_voucher_narration_controller.h"
+#include "data/repositories/operator_repository.h"
+#include "features/operators/presentation/manage_operators_screen.h"
+#include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/closed_year_banner.h"
+#include "features/shell/presentation/command_palette/command_palette.h"
+#include "features/shell/presentation/command_palette/command_registry.h"
+#include "features/shell/presentation/gateway_sidebar.h"
+#include "features/shell/presentation/nav_bars.h"
+#include "features/shell/presentation/placeholder_screen.h"
+#include "features/shell/presentation/top_status_bar.h"
+#include "features/shell/presentation/workspace/workspace_controller.h"
+#include "features/shell/presentation/workspace_content_view.h"
+#include "features/shell/presentation/workspace_tab_strip.h"
+#include "support/test_app_window.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// Readable failure messages for texts and lists of texts.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+// A signed-in shell over a new company with one operator of each role.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override { start({}); }
+
+    void start(QMap<QString, QString> stored) {
+        run_ = std::make_unique<TestAppWindow>(std::move(stored));
+        run_->show();
+        run_->context().uiPreferenceStore().waitForDone();
+        QCoreApplication::processEvents();
+        run_->openCompany(QStringLiteral("Acme Trading"));
+        OperatorRepository& operators = scope().operators();
+        ids_[OperatorRole::owner] = operators.createFirstOperator(QStringLiteral("Sara"), QStringLiteral("2468"));
+        // Only a signed-in owner adds operators.
+        run_->context().operatorSession().signIn(ids_[OperatorRole::owner]);
+        for (auto [role, name] : {std::pair{OperatorRole::viewer, "Vera"}, std::pair{OperatorRole::accountant, "Adel"},
+                                  std::pair{OperatorRole::manager, "Mona"}}) {
+            ids_[role] = operators.addOperator(ids_[OperatorRole::owner], QString::fromLatin1(name), QStringLiteral("1357"), role);
+        }
+        run_->context().operatorSession().clear();
+    }
+
+    CompanyScope& scope() { return *run_->context().activeCompany().scope(); }
+    WorkspaceController& workspace() { return run_->context().workspace(); }
+
+    AppShell* signInAs(OperatorRole role) {
+        run_->context().operatorSession().signIn(ids_[role]);
+        auto* shell = run_->waitFor<AppShell>(KelvaroApp::Page::shell);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shell->currentRole() == role; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shell->hasFocus(); }));
+        return shell;
+    }
+
+    QStringList tabTypes() {
+        QStringList names;
+        for (const WorkspaceTab& t : workspace().state().tabs) names << workspaceTabTypeName(t.type);
+        return names;
+    }
+    QString activeType() {
+        const WorkspaceTab* tab = workspace().state().activeTab();
+        return tab ? workspaceTabTypeName(tab->type) : QStringLiteral("none");
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { run_->press(key, modifiers); }
+
+    CommandPalette* openPalette(AppShell* shell) {
+        press(Qt::Key_K, Qt::ControlModifier);
+        CommandPalette* palette = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            palette = shell->findChild<CommandPalette*>();
+            return palette && palette->isVisible() && palette->searchField()->hasFocus();
+        }));
+        return palette;
+    }
+    QStringList registeredIds() {
+        QStringList ids;
+        for (const PaletteCommand& c : run_->context().commandRegistry().commands()) ids << c.id;
+        return ids;
+    }
+
+    std::unique_ptr<TestAppWindow> run_;
+    std::map<OperatorRole, std::int64_t> ids_;
+};
+
+const QString kRefusal = QStringLiteral("Your role does not allow you to open this screen. Ask a manager or an owner.");
+
+}  // namespace
+
+TEST_F(ShellTest, AnOwnerOpensCyclesAndClosesTabsFromTheKeyboard) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    EXPECT_EQ(shell->tabStrip()->headerTexts(), QStringList{"Workspace"});
+    EXPECT_TRUE(shell->contentView()->showsEmptyText());
+    EXPECT_EQ(shell->contentView()->emptyText(), "No tabs open yet — press Ctrl+K");
+    EXPECT_EQ(shell->functionKeyBar()->hints().size(), 3u) << "with no tab only Ctrl+K, Ctrl+Shift+X and Click";
+
+    press(Qt::Key_F5);
+    press(Qt::Key_F5);
+    press(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    press(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(tabTypes(), (QStringList{"payment", "payment", "ledgerList"}));
+    EXPECT_EQ(activeType(), "ledgerList");
+    EXPECT_EQ(shell->tabStrip()->headerTexts(), (QStringList{"Payment", "Payment", "Ledgers"}));
+    // A master-data tab brings the icon rail and the breadcrumb.
+    EXPECT_EQ(shell->navModel(), NavModel::mastersRail);
+    EXPECT_TRUE(shell->mastersRail()->isVisible());
+    EXPECT_EQ(shell->sidebar(), nullptr);
+    EXPECT_EQ(shell->mastersRail()->activeLabel(), "Ledgers");
+    EXPECT_TRUE(shell->statusBar()->leftText().startsWith("Kelvaro | Ledgers | Acme Trading"));
+    ASSERT_EQ(shell->functionKeyBar()->hints().size(), 5u);
+    EXPECT_EQ(shell->functionKeyBar()->hints()[1].keyText, "Alt+G");
+
+    press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(workspace().state().activeId, workspace().state().tabs[1].id) << "back to the second payment";
+    EXPECT_TRUE(shell->sidebar() && shell->sidebar()->isVisible());
+    EXPECT_EQ(shell->functionKeyBar()->hints()[0].label, "Post");
+    press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(tabTypes(), (QStringList{"payment", "ledgerList"}));
+    EXPECT_EQ(activeType(), "ledgerList") << "the last tab becomes active";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->hasFocus(); })) << "the focus comes back to the shell";
+
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(activeType(), "payment") << "forward from the last wraps to the first";
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(activeType(), "ledgerList");
+    press(Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_W, Qt::AltModifier);
+    EXPECT_TRUE(tabTypes().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->hasFocus(); }));
+    press(Qt::Key_F4);
+    EXPECT_EQ(tabTypes(), QStringList{"contra"}) << "F4 works at once after the last tab closed";
+
+    // Owners reach operator management through its key; the screen is a tab like any other.
+    press(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(activeType(), "manageOperators");
+    EXPECT_NE(qobject_cast<ManageOperatorsScreen*>(shell->activeScreen()), nullptr);
+}
+
+TEST_F(ShellTest, TextFieldsKeepTheirTypingButNotTheShellsKeys) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    QLineEdit* search = shell->sidebar()->searchField();
+    search->setFocus();
+    run_->typeText(QStringLiteral("gt"));
+    EXPECT_EQ(search->text(), "gt") << "letters typed into a field never form chords";
+    EXPECT_TRUE(run_->context().themeMode().mode() == ThemeMode::dark);
+
+    // F5 in a field opens a payment tab; Ctrl+K, which a line edit would take for itself, opens the palette.
+    press(Qt::Key_F5);
+    EXPECT_EQ(tabTypes(), QStringList{"payment"});
+    shell->sidebar()->searchField()->setFocus();
+    CommandPalette* palette = openPalette(shell);
+    ASSERT_NE(palette, nullptr);
+    palette->reject();
+    run_->window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&run_->window()));
+
+    // A character typed with AltGr (Ctrl+Alt on some keyboards) stays text: no tab opens.
+    QPointer<QLineEdit> field = shell->sidebar()->searchField();
+    field->clear();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    QTest::sendKeyEvent(QTest::Click, run_->window().windowHandle(), Qt::Key_E, QStringLiteral("€"),
+                        Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "€");
+    EXPECT_EQ(tabTypes(), QStringList{"payment"});
+    // The same keys as a command (no text) open the currencies.
+    press(Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(activeType(), "currencies");
+}
+
+TEST_F(ShellTest, ChordsToggleThemeAndLanguageOnlyOutsideFieldsAndWithin600Ms) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    ThemeModeController& theme = run_->context().themeMode();
+    const ThemeMode before = theme.mode();
+    press(Qt::Key_G);
+    run_->now_ = run_->now_.addMSecs(600);
+    press(Qt::Key_T);
+    EXPECT_NE(theme.mode(), before) << "g t within 600 ms";
+    press(Qt::Key_G);
+    run_->now_ = run_->now_.addMSecs(601);
+    press(Qt::Key_T);
+    EXPECT_NE(theme.mode(), before) << "too slow: nothing more";
+    // Ctrl or Alt with g never starts a chord; Alt+G opens the palette instead.
+    press(Qt::Key_G, Qt::ControlModifier);
+    press(Qt::Key_T);
+    EXPECT_NE(theme.mode(), before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->hasFocus(); }));
+    press(Qt::Key_G);
+    press(Qt::Key_L);
+    EXPECT_EQ(run_->context().locale().locale().language(), QLocale::Arabic);
+    EXPECT_EQ(run_->window().layoutDirection(), Qt::RightToLeft);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->hasFocus(); })) << "the focus is reclaimed after the language changes";
+    press(Qt::Key_G, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->findChild<CommandPalette*>() != nullptr; }));
+}
+
+TEST_F(ShellTest, RestrictedKeysFollowTheRoleAndGatesShowTheRoleSentence) {
+    // The eight keys tied to a role, in the order below, and what each role may open with them.
+    const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> restricted{
+        {Qt::Key_O, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier},
+        {Qt::Key_U, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier},
+        {Qt::Key_F, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier},
+        {Qt::Key_M, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier},
+        {Qt::Key_G, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier},
+        {Qt::Key_F, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_M, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_P, Qt::ControlModifier | Qt::AltModifier}};
+    const std::map<OperatorRole, QStringList> opened{
+        {OperatorRole::viewer, {}},
+        {OperatorRole::accountant, {"collections", "supplierIntelligence", "cashForecast", "marginIntelligence"}},
+        {OperatorRole::manager,
+         {"collections", "supplierIntelligence", "cashForecast", "marginIntelligence", "continuousAudit", "yearEndClosing", "hrPayroll"}},
+        {OperatorRole::owner,
+         {"collections", "supplierIntelligence", "cashForecast", "marginIntelligence", "continuousAudit", "yearEndClosing",
+          "manageOperators", "hrPayroll"}}};
+    for (const auto& [role, expected] : opened) {
+        AppShell* shell = signInAs(role);
+        for (const auto& [key, modifiers] : restricted) press(key, modifiers);
+        EXPECT_EQ(tabTypes(), expected) << operatorRoleLabel(AppLanguage::english, role).toStdString();
+
+        // Company Settings is in the map for everyone; the gate answers for the role.
+        press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(activeType(), "companyProfile");
+        const bool refused = role == OperatorRole::viewer || role == OperatorRole::accountant;
+        EXPECT_EQ(shell->refusalText(), refused ? kRefusal : QString());
+        EXPECT_EQ(shell->activeScreen() == nullptr, refused);
+
+        // The palette's list follows the role too.
+        const QStringList ids = registeredIds();
+        EXPECT_EQ(ids.contains("open-continuous-audit"), role == OperatorRole::manager || role == OperatorRole::owner);
+        EXPECT_EQ(ids.contains("open-data-import"), role == OperatorRole::manager || role == OperatorRole::owner);
+        EXPECT_EQ(ids.contains("open-collections"), role != OperatorRole::viewer);
+        EXPECT_TRUE(ids.contains("year-end-closing") && ids.contains("open-hr-payroll"));
+        EXPECT_EQ(ids.size(), static_cast<qsizetype>(QSet<QString>(ids.begin(), ids.end()).size()));
+
+        press(Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+        run_->waitFor<QWidget>(KelvaroApp::Page::login);
+        while (!workspace().state().tabs.empty()) workspace().closeActiveTab();
+    }
+}
+
+TEST_F(ShellTest, AGatedScreenGoesWhenTheRoleStopsPassing) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    const std::int64_t sara = ids_[OperatorRole::owner];
+    scope().operators().addOperator(sara, QStringLiteral("Omar"), QStringLiteral("9753"), OperatorRole::owner);
+    press(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(activeType(), "hrPayroll");
+    QPointer<QWidget> screen = shell->activeScreen();
+    ASSERT_NE(screen, nullptr);
+    // With a second owner Sara may step down, and her own screens follow at once.
+    scope().operators().updateRole(sara, sara, OperatorRole::viewer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->currentRole() == OperatorRole::viewer; }, 10000));
+    EXPECT_EQ(shell->refusalText(), kRefusal);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); })) << "the screen's state is discarded";
+    EXPECT_FALSE(registeredIds().contains("open-data-import")) << "the command list is registered again";
+}
+
+TEST_F(ShellTest, SwitchingTabsKeepsEachScreenAsItWas) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    for (int i = 0; i < 3; ++i) press(Qt::Key_F5);
+    const auto ids = workspace().state().tabs;
+    // A field typed into on the second tab's screen.
+    workspace().setActive(ids[1].id);
+    QWidget* second = shell->activeScreen();
+    auto* field = new QLineEdit(second);
+    second->layout()->addWidget(field);
+    field->show();
+    field->setFocus();
+    run_->typeText(QStringLiteral("rent"));
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(workspace().state().activeId, ids[2].id);
+    press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shell->activeScreen(), second);
+    EXPECT_EQ(field->text(), "rent");
+    EXPECT_TRUE(field->hasFocus()) << "the focus comes back to where it was";
+    // Closing the first tab leaves the others' screens untouched.
+    workspace().closeTab(ids[0].id);
+    EXPECT_EQ(shell->contentView()->contentOf(ids[1].id)->screen(), second);
+}
+
+TEST_F(ShellTest, At799PixelsTheWindowIsNarrowAndTheDrawerHoldsTheSidebar) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    press(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    run_->window().resize(800, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->width() == 800; }));
+    EXPECT_FALSE(shell->isNarrow());
+    EXPECT_TRUE(shell->mastersRail()->isVisible());
+    EXPECT_FALSE(shell->mobileTopBar()->isVisible());
+    run_->window().resize(799, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->width() == 799; }));
+    EXPECT_TRUE(shell->isNarrow());
+    EXPECT_TRUE(shell->mobileTopBar()->isVisible());
+    EXPECT_FALSE(shell->mastersRail()->isVisible());
+    EXPECT_EQ(shell->sidebar(), nullptr);
+    EXPECT_FALSE(shell->statusBar()->isVisible());
+
+    shell->mobileTopBar()->menuButton()->click();
+    ASSERT_NE(shell->drawerSidebar(), nullptr);
+    QWidget* dashboard = shell->drawerSidebar()->item("Dashboard");
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dashboard->isVisible(); }));
+    dashboard->setFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(activeType(), "dashboard");
+    EXPECT_NE(shell->drawerSidebar(), nullptr) << "the drawer stays open";
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->drawerSidebar() == nullptr; }));
+}
+
+TEST_F(ShellTest, TheSidebarFiltersLabelsAndFollowsTheRole) {
+    AppShell* shell = signInAs(OperatorRole::viewer);
+    GatewaySidebar* sidebar = shell->sidebar();
+    const QList<QStringList> all = sidebar->shownSections();
+    ASSERT_EQ(all.size(), 7);
+    EXPECT_EQ(all[3], (QStringList{"FINANCIAL INTELLIGENCE", "Financial Command Centre", "Kelvaro Pulse"}));
+    EXPECT_FALSE(all[6].contains("Year-End Closing") || all[6].contains("Import from Excel") ||
+                 all[6].contains("Manage Operators") || all[6].contains("HR & Payroll"));
+    typeInto(sidebar->searchField(), "note");
+    EXPECT_EQ(sidebar->shownSections(),
+              (QList<QStringList>{{"TRANSACTIONS", "Credit Note", "Debit Note", "Delivery Note", "Receipt Note"}}));
+    sidebar->searchField()->clear();
+    typeInto(sidebar->searchField(), "ctrl");
+    EXPECT_TRUE(sidebar->shownSections().isEmpty()) << "shortcut texts are not searched";
+    sidebar->searchField()->clear();
+    typeInto(sidebar->searchField(), "   ");
+    EXPECT_EQ(sidebar->shownSections().size(), 7);
+}
+
+TEST_F(ShellTest, ThePaletteRunsTheFirstMatchOrTheQuestion) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    CommandPalette* palette = openPalette(shell);
+    ASSERT_NE(palette, nullptr);
+    run_->typeText(QStringLiteral("PAY"));
+    EXPECT_EQ(palette->lineTexts(), (QStringList{"New Payment Voucher", "HR & Payroll"}));
+    palette->searchField()->clear();
+    run_->typeText(QStringLiteral("return"));
+    EXPECT_EQ(palette->lineTexts(), (QStringList{"New Credit Note", "New Debit Note"}));
+    palette->searchField()->clear();
+    run_->typeText(QStringLiteral("zzz"));
+    EXPECT_TRUE(palette->lineTexts().isEmpty());
+    press(Qt::Key_Return);
+    EXPECT_TRUE(palette->isVisible()) << "Enter on nothing does nothing";
+
+    // A text that names a command and could be a question runs the command.
+    palette->searchField()->clear();
+    run_->typeText(QStringLiteral("payment"));
+    EXPECT_FALSE(palette->suggestion().has_value());
+    press(Qt::Key_Return);
+    EXPECT_EQ(tabTypes(), QStringList{"payment"});
+    EXPECT_FALSE(run_->context().pendingNarration().narration().has_value());
+
+    palette = openPalette(shell);
+    run_->typeText(QStringLiteral("new receipt for office rent"));
+    ASSERT_TRUE(palette->suggestion().has_value());
+    EXPECT_EQ(palette->lineTexts(), QStringList{"Draft a new receipt — \"office rent\""});
+    press(Qt::Key_Return);
+    EXPECT_EQ(tabTypes(), (QStringList{"payment", "receipt"}));
+    EXPECT_EQ(workspace().state().activeTab()->title, "Receipt Voucher");
+    EXPECT_EQ(run_->context().pendingNarration().narration(), QStringLiteral("office rent"));
+}
+
+TEST_F(ShellTest, APaletteQuestionListsTheMatchingPostedVouchersNewestFirst) {
+    AppDatabase& db = scope().database();
+    const std::int64_t currency = db.currencies().selectOne()->id;
+    const std::int64_t group = db.ledgerGroups().selectOne()->id;
+    const std::int64_t cash = db.ledgers().insert(LedgersCompanion::insert(QStringLiteral("Cash"), group, currency));
+    const std::int64_t rent = db.ledgers().insert(LedgersCompanion::insert(QStringLiteral("Rent"), group, currency));
+    const auto voucher = [&](VoucherType type, const char* number, int day, std::int64_t amount) {
+        const std::int64_t id = db.vouchers().insert(VouchersCompanion::insert(
+            type, QString::fromLatin1(number), QDateTime(QDate(2025, 3, day), QTime(10, 0)), VoucherStatus::posted));
+        db.voucherEntries().insert(VoucherEntriesCompanion::insert(id, rent, amount, currency));
+        db.voucherEntries().insert(VoucherEntriesCompanion::insert(id, cash, -amount, currency));
+    };
+    voucher(VoucherType::payment, "PAYMENT-0001", 10, 90000);
+    voucher(VoucherType::payment, "PAYMENT-0002", 20, 40000);
+    voucher(VoucherType::payment, "PAYMENT-0003", 25, 50000);
+    voucher(VoucherType::receipt, "RECEIPT-0001", 26, 100000);
+
+    AppShell* shell = signInAs(OperatorRole::owner);
+    CommandPalette* palette = openPalette(shell);
+    run_->typeText(QStringLiteral("payments over 500"));
+    EXPECT_EQ(palette->lineTexts(), QStringList{"All payment over 50000"});
+    press(Qt::Key_Return);
+    QDialog* results = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        results = shell->findChild<QDialog*>(QStringLiteral("voucherQueryResults"));
+        return results && results->isVisible();
+    }, 10000));
+    QStringList lines;
+    for (QWidget* line : results->findChildren<QWidget*>(QStringLiteral("voucherMatch"))) {
+        QStringList texts;
+        for (QLabel* label : line->findChildren<QLabel*>()) texts << label->text();
+        lines << texts.join(u'|');
+    }
+    // At least 500.00, newest first; the receipt is another type.
+    EXPECT_EQ(lines, (QStringList{"Payment — PAYMENT-0003|" + leftToRightRun("2025-03-25") + "|SAR500.00",
+                                  "Payment — PAYMENT-0001|" + leftToRightRun("2025-03-10") + "|SAR900.00"}));
+    run_->shoot("shell-question-results");
+    results->findChild<QPushButton*>(QStringLiteral("closeResults"))->click();
+}
+
+TEST_F(ShellTest, TheStatusBarSaysWhereAndWhoInBothLanguages) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    EXPECT_EQ(shell->statusBar()->leftText(), "Acme Trading");
+    EXPECT_EQ(shell->statusBar()->rightText(),
+              "Sara | Sign out | Period: 1-Jan-2025 – 31-Dec-2025 | 15-Jun-2025");
+    EXPECT_EQ(TopStatusBar::statusDate(QDateTime(QDate(2026, 3, 5), QTime(0, 0)), false), "5-مارس-2026");
+    run_->context().locale().toggle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->statusBar()->rightText().startsWith("Sara | تسجيل الخروج | الفترة: "); }));
+    shell->statusBar()->signOutButton()->click();
+    run_->waitFor<QWidget>(KelvaroApp::Page::login);
+    EXPECT_FALSE(run_->context().operatorSession().isSignedIn());
+}
+
+TEST_F(ShellTest, AClosedYearShowsTheBannerUntilTheOpenYearIsBack) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    EXPECT_TRUE(shell->closedYearBanner()->text().isEmpty());
+    EXPECT_EQ(shell->closedYearBanner()->height() * shell->closedYearBanner()->isVisible(), 0);
+    ActiveCompanyController& active = run_->context().activeCompany();
+    const ActiveCompanyState open = active.state();
+    auto closed = AppDatabase::forFile(run_->context().folders(), QFileInfo(open.database->filePath()).completeBaseName(), true);
+    active.setActive(*open.companyId, *open.companyName, std::shared_ptr<AppDatabase>(closed.release()),
+                     FiscalPeriod{QDateTime(QDate(2024, 4, 1), QTime(0, 0)), QDateTime(QDate(2025, 3, 31), QTime(0, 0))},
+                     *open.fiscalYearId, /*isReadOnly=*/true);
+    run_->context().operatorSession().signIn(ids_[OperatorRole::owner]);
+    shell = run_->waitFor<AppShell>(KelvaroApp::Page::shell);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->currentRole() == OperatorRole::viewer; }, 10000))
+        << "everyone is a viewer in a closed year";
+    EXPECT_EQ(shell->closedYearBanner()->text(),
+              "You are looking at the closed year " + leftToRightRun("2024-04-01") + " – " + leftToRightRun("2025-03-31") +
+                  ". Nothing in it can be changed.");
+    EXPECT_FALSE(registeredIds().contains("open-data-import"));
+    shell->closedYearBanner()->returnButton()->click();
+    run_->waitFor<QWidget>(KelvaroApp::Page::login);
+    EXPECT_FALSE(active.state().isReadOnly);
+    run_->context().operatorSession().signIn(ids_[OperatorRole::owner]);
+    shell = run_->waitFor<AppShell>(KelvaroApp::Page::shell);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->currentRole() == OperatorRole::owner; }, 10000));
+    EXPECT_TRUE(shell->closedYearBanner()->text().isEmpty());
+}
+
+// Pictures of the shell's main states in both themes and both languages, for a person to look at.
+TEST_F(ShellTest, ScreenshotsOfTheShellInBothThemesAndLanguages) {
+    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
+    for (const QString language : {"en", "ar"}) {
+        for (const QString mode : {"dark", "light"}) {
+            const QString suffix = mode + "-" + language;
+            start({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
+            QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
+            AppShell* shell = signInAs(OperatorRole::owner);
+            press(Qt::Key_F5);
+            press(Qt::Key_F8);
+            run_->shoot("shell-wide-" + suffix);
+            press(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+            run_->shoot("shell-masters-rail-" + suffix);
+            press(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+            run_->shoot("shell-report-hub-" + suffix);
+            press(Qt::Key_F5);
+            CommandPalette* palette = openPalette(shell);
+            run_->typeText(language == "en" ? QStringLiteral("new") : QStringLiteral("جديد"));
+            run_->shoot("shell-palette-" + suffix, palette);
+            palette->searchField()->clear();
+            run_->typeText(QStringLiteral("payments over 500"));
+            run_->shoot("shell-palette-question-" + suffix, palette);
+            palette->reject();
+            run_->window().activateWindow();
+            run_->window().resize(700, 700);
+            QTest::qWait(50);
+            run_->shoot("shell-narrow-" + suffix);
+            shell->openDrawer();
+            run_->shoot("shell-narrow-drawer-" + suffix);
+            shell->closeDrawer();
+            run_->window().resize(1100, 760);
+            press(Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+            shell = signInAs(OperatorRole::viewer);
+            press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+            run_->shoot("shell-viewer-refusal-" + suffix);
+
+            ActiveCompanyController& active = run_->context().activeCompany();
+            const ActiveCompanyState open = active.state();
+            auto closed = AppDatabase::forFile(run_->context().folders(),
+                                               QFileInfo(open.database->filePath()).completeBaseName(), true);
+            active.setActive(*open.companyId, *open.companyName, std::shared_ptr<AppDatabase>(closed.release()),
+                             FiscalPeriod{QDateTime(QDate(2024, 1, 1), QTime(0, 0)), QDateTime(QDate(2024, 12, 31), QTime(0, 0))},
+                             *open.fiscalYearId, true);
+            shell = signInAs(OperatorRole::viewer);
+            run_->shoot("shell-closed-year-" + suffix);
+        }
+    }
+}
