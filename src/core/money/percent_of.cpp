@@ -9,5 +9,5 @@ BigInt percentOf(const BigInt& amountMinor, double ratePercent) {
     BigInt remainder = product % scale;
     if (remainder < 0) remainder = -remainder;
     if (2 * remainder < scale) return quotient;
-    return product > 0 ? quotient + 1 : quotient - 1;
+    return product > 0 ? BigInt(quotient + 1) : BigInt(quotient - 1);
 }

@@ -3,7 +3,7 @@
 BigInt EosbCalculationEngine::divideHalfUp(const BigInt& numerator, const BigInt& divisor) {
     const BigInt quotient = numerator / divisor;
     const BigInt remainder = numerator % divisor;
-    return 2 * remainder >= divisor ? quotient + 1 : quotient;
+    return 2 * remainder >= divisor ? BigInt(quotient + 1) : quotient;
 }
 
 QDate EosbCalculationEngine::anniversaryIn(int year, const QDate& day) {
