@@ -160,6 +160,12 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     ASSERT_NE(form, nullptr);
     type(form, QStringLiteral("name"), QStringLiteral("Omar"));
     type(form, QStringLiteral("position"), QStringLiteral("Cashier"));
+    // The join date starts at today; its year is typed over.
+    auto* joined = form->findChild<QDateEdit*>(QStringLiteral("joinDate"));
+    EXPECT_EQ(joined->date(), QDate(2025, 6, 15));
+    joined->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(joined, QStringLiteral("2020"));
+    EXPECT_EQ(joined->date(), QDate(2020, 6, 15));
     type(form, QStringLiteral("basicSalary"), QStringLiteral("8000"));
     type(form, QStringLiteral("housingAllowance"), QStringLiteral("2000"));
     type(form, QStringLiteral("commission"), QStringLiteral("5"));

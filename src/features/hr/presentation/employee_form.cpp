@@ -53,7 +53,7 @@ EmployeeForm::EmployeeForm(HrContext& hr, Currency base, std::optional<Employee>
         return box;
     };
     if (!editing_) {
-        joinDate_ = new QDateEdit(QDate::currentDate(), this);
+        joinDate_ = new QDateEdit(hr_.scope.clock()().date(), this);
         joinDate_->setObjectName(QStringLiteral("joinDate"));
         joinDate_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         joinDate_->setCalendarPopup(true);

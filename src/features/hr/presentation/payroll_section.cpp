@@ -158,11 +158,11 @@ RunLines::RunLines(HrContext& hr, PayrollRun run, Currency currency, QWidget* pa
     using Data = std::pair<std::vector<PayrollRunLine>, std::vector<Employee>>;
     watchQuery<Data>(hr_.scope.database(), {QStringLiteral("payroll_run_lines"), QStringLiteral("employees"), QStringLiteral("vouchers")},
                      this, [&payroll, &employees, runId] { return Data{payroll.linesFor(runId), employees.allEmployees()}; },
-                     data_.onResult([this] { show(); }), data_.onError([this] { show(); }));
-    show();
+                     data_.onResult([this] { showLines(); }), data_.onError([this] { showLines(); }));
+    showLines();
 }
 
-void RunLines::show() {
+void RunLines::showLines() {
     clearLayout(list_);
     if (data_.error()) return list_->addWidget(new ErrorState(data_.error(), this));
     if (!data_.isLoaded()) return list_->addWidget(new ProgressRing(this), 0, Qt::AlignHCenter);

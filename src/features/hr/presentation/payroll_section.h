@@ -48,7 +48,7 @@ public:
     RunLines(HrContext& hr, PayrollRun run, Currency currency, QWidget* parent);
 
 private:
-    void show();
+    void showLines();
 
     HrContext& hr_;
     PayrollRun run_;
