@@ -1,5 +1,6 @@
 #include "data/hr/payroll_repository.h"
 
+#include "data/hr/eosb_calculation_engine.h"
 #include "data/hr/hr_books.h"
 #include "data/rbac/permission_denied_exception.h"
 #include "data/refusal/refused_argument.h"
