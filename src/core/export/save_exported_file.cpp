@@ -1,0 +1,35 @@
+#include "core/export/save_exported_file.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+SaveAsDialog nativeSaveAsDialog(QWidget* parent) {
+    return [parent](const QString& suggestedName, const QString& extension) -> std::optional<QString> {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString chosen = QFileDialog::getSaveFileName(parent, QString(), QDir(folder).filePath(suggestedName + u'.' + extension),
+                                                            QStringLiteral("*.") + extension);
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen;
+    };
+}
+
+std::optional<QString> saveExportedFile(const QByteArray& bytes, const QString& extension, const QString& mimeType,
+                                        const QString& suggestedName, const SaveAsDialog& dialog) {
+    Q_UNUSED(mimeType);
+    // The name offered never carries a folder of its own.
+    const QString offered = QFileInfo(suggestedName).fileName();
+    const std::optional<QString> chosen = dialog(offered, extension);
+    if (!chosen || chosen->trimmed().isEmpty()) return std::nullopt;
+    QString path = QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath());
+    if (!path.endsWith(u'.' + extension, Qt::CaseInsensitive)) path += u'.' + extension;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw std::runtime_error("Could not write " + path.toStdString() + ": " + file.errorString().toStdString());
+    }
+    return path;
+}

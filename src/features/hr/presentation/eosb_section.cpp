@@ -1,0 +1,234 @@
+#include "features/hr/presentation/eosb_section.h"
+
+#include "core/money/money.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/choice_box.h"
+#include "core/widgets/error_state.h"
+#include "core/widgets/figure_text.h"
+#include "core/widgets/form_field.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/styled_label.h"
+#include "core/widgets/ui_scope.h"
+#include "data/db/app_database.h"
+#include "data/hr/employee_repository.h"
+#include "data/hr/eosb_calculation_engine.h"
+#include "data/hr/hr_lookups.h"
+#include "data/hr/payroll_repository.h"
+#include "data/providers/company_scope.h"
+#include "data/repositories/approval_required_exception.h"
+#include "features/hr/presentation/hr_formats.h"
+#include "l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+EosbRow::EosbRow(HrContext& hr, Employee employee, Currency currency, std::optional<std::int64_t> expenseLedgerId,
+                 std::optional<std::int64_t> liabilityLedgerId, QWidget* parent)
+    : QWidget(parent),
+      hr_(hr),
+      employee_(std::move(employee)),
+      currency_(std::move(currency)),
+      expenseLedgerId_(expenseLedgerId),
+      liabilityLedgerId_(liabilityLedgerId) {
+    setObjectName(QStringLiteral("eosbRow-%1").arg(employee_.id));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 6, 0, 6);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    headline_ = new StyledLabel(TextStyles::bodyStrong(), this);
+    detail_ = new StyledLabel(TextStyles::labelMedium(), this);
+    texts->addWidget(headline_);
+    texts->addWidget(detail_);
+    layout->addLayout(texts, 1);
+    const EosbResult figures = EosbCalculationEngine::calculate(employee_, hr_.scope.clock()());
+    auto* award = new FigureText(Money(figures.awardMinor, currency_.decimalPlaces, currency_.symbol), this);
+    award->setObjectName(QStringLiteral("award"));
+    layout->addWidget(award);
+    post_ = new QPushButton(this);
+    post_->setObjectName(QStringLiteral("postAccrual"));
+    post_->setAutoDefault(false);
+    layout->addWidget(post_);
+    messageLabel_ = new StyledLabel(TextStyles::danger(), this);
+    messageLabel_->setObjectName(QStringLiteral("accrualMessage"));
+    messageLabel_->setMaximumWidth(320);
+    messageLabel_->hide();
+    layout->addWidget(messageLabel_);
+    connect(post_, &QPushButton::clicked, this, [this] { post(); });
+    retranslate();
+}
+
+void EosbRow::retranslate() {
+    const AppLocalizations& l = AppLocalizations::require(this);
+    const EosbResult figures = EosbCalculationEngine::calculate(employee_, hr_.scope.clock()());
+    const QString years = QString::number(figures.yearsOfService, 'f', 1);
+    headline_->setText(employee_.name + QStringLiteral(" — ") + years + l.text(" yrs", " سنة"));
+    const QString wage = hr_formats::money(figures.monthlyWageMinor, currency_);
+    const QString resigning = hr_formats::money(figures.resignationAwardMinor, currency_);
+    detail_->setText(l.text(QStringLiteral("On a wage of %1; resigning today would pay %2").arg(wage, resigning),
+                            QStringLiteral("على أجر %1؛ الاستقالة اليوم تستحق %2").arg(wage, resigning)));
+    setPosting(posting_);
+}
+
+void EosbRow::setPosting(bool posting) {
+    posting_ = posting;
+    const AppLocalizations& l = AppLocalizations::require(this);
+    post_->setText(posting ? l.text("Posting…", "جارٍ الترحيل…") : l.text("Post Accrual", "ترحيل الاستحقاق"));
+    post_->setEnabled(!posting && expenseLedgerId_ && liabilityLedgerId_);
+}
+
+void EosbRow::setMessage(const QString& text) {
+    message_ = text;
+    messageLabel_->setToolTip(text);
+    hr_ui::showMessage(messageLabel_, messageLabel_->fontMetrics().elidedText(text, Qt::ElideRight, messageLabel_->maximumWidth()));
+}
+
+void EosbRow::post() {
+    if (posting_ || !expenseLedgerId_ || !liabilityLedgerId_) return;
+    setPosting(true);
+    setMessage({});
+    const PayrollRepository& payroll = hr_.payroll;
+    const std::int64_t currencyId = currency_.id;
+    const Employee employee = employee_;
+    const std::int64_t expense = *expenseLedgerId_;
+    const std::int64_t liability = *liabilityLedgerId_;
+    hr_.scope.database().submit<std::int64_t>(
+        this, [&payroll, currencyId, employee, expense, liability] { return payroll.postEosbAccrual(currencyId, employee, expense, liability); },
+        [this](std::int64_t) { setPosting(false); },
+        [this](std::exception_ptr error) {
+            setPosting(false);
+            const AppLocalizations& l = AppLocalizations::require(this);
+            try {
+                std::rethrow_exception(error);
+            } catch (const ApprovalRequiredException& held) {
+                return setMessage(l.text(QStringLiteral("Submitted for approval (request #%1); it is over the configured threshold.")
+                                             .arg(held.approvalRequestId()),
+                                         QStringLiteral("أُرسل للاعتماد (الطلب رقم %1)؛ لأنه يتجاوز الحد المعتمد.").arg(held.approvalRequestId())));
+            } catch (...) {
+            }
+            setMessage(hr_ui::errorSentence(this, error));
+        });
+}
+
+bool EosbRow::event(QEvent* event) {
+    if (event->type() == kUiScopeChangedEvent) retranslate();
+    return QWidget::event(event);
+}
+
+EosbSection::EosbSection(HrContext& hr, QWidget* parent) : QWidget(parent), hr_(hr) {
+    setObjectName(QStringLiteral("eosbSection"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(10);
+    const HrLookups& lookups = hr_.lookups;
+    hr_.scope.database().submit<std::vector<Currency>>(
+        this, [&lookups] { return lookups.currencies(); }, currencies_.onResult([this] { resolve(); }),
+        currencies_.onError([this] { resolve(); }));
+    // Once shown, a change of the ledgers (every posting moves a balance) leaves the rows and their
+    // messages alone; only a change of the employees builds them again.
+    hr_.lookups.watchLedgers(this, ledgers_.onResult([this] { form_ ? showLedgers() : resolve(); }), ledgers_.onError([this] { resolve(); }));
+    hr_.employees.watchEmployees(this, employees_.onResult([this] { form_ ? showRows() : resolve(); }),
+                                 employees_.onError([this] { resolve(); }));
+    resolve();
+}
+
+EosbRow* EosbSection::rowOf(std::int64_t employeeId) const {
+    return dynamic_cast<EosbRow*>(findChild<QWidget*>(QStringLiteral("eosbRow-%1").arg(employeeId)));
+}
+
+std::optional<std::int64_t> EosbSection::picked(const ChoiceBox* picker) const {
+    const QVariant data = picker->currentData();
+    return data.isValid() ? std::optional<std::int64_t>(data.toLongLong()) : std::nullopt;
+}
+
+void EosbSection::resolve() {
+    if (form_) return;
+    if (status_) {
+        status_->deleteLater();
+        status_ = nullptr;
+    }
+    const std::exception_ptr error = currencies_.error() ? currencies_.error() : ledgers_.error() ? ledgers_.error() : employees_.error();
+    if (error) {
+        status_ = new ErrorState(error, this);
+    } else if (currencies_.isLoaded() && !HrLookups::baseOf(*currencies_)) {
+        auto* empty = new StyledLabel(AppLocalizations::require(this).text("No currencies configured yet", "لم يتم إعداد أي عملات بعد"),
+                                      TextStyles::secondary(), this);
+        empty->setAlignment(Qt::AlignCenter);
+        status_ = empty;
+    } else if (!currencies_.isLoaded() || !ledgers_.isLoaded() || !employees_.isLoaded()) {
+        status_ = new ProgressRing(this);
+    }
+    if (status_) {
+        layout_->addWidget(status_, 0, Qt::AlignHCenter);
+        return;
+    }
+    base_ = HrLookups::baseOf(*currencies_);
+    form_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(form_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    note_ = new StyledLabel(TextStyles::labelMedium(), form_);
+    note_->setWordWrap(true);
+    layout->addWidget(note_);
+    expense_ = new ChoiceBox(form_);
+    expense_->setObjectName(QStringLiteral("eosbExpense"));
+    liability_ = new ChoiceBox(form_);
+    liability_->setObjectName(QStringLiteral("eosbLiability"));
+    expenseBox_ = new FormField(expense_, form_);
+    liabilityBox_ = new FormField(liability_, form_);
+    auto* pickers = new QHBoxLayout;
+    pickers->addWidget(expenseBox_, 1);
+    pickers->addWidget(liabilityBox_, 1);
+    layout->addLayout(pickers);
+    rows_ = new QVBoxLayout;
+    rows_->setSpacing(0);
+    layout->addLayout(rows_);
+    layout_->addWidget(form_);
+    layout_->addStretch();
+    connect(expense_, &QComboBox::currentIndexChanged, this, [this] { showRows(); });
+    connect(liability_, &QComboBox::currentIndexChanged, this, [this] { showRows(); });
+    retranslate();
+    showLedgers();
+    showRows();
+}
+
+void EosbSection::showLedgers() {
+    if (!form_ || !ledgers_.isLoaded()) return;
+    for (ChoiceBox* picker : {expense_, liability_}) {
+        const QVariant chosen = picker->currentData();
+        QSignalBlocker block(picker);
+        picker->clear();
+        for (const Ledger& ledger : *ledgers_) picker->addItem(ledger.name, QVariant::fromValue<qint64>(ledger.id));
+        picker->setCurrentIndex(chosen.isValid() ? picker->findData(chosen) : -1);
+    }
+}
+
+void EosbSection::showRows() {
+    if (!form_ || !employees_.isLoaded()) return;
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (QWidget* row = item->widget()) {
+            row->hide();
+            row->setObjectName(QString());
+            row->deleteLater();
+        }
+        delete item;
+    }
+    for (const Employee& employee : *employees_) {
+        rows_->addWidget(new EosbRow(hr_, employee, *base_, picked(expense_), picked(liability_), form_));
+    }
+}
+
+void EosbSection::retranslate() {
+    if (!form_) return;
+    const AppLocalizations& l = AppLocalizations::require(this);
+    note_->setText(l.text("Standard KSA Labor Law approximation: half a month's salary per year for the first five years, a full month "
+                          "per year after that. For planning, not a substitute for legal advice.",
+                          "تقدير تقريبي وفق نظام العمل السعودي: نصف شهر عن كل سنة لأول خمس سنوات، وشهر كامل عن كل سنة بعدها. للتخطيط فقط، "
+                          "وليس بديلاً عن الاستشارة القانونية."));
+    expenseBox_->setLabel(l.text("EOSB Expense ledger", "حساب مصروف مكافأة نهاية الخدمة"));
+    liabilityBox_->setLabel(l.text("EOSB Liability ledger", "حساب التزام مكافأة نهاية الخدمة"));
+}
+
+bool EosbSection::event(QEvent* event) {
+    if (event->type() == kUiScopeChangedEvent) retranslate();
+    return QWidget::event(event);
+}

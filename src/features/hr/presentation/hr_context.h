@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/export/save_exported_file.h"
+#include "core/widgets/report_export_toolbar.h"
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class AppContext;
+class CompanyScope;
+class EmployeeRepository;
+class HrLookups;
+class PayrollRepository;
+class QWidget;
+
+// What every section of the HR screen works with: the open books, the repositories the screen
+// owns, and the two ways out to the user's files (the save-as dialog, the report exports).
+struct HrContext {
+    AppContext& app;
+    CompanyScope& scope;
+    EmployeeRepository& employees;
+    PayrollRepository& payroll;
+    HrLookups& lookups;
+    SaveAsDialog saveAs;
+    // Empty while no report export is wired: the payslip then shows no export toolbar.
+    std::optional<ReportExportToolbar::Exports> payslipExports;
+};
+
+namespace hr_ui {
+// The one sentence for an error the section does not word itself.
+QString errorSentence(const QWidget* widget, std::exception_ptr error);
+// A danger-coloured message line, hidden while empty.
+void showMessage(QWidget* label, const QString& text);
+// The window's snack bar.
+void snack(const QWidget* widget, const QString& text);
+}  // namespace hr_ui

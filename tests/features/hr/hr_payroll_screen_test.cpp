@@ -1,0 +1,375 @@
+#include "features/hr/presentation/hr_payroll_screen.h"
+
+#include "core/widgets/app_messenger.h"
+#include "core/widgets/choice_box.h"
+#include "core/widgets/confirm_dialog.h"
+#include "data/db/app_database.h"
+#include "data/providers/active_company_controller.h"
+#include "data/providers/company_scope.h"
+#include "data/providers/operator_session_controller.h"
+#include "data/repositories/operator_repository.h"
+#include "features/hr/presentation/eosb_section.h"
+#include "features/hr/presentation/employee_form.h"
+#include "features/hr/presentation/employees_section.h"
+#include "features/hr/presentation/hr_formats.h"
+#include "features/hr/presentation/payroll_section.h"
+#include "features/hr/presentation/payslip.h"
+#include "support/test_app_window.h"
+#include "support/test_ui_scope.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// The screen on its own in a window of the test's, over a company opened by the application with
+// an owner signed in. Days are those of the window's clock: 15 June 2025.
+class HrPayrollScreenTest : public ::testing::Test {
+protected:
+    HrPayrollScreenTest() {
+        app_.openCompany(QStringLiteral("Acme"));
+        owner_ = scope().operators().createFirstOperator(QStringLiteral("Nora"), QStringLiteral("2468"));
+        app_.context().operatorSession().signIn(owner_);
+        const auto group = [this](const char* name) {
+            return db().customSelect(QStringLiteral("SELECT id FROM ledger_groups WHERE name = ?"), {name}).front().at(0).integer();
+        };
+        const std::int64_t currency = db().currencies().selectOne()->id;
+        for (const auto& [name, groupName] : std::vector<std::pair<const char*, const char*>>{
+                 {"Salaries", "Expenses"}, {"Salaries payable", "Liabilities"}, {"GOSI expense", "Expenses"},
+                 {"GOSI payable", "Liabilities"}, {"Staff advances", "Assets"}, {"EOSB expense", "Expenses"}, {"EOSB liability", "Liabilities"}}) {
+            db().ledgers().insert(LedgersCompanion::insert(QString::fromUtf8(name), group(groupName), currency));
+        }
+        auto profile = CompanyProfileCompanion::insert();
+        profile.wpsBankCode = QStringLiteral("rjhi");
+        profile.wpsEstablishmentId = QStringLiteral("7001234");
+        profile.bankIban = QStringLiteral("SA4420000001234567891234");
+        profile.molEstablishmentId = QStringLiteral("9-123456");
+        db().companyProfile().insert(profile);
+    }
+
+    CompanyScope& scope() { return *app_.context().activeCompany().scope(); }
+    AppDatabase& db() { return scope().database(); }
+
+    HrPayrollScreen* open(AppTheme theme = AppTheme::light(), QLocale locale = QLocale(QLocale::English)) {
+        window_ = std::make_unique<TestUiScope>(std::move(theme), locale);
+        window_->resize(1100, 820);
+        if (locale.language() == QLocale::Arabic) window_->setLayoutDirection(Qt::RightToLeft);
+        auto* layout = new QVBoxLayout(window_.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen_ = new HrPayrollScreen(app_.context(), scope(), window_.get());
+        layout->addWidget(screen_);
+        screen_->setSaveAsDialog([this](const QString& name, const QString& extension) -> std::optional<QString> {
+            offeredName_ = name;
+            if (!savePath_) return std::nullopt;
+            return *savePath_;
+        });
+        window_->show();
+        window_->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        return screen_;
+    }
+
+    template <class Section>
+    Section* section() {
+        Section* found = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (found = dynamic_cast<Section*>(screen_->currentSection())) != nullptr; }));
+        return found;
+    }
+    template <class W>
+    W* child(QWidget* parent, const QString& name) {
+        W* found = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (found = parent->findChild<W*>(name)) != nullptr && found->isVisible(); }, 5000))
+            << name.toStdString();
+        return found;
+    }
+    // Presses a button from the keyboard: focus, then the space bar.
+    static void press(QAbstractButton* button) {
+        ASSERT_NE(button, nullptr);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+    }
+    static void type(QWidget* parent, const QString& field, const QString& text) {
+        auto* edit = parent->findChild<QLineEdit*>(field);
+        ASSERT_NE(edit, nullptr) << field.toStdString();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        typeInto(edit, text);
+    }
+    // Picks the entry of a drop-down with this text from the keyboard.
+    static void pick(QComboBox* box, const QString& text) {
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->view()->isVisible(); }));
+        const int target = box->findText(text);
+        ASSERT_GE(target, 0) << text.toStdString();
+        int row = box->view()->currentIndex().row();
+        while (row != target) {
+            QTest::keyClick(box->view(), row < target ? Qt::Key_Down : Qt::Key_Up);
+            row += row < target ? 1 : -1;
+        }
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->currentText() == text; }));
+    }
+    // Answers the next modal dialog of type D once it shows, by `act`.
+    template <class D>
+    void whenShown(std::function<void(D*)> act) {
+        QTimer::singleShot(0, [this, act] {
+            D* dialog = nullptr;
+            QTest::qWaitFor([&] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if ((dialog = dynamic_cast<D*>(w)) && dialog->isVisible()) return true;
+                }
+                return false;
+            });
+            ASSERT_NE(dialog, nullptr);
+            QApplication::setActiveWindow(dialog);
+            act(dialog);
+        });
+    }
+    QString snack() { return window_->messenger()->currentText(); }
+    std::int64_t count(const char* table) {
+        return db().customSelect(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).front().at(0).integer();
+    }
+    void shoot(const QString& name) { app_.shoot(name, window_.get()); }
+
+    TestAppWindow app_;
+    std::int64_t owner_ = 0;
+    std::unique_ptr<TestUiScope> window_;
+    HrPayrollScreen* screen_ = nullptr;
+    std::optional<QString> savePath_;
+    QString offeredName_;
+    TempFolders files_;
+};
+
+TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrualFromTheKeyboard) {
+    open();
+    auto* employees = section<EmployeesSection>();
+    EXPECT_TRUE(child<QWidget>(employees, QStringLiteral("noEmployees")));
+
+    // Create: a refused IBAN first gets its own sentence, then the corrected one saves.
+    press(employees->newButton());
+    EmployeeForm* form = employees->newForm();
+    ASSERT_NE(form, nullptr);
+    type(form, QStringLiteral("name"), QStringLiteral("Omar"));
+    type(form, QStringLiteral("position"), QStringLiteral("Cashier"));
+    // The join date starts at today; its year is typed over.
+    auto* joined = form->findChild<QDateEdit*>(QStringLiteral("joinDate"));
+    EXPECT_EQ(joined->date(), QDate(2025, 6, 15));
+    joined->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(joined, QStringLiteral("2020"));
+    EXPECT_EQ(joined->date(), QDate(2020, 6, 15));
+    type(form, QStringLiteral("basicSalary"), QStringLiteral("8000"));
+    type(form, QStringLiteral("housingAllowance"), QStringLiteral("2000"));
+    type(form, QStringLiteral("commission"), QStringLiteral("5"));
+    pick(form->findChild<QComboBox*>(QStringLiteral("gosiCategory")), QStringLiteral("Saudi, contributing before 3 July 2024"));
+    type(form, QStringLiteral("nationalId"), QStringLiteral("1012345678"));
+    type(form, QStringLiteral("iban"), QStringLiteral("SA04 8000 0000 6080 1016 7519"));
+    QTest::keyClick(form->findChild<QLineEdit*>(QStringLiteral("iban")), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->message().isEmpty(); }, 10000));
+    EXPECT_EQ(form->message(), QStringLiteral("Enter a Saudi IBAN: SA followed by 22 digits."));
+    EXPECT_EQ(count("employees"), 0);
+    shoot(QStringLiteral("hr-employee-form-refused-en-light"));
+    type(form, QStringLiteral("iban"), QStringLiteral("sa03 8000 0000 6080 1016 7519"));
+    QTest::keyClick(form->findChild<QLineEdit*>(QStringLiteral("iban")), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("employees") == 1 && employees->newForm() == nullptr; }, 10000));
+    const std::int64_t omar = db().employees().selectOne()->id;
+    EXPECT_EQ(db().employees().selectOne()->iban, QStringLiteral("SA0380000000608010167519"));
+
+    // A second employee, without identity details.
+    press(employees->newButton());
+    form = employees->newForm();
+    type(form, QStringLiteral("name"), QStringLiteral("Huda"));
+    type(form, QStringLiteral("position"), QStringLiteral("Driver"));
+    type(form, QStringLiteral("basicSalary"), QStringLiteral("4000"));
+    press(form->saveButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("employees") == 2; }, 10000));
+    const std::int64_t huda = db().employees().select(QStringLiteral("ORDER BY id DESC")).front().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return employees->rowOf(huda) != nullptr; }, 10000));
+    shoot(QStringLiteral("hr-employees-en-light"));
+
+    // Edit pay.
+    press(employees->rowOf(omar)->findChild<QToolButton*>(QStringLiteral("editPay")));
+    ASSERT_NE(employees->editForm(), nullptr);
+    EXPECT_EQ(employees->editForm()->findChild<QLineEdit*>(QStringLiteral("basicSalary"))->text(), QStringLiteral("8000"));
+    EXPECT_EQ(employees->editForm()->findChild<QLineEdit*>(QStringLiteral("commission"))->text(), QStringLiteral("5.0"));
+    type(employees->editForm(), QStringLiteral("basicSalary"), QStringLiteral("9000.50"));
+    shoot(QStringLiteral("hr-employee-edit-en-light"));
+    press(employees->editForm()->saveButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return db().employees().selectOne(QStringLiteral("WHERE id = ?"), {omar})->baseSalaryMinor == 900050; }, 10000));
+
+    // Deactivate after the confirmation.
+    whenShown<ConfirmDialog>([](ConfirmDialog* dialog) { press(dialog->confirmButton()); });
+    press(employees->rowOf(huda)->findChild<QToolButton*>(QStringLiteral("deactivate")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return employees->rowOf(huda) == nullptr; }, 10000));
+    EXPECT_FALSE(db().employees().selectOne(QStringLiteral("WHERE id = ?"), {huda})->isActive);
+
+    // Run payroll for June with a deduction.
+    press(screen_->segmentButton(HrPayrollScreen::Section::payroll));
+    auto* payroll = section<PayrollSection>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return payroll->isReady(); }, 10000));
+    EXPECT_EQ(payroll->startField()->date(), QDate(2025, 6, 1));
+    EXPECT_EQ(payroll->endField()->date(), QDate(2025, 6, 30));
+    press(payroll->runButton());
+    EXPECT_EQ(payroll->message(), QStringLiteral("A period label and at least one employee are required"));
+    typeInto(payroll->labelField(), QStringLiteral("2025-06"));
+    press(payroll->includeBox(omar));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return payroll->deductionField(omar)->isVisible(); }));
+    typeInto(payroll->deductionField(omar), QStringLiteral("250"));
+    press(payroll->runButton());
+    EXPECT_EQ(payroll->message(), QStringLiteral("Select both the Salary Expense and Salary Payable ledgers"));
+    pick(payroll->ledgerPicker(0), QStringLiteral("Salaries"));
+    pick(payroll->ledgerPicker(1), QStringLiteral("Salaries payable"));
+    press(payroll->runButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !payroll->message().isEmpty(); }, 10000));
+    EXPECT_EQ(payroll->message(), QStringLiteral("Choose the GOSI expense and GOSI payable ledgers."));
+    pick(payroll->ledgerPicker(2), QStringLiteral("GOSI expense"));
+    pick(payroll->ledgerPicker(3), QStringLiteral("GOSI payable"));
+    pick(payroll->ledgerPicker(4), QStringLiteral("Staff advances"));
+    shoot(QStringLiteral("hr-payroll-form-en-light"));
+    press(payroll->runButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("payroll_runs") == 1 && payroll->labelField()->text().isEmpty(); }, 10000));
+    EXPECT_EQ(payroll->message(), QString());
+    const PayrollRun run = *db().payrollRuns().selectOne();
+    ASSERT_TRUE(run.resultingVoucherId.has_value());
+    QLabel* state = child<QLabel>(payroll, QStringLiteral("runState-%1").arg(run.id));
+    EXPECT_EQ(state->text(), QStringLiteral("Posted as voucher #%1").arg(*run.resultingVoucherId));
+    EXPECT_EQ(db().payrollRunLines().selectOne()->otherDeductionsMinor, 25000);
+
+    // Open the run and its payslip.
+    press(child<QToolButton>(payroll, QStringLiteral("openRun-%1").arg(run.id)));
+    QPushButton* payslip = child<QPushButton>(payroll, QStringLiteral("payslip-%1").arg(omar));
+    ReportTable shown;
+    whenShown<PayslipDialog>([this, &shown](PayslipDialog* dialog) {
+        shown = dialog->table();
+        app_.shoot(QStringLiteral("hr-payslip-en-light"), dialog);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    press(payslip);
+    EXPECT_EQ(shown.title, QStringLiteral("Payslip: Omar"));
+    EXPECT_EQ(shown.totals->at(0), QStringLiteral("Net pay"));
+    EXPECT_EQ(shown.rows.front().at(0), QStringLiteral("Basic salary"));
+    shoot(QStringLiteral("hr-payroll-runs-en-light"));
+
+    // The wages file: cancelled first (no notice), then saved where the dialog says.
+    QPushButton* wages = child<QPushButton>(payroll, QStringLiteral("wagesFile-%1").arg(run.id));
+    press(wages);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wages->isEnabled() && offeredName_ == QStringLiteral("Wages 2025-06"); }, 10000));
+    EXPECT_EQ(snack(), QString());
+    savePath_ = files_.path() + QStringLiteral("/june");
+    press(wages);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snack() == QStringLiteral("Wages file saved."); }, 10000));
+    QFile saved(files_.path() + QStringLiteral("/june.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = saved.readAll().split('\n');
+    ASSERT_GE(rows.size(), 5);
+    EXPECT_EQ(rows[3].split('\t').size(), 14);
+    EXPECT_EQ(rows[3].split('\t')[2], QByteArray("Omar"));
+
+    // Switching away and back empties the run form.
+    typeInto(payroll->labelField(), QStringLiteral("draft"));
+    press(screen_->segmentButton(HrPayrollScreen::Section::employees));
+    press(screen_->segmentButton(HrPayrollScreen::Section::payroll));
+    payroll = section<PayrollSection>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return payroll->isReady(); }, 10000));
+    EXPECT_EQ(payroll->labelField()->text(), QString());
+
+    // Book the end-of-service accrual.
+    press(screen_->segmentButton(HrPayrollScreen::Section::eosb));
+    auto* eosb = section<EosbSection>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eosb->isReady() && eosb->rowOf(omar); }, 10000));
+    EXPECT_FALSE(eosb->rowOf(omar)->postButton()->isEnabled());
+    pick(eosb->expensePicker(), QStringLiteral("EOSB expense"));
+    pick(eosb->liabilityPicker(), QStringLiteral("EOSB liability"));
+    EosbRow* row = eosb->rowOf(omar);
+    ASSERT_TRUE(row->postButton()->isEnabled());
+    const std::int64_t vouchersBefore = count("vouchers");
+    press(row->postButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("vouchers") == vouchersBefore + 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eosb->rowOf(omar) && eosb->rowOf(omar)->postButton()->isEnabled(); }, 10000));
+    row = eosb->rowOf(omar);
+    press(row->postButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->message().isEmpty(); }, 10000));
+    EXPECT_EQ(count("vouchers"), vouchersBefore + 1);
+    shoot(QStringLiteral("hr-eosb-en-light"));
+}
+
+TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
+    auto row = EmployeesCompanion::insert(QStringLiteral("محمد العتيبي"), QStringLiteral("محاسب"), 900000, QDateTime(QDate(2019, 3, 1), QTime(0, 0)));
+    row.gosiCategory = GosiCategory::saudiBefore2024;
+    row.housingAllowanceMinor = 225000;
+    row.commissionRatePercent = 2.5;
+    db().employees().insert(row);
+    db().employees().insert(EmployeesCompanion::insert(QStringLiteral("Huda"), QStringLiteral("Driver"), 400000, QDateTime(QDate(2024, 1, 10), QTime(0, 0))));
+
+    struct Look {
+        const char* name;
+        AppTheme theme;
+        QLocale locale;
+    };
+    const Look looks[] = {{"en-dark", AppTheme::dark(), QLocale(QLocale::English)},
+                          {"ar-light", AppTheme::light(), QLocale(QLocale::Arabic)},
+                          {"ar-dark", AppTheme::dark(), QLocale(QLocale::Arabic)}};
+    for (const Look& look : looks) {
+        open(look.theme, look.locale);
+        const bool arabic = look.locale.language() == QLocale::Arabic;
+        auto* employees = section<EmployeesSection>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return employees->isLoaded(); }, 10000));
+        press(employees->newButton());
+        EXPECT_EQ(employees->newButton()->text(), arabic ? QStringLiteral("إلغاء") : QStringLiteral("Cancel"));
+        shoot(QStringLiteral("hr-employees-%1").arg(QLatin1String(look.name)));
+        press(screen_->segmentButton(HrPayrollScreen::Section::payroll));
+        auto* payroll = section<PayrollSection>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return payroll->isReady(); }, 10000));
+        press(payroll->runButton());
+        EXPECT_EQ(payroll->message(), arabic ? QStringLiteral("يلزم تسمية فترة وموظف واحد على الأقل")
+                                             : QStringLiteral("A period label and at least one employee are required"));
+        shoot(QStringLiteral("hr-payroll-%1").arg(QLatin1String(look.name)));
+        press(screen_->segmentButton(HrPayrollScreen::Section::eosb));
+        auto* eosb = section<EosbSection>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return eosb->isReady(); }, 10000));
+        shoot(QStringLiteral("hr-eosb-%1").arg(QLatin1String(look.name)));
+        window_.reset();
+    }
+}
+
+TEST(HrFormats, AmountsAndRatesGoBackIntoTheirFieldsAsTyped) {
+    Currency two;
+    two.decimalPlaces = 2;
+    Currency three;
+    three.decimalPlaces = 3;
+    Currency none;
+    none.decimalPlaces = 0;
+    EXPECT_EQ(hr_formats::majorText(800050, two), QStringLiteral("8000.50"));
+    EXPECT_EQ(hr_formats::majorText(800000, two), QStringLiteral("8000"));
+    EXPECT_EQ(hr_formats::majorText(5, two), QStringLiteral("0.05"));
+    EXPECT_EQ(hr_formats::majorText(0, two), QString());
+    EXPECT_EQ(hr_formats::majorText(1500, three), QStringLiteral("1.500"));
+    EXPECT_EQ(hr_formats::majorText(1200, none), QStringLiteral("1200"));
+    EXPECT_EQ(hr_formats::rateText(975), QStringLiteral("9.75"));
+    EXPECT_EQ(hr_formats::rateText(1050), QStringLiteral("10.5"));
+    EXPECT_EQ(hr_formats::rateText(1000), QStringLiteral("10"));
+    EXPECT_EQ(hr_formats::rateText(0), QString());
+    EXPECT_EQ(hr_formats::rateText(std::nullopt), QString());
+    EXPECT_EQ(hr_formats::basisPoints(QStringLiteral("")), 0);
+    EXPECT_EQ(hr_formats::basisPoints(QStringLiteral("9.75")), 975);
+    EXPECT_EQ(hr_formats::basisPoints(QStringLiteral(" 12 ")), 1200);
+    EXPECT_EQ(hr_formats::basisPoints(QStringLiteral("-1")), std::nullopt);
+    EXPECT_EQ(hr_formats::basisPoints(QStringLiteral("abc")), std::nullopt);
+    EXPECT_EQ(hr_formats::parseAmount(QStringLiteral("  "), two), BigInt(0));
+    EXPECT_EQ(hr_formats::parseAmount(QStringLiteral("abc"), two), std::nullopt);
+    EXPECT_EQ(hr_formats::parseAmount(QStringLiteral("-5"), two), BigInt(-500));
+    EXPECT_EQ(hr_formats::rateDecimal(5), QStringLiteral("5.0"));
+    EXPECT_EQ(hr_formats::rateDecimal(2.5), QStringLiteral("2.5"));
+    EXPECT_EQ(hr_formats::safeFileName(QStringLiteral("Wages 2026-07/A")), QStringLiteral("Wages 2026-07A"));
+    EXPECT_EQ(hr_formats::safeFileName(QStringLiteral("Wages يونيو")), QStringLiteral("Wages "));
+}
+
+}  // namespace
