@@ -13,7 +13,7 @@
 // Invoice inputs and openssl-made keys and certificates for the e-invoice tests.
 namespace zatca_fixtures {
 
-inline QDateTime issueTime() { return QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3), QTimeZone::UTC); }
+inline QDateTime issueTime() { return QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3), Qt::UTC); }
 
 inline ZatcaInvoiceLineInput standardLine(const QString& description, BigInt price, BigInt vat, double quantity = 1) {
     ZatcaInvoiceLineInput line;
