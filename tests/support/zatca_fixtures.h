@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <map>
+
 #include <stdexcept>
 
 // Invoice inputs and openssl-made keys and certificates for the e-invoice tests.
@@ -87,6 +89,21 @@ inline ZatcaInvoiceInput anonymousSimplified() {
     input.sellerCrn.reset();
     return input;
 }
+
+// Reads the QR code's tag-length-value fields back, as a phone's reader would.
+inline std::map<int, QByteArray> parseTlv(const QByteArray& base64) {
+    const QByteArray bytes = QByteArray::fromBase64(base64);
+    std::map<int, QByteArray> out;
+    for (qsizetype i = 0; i + 1 < bytes.size();) {
+        const int tag = static_cast<unsigned char>(bytes[i++]);
+        int length = static_cast<unsigned char>(bytes[i++]);
+        if (length == 0x81 && i < bytes.size()) length = static_cast<unsigned char>(bytes[i++]);
+        out[tag] = bytes.mid(i, length);
+        i += length;
+    }
+    return out;
+}
+inline std::map<int, QByteArray> parseTlv(const QString& base64) { return parseTlv(base64.toLatin1()); }
 
 // Keys and certificates made by the openssl command line once per test run.
 class OpenSslMaterial {

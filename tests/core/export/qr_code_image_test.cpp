@@ -23,19 +23,6 @@ QByteArray decodeWithZbar(const QImage& image) {
     return result.out.trimmed();
 }
 
-std::map<int, QByteArray> parseTlv(const QByteArray& base64) {
-    const QByteArray bytes = QByteArray::fromBase64(base64);
-    std::map<int, QByteArray> out;
-    for (qsizetype i = 0; i + 1 < bytes.size();) {
-        const int tag = static_cast<unsigned char>(bytes[i++]);
-        int length = static_cast<unsigned char>(bytes[i++]);
-        if (length == 0x81) length = static_cast<unsigned char>(bytes[i++]);
-        out[tag] = bytes.mid(i, length);
-        i += length;
-    }
-    return out;
-}
-
 TEST(QrCodeImageTest, DrawnInvoiceQrDecodesToTheStoredText) {
     ZatcaInvoiceInput input = anonymousSimplified();
     input.sellerName = QString::fromUtf8("شركة كلفارو");

@@ -15,19 +15,6 @@ namespace {
 
 using namespace zatca_fixtures;
 
-std::map<int, QByteArray> parseTlv(const QString& base64) {
-    const QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
-    std::map<int, QByteArray> out;
-    for (qsizetype i = 0; i + 1 < bytes.size();) {
-        const int tag = static_cast<unsigned char>(bytes[i++]);
-        int length = static_cast<unsigned char>(bytes[i++]);
-        if (length == 0x81) length = static_cast<unsigned char>(bytes[i++]);
-        out[tag] = bytes.mid(i, length);
-        i += length;
-    }
-    return out;
-}
-
 const QDateTime signingTime(QDate(2025, 3, 5), QTime(9, 7, 3), Qt::UTC);
 
 ZatcaSigner signer() {

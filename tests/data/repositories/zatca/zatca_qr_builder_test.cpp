@@ -8,24 +8,11 @@
 
 namespace {
 
+using zatca_fixtures::parseTlv;
+
 ZatcaQrBuilder::Fields fields(const QString& sellerName) {
     return {sellerName, "300000000000003", zatca_fixtures::issueTime(), "115.00", "15.00",
             "aGFzaA==", std::nullopt, std::nullopt, std::nullopt};
-}
-
-// Reads the TLV fields back, as a phone's reader would.
-std::map<int, QByteArray> parseTlv(const QString& base64) {
-    const QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
-    std::map<int, QByteArray> out;
-    qsizetype i = 0;
-    while (i < bytes.size()) {
-        const int tag = static_cast<unsigned char>(bytes[i++]);
-        int length = static_cast<unsigned char>(bytes[i++]);
-        if (length == 0x81) length = static_cast<unsigned char>(bytes[i++]);
-        out[tag] = bytes.mid(i, length);
-        i += length;
-    }
-    return out;
 }
 
 TEST(ZatcaQrBuilderTest, WritesTagLengthValueFieldsInTagOrder) {
