@@ -5,13 +5,14 @@
 
 std::uint8_t DerReader::peekTag() const {
     if (atEnd()) throw ZatcaFormatError(QStringLiteral("DER data ends where an element was expected"));
-    return static_cast<std::uint8_t>(bytes_[position_]);
+    return static_cast<std::uint8_t>(bytes_.constData()[position_]);
 }
 
 DerElement DerReader::readElement() {
     const qsizetype start = position_;
     const qsizetype size = bytes_.size();
-    const auto byteAt = [&](qsizetype i) { return static_cast<unsigned char>(bytes_[i]); };
+    // Read through constData(): operator[] on the shared bytes would detach them into a private copy.
+    const auto byteAt = [&](qsizetype i) { return static_cast<unsigned char>(bytes_.constData()[i]); };
     if (start >= size) throw ZatcaFormatError(QStringLiteral("DER data ends where an element was expected"));
     const std::uint8_t tag = byteAt(start);
     if ((tag & 0x1F) == 0x1F) throw ZatcaFormatError(QStringLiteral("DER element uses a multi-byte tag"));
@@ -34,11 +35,15 @@ DerElement DerReader::readElement() {
                                    .arg(size - contentStart));
     const auto contentLength = static_cast<qsizetype>(length);
     position_ = contentStart + contentLength;
-    return {tag, bytes_.mid(start, position_ - start), bytes_.mid(contentStart, contentLength)};
+    return {tag, QByteArray::fromRawData(bytes_.constData() + start, position_ - start),
+            QByteArray::fromRawData(bytes_.constData() + contentStart, contentLength)};
 }
 
 DerReader DerReader::readSequence() { return DerReader(readElement().content); }
 
 BigInt DerReader::readInteger() { return Der::unsignedValue(readElement().content); }
 
-QByteArray DerReader::rawElement() { return readElement().whole; }
+QByteArray DerReader::rawElement() {
+    const DerElement element = readElement();
+    return QByteArray(element.whole.constData(), element.whole.size());
+}

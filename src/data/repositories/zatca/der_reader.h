@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-// One DER element: its tag, the whole element (header and content) and its content.
+// One DER element: its tag, the whole element (header and content) and its content. Both are
+// views into the bytes the reader was made from, never copies, so a secret being read leaves no
+// stray copy behind; they are valid only while those bytes are.
 struct DerElement {
     std::uint8_t tag = 0;
     QByteArray whole;
@@ -26,11 +28,11 @@ public:
     // The next element's tag, without moving.
     std::uint8_t peekTag() const;
     DerElement readElement();
-    // A reader over the next element's content (the tag is not tested).
+    // A reader over the next element's content (the tag is not tested); it views the same bytes.
     DerReader readSequence();
     // The next element's content as an unsigned big-endian integer of any size (tag not tested).
     BigInt readInteger();
-    // The next element whole: header and content.
+    // The next element whole: header and content, as a copy of its own.
     QByteArray rawElement();
 
     // The longest length field accepted: four bytes, far above any certificate or key.

@@ -143,5 +143,7 @@ ZatcaCertificateInfo ZatcaCertificateInfo::fromBase64(const QString& text) {
     if (signature.tag != 0x03 || signature.content.isEmpty())
         throw ZatcaFormatError(QStringLiteral("Certificate signatureValue is not a BIT STRING"));
 
-    return {distinguishedName(issuer), signedDecimal(serial.content), spki.whole, signature.content.mid(1)};
+    // The elements view `decoded`: the result takes copies of its own.
+    return {distinguishedName(issuer), signedDecimal(serial.content), QByteArray(spki.whole.constData(), spki.whole.size()),
+            QByteArray(signature.content.constData() + 1, signature.content.size() - 1)};
 }

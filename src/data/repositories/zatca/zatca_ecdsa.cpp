@@ -16,6 +16,7 @@
 #include <openssl/sha.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -65,11 +66,9 @@ struct SecretBuffer {
     unsigned char* data() { return bytes.data(); }
 };
 
-void hmac(const unsigned char* key, const QByteArray& data, unsigned char* out) {
+void hmac(const unsigned char* key, const unsigned char* data, std::size_t size, unsigned char* out) {
     unsigned int length = 32;
-    if (!HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char*>(data.constData()),
-              static_cast<std::size_t>(data.size()), out, &length))
-        throw std::runtime_error("HMAC-SHA-256 failed");
+    if (!HMAC(EVP_sha256(), key, 32, data, size, out, &length)) throw std::runtime_error("HMAC-SHA-256 failed");
 }
 
 void requireSecp256k1(const DerElement& oid) {
@@ -88,10 +87,15 @@ QByteArray scalarOf(const QByteArray& der, int depth) {
             DerReader parameters(outer.readElement().content);
             requireSecp256k1(parameters.readElement());
         }
-        QByteArray bytes = privateKey.content;
-        while (bytes.size() > 32 && bytes.front() == '\0') bytes.remove(0, 1);
-        if (bytes.size() > 32) throw ZatcaFormatError(QStringLiteral("The private key is longer than a secp256k1 scalar"));
-        return QByteArray(32 - bytes.size(), '\0') + bytes;
+        // Copied once, straight into the 32-byte buffer the scalar keeps and wipes.
+        const QByteArray& content = privateKey.content;
+        qsizetype skip = 0;
+        while (content.size() - skip > 32 && content[skip] == '\0') ++skip;
+        const qsizetype length = content.size() - skip;
+        if (length > 32) throw ZatcaFormatError(QStringLiteral("The private key is longer than a secp256k1 scalar"));
+        QByteArray scalar(32, '\0');
+        std::memcpy(scalar.data() + (32 - length), content.constData() + skip, static_cast<std::size_t>(length));
+        return scalar;
     }
     if (version == 0 && depth == 0) {
         DerReader algorithm(outer.readElement().content);
@@ -166,19 +170,22 @@ QByteArray ZatcaEcdsa::sign(const QByteArray& message, const ZatcaSecretScalar& 
     SecretBuffer<32> k;
     v.bytes.fill(0x01);
     k.bytes.fill(0x00);
-    const auto seed = [&](char separator) {
-        QByteArray data;
-        data.reserve(97);
-        data.append(reinterpret_cast<const char*>(v.data()), 32);
-        data.append(separator);
-        data.append(key.bytes());
-        data.append(reinterpret_cast<const char*>(reducedDigest.data()), 32);
-        hmac(k.data(), data, k.data());
-        OPENSSL_cleanse(data.data(), static_cast<std::size_t>(data.size()));
-        hmac(k.data(), QByteArray(reinterpret_cast<const char*>(v.data()), 32), v.data());
+    // K = HMAC_K(V || separator || d || digest), then V = HMAC_K(V); every buffer is wiped.
+    SecretBuffer<97> block;
+    const auto seed = [&](unsigned char separator, bool withKey) {
+        std::memcpy(block.data(), v.data(), 32);
+        block.bytes[32] = separator;
+        std::size_t size = 33;
+        if (withKey) {
+            std::memcpy(block.data() + 33, key.bytes().constData(), 32);
+            std::memcpy(block.data() + 65, reducedDigest.data(), 32);
+            size = 97;
+        }
+        hmac(k.data(), block.data(), size, k.data());
+        hmac(k.data(), v.data(), 32, v.data());
     };
-    seed('\x00');
-    seed('\x01');
+    seed(0x00, true);
+    seed(0x01, true);
 
     Bn nonce = secureBn();
     Bn r = secureBn();
@@ -192,7 +199,7 @@ QByteArray ZatcaEcdsa::sign(const QByteArray& message, const ZatcaSecretScalar& 
     std::unique_ptr<EC_POINT, PointFree> point(EC_POINT_new(group.get()));
     if (!point) throw std::bad_alloc();
     for (;;) {
-        hmac(k.data(), QByteArray(reinterpret_cast<const char*>(v.data()), 32), v.data());
+        hmac(k.data(), v.data(), 32, v.data());
         BN_bin2bn(v.data(), 32, nonce.get());
         if (!BN_is_zero(nonce.get()) && BN_cmp(nonce.get(), n) < 0) {
             check(EC_POINT_mul(group.get(), point.get(), nonce.get(), nullptr, nullptr, ctx.get()));
@@ -209,10 +216,7 @@ QByteArray ZatcaEcdsa::sign(const QByteArray& message, const ZatcaSecretScalar& 
                 if (!BN_is_zero(s.get())) break;
             }
         }
-        QByteArray retry(reinterpret_cast<const char*>(v.data()), 32);
-        retry.append('\x00');
-        hmac(k.data(), retry, k.data());
-        hmac(k.data(), QByteArray(reinterpret_cast<const char*>(v.data()), 32), v.data());
+        seed(0x00, false);
     }
     const auto toBig = [](const BIGNUM* value) {
         QByteArray bytes(BN_num_bytes(value), '\0');

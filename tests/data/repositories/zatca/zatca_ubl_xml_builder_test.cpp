@@ -157,7 +157,7 @@ TEST(ZatcaUblXmlBuilderTest, DocumentsOfEveryKindCarryTheirParts) {
         {"exempt, zero-rated and out of scope", mixed,
          {"<cac:PartyIdentification><cbc:ID schemeID=\"NAT\">1000000001</cbc:ID></cac:PartyIdentification>",
           "<cbc:TaxAmount currencyID=\"SAR\">18.00</cbc:TaxAmount><cac:TaxSubtotal>"
-              + amountXml("TaxableAmount", "120.00") + amountXml("TaxAmount", "15.00").replace("15.00", "15.00")
+              + amountXml("TaxableAmount", "100.00") + amountXml("TaxAmount", "15.00")
               + "<cac:TaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>15</cbc:Percent>",
           "<cbc:ID>S</cbc:ID><cbc:Percent>12.5</cbc:Percent>",
           amountXml("TaxableAmount", "50.00") + amountXml("TaxAmount", "0.00")
