@@ -1,0 +1,49 @@
+#include "data/repositories/zatca/der_reader.h"
+
+#include "data/repositories/zatca/der.h"
+#include "data/repositories/zatca/zatca_format_error.h"
+
+std::uint8_t DerReader::peekTag() const {
+    if (atEnd()) throw ZatcaFormatError(QStringLiteral("DER data ends where an element was expected"));
+    return static_cast<std::uint8_t>(bytes_.constData()[position_]);
+}
+
+DerElement DerReader::readElement() {
+    const qsizetype start = position_;
+    const qsizetype size = bytes_.size();
+    // Read through constData(): operator[] on the shared bytes would detach them into a private copy.
+    const auto byteAt = [&](qsizetype i) { return static_cast<unsigned char>(bytes_.constData()[i]); };
+    if (start >= size) throw ZatcaFormatError(QStringLiteral("DER data ends where an element was expected"));
+    const std::uint8_t tag = byteAt(start);
+    if ((tag & 0x1F) == 0x1F) throw ZatcaFormatError(QStringLiteral("DER element uses a multi-byte tag"));
+    if (start + 1 >= size) throw ZatcaFormatError(QStringLiteral("DER element ends inside its header"));
+    const unsigned char first = byteAt(start + 1);
+    qsizetype contentStart = start + 2;
+    quint64 length = first;
+    if (first & 0x80) {
+        const int count = first & 0x7F;
+        if (count == 0) throw ZatcaFormatError(QStringLiteral("DER element has an indefinite length"));
+        if (count > maxLengthBytes) throw ZatcaFormatError(QStringLiteral("DER element length is too long"));
+        if (contentStart + count > size) throw ZatcaFormatError(QStringLiteral("DER element ends inside its header"));
+        length = 0;
+        for (int i = 0; i < count; ++i) length = (length << 8) | byteAt(contentStart + i);
+        contentStart += count;
+    }
+    if (length > static_cast<quint64>(size - contentStart))
+        throw ZatcaFormatError(QStringLiteral("DER element is longer than the data left (%1 bytes for %2)")
+                                   .arg(length)
+                                   .arg(size - contentStart));
+    const auto contentLength = static_cast<qsizetype>(length);
+    position_ = contentStart + contentLength;
+    return {tag, QByteArray::fromRawData(bytes_.constData() + start, position_ - start),
+            QByteArray::fromRawData(bytes_.constData() + contentStart, contentLength)};
+}
+
+DerReader DerReader::readSequence() { return DerReader(readElement().content); }
+
+BigInt DerReader::readInteger() { return Der::unsignedValue(readElement().content); }
+
+QByteArray DerReader::rawElement() {
+    const DerElement element = readElement();
+    return QByteArray(element.whole.constData(), element.whole.size());
+}
