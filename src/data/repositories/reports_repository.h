@@ -79,6 +79,8 @@ private:
     // The posted vouchers (of one type when given), newest first, with their debit totals.
     std::vector<DayBookEntry> vouchersWithTotals(std::optional<VoucherType> type, std::optional<std::int64_t> limit,
                                                  std::int64_t offset);
+    // Adds to each entry the positive lines of its voucher, from one pass over every line.
+    void addAllLineTotals(std::vector<DayBookEntry>& entries, std::vector<bool>& hasLines);
     std::vector<VoucherMatch> pendingRequests(std::optional<VoucherType> type);
 
     AppDatabase& db_;

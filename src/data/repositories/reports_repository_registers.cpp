@@ -59,16 +59,20 @@ std::vector<DayBookEntry> ReportsRepository::vouchersWithTotals(std::optional<Vo
         page = QStringLiteral(" LIMIT ? OFFSET ?");
         params.insert(params.end(), {*limit, offset});
     }
-    // Each voucher's debit side is summed from its own lines through the voucher index, so the
-    // cost follows the vouchers listed; the sum is NULL for a voucher without any line.
+    // A voucher of a type or a page has its debit side summed from its own lines through the
+    // voucher index, so the cost follows the vouchers listed (the sum is NULL for a voucher without
+    // any line). Every posted voucher at once is cheaper served by one pass over all the lines in
+    // stored order, with no index to follow.
+    const bool readsAll = !type && !limit;
+    const QString total = readsAll ? QStringLiteral("NULL")
+                                   : QStringLiteral("(SELECT SUM(CASE WHEN e.amount_minor > 0 THEN e.amount_minor ELSE 0 END) "
+                                                    "FROM voucher_entries e WHERE e.voucher_id = v.id)");
     std::vector<DayBookEntry> entries;
     std::vector<bool> hasLines;
     db_.onWorker([&] {
-        db_.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_number, v.voucher_date, v.narration, "
-                                            "(SELECT SUM(CASE WHEN e.amount_minor > 0 THEN e.amount_minor ELSE 0 END) "
-                                            "FROM voucher_entries e WHERE e.voucher_id = v.id) "
-                                            "FROM vouchers v WHERE %1 ORDER BY v.voucher_date DESC%2")
-                                 .arg(condition.sql, page),
+        db_.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_number, v.voucher_date, v.narration, %1 "
+                                            "FROM vouchers v WHERE %2 ORDER BY v.voucher_date DESC%3")
+                                 .arg(total, condition.sql, page),
                              params, [&](const ResultRow& row) {
                                  DayBookEntry entry;
                                  entry.voucherId = row.at(0).integer();
@@ -80,6 +84,7 @@ std::vector<DayBookEntry> ReportsRepository::vouchersWithTotals(std::optional<Vo
                                  hasLines.push_back(!row.at(5).isNull());
                                  entries.push_back(std::move(entry));
                              });
+        if (readsAll && !entries.empty()) addAllLineTotals(entries, hasLines);
         if (entries.empty()) return;
         std::unordered_map<std::int64_t, BigInt> broughtForward;
         db_.customSelectEach(QStringLiteral("SELECT voucher_id, amount_minor FROM brought_forward_bank_items"), {},
@@ -95,6 +100,23 @@ std::vector<DayBookEntry> ReportsRepository::vouchersWithTotals(std::optional<Vo
         }
     });
     return entries;
+}
+
+void ReportsRepository::addAllLineTotals(std::vector<DayBookEntry>& entries, std::vector<bool>& hasLines) {
+    // Voucher ids are dense, so a plain table finds each line's voucher.
+    std::int64_t highest = 0;
+    for (const DayBookEntry& entry : entries) highest = std::max(highest, entry.voucherId);
+    std::vector<std::int32_t> indexOf(static_cast<std::size_t>(highest) + 1, -1);
+    for (std::size_t i = 0; i < entries.size(); ++i) indexOf[static_cast<std::size_t>(entries[i].voucherId)] = static_cast<std::int32_t>(i);
+    db_.customSelectEach(QStringLiteral("SELECT voucher_id, amount_minor FROM voucher_entries"), {}, [&](const ResultRow& row) {
+        const std::int64_t voucherId = row.at(0).integer();
+        if (voucherId < 0 || voucherId > highest) return;
+        const std::int32_t index = indexOf[static_cast<std::size_t>(voucherId)];
+        if (index < 0) return;  // a line of a draft or of a cancelled voucher
+        hasLines[static_cast<std::size_t>(index)] = true;
+        const SqlValue& amount = row.at(1);
+        if (amount.isInteger() ? amount.integer() > 0 : amountOf(amount) > 0) entries[static_cast<std::size_t>(index)].totalMinor += amountOf(amount);
+    });
 }
 
 std::vector<DayBookEntry> ReportsRepository::dayBook(std::optional<std::int64_t> limit, std::int64_t offset) {
