@@ -360,34 +360,36 @@ std::vector<MonthlyIncomeExpenseRow> ReportsRepository::monthlyIncomeExpenseSumm
     std::vector<QDateTime> bounds;
     for (int i = 5; i >= -1; --i) bounds.push_back(QDateTime(thisMonth.addMonths(-i), QTime(0, 0)));
 
-    QString bucket = QStringLiteral("CASE");
-    SqlParams params;
-    for (std::size_t i = 1; i < bounds.size(); ++i) {
-        bucket += QStringLiteral(" WHEN v.voucher_date < ? THEN %1").arg(i - 1);
-        params.push_back(ColumnTraits<QDateTime>::write(bounds[i]));
-    }
-    bucket += QStringLiteral(" ELSE -1 END");
-    params.insert(params.end(), {kPosted, ColumnTraits<QDateTime>::write(bounds.front()), enumName(LedgerNature::income),
-                                 enumName(LedgerNature::expense)});
-
-    // The six months' vouchers lead through the date index, whatever the size of the year.
+    // Each ledger counts by the nature of its own group; one without a group counts nowhere.
+    SqlParams incomeIds;
+    SqlParams expenseIds;
     std::vector<MonthlyIncomeExpenseRow> rows;
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) rows.push_back(MonthlyIncomeExpenseRow{bounds[i], 0, 0});
-    db_.customSelectEach(QStringLiteral("SELECT %1 AS month, g.nature_type, SUM(e.amount_minor) "
-                                        "FROM vouchers v CROSS JOIN voucher_entries e ON e.voucher_id = v.id "
-                                        "JOIN ledgers l ON l.id = e.ledger_id JOIN ledger_groups g ON g.id = l.group_id "
-                                        "WHERE v.status = ? AND v.voucher_date >= ? AND g.nature_type IN (?, ?) "
-                                        "GROUP BY month, g.nature_type")
-                             .arg(bucket),
-                         params, [&rows](const ResultRow& row) {
-                             const std::int64_t month = row.at(0).integer();
-                             if (month < 0) return;
-                             MonthlyIncomeExpenseRow& target = rows[static_cast<std::size_t>(month)];
-                             if (ColumnTraits<LedgerNature>::read(row.at(1)) == LedgerNature::income) {
-                                 target.incomeMinor -= amountOf(row.at(2));
-                             } else {
-                                 target.expenseMinor += amountOf(row.at(2));
-                             }
-                         });
+    db_.onWorker([&] {
+        db_.customSelectEach(QStringLiteral("SELECT l.id, g.nature_type FROM ledgers l JOIN ledger_groups g ON g.id = l.group_id "
+                                            "WHERE g.nature_type IN (?, ?)"),
+                             {enumName(LedgerNature::income), enumName(LedgerNature::expense)}, [&](const ResultRow& row) {
+                                 const bool isIncome = ColumnTraits<LedgerNature>::read(row.at(1)) == LedgerNature::income;
+                                 (isIncome ? incomeIds : expenseIds).push_back(row.at(0).integer());
+                             });
+        if (incomeIds.empty() && expenseIds.empty()) return;
+        // One plain sum a month over that month's vouchers, found through the date index: no
+        // grouping to sort, whatever the size of the year.
+        const QString sql = QStringLiteral("SELECT SUM(CASE WHEN e.ledger_id IN (%1) THEN e.amount_minor ELSE 0 END), "
+                                           "SUM(CASE WHEN e.ledger_id IN (%2) THEN e.amount_minor ELSE 0 END) "
+                                           "FROM vouchers v CROSS JOIN voucher_entries e ON e.voucher_id = v.id "
+                                           "WHERE v.status = ? AND v.voucher_date >= ? AND v.voucher_date < ?")
+                                .arg(incomeIds.empty() ? QStringLiteral("NULL") : placeholders(incomeIds.size()),
+                                     expenseIds.empty() ? QStringLiteral("NULL") : placeholders(expenseIds.size()));
+        for (std::size_t month = 0; month < rows.size(); ++month) {
+            SqlParams params = incomeIds;
+            params.insert(params.end(), expenseIds.begin(), expenseIds.end());
+            params.insert(params.end(), {kPosted, ColumnTraits<QDateTime>::write(bounds[month]), ColumnTraits<QDateTime>::write(bounds[month + 1])});
+            db_.customSelectEach(sql, params, [&](const ResultRow& row) {
+                rows[month].incomeMinor = -amountOf(row.at(0));
+                rows[month].expenseMinor = amountOf(row.at(1));
+            });
+        }
+    });
     return rows;
 }
