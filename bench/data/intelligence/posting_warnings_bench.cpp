@@ -10,6 +10,7 @@
 
 #include "data/intelligence/collections_engine.h"
 #include "data/intelligence/duplicate_invoice_detector.h"
+#include "support/raw_statement.h"
 #include "support/test_company.h"
 
 #include <QDate>
@@ -23,35 +24,8 @@
 
 namespace {
 
-
 QDateTime yearStart() { return QDateTime(QDate(2025, 1, 1), QTime(9, 0)); }
 
-class RawStatement {
-public:
-    RawStatement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~RawStatement() { sqlite3_finalize(stmt_); }
-    RawStatement(const RawStatement&) = delete;
-    RawStatement& operator=(const RawStatement&) = delete;
-
-    // Binds the values in order, runs the statement and gives the new row's id.
-    template <class... T>
-    sqlite3_int64 run(sqlite3* db, T... values) {
-        int index = 0;
-        (bind(++index, values), ...);
-        sqlite3_step(stmt_);
-        sqlite3_reset(stmt_);
-        return sqlite3_last_insert_rowid(db);
-    }
-
-private:
-    void bind(int index, sqlite3_int64 value) { sqlite3_bind_int64(stmt_, index, value); }
-    void bind(int index, const QByteArray& text) {
-        sqlite3_bind_text(stmt_, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int index, std::nullptr_t) { sqlite3_bind_null(stmt_, index); }
-
-    sqlite3_stmt* stmt_ = nullptr;
-};
 
 // The year's books, written with raw statements after the company file was created.
 class YearOfBooks {

@@ -78,14 +78,19 @@ ProfitAndLossResult profitAndLossOf(const Books& books, const StockTotals& stock
 }  // namespace
 
 BigInt ReportsRepository::openingStockMinor() {
+    // Summed here, not by SQLite, whose integer sum fails beyond 64 bits.
     BigInt total = 0;
-    for (const StockItem& item : db_.stockItems().select()) {
-        if (item.openingQtyMinor > 0) total += item.openingValueMinor;
-    }
+    db_.customSelectEach(QStringLiteral("SELECT opening_value_minor FROM stock_items WHERE opening_qty_minor > 0"), {},
+                         [&total](const ResultRow& row) { total += ColumnTraits<BigInt>::read(row.at(0)); });
     return total;
 }
 
 TrialBalanceResult ReportsRepository::trialBalance() {
+    // One trip to the database's worker for the whole statement.
+    return db_.onWorker([this] { return trialBalanceOnWorker(); });
+}
+
+TrialBalanceResult ReportsRepository::trialBalanceOnWorker() {
     const Books books = readBooks(db_);
     TrialBalanceResult result;
     for (const Ledger& ledger : books.ledgers) {

@@ -31,8 +31,9 @@ public:
     // The ledgers that hold cash or bank money: those under a group flagged cash-or-bank, at any depth.
     std::set<std::int64_t> cashOrBankLedgerIds();
 
-    // Every posted voucher, newest first.
-    std::vector<DayBookEntry> dayBook();
+    // Every posted voucher, newest first; with a limit, only that many from `offset` on, for a
+    // caller that shows a page or the most recent few.
+    std::vector<DayBookEntry> dayBook(std::optional<std::int64_t> limit = std::nullopt, std::int64_t offset = 0);
     // The posted vouchers, or with `pendingOnly` the requests held for approval, of the given type
     // when one is given. With a bound, only the hits of at least the bound, or at most the bound
     // when `over` is false; both bounds are included.
@@ -74,8 +75,12 @@ public:
 private:
     // The opening value of the items whose opening quantity is above zero.
     BigInt openingStockMinor();
+    TrialBalanceResult trialBalanceOnWorker();
     // The posted vouchers (of one type when given), newest first, with their debit totals.
-    std::vector<DayBookEntry> vouchersWithTotals(std::optional<VoucherType> type);
+    std::vector<DayBookEntry> vouchersWithTotals(std::optional<VoucherType> type, std::optional<std::int64_t> limit,
+                                                 std::int64_t offset);
+    // Adds to each entry the positive lines of its voucher, from one pass over every line.
+    void addAllLineTotals(std::vector<DayBookEntry>& entries, std::vector<bool>& hasLines);
     std::vector<VoucherMatch> pendingRequests(std::optional<VoucherType> type);
 
     AppDatabase& db_;

@@ -50,51 +50,78 @@ void stableSortByName(std::vector<Row>& rows, Key name) {
 
 }  // namespace
 
-std::vector<DayBookEntry> ReportsRepository::vouchersWithTotals(std::optional<VoucherType> type) {
+std::vector<DayBookEntry> ReportsRepository::vouchersWithTotals(std::optional<VoucherType> type,
+                                                               std::optional<std::int64_t> limit, std::int64_t offset) {
     const VoucherCondition condition = postedOfType(type);
-    std::vector<DayBookEntry> entries;
-    db_.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_number, v.voucher_date, v.narration "
-                                        "FROM vouchers v WHERE %1 ORDER BY v.voucher_date DESC")
-                             .arg(condition.sql),
-                         condition.params, [&entries](const ResultRow& row) {
-                             DayBookEntry entry;
-                             entry.voucherId = row.at(0).integer();
-                             entry.voucherType = typeOf(row.at(1));
-                             entry.voucherNumber = row.at(2).text();
-                             entry.voucherDate = dateOf(row.at(3));
-                             if (!row.at(4).isNull()) entry.narration = row.at(4).text();
-                             entries.push_back(std::move(entry));
-                         });
-    if (entries.empty()) return entries;
-
-    // One grouped pass over the lines gives every voucher's debit side.
-    std::unordered_map<std::int64_t, BigInt> totals;
-    totals.reserve(entries.size());
-    db_.customSelectEach(QStringLiteral("SELECT e.voucher_id, COALESCE(SUM(e.amount_minor) FILTER (WHERE e.amount_minor > 0), 0) "
-                                        "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id WHERE %1 "
-                                        "GROUP BY e.voucher_id")
-                             .arg(condition.sql),
-                         condition.params,
-                         [&totals](const ResultRow& row) { totals.emplace(row.at(0).integer(), amountOf(row.at(1))); });
-    std::unordered_map<std::int64_t, BigInt> broughtForward;
-    db_.customSelectEach(QStringLiteral("SELECT voucher_id, amount_minor FROM brought_forward_bank_items"), {},
-                         [&broughtForward](const ResultRow& row) {
-                             broughtForward[row.at(0).integer()] = boost::multiprecision::abs(amountOf(row.at(1)));
-                         });
-
-    for (DayBookEntry& entry : entries) {
-        const auto carried = broughtForward.find(entry.voucherId);
-        entry.isBroughtForward = carried != broughtForward.end();
-        if (const auto total = totals.find(entry.voucherId); total != totals.end()) {
-            entry.totalMinor = total->second;
-        } else if (entry.isBroughtForward) {
-            entry.totalMinor = carried->second;
-        }
+    SqlParams params = condition.params;
+    QString page;
+    if (limit) {
+        page = QStringLiteral(" LIMIT ? OFFSET ?");
+        params.insert(params.end(), {*limit, offset});
     }
+    // A voucher of a type or a page has its debit side summed from its own lines through the
+    // voucher index, so the cost follows the vouchers listed (the sum is NULL for a voucher without
+    // any line). Every posted voucher at once is cheaper served by one pass over all the lines in
+    // stored order, with no index to follow.
+    const bool readsAll = !type && !limit;
+    const QString total = readsAll ? QStringLiteral("NULL")
+                                   : QStringLiteral("(SELECT SUM(CASE WHEN e.amount_minor > 0 THEN e.amount_minor ELSE 0 END) "
+                                                    "FROM voucher_entries e WHERE e.voucher_id = v.id)");
+    std::vector<DayBookEntry> entries;
+    std::vector<bool> hasLines;
+    db_.onWorker([&] {
+        db_.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_number, v.voucher_date, v.narration, %1 "
+                                            "FROM vouchers v WHERE %2 ORDER BY v.voucher_date DESC%3")
+                                 .arg(total, condition.sql, page),
+                             params, [&](const ResultRow& row) {
+                                 DayBookEntry entry;
+                                 entry.voucherId = row.at(0).integer();
+                                 entry.voucherType = typeOf(row.at(1));
+                                 entry.voucherNumber = row.at(2).text();
+                                 entry.voucherDate = dateOf(row.at(3));
+                                 if (!row.at(4).isNull()) entry.narration = row.at(4).text();
+                                 entry.totalMinor = amountOf(row.at(5));
+                                 hasLines.push_back(!row.at(5).isNull());
+                                 entries.push_back(std::move(entry));
+                             });
+        if (readsAll && !entries.empty()) addAllLineTotals(entries, hasLines);
+        if (entries.empty()) return;
+        std::unordered_map<std::int64_t, BigInt> broughtForward;
+        db_.customSelectEach(QStringLiteral("SELECT voucher_id, amount_minor FROM brought_forward_bank_items"), {},
+                             [&broughtForward](const ResultRow& row) {
+                                 broughtForward[row.at(0).integer()] = boost::multiprecision::abs(amountOf(row.at(1)));
+                             });
+        if (broughtForward.empty()) return;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto carried = broughtForward.find(entries[i].voucherId);
+            if (carried == broughtForward.end()) continue;
+            entries[i].isBroughtForward = true;
+            if (!hasLines[i]) entries[i].totalMinor = carried->second;
+        }
+    });
     return entries;
 }
 
-std::vector<DayBookEntry> ReportsRepository::dayBook() { return vouchersWithTotals(std::nullopt); }
+void ReportsRepository::addAllLineTotals(std::vector<DayBookEntry>& entries, std::vector<bool>& hasLines) {
+    // Voucher ids are dense, so a plain table finds each line's voucher.
+    std::int64_t highest = 0;
+    for (const DayBookEntry& entry : entries) highest = std::max(highest, entry.voucherId);
+    std::vector<std::int32_t> indexOf(static_cast<std::size_t>(highest) + 1, -1);
+    for (std::size_t i = 0; i < entries.size(); ++i) indexOf[static_cast<std::size_t>(entries[i].voucherId)] = static_cast<std::int32_t>(i);
+    db_.customSelectEach(QStringLiteral("SELECT voucher_id, amount_minor FROM voucher_entries"), {}, [&](const ResultRow& row) {
+        const std::int64_t voucherId = row.at(0).integer();
+        if (voucherId < 0 || voucherId > highest) return;
+        const std::int32_t index = indexOf[static_cast<std::size_t>(voucherId)];
+        if (index < 0) return;  // a line of a draft or of a cancelled voucher
+        hasLines[static_cast<std::size_t>(index)] = true;
+        const SqlValue& amount = row.at(1);
+        if (amount.isInteger() ? amount.integer() > 0 : amountOf(amount) > 0) entries[static_cast<std::size_t>(index)].totalMinor += amountOf(amount);
+    });
+}
+
+std::vector<DayBookEntry> ReportsRepository::dayBook(std::optional<std::int64_t> limit, std::int64_t offset) {
+    return vouchersWithTotals(std::nullopt, limit, offset);
+}
 
 std::vector<VoucherMatch> ReportsRepository::pendingRequests(std::optional<VoucherType> type) {
     QString sql = QStringLiteral("SELECT voucher_type, voucher_number, canonical_payload_json, magnitude_minor "
@@ -119,7 +146,7 @@ std::vector<VoucherMatch> ReportsRepository::vouchersMatching(std::optional<bool
     if (pendingOnly) {
         matches = pendingRequests(voucherType);
     } else {
-        for (DayBookEntry& entry : vouchersWithTotals(voucherType)) {
+        for (DayBookEntry& entry : vouchersWithTotals(voucherType, std::nullopt, 0)) {
             matches.push_back(VoucherMatch{entry.voucherType, std::move(entry.voucherNumber), entry.voucherDate,
                                            std::move(entry.totalMinor), false});
         }
@@ -136,61 +163,40 @@ std::vector<VoucherRegisterEntry> ReportsRepository::voucherRegister(VoucherType
     if (type != VoucherType::sales && type != VoucherType::purchase) {
         throw std::invalid_argument("Only Sales or Purchase vouchers have a register");
     }
-    const VoucherCondition condition = postedOfType(type);
-    struct Voucher {
-        std::int64_t id;
-        QString number;
-        QDateTime date;
-        bool isReversal;
-    };
-    std::vector<Voucher> vouchers;
-    db_.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_number, v.voucher_date, "
-                                        "v.reversal_of_voucher_id IS NOT NULL OR v.reversal_of_voucher_number IS NOT NULL "
-                                        "FROM vouchers v WHERE %1 ORDER BY v.voucher_date")
-                             .arg(condition.sql),
-                         condition.params, [&vouchers](const ResultRow& row) {
-                             vouchers.push_back(Voucher{row.at(0).integer(), row.at(1).text(), dateOf(row.at(2)), row.at(3).integer() != 0});
-                         });
-    std::vector<VoucherRegisterEntry> entries;
-    if (vouchers.empty()) return entries;
-
-    struct Line {
-        std::int64_t ledgerId;
-        BigInt amount;
-    };
-    std::unordered_map<std::int64_t, std::vector<Line>> linesByVoucher;
-    db_.customSelectEach(QStringLiteral("SELECT e.voucher_id, e.ledger_id, e.amount_minor FROM voucher_entries e "
-                                        "JOIN vouchers v ON v.id = e.voucher_id WHERE %1 ORDER BY e.id")
-                             .arg(condition.sql),
-                         condition.params, [&linesByVoucher](const ResultRow& row) {
-                             linesByVoucher[row.at(0).integer()].push_back(Line{row.at(1).integer(), amountOf(row.at(2))});
-                         });
     struct LedgerFacts {
         QString name;
         std::optional<std::int64_t> taxLedgerId;
     };
-    std::unordered_map<std::int64_t, LedgerFacts> ledgers;
-    db_.customSelectEach(QStringLiteral("SELECT id, name, tax_ledger_id FROM ledgers"), {}, [&ledgers](const ResultRow& row) {
-        ledgers.emplace(row.at(0).integer(),
-                        LedgerFacts{row.at(1).text(), row.at(2).isNull() ? std::nullopt : std::optional(row.at(2).integer())});
-    });
-
+    struct Line {
+        std::int64_t ledgerId;
+        BigInt amount;
+    };
+    struct Voucher {
+        std::int64_t id = 0;
+        QString number;
+        QDateTime date;
+        bool isReversal = false;
+        std::vector<Line> lines;
+    };
     const bool partyIsDebit = type == VoucherType::sales;
-    entries.reserve(vouchers.size());
-    for (const Voucher& voucher : vouchers) {
-        std::vector<Line> lines = linesByVoucher[voucher.id];
+    std::unordered_map<std::int64_t, LedgerFacts> ledgers;
+    std::vector<VoucherRegisterEntry> entries;
+
+    const auto addEntry = [&](Voucher& voucher) {
+        // A reversal is read with its lines turned, so that its figures come out as the negatives
+        // of the voucher it reverses.
         if (voucher.isReversal) {
-            for (Line& line : lines) line.amount = -line.amount;
+            for (Line& line : voucher.lines) line.amount = -line.amount;
         }
         std::unordered_set<std::int64_t> taxLedgers;
-        for (const Line& line : lines) {
+        for (const Line& line : voucher.lines) {
             const auto ledger = ledgers.find(line.ledgerId);
             if (ledger != ledgers.end() && ledger->second.taxLedgerId) taxLedgers.insert(*ledger->second.taxLedgerId);
         }
         BigInt tax = 0;
         BigInt total = 0;
         const Line* party = nullptr;
-        for (const Line& line : lines) {
+        for (const Line& line : voucher.lines) {
             if (taxLedgers.contains(line.ledgerId)) tax += boost::multiprecision::abs(line.amount);
             if (line.amount > 0) total += line.amount;
             // The largest debit names the customer of a sale, the largest credit the supplier of a purchase.
@@ -207,9 +213,35 @@ std::vector<VoucherRegisterEntry> ReportsRepository::voucherRegister(VoucherType
             tax = -tax;
             total = -total;
         }
-        entries.push_back(VoucherRegisterEntry{voucher.id, voucher.number, voucher.date, std::move(partyName), std::move(taxable),
-                                               std::move(tax), std::move(total)});
-    }
+        entries.push_back(VoucherRegisterEntry{voucher.id, std::move(voucher.number), voucher.date, std::move(partyName),
+                                               std::move(taxable), std::move(tax), std::move(total)});
+    };
+
+    db_.onWorker([&] {
+        db_.customSelectEach(QStringLiteral("SELECT id, name, tax_ledger_id FROM ledgers"), {}, [&ledgers](const ResultRow& row) {
+            ledgers.emplace(row.at(0).integer(),
+                            LedgerFacts{row.at(1).text(), row.at(2).isNull() ? std::nullopt : std::optional(row.at(2).integer())});
+        });
+        // One pass in date order, each voucher followed by its lines: the status and date index
+        // gives the order and the voucher index the lines, so nothing is sorted.
+        const VoucherCondition condition = postedOfType(type);
+        Voucher current;
+        db_.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_number, v.voucher_date, "
+                                            "v.reversal_of_voucher_id IS NOT NULL OR v.reversal_of_voucher_number IS NOT NULL, "
+                                            "e.ledger_id, e.amount_minor "
+                                            "FROM vouchers v LEFT JOIN voucher_entries e ON e.voucher_id = v.id "
+                                            "WHERE %1 ORDER BY v.voucher_date, v.id")
+                                 .arg(condition.sql),
+                             condition.params, [&](const ResultRow& row) {
+                                 const std::int64_t id = row.at(0).integer();
+                                 if (id != current.id) {
+                                     if (current.id != 0) addEntry(current);
+                                     current = Voucher{id, row.at(1).text(), dateOf(row.at(2)), row.at(3).integer() != 0, {}};
+                                 }
+                                 if (!row.at(4).isNull()) current.lines.push_back(Line{row.at(4).integer(), amountOf(row.at(5))});
+                             });
+        if (current.id != 0) addEntry(current);
+    });
     return entries;
 }
 
@@ -230,59 +262,56 @@ std::vector<LedgerVoucherEntry> ReportsRepository::ledgerVouchers(std::int64_t l
 
 CashBankSummaryResult ReportsRepository::cashBankSummary(std::optional<QDateTime> from, std::optional<QDateTime> to) {
     CashBankSummaryResult result;
-    const std::set<std::int64_t> ids = cashOrBankLedgerIds();
-    if (ids.empty()) return result;
-    SqlParams idParams(ids.begin(), ids.end());
-    const QString idList = placeholders(ids.size());
+    db_.onWorker([&] {
+        const std::set<std::int64_t> ids = cashOrBankLedgerIds();
+        if (ids.empty()) return;
+        const SqlParams idParams(ids.begin(), ids.end());
+        const QString idList = placeholders(ids.size());
 
-    std::unordered_map<std::int64_t, std::size_t> rowOf;
-    db_.customSelectEach(QStringLiteral("SELECT id, name, opening_balance_minor FROM ledgers WHERE id IN (%1)").arg(idList), idParams,
-                         [&](const ResultRow& row) {
-                             rowOf.emplace(row.at(0).integer(), result.rows.size());
-                             CashBankLedgerSummary summary;
-                             summary.ledgerId = row.at(0).integer();
-                             summary.ledgerName = row.at(1).text();
-                             summary.openingMinor = amountOf(row.at(2));
-                             result.rows.push_back(std::move(summary));
-                         });
+        std::unordered_map<std::int64_t, std::size_t> rowOf;
+        db_.customSelectEach(QStringLiteral("SELECT id, name, opening_balance_minor, current_balance_minor FROM ledgers WHERE id IN (%1)")
+                                 .arg(idList),
+                             idParams, [&](const ResultRow& row) {
+                                 rowOf.emplace(row.at(0).integer(), result.rows.size());
+                                 CashBankLedgerSummary summary;
+                                 summary.ledgerId = row.at(0).integer();
+                                 summary.ledgerName = row.at(1).text();
+                                 // With a start, the running balance less what follows it (below).
+                                 summary.openingMinor = amountOf(row.at(from ? 3 : 2));
+                                 result.rows.push_back(std::move(summary));
+                             });
 
-    // Two grouped passes for all the ledgers at once: the lines before the range, and those in it.
-    const auto groupedOver = [&](const QString& dateCondition, const SqlParams& dateParams,
-                                 const std::function<void(CashBankLedgerSummary&, const ResultRow&)>& add) {
-        SqlParams params{kPosted};
-        params.insert(params.end(), dateParams.begin(), dateParams.end());
+        // With a start, only the lines from it on are read, newest part of the year first through
+        // the date index: the balance before the start is the running balance less those lines.
+        // Without one, the range is every line of the ledgers up to the end, through the ledger index.
+        const QString inRange = to ? QStringLiteral("v.voucher_date <= ?") : QStringLiteral("1");
+        SqlParams params;
+        if (to) params.insert(params.end(), 2, ColumnTraits<QDateTime>::write(*to));
+        params.push_back(kPosted);
+        QString scope;
+        if (from) {
+            scope = QStringLiteral("vouchers v CROSS JOIN voucher_entries e ON e.voucher_id = v.id WHERE v.status = ? AND v.voucher_date >= ?");
+            params.push_back(ColumnTraits<QDateTime>::write(*from));
+        } else {
+            scope = QStringLiteral("voucher_entries e JOIN vouchers v ON v.id = e.voucher_id WHERE v.status = ?") +
+                    (to ? QStringLiteral(" AND v.voucher_date <= ?") : QString());
+            if (to) params.push_back(ColumnTraits<QDateTime>::write(*to));
+        }
         params.insert(params.end(), idParams.begin(), idParams.end());
-        db_.customSelectEach(QStringLiteral("SELECT e.ledger_id, COALESCE(SUM(e.amount_minor) FILTER (WHERE e.amount_minor > 0), 0), "
-                                            "COALESCE(SUM(e.amount_minor) FILTER (WHERE e.amount_minor < 0), 0) "
-                                            "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
-                                            "WHERE v.status = ?%1 AND e.ledger_id IN (%2) GROUP BY e.ledger_id")
-                                 .arg(dateCondition, idList),
+        db_.customSelectEach(QStringLiteral("SELECT e.ledger_id, "
+                                            "SUM(CASE WHEN %1 AND e.amount_minor > 0 THEN e.amount_minor ELSE 0 END), "
+                                            "SUM(CASE WHEN %1 AND e.amount_minor < 0 THEN -e.amount_minor ELSE 0 END), "
+                                            "SUM(e.amount_minor) FROM %2 AND e.ledger_id IN (%3) GROUP BY e.ledger_id")
+                                 .arg(inRange, scope, idList),
                              params, [&](const ResultRow& row) {
                                  const auto found = rowOf.find(row.at(0).integer());
-                                 if (found != rowOf.end()) add(result.rows[found->second], row);
+                                 if (found == rowOf.end()) return;
+                                 CashBankLedgerSummary& summary = result.rows[found->second];
+                                 summary.receivedMinor = amountOf(row.at(1));
+                                 summary.paidMinor = amountOf(row.at(2));
+                                 if (from) summary.openingMinor -= amountOf(row.at(3));
                              });
-    };
-    if (from) {
-        groupedOver(QStringLiteral(" AND v.voucher_date < ?"), {ColumnTraits<QDateTime>::write(*from)},
-                    [](CashBankLedgerSummary& summary, const ResultRow& row) {
-                        summary.openingMinor += amountOf(row.at(1)) + amountOf(row.at(2));
-                    });
-    }
-    QString range;
-    SqlParams rangeParams;
-    if (from) {
-        range += QStringLiteral(" AND v.voucher_date >= ?");
-        rangeParams.push_back(ColumnTraits<QDateTime>::write(*from));
-    }
-    if (to) {
-        range += QStringLiteral(" AND v.voucher_date <= ?");
-        rangeParams.push_back(ColumnTraits<QDateTime>::write(*to));
-    }
-    groupedOver(range, rangeParams, [](CashBankLedgerSummary& summary, const ResultRow& row) {
-        summary.receivedMinor += amountOf(row.at(1));
-        summary.paidMinor -= amountOf(row.at(2));
     });
-
     for (CashBankLedgerSummary& summary : result.rows) {
         summary.closingMinor = summary.openingMinor + summary.receivedMinor - summary.paidMinor;
         result.totalOpeningMinor += summary.openingMinor;
@@ -300,13 +329,14 @@ std::vector<CostCentreSummaryRow> ReportsRepository::costCentreSummary() {
                          [&names](const ResultRow& row) { names.emplace(row.at(0).integer(), row.at(1).text()); });
     std::vector<CostCentreSummaryRow> rows;
     if (names.empty()) return rows;
-    // Centres with debits come first in the order their first debit was written, then the
-    // centres with credits only; the sort by name keeps that order among equal names.
+    // One pass over the lines, each tagged one finding its voucher by id (no index leads to the
+    // tagged lines). Centres with debits come first in the order their first debit was written,
+    // then the centres with credits only; the sort by name keeps that order among equal names.
     db_.customSelectEach(QStringLiteral("SELECT e.cost_centre_id, COALESCE(SUM(e.amount_minor) FILTER (WHERE e.amount_minor > 0), 0), "
                                         "COALESCE(SUM(e.amount_minor) FILTER (WHERE e.amount_minor < 0), 0), "
                                         "MIN(e.id) FILTER (WHERE e.amount_minor > 0) AS first_debit, "
                                         "MIN(e.id) FILTER (WHERE e.amount_minor < 0) AS first_credit "
-                                        "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                                        "FROM voucher_entries e CROSS JOIN vouchers v ON v.id = e.voucher_id "
                                         "WHERE v.status = ? AND e.cost_centre_id IS NOT NULL AND e.amount_minor <> 0 "
                                         "GROUP BY e.cost_centre_id "
                                         "ORDER BY first_debit IS NULL, COALESCE(first_debit, first_credit)"),
@@ -330,33 +360,36 @@ std::vector<MonthlyIncomeExpenseRow> ReportsRepository::monthlyIncomeExpenseSumm
     std::vector<QDateTime> bounds;
     for (int i = 5; i >= -1; --i) bounds.push_back(QDateTime(thisMonth.addMonths(-i), QTime(0, 0)));
 
-    QString bucket = QStringLiteral("CASE");
-    SqlParams params;
-    for (std::size_t i = 1; i < bounds.size(); ++i) {
-        bucket += QStringLiteral(" WHEN v.voucher_date < ? THEN %1").arg(i - 1);
-        params.push_back(ColumnTraits<QDateTime>::write(bounds[i]));
-    }
-    bucket += QStringLiteral(" ELSE -1 END");
-    params.insert(params.end(), {kPosted, ColumnTraits<QDateTime>::write(bounds.front()), enumName(LedgerNature::income),
-                                 enumName(LedgerNature::expense)});
-
+    // Each ledger counts by the nature of its own group; one without a group counts nowhere.
+    SqlParams incomeIds;
+    SqlParams expenseIds;
     std::vector<MonthlyIncomeExpenseRow> rows;
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) rows.push_back(MonthlyIncomeExpenseRow{bounds[i], 0, 0});
-    db_.customSelectEach(QStringLiteral("SELECT %1 AS month, g.nature_type, SUM(e.amount_minor) "
-                                        "FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
-                                        "JOIN ledgers l ON l.id = e.ledger_id JOIN ledger_groups g ON g.id = l.group_id "
-                                        "WHERE v.status = ? AND v.voucher_date >= ? AND g.nature_type IN (?, ?) "
-                                        "GROUP BY month, g.nature_type")
-                             .arg(bucket),
-                         params, [&rows](const ResultRow& row) {
-                             const std::int64_t month = row.at(0).integer();
-                             if (month < 0) return;
-                             MonthlyIncomeExpenseRow& target = rows[static_cast<std::size_t>(month)];
-                             if (ColumnTraits<LedgerNature>::read(row.at(1)) == LedgerNature::income) {
-                                 target.incomeMinor -= amountOf(row.at(2));
-                             } else {
-                                 target.expenseMinor += amountOf(row.at(2));
-                             }
-                         });
+    db_.onWorker([&] {
+        db_.customSelectEach(QStringLiteral("SELECT l.id, g.nature_type FROM ledgers l JOIN ledger_groups g ON g.id = l.group_id "
+                                            "WHERE g.nature_type IN (?, ?)"),
+                             {enumName(LedgerNature::income), enumName(LedgerNature::expense)}, [&](const ResultRow& row) {
+                                 const bool isIncome = ColumnTraits<LedgerNature>::read(row.at(1)) == LedgerNature::income;
+                                 (isIncome ? incomeIds : expenseIds).push_back(row.at(0).integer());
+                             });
+        if (incomeIds.empty() && expenseIds.empty()) return;
+        // One plain sum a month over that month's vouchers, found through the date index: no
+        // grouping to sort, whatever the size of the year.
+        const QString sql = QStringLiteral("SELECT SUM(CASE WHEN e.ledger_id IN (%1) THEN e.amount_minor ELSE 0 END), "
+                                           "SUM(CASE WHEN e.ledger_id IN (%2) THEN e.amount_minor ELSE 0 END) "
+                                           "FROM vouchers v CROSS JOIN voucher_entries e ON e.voucher_id = v.id "
+                                           "WHERE v.status = ? AND v.voucher_date >= ? AND v.voucher_date < ?")
+                                .arg(incomeIds.empty() ? QStringLiteral("NULL") : placeholders(incomeIds.size()),
+                                     expenseIds.empty() ? QStringLiteral("NULL") : placeholders(expenseIds.size()));
+        for (std::size_t month = 0; month < rows.size(); ++month) {
+            SqlParams params = incomeIds;
+            params.insert(params.end(), expenseIds.begin(), expenseIds.end());
+            params.insert(params.end(), {kPosted, ColumnTraits<QDateTime>::write(bounds[month]), ColumnTraits<QDateTime>::write(bounds[month + 1])});
+            db_.customSelectEach(sql, params, [&](const ResultRow& row) {
+                rows[month].incomeMinor = -amountOf(row.at(0));
+                rows[month].expenseMinor = amountOf(row.at(1));
+            });
+        }
+    });
     return rows;
 }

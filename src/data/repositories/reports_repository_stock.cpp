@@ -22,6 +22,19 @@ StockAgeingBucket bucketOf(std::int64_t ageDays) {
     return StockAgeingBucket::over90days;
 }
 
+// Calls `add(item, layer)` for each cost layer still held, as the movements up to `now` leave
+// them, of the items `selection` picks; layers used up are skipped.
+template <class Add>
+void forEachHeldLayer(AppDatabase& db, const QString& selection, const QDateTime& now, Add add) {
+    const std::vector<StockItem> items = db.stockItems().select(selection);
+    const auto layers = InventoryValuationEngine::remainingFifoLayersAll(db, items, now);
+    for (const StockItem& item : items) {
+        for (const StockLayerAge& layer : layers.at(item.id)) {
+            if (layer.quantityMinor != 0) add(item, layer);
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<StockSummaryRow> ReportsRepository::stockSummary() {
@@ -43,16 +56,11 @@ std::vector<StockSummaryRow> ReportsRepository::stockSummary() {
 
 std::vector<StockAgeingRow> ReportsRepository::stockAgeing() {
     const QDateTime now = clock_();
-    const std::vector<StockItem> items = db_.stockItems().select(QStringLiteral("ORDER BY id"));
-    const auto layers = InventoryValuationEngine::remainingFifoLayersAll(db_, items, now);
     std::vector<StockAgeingRow> rows;
-    for (const StockItem& item : items) {
-        for (const StockLayerAge& layer : layers.at(item.id)) {
-            if (layer.quantityMinor == 0) continue;
-            rows.push_back(StockAgeingRow{item.name, layer.dateReceived, layer.quantityMinor, layer.quantityMinor * layer.rateMinor,
-                                          bucketOf(wholeDaysBetween(layer.dateReceived, now))});
-        }
-    }
+    forEachHeldLayer(db_, QStringLiteral("ORDER BY id"), now, [&](const StockItem& item, const StockLayerAge& layer) {
+        rows.push_back(StockAgeingRow{item.name, layer.dateReceived, layer.quantityMinor, layer.quantityMinor * layer.rateMinor,
+                                      bucketOf(wholeDaysBetween(layer.dateReceived, now))});
+    });
     std::stable_sort(rows.begin(), rows.end(), [](const StockAgeingRow& a, const StockAgeingRow& b) {
         if (a.itemName != b.itemName) return a.itemName < b.itemName;
         return a.layerDate < b.layerDate;
@@ -62,18 +70,13 @@ std::vector<StockAgeingRow> ReportsRepository::stockAgeing() {
 
 std::vector<BatchExpiryRow> ReportsRepository::batchExpiryReport() {
     const QDateTime now = clock_();
-    const std::vector<StockItem> items = db_.stockItems().select(QStringLiteral("WHERE maintain_batches = 1 ORDER BY id"));
-    const auto layers = InventoryValuationEngine::remainingFifoLayersAll(db_, items, now);
     std::vector<BatchExpiryRow> rows;
-    for (const StockItem& item : items) {
-        for (const StockLayerAge& layer : layers.at(item.id)) {
-            if (layer.quantityMinor == 0) continue;
-            std::optional<std::int64_t> days;
-            if (layer.expiryDate) days = wholeDaysBetween(now, *layer.expiryDate);
-            rows.push_back(BatchExpiryRow{item.name, layer.batchNumber, layer.expiryDate, layer.quantityMinor,
-                                          layer.quantityMinor * layer.rateMinor, days});
-        }
-    }
+    forEachHeldLayer(db_, QStringLiteral("WHERE maintain_batches = 1 ORDER BY id"), now, [&](const StockItem& item, const StockLayerAge& layer) {
+        std::optional<std::int64_t> days;
+        if (layer.expiryDate) days = wholeDaysBetween(now, *layer.expiryDate);
+        rows.push_back(BatchExpiryRow{item.name, layer.batchNumber, layer.expiryDate, layer.quantityMinor,
+                                      layer.quantityMinor * layer.rateMinor, days});
+    });
     std::stable_sort(rows.begin(), rows.end(), [](const BatchExpiryRow& a, const BatchExpiryRow& b) {
         if (a.expiryDate && b.expiryDate) return *a.expiryDate < *b.expiryDate;
         if (a.expiryDate || b.expiryDate) return a.expiryDate.has_value();

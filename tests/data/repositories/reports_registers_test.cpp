@@ -30,6 +30,13 @@ protected:
         books.db().approvalRequests().insert(holder);
     }
 
+    // The running balances as posting keeps them, for vouchers written straight into the file.
+    void settleBalances() {
+        books.db().customStatement(QStringLiteral(
+            "UPDATE ledgers SET current_balance_minor = opening_balance_minor + COALESCE((SELECT SUM(e.amount_minor) FROM voucher_entries e "
+            "JOIN vouchers v ON v.id = e.voucher_id WHERE e.ledger_id = ledgers.id AND v.status = 'posted'), 0)"));
+    }
+
     BooksFixture books;
     ReportsRepository reports{books.db()};
 };
@@ -77,6 +84,22 @@ TEST_F(ReportsRegistersTest, TheDayBookListsPostedVouchersNewestFirstWithTheirDe
     EXPECT_EQ(dayBook[4].totalMinor, 0) << "no line above zero";
     EXPECT_EQ(dayBook[5].totalMinor, 750);
     EXPECT_TRUE(dayBook[5].isBroughtForward);
+}
+
+TEST_F(ReportsRegistersTest, ADayBookPageReadsOnlyItsVouchers) {
+    const auto& b = books;
+    for (int day = 1; day <= 5; ++day) {
+        posted(VoucherType::receipt, QStringLiteral("R-%1").arg(day).toUtf8().constData(), BooksFixture::day(day), {{b.cash, day * 100}, {b.customer, -day * 100}});
+    }
+    const auto carried = posted(VoucherType::journal, "BANK-1", BooksFixture::day(4, 9));
+    broughtForward(carried, -750);
+    const auto page = reports.dayBook(3, 1);
+    EXPECT_EQ(numbersOf(page), (Numbers{"R-4", "BANK-1", "R-3"}));
+    EXPECT_EQ(page[0].totalMinor, 400);
+    EXPECT_EQ(page[1].totalMinor, 750);
+    EXPECT_TRUE(page[1].isBroughtForward);
+    EXPECT_EQ(numbersOf(reports.dayBook(2)), (Numbers{"R-5", "R-4"}));
+    EXPECT_TRUE(reports.dayBook(5, 10).empty());
 }
 
 TEST_F(ReportsRegistersTest, TheDayBookOfABookWithoutPostedVouchersIsEmpty) {
@@ -241,6 +264,7 @@ TEST_F(ReportsRegistersTest, TheCashAndBankSummaryCountsLinesByTheirInstantAgain
     posted(VoucherType::contra, "C-MAR", at(3, 12), {{b.bank, 600}, {b.cash, -600}});
     posted(VoucherType::receipt, "R-MAR31", at(3, 31, 15), {{b.bank, 70}, {b.customer, -70}});
     b.rawVoucher(VoucherType::receipt, QStringLiteral("DRAFT"), at(3, 5), {{b.cash, 5000}}, VoucherStatus::draft);
+    settleBalances();
 
     const CashBankSummaryResult ranged = reports.cashBankSummary(at(3, 1), at(3, 31));
     const std::vector<CashBankLedgerSummary> expectedRanged = {
@@ -262,6 +286,13 @@ TEST_F(ReportsRegistersTest, TheCashAndBankSummaryCountsLinesByTheirInstantAgain
 
     const CashBankSummaryResult upToNow = reports.cashBankSummary(std::nullopt, at(3, 1));
     EXPECT_EQ(upToNow.rows[1], (CashBankLedgerSummary{b.cash, QStringLiteral("Cash"), 1000, 650, 0, 1650}));
+
+    // This month: no line from the start on leaves a ledger at its balance; one later line counts nowhere.
+    const CashBankSummaryResult april = reports.cashBankSummary(at(4, 1), at(4, 30));
+    EXPECT_EQ(april.rows[1], (CashBankLedgerSummary{b.cash, QStringLiteral("Cash"), 950, 0, 0, 950}));
+    const CashBankSummaryResult lastDay = reports.cashBankSummary(at(3, 31), at(3, 31, 12));
+    EXPECT_EQ(lastDay.rows[0], (CashBankLedgerSummary{b.bank, QStringLiteral("Bank"), 600, 0, 0, 600}))
+        << "the line later that day is after the range and not in the opening";
 
     b.db().customStatement(QStringLiteral("UPDATE ledger_groups SET is_cash_or_bank = 0"));
     const CashBankSummaryResult none = reports.cashBankSummary();
