@@ -34,10 +34,6 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> items) {
     return box;
 }
 
-QString amountsMessage(const AppLocalizations& l) {
-    return l.text("Enter amounts as numbers, such as 8000 or 8000.50.", "أدخل المبالغ كأرقام، مثل 8000 أو 8000.50.");
-}
-
 }  // namespace
 
 EmployeeForm::EmployeeForm(HrContext& hr, Currency base, std::optional<Employee> editing, std::function<void()> onSaved, QWidget* parent)
@@ -58,6 +54,7 @@ EmployeeForm::EmployeeForm(HrContext& hr, Currency base, std::optional<Employee>
         joinDate_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         joinDate_->setCalendarPopup(true);
         joinDate_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
+        joinDate_->setLayoutDirection(Qt::LeftToRight);
         joinBox_ = new FormField(joinDate_, this);
         identityRow_ = row(this, {boxed(name_, nameBox_, "name"), boxed(position_, positionBox_, "position"), joinBox_});
         layout->addWidget(identityRow_);
@@ -187,11 +184,11 @@ void EmployeeForm::save() {
     const int categoryData = gosi_->currentData().toInt();
     const std::optional<GosiCategory> category = categoryData < 0 ? std::nullopt : std::optional(static_cast<GosiCategory>(categoryData));
 
-    if (category == GosiCategory::customRates && (!employeeBp || !employerBp)) return setMessage(amountsMessage(l));
+    if (category == GosiCategory::customRates && (!employeeBp || !employerBp)) return setMessage(hr_ui::amountsNotNumbers(this));
     if (!editing_ && (name.isEmpty() || position.isEmpty() || basic_->text().trimmed().isEmpty())) {
         return setMessage(l.text("Name, position, and a valid base salary are required", "الاسم والمسمى الوظيفي وراتب أساسي صحيح مطلوبة"));
     }
-    if (!basic || !housing || !other || !commissionReadable) return setMessage(amountsMessage(l));
+    if (!basic || !housing || !other || !commissionReadable) return setMessage(hr_ui::amountsNotNumbers(this));
 
     setSaving(true);
     setMessage({});

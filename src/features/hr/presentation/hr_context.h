@@ -5,12 +5,18 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <vector>
+
 #include <exception>
 #include <functional>
 #include <optional>
 
 class AppContext;
+class ChoiceBox;
 class CompanyScope;
+class QLayout;
+struct Ledger;
 class EmployeeRepository;
 class HrLookups;
 class PayrollRepository;
@@ -36,4 +42,15 @@ QString errorSentence(const QWidget* widget, std::exception_ptr error);
 void showMessage(QWidget* label, const QString& text);
 // The window's snack bar.
 void snack(const QWidget* widget, const QString& text);
+// Empties a layout; its widgets go once the handler that asked for it has returned.
+void clearLayout(QLayout* layout);
+// Every ledger by name, valued by id, keeping the choice made while the ledger still exists.
+void fillLedgerPicker(ChoiceBox* picker, const std::vector<Ledger>& ledgers);
+// What a section shows before its lists are in: the first failure, "No currencies configured
+// yet", or a progress ring; nothing once it can show itself.
+QWidget* sectionStatus(QWidget* parent, std::exception_ptr error, bool hasNoBaseCurrency, bool isLoaded);
+// A journal held for approval, with its request number.
+QString heldForApproval(const QWidget* widget, std::int64_t approvalRequestId);
+// An amount that could not be read.
+QString amountsNotNumbers(const QWidget* widget);
 }  // namespace hr_ui

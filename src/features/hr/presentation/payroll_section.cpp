@@ -31,34 +31,14 @@
 
 namespace {
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setObjectName(QString());
-            widget->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
-
-QString heldMessage(const AppLocalizations& l, std::int64_t requestId) {
-    return l.text(QStringLiteral("Submitted for approval (request #%1); it is over the configured threshold.").arg(requestId),
-                  QStringLiteral("أُرسل للاعتماد (الطلب رقم %1)؛ لأنه يتجاوز الحد المعتمد.").arg(requestId));
-}
-
-QString amountsMessage(const AppLocalizations& l) {
-    return l.text("Enter amounts as numbers, such as 8000 or 8000.50.", "أدخل المبالغ كأرقام، مثل 8000 أو 8000.50.");
-}
-
 QDateEdit* dateField(const QDate& date, const char* name, QWidget* parent) {
     auto* edit = new QDateEdit(date, parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setCalendarPopup(true);
     edit->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
+    // A date reads year first in both languages.
+    edit->setLayoutDirection(Qt::LeftToRight);
     return edit;
 }
 
@@ -163,7 +143,7 @@ RunLines::RunLines(HrContext& hr, PayrollRun run, Currency currency, QWidget* pa
 }
 
 void RunLines::showLines() {
-    clearLayout(list_);
+    hr_ui::clearLayout(list_);
     if (data_.error()) return list_->addWidget(new ErrorState(data_.error(), this));
     if (!data_.isLoaded()) return list_->addWidget(new ProgressRing(this), 0, Qt::AlignHCenter);
     const AppLocalizations& l = AppLocalizations::require(this);
@@ -223,21 +203,13 @@ void PayrollSection::resolve() {
         return;
     }
     // The first list still loading or failed decides what the whole section shows.
-    std::exception_ptr error = currencies_.error() ? currencies_.error() : ledgers_.error() ? ledgers_.error() : employees_.error();
-    const bool loaded = currencies_.isLoaded() && ledgers_.isLoaded() && employees_.isLoaded();
     if (status_) {
         status_->deleteLater();
         status_ = nullptr;
     }
-    if (error) {
-        status_ = new ErrorState(error, this);
-    } else if (currencies_.isLoaded() && !HrLookups::baseOf(*currencies_)) {
-        status_ = new StyledLabel(AppLocalizations::require(this).text("No currencies configured yet", "لم يتم إعداد أي عملات بعد"),
-                                  TextStyles::secondary(), this);
-        static_cast<StyledLabel*>(status_)->setAlignment(Qt::AlignCenter);
-    } else if (!loaded) {
-        status_ = new ProgressRing(this);
-    }
+    status_ = hr_ui::sectionStatus(this, currencies_.error() ? currencies_.error() : ledgers_.error() ? ledgers_.error() : employees_.error(),
+                                   currencies_.isLoaded() && !HrLookups::baseOf(*currencies_),
+                                   currencies_.isLoaded() && ledgers_.isLoaded() && employees_.isLoaded());
     if (status_) {
         layout_->addWidget(status_, 0, Qt::AlignHCenter);
         return;
@@ -319,13 +291,7 @@ void PayrollSection::buildForm() {
 
 void PayrollSection::showLedgers() {
     if (!form_ || !ledgers_.isLoaded()) return;
-    for (ChoiceBox* picker : pickers_) {
-        const QVariant chosen = picker->currentData();
-        QSignalBlocker block(picker);
-        picker->clear();
-        for (const Ledger& ledger : *ledgers_) picker->addItem(ledger.name, QVariant::fromValue<qint64>(ledger.id));
-        picker->setCurrentIndex(chosen.isValid() ? picker->findData(chosen) : -1);
-    }
+    for (ChoiceBox* picker : pickers_) hr_ui::fillLedgerPicker(picker, *ledgers_);
 }
 
 void PayrollSection::showEmployees() {
@@ -334,7 +300,7 @@ void PayrollSection::showEmployees() {
         field->setParent(this);
         field->hide();
     }
-    clearLayout(employeeList_);
+    hr_ui::clearLayout(employeeList_);
     const AppLocalizations& l = AppLocalizations::require(this);
     for (const Employee& employee : *employees_) {
         auto* row = new QWidget(form_);
@@ -372,7 +338,7 @@ void PayrollSection::showEmployees() {
 
 void PayrollSection::showRuns() {
     if (!form_) return;
-    clearLayout(runList_);
+    hr_ui::clearLayout(runList_);
     if (runs_.error()) return runList_->addWidget(new ErrorState(runs_.error(), form_));
     if (!runs_.isLoaded()) return runList_->addWidget(new ProgressRing(form_), 0, Qt::AlignHCenter);
     const AppLocalizations& l = AppLocalizations::require(this);
@@ -451,7 +417,7 @@ void PayrollSection::runPayroll() {
         const QString text = field ? field->text().trimmed() : QString();
         if (text.isEmpty()) continue;
         const std::optional<BigInt> amount = Money::tryParseMinorUnits(text, base_->decimalPlaces);
-        if (!amount) return setMessage(amountsMessage(l));
+        if (!amount) return setMessage(hr_ui::amountsNotNumbers(this));
         if (*amount != 0) deductions[id] = *amount;
     }
     std::map<std::int64_t, QString> names;
@@ -515,7 +481,7 @@ void PayrollSection::runPayroll() {
                         return setMessage(l.text("Listed twice, or no longer employed: ", "مكرر في القائمة، أو لم يعد موظفًا: ") + joined + u'.');
                 }
             } catch (const ApprovalRequiredException& held) {
-                return setMessage(heldMessage(l, held.approvalRequestId()));
+                return setMessage(hr_ui::heldForApproval(this, held.approvalRequestId()));
             } catch (...) {
             }
             setMessage(l.text("Could not run payroll: ", "تعذّر تشغيل الرواتب: ") + hr_ui::errorSentence(this, error));
