@@ -37,6 +37,7 @@ EmployeesSection::EmployeesSection(HrContext& hr, QWidget* parent) : QWidget(par
     new_ = new QPushButton(this);
     new_->setObjectName(QStringLiteral("newEmployeeButton"));
     new_->setAutoDefault(false);
+    hr_ui::setVariant(new_, "text");
     top->addWidget(new_);
     layout->addLayout(top);
     formSlot_ = new QVBoxLayout;

@@ -48,6 +48,7 @@ EosbRow::EosbRow(HrContext& hr, Employee employee, Currency currency, std::optio
     post_ = new QPushButton(this);
     post_->setObjectName(QStringLiteral("postAccrual"));
     post_->setAutoDefault(false);
+    hr_ui::setVariant(post_, "text");
     layout->addWidget(post_);
     messageLabel_ = new StyledLabel(TextStyles::danger(), this);
     messageLabel_->setObjectName(QStringLiteral("accrualMessage"));

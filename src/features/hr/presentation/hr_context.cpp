@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QSignalBlocker>
+#include <QStyle>
 
 namespace hr_ui {
 
@@ -64,6 +65,12 @@ QString heldForApproval(const QWidget* widget, std::int64_t approvalRequestId) {
     return AppLocalizations::require(widget).text(
         QStringLiteral("Submitted for approval (request #%1); it is over the configured threshold.").arg(approvalRequestId),
         QStringLiteral("أُرسل للاعتماد (الطلب رقم %1)؛ لأنه يتجاوز الحد المعتمد.").arg(approvalRequestId));
+}
+
+void setVariant(QWidget* button, const char* variant) {
+    button->setProperty("variant", QString::fromLatin1(variant));
+    button->style()->unpolish(button);
+    button->style()->polish(button);
 }
 
 QString amountsNotNumbers(const QWidget* widget) {

@@ -51,6 +51,8 @@ void fillLedgerPicker(ChoiceBox* picker, const std::vector<Ledger>& ledgers);
 QWidget* sectionStatus(QWidget* parent, std::exception_ptr error, bool hasNoBaseCurrency, bool isLoaded);
 // A journal held for approval, with its request number.
 QString heldForApproval(const QWidget* widget, std::int64_t approvalRequestId);
+// A button's look from the theme: "text", "outlined", or empty for the filled one.
+void setVariant(QWidget* button, const char* variant);
 // An amount that could not be read.
 QString amountsNotNumbers(const QWidget* widget);
 }  // namespace hr_ui

@@ -53,7 +53,7 @@ WagesFileButton::WagesFileButton(HrContext& hr, PayrollRun run, Currency currenc
     button_ = new QPushButton(this);
     button_->setObjectName(QStringLiteral("wagesFile-%1").arg(run_.id));
     button_->setAutoDefault(false);
-    button_->setFlat(true);
+    hr_ui::setVariant(button_, "text");
     layout->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, [this] { save(); });
     setSaving(false);
@@ -159,7 +159,7 @@ void RunLines::showLines() {
                                        TextStyles::body(), this));
         auto* payslip = new QPushButton(l.text("Payslip", "قسيمة الراتب"), this);
         payslip->setObjectName(QStringLiteral("payslip-%1").arg(line.employeeId));
-        payslip->setFlat(true);
+        hr_ui::setVariant(payslip, "text");
         payslip->setAutoDefault(false);
         connect(payslip, &QPushButton::clicked, this, [this, line, employee] {
             PayslipDialog dialog(hr_, run_, line, employee, currency_, this);
