@@ -49,12 +49,7 @@ EmployeeForm::EmployeeForm(HrContext& hr, Currency base, std::optional<Employee>
         return box;
     };
     if (!editing_) {
-        joinDate_ = new QDateEdit(hr_.scope.clock()().date(), this);
-        joinDate_->setObjectName(QStringLiteral("joinDate"));
-        joinDate_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        joinDate_->setCalendarPopup(true);
-        joinDate_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-        joinDate_->setLayoutDirection(Qt::LeftToRight);
+        joinDate_ = hr_ui::dateField(hr_.scope.clock()().date(), QStringLiteral("joinDate"), this);
         joinBox_ = new FormField(joinDate_, this);
         identityRow_ = row(this, {boxed(name_, nameBox_, "name"), boxed(position_, positionBox_, "position"), joinBox_});
         layout->addWidget(identityRow_);

@@ -9,6 +9,7 @@
 #include "data/db/tables/ledgers_table.h"
 #include "l10n/app_localizations.h"
 
+#include <QDateEdit>
 #include <QLabel>
 #include <QLayout>
 #include <QSignalBlocker>
@@ -65,6 +66,16 @@ QString heldForApproval(const QWidget* widget, std::int64_t approvalRequestId) {
     return AppLocalizations::require(widget).text(
         QStringLiteral("Submitted for approval (request #%1); it is over the configured threshold.").arg(approvalRequestId),
         QStringLiteral("أُرسل للاعتماد (الطلب رقم %1)؛ لأنه يتجاوز الحد المعتمد.").arg(approvalRequestId));
+}
+
+QDateEdit* dateField(const QDate& date, const QString& name, QWidget* parent) {
+    auto* edit = new QDateEdit(date, parent);
+    edit->setObjectName(name);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edit->setCalendarPopup(true);
+    edit->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
+    edit->setLayoutDirection(Qt::LeftToRight);
+    return edit;
 }
 
 void setVariant(QWidget* button, const char* variant) {

@@ -15,6 +15,8 @@
 class AppContext;
 class ChoiceBox;
 class CompanyScope;
+class QDate;
+class QDateEdit;
 class QLayout;
 struct Ledger;
 class EmployeeRepository;
@@ -51,6 +53,8 @@ void fillLedgerPicker(ChoiceBox* picker, const std::vector<Ledger>& ledgers);
 QWidget* sectionStatus(QWidget* parent, std::exception_ptr error, bool hasNoBaseCurrency, bool isLoaded);
 // A journal held for approval, with its request number.
 QString heldForApproval(const QWidget* widget, std::int64_t approvalRequestId);
+// A date field for a day between 2000 and 2100, typed or picked, year first in both languages.
+QDateEdit* dateField(const QDate& date, const QString& name, QWidget* parent);
 // A button's look from the theme: "text", "outlined", or empty for the filled one.
 void setVariant(QWidget* button, const char* variant);
 // An amount that could not be read.

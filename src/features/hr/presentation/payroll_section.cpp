@@ -29,21 +29,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QDateEdit* dateField(const QDate& date, const char* name, QWidget* parent) {
-    auto* edit = new QDateEdit(date, parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    edit->setCalendarPopup(true);
-    edit->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-    // A date reads year first in both languages.
-    edit->setLayoutDirection(Qt::LeftToRight);
-    return edit;
-}
-
-}  // namespace
-
 // ---- Wages file ----------------------------------------------------------------------------
 
 WagesFileButton::WagesFileButton(HrContext& hr, PayrollRun run, Currency currency, QWidget* parent)
@@ -230,8 +215,8 @@ void PayrollSection::buildForm() {
 
     const QDate today = hr_.scope.clock()().date();
     const QDate first(today.year(), today.month(), 1);
-    start_ = dateField(first, "periodStart", form_);
-    end_ = dateField(first.addMonths(1).addDays(-1), "periodEnd", form_);
+    start_ = hr_ui::dateField(first, QStringLiteral("periodStart"), form_);
+    end_ = hr_ui::dateField(first.addMonths(1).addDays(-1), QStringLiteral("periodEnd"), form_);
     startBox_ = new FormField(start_, form_);
     endBox_ = new FormField(end_, form_);
     auto* dates = new QHBoxLayout;
