@@ -58,7 +58,8 @@ EmployeeForm::EmployeeForm(HrContext& hr, Currency base, std::optional<Employee>
                                  boxed(other_, otherBox_, "otherAllowances"), boxed(commission_, commissionBox_, "commission")}));
     inKind_ = new QCheckBox(this);
     inKind_->setObjectName(QStringLiteral("housingInKind"));
-    layout->addWidget(inKind_);
+    inKindLabel_ = new StyledLabel(TextStyles::body(), this);
+    layout->addWidget(hr_ui::labelledCheckBox(inKind_, inKindLabel_, this));
     gosi_ = new ChoiceBox(this);
     gosi_->setObjectName(QStringLiteral("gosiCategory"));
     gosi_->addItem(QString(), -1);
@@ -125,7 +126,8 @@ void EmployeeForm::retranslate() {
     housingBox_->setLabel(l.text("Housing allowance", "بدل السكن"));
     otherBox_->setLabel(l.text("Other allowances", "بدلات أخرى"));
     commissionBox_->setLabel(l.text("Commission % of sales (optional)", "نسبة العمولة من المبيعات (اختياري)"));
-    inKind_->setText(l.text("Housing provided in kind", "سكن مقدَّم عينياً"));
+    inKindLabel_->setText(l.text("Housing provided in kind", "سكن مقدَّم عينياً"));
+    inKind_->setAccessibleName(inKindLabel_->text());
     gosiBox_->setLabel(l.text("GOSI", "التأمينات الاجتماعية"));
     for (int i = 0; i < gosi_->count(); ++i) {
         const int data = gosi_->itemData(i).toInt();

@@ -10,7 +10,10 @@
 #include "l10n/app_localizations.h"
 
 #include <QDateEdit>
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -75,7 +78,21 @@ QDateEdit* dateField(const QDate& date, const QString& name, QWidget* parent) {
     edit->setCalendarPopup(true);
     edit->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
     edit->setLayoutDirection(Qt::LeftToRight);
+    // Western digits in the one order, whatever the interface language.
+    edit->setLocale(QLocale::c());
+    if (auto* text = edit->findChild<QLineEdit*>()) text->setLayoutDirection(Qt::LeftToRight);
     return edit;
+}
+
+QWidget* labelledCheckBox(QCheckBox* box, StyledLabel* label, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(box);
+    layout->addWidget(label, 1);
+    label->setBuddy(box);
+    return row;
 }
 
 void setVariant(QWidget* button, const char* variant) {

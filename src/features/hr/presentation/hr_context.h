@@ -17,7 +17,9 @@ class ChoiceBox;
 class CompanyScope;
 class QDate;
 class QDateEdit;
+class QCheckBox;
 class QLayout;
+class StyledLabel;
 struct Ledger;
 class EmployeeRepository;
 class HrLookups;
@@ -55,6 +57,8 @@ QWidget* sectionStatus(QWidget* parent, std::exception_ptr error, bool hasNoBase
 QString heldForApproval(const QWidget* widget, std::int64_t approvalRequestId);
 // A date field for a day between 2000 and 2100, typed or picked, year first in both languages.
 QDateEdit* dateField(const QDate& date, const QString& name, QWidget* parent);
+// A check box whose text is a themed label beside it, so it reads in the dark theme too.
+QWidget* labelledCheckBox(QCheckBox* box, StyledLabel* label, QWidget* parent);
 // A button's look from the theme: "text", "outlined", or empty for the filled one.
 void setVariant(QWidget* button, const char* variant);
 // An amount that could not be read.

@@ -293,10 +293,11 @@ void PayrollSection::showEmployees() {
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
-        auto* box = new QCheckBox(employee.name, row);
+        auto* box = new QCheckBox(row);
         box->setObjectName(QStringLiteral("include-%1").arg(employee.id));
+        box->setAccessibleName(employee.name);
         box->setChecked(std::find(ticked_.begin(), ticked_.end(), employee.id) != ticked_.end());
-        texts->addWidget(box);
+        texts->addWidget(hr_ui::labelledCheckBox(box, new StyledLabel(employee.name, TextStyles::body(), row), row));
         auto* category = new StyledLabel(gosiCategoryLabel(l.language(), employee.gosiCategory), TextStyles::secondary(), row);
         category->setContentsMargins(24, 0, 24, 0);
         texts->addWidget(category);
