@@ -34,7 +34,13 @@ namespace {
 class HrPayrollScreenTest : public ::testing::Test {
 protected:
     HrPayrollScreenTest() {
-        app_.openCompany(QStringLiteral("Acme"));
+        // Opened as the gateway would, with its fiscal year, so postings are dated inside it.
+        const QDateTime first(QDate(2025, 1, 1), QTime(0, 0));
+        const QDateTime last(QDate(2025, 12, 31), QTime(0, 0));
+        CreatedCompany created = app_.context().companies().createCompany(QStringLiteral("Acme"), "SAR", "SAR", first, last, std::nullopt);
+        app_.context().activeCompany().setActive(created.companyId, QStringLiteral("Acme"),
+                                                 std::shared_ptr<AppDatabase>(created.database.release()), FiscalPeriod{first, last},
+                                                 created.fiscalYearId);
         owner_ = scope().operators().createFirstOperator(QStringLiteral("Nora"), QStringLiteral("2468"));
         app_.context().operatorSession().signIn(owner_);
         const auto group = [this](const char* name) {
@@ -61,6 +67,9 @@ protected:
         window_ = std::make_unique<TestUiScope>(std::move(theme), locale);
         window_->resize(1100, 820);
         if (locale.language() == QLocale::Arabic) window_->setLayoutDirection(Qt::RightToLeft);
+        window_->setPalette(window_->theme().palette());
+        window_->setStyleSheet(window_->theme().styleSheet());
+        window_->setAutoFillBackground(true);
         auto* layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
         screen_ = new HrPayrollScreen(app_.context(), scope(), window_.get());
@@ -235,7 +244,8 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     pick(payroll->ledgerPicker(4), QStringLiteral("Staff advances"));
     shoot(QStringLiteral("hr-payroll-form-en-light"));
     press(payroll->runButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count("payroll_runs") == 1 && payroll->labelField()->text().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("payroll_runs") == 1 && payroll->labelField()->text().isEmpty(); }, 10000))
+        << payroll->message().toStdString();
     EXPECT_EQ(payroll->message(), QString());
     const PayrollRun run = *db().payrollRuns().selectOne();
     ASSERT_TRUE(run.resultingVoucherId.has_value());

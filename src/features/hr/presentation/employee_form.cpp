@@ -34,10 +34,6 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> items) {
     return box;
 }
 
-QString amountsMessage(const AppLocalizations& l) {
-    return l.text("Enter amounts as numbers, such as 8000 or 8000.50.", "أدخل المبالغ كأرقام، مثل 8000 أو 8000.50.");
-}
-
 }  // namespace
 
 EmployeeForm::EmployeeForm(HrContext& hr, Currency base, std::optional<Employee> editing, std::function<void()> onSaved, QWidget* parent)
@@ -53,11 +49,7 @@ EmployeeForm::EmployeeForm(HrContext& hr, Currency base, std::optional<Employee>
         return box;
     };
     if (!editing_) {
-        joinDate_ = new QDateEdit(hr_.scope.clock()().date(), this);
-        joinDate_->setObjectName(QStringLiteral("joinDate"));
-        joinDate_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        joinDate_->setCalendarPopup(true);
-        joinDate_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
+        joinDate_ = hr_ui::dateField(hr_.scope.clock()().date(), QStringLiteral("joinDate"), this);
         joinBox_ = new FormField(joinDate_, this);
         identityRow_ = row(this, {boxed(name_, nameBox_, "name"), boxed(position_, positionBox_, "position"), joinBox_});
         layout->addWidget(identityRow_);
@@ -66,7 +58,8 @@ EmployeeForm::EmployeeForm(HrContext& hr, Currency base, std::optional<Employee>
                                  boxed(other_, otherBox_, "otherAllowances"), boxed(commission_, commissionBox_, "commission")}));
     inKind_ = new QCheckBox(this);
     inKind_->setObjectName(QStringLiteral("housingInKind"));
-    layout->addWidget(inKind_);
+    inKindLabel_ = new StyledLabel(TextStyles::body(), this);
+    layout->addWidget(hr_ui::labelledCheckBox(inKind_, inKindLabel_, this));
     gosi_ = new ChoiceBox(this);
     gosi_->setObjectName(QStringLiteral("gosiCategory"));
     gosi_->addItem(QString(), -1);
@@ -133,7 +126,8 @@ void EmployeeForm::retranslate() {
     housingBox_->setLabel(l.text("Housing allowance", "بدل السكن"));
     otherBox_->setLabel(l.text("Other allowances", "بدلات أخرى"));
     commissionBox_->setLabel(l.text("Commission % of sales (optional)", "نسبة العمولة من المبيعات (اختياري)"));
-    inKind_->setText(l.text("Housing provided in kind", "سكن مقدَّم عينياً"));
+    inKindLabel_->setText(l.text("Housing provided in kind", "سكن مقدَّم عينياً"));
+    inKind_->setAccessibleName(inKindLabel_->text());
     gosiBox_->setLabel(l.text("GOSI", "التأمينات الاجتماعية"));
     for (int i = 0; i < gosi_->count(); ++i) {
         const int data = gosi_->itemData(i).toInt();
@@ -187,11 +181,11 @@ void EmployeeForm::save() {
     const int categoryData = gosi_->currentData().toInt();
     const std::optional<GosiCategory> category = categoryData < 0 ? std::nullopt : std::optional(static_cast<GosiCategory>(categoryData));
 
-    if (category == GosiCategory::customRates && (!employeeBp || !employerBp)) return setMessage(amountsMessage(l));
+    if (category == GosiCategory::customRates && (!employeeBp || !employerBp)) return setMessage(hr_ui::amountsNotNumbers(this));
     if (!editing_ && (name.isEmpty() || position.isEmpty() || basic_->text().trimmed().isEmpty())) {
         return setMessage(l.text("Name, position, and a valid base salary are required", "الاسم والمسمى الوظيفي وراتب أساسي صحيح مطلوبة"));
     }
-    if (!basic || !housing || !other || !commissionReadable) return setMessage(amountsMessage(l));
+    if (!basic || !housing || !other || !commissionReadable) return setMessage(hr_ui::amountsNotNumbers(this));
 
     setSaving(true);
     setMessage({});

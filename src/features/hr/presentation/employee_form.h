@@ -53,6 +53,7 @@ private:
     FormField *basicBox_, *housingBox_, *otherBox_, *commissionBox_;
     QLineEdit *basic_, *housing_, *other_, *commission_;
     QCheckBox* inKind_;
+    StyledLabel* inKindLabel_;
     FormField *gosiBox_, *gosiNumberBox_, *nationalIdBox_, *ibanBox_;
     ChoiceBox* gosi_;
     QLineEdit *gosiNumber_, *nationalId_, *iban_;

@@ -37,6 +37,7 @@ EmployeesSection::EmployeesSection(HrContext& hr, QWidget* parent) : QWidget(par
     new_ = new QPushButton(this);
     new_->setObjectName(QStringLiteral("newEmployeeButton"));
     new_->setAutoDefault(false);
+    hr_ui::setVariant(new_, "text");
     top->addWidget(new_);
     layout->addLayout(top);
     formSlot_ = new QVBoxLayout;
@@ -102,7 +103,7 @@ void EmployeesSection::toggleEdit(const Employee& employee) {
 
 void EmployeesSection::confirmDeactivate(const Employee& employee) {
     const AppLocalizations& l = AppLocalizations::require(this);
-    ConfirmDialog dialog(l.text("Deactivate ", "إيقاف ") + employee.name + l.text("?", "؟") + u"\n\n" +
+    ConfirmDialog dialog(l.text("Deactivate ", "إيقاف ") + employee.name + l.text("?", "؟") + QStringLiteral("\n\n") +
                              l.text("They will no longer appear in the employee list or in new payroll runs. Past payroll runs and "
                                     "their vouchers are kept.",
                                     "لن يظهر بعد الآن في قائمة الموظفين ولا في مسيرات الرواتب الجديدة. تبقى مسيرات الرواتب السابقة ومستنداتها."),
@@ -125,15 +126,8 @@ void EmployeesSection::showList() {
         list_->removeWidget(editForm_);
         editForm_->setParent(this);
     }
-    // A row may be the one whose button asked for this: it goes once its handler has returned.
-    while (QLayoutItem* item = list_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setObjectName(QString());
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    // A row may be the one whose button asked for this.
+    hr_ui::clearLayout(list_);
     const AppLocalizations& l = AppLocalizations::require(this);
     if (employees_.error()) {
         list_->addWidget(new ErrorState(employees_.error(), this));

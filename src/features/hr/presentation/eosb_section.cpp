@@ -48,6 +48,7 @@ EosbRow::EosbRow(HrContext& hr, Employee employee, Currency currency, std::optio
     post_ = new QPushButton(this);
     post_->setObjectName(QStringLiteral("postAccrual"));
     post_->setAutoDefault(false);
+    hr_ui::setVariant(post_, "text");
     layout->addWidget(post_);
     messageLabel_ = new StyledLabel(TextStyles::danger(), this);
     messageLabel_->setObjectName(QStringLiteral("accrualMessage"));
@@ -97,13 +98,10 @@ void EosbRow::post() {
         [this](std::int64_t) { setPosting(false); },
         [this](std::exception_ptr error) {
             setPosting(false);
-            const AppLocalizations& l = AppLocalizations::require(this);
             try {
                 std::rethrow_exception(error);
             } catch (const ApprovalRequiredException& held) {
-                return setMessage(l.text(QStringLiteral("Submitted for approval (request #%1); it is over the configured threshold.")
-                                             .arg(held.approvalRequestId()),
-                                         QStringLiteral("أُرسل للاعتماد (الطلب رقم %1)؛ لأنه يتجاوز الحد المعتمد.").arg(held.approvalRequestId())));
+                return setMessage(hr_ui::heldForApproval(this, held.approvalRequestId()));
             } catch (...) {
             }
             setMessage(hr_ui::errorSentence(this, error));
@@ -147,17 +145,9 @@ void EosbSection::resolve() {
         status_->deleteLater();
         status_ = nullptr;
     }
-    const std::exception_ptr error = currencies_.error() ? currencies_.error() : ledgers_.error() ? ledgers_.error() : employees_.error();
-    if (error) {
-        status_ = new ErrorState(error, this);
-    } else if (currencies_.isLoaded() && !HrLookups::baseOf(*currencies_)) {
-        auto* empty = new StyledLabel(AppLocalizations::require(this).text("No currencies configured yet", "لم يتم إعداد أي عملات بعد"),
-                                      TextStyles::secondary(), this);
-        empty->setAlignment(Qt::AlignCenter);
-        status_ = empty;
-    } else if (!currencies_.isLoaded() || !ledgers_.isLoaded() || !employees_.isLoaded()) {
-        status_ = new ProgressRing(this);
-    }
+    status_ = hr_ui::sectionStatus(this, currencies_.error() ? currencies_.error() : ledgers_.error() ? ledgers_.error() : employees_.error(),
+                                   currencies_.isLoaded() && !HrLookups::baseOf(*currencies_),
+                                   currencies_.isLoaded() && ledgers_.isLoaded() && employees_.isLoaded());
     if (status_) {
         layout_->addWidget(status_, 0, Qt::AlignHCenter);
         return;
@@ -193,25 +183,12 @@ void EosbSection::resolve() {
 
 void EosbSection::showLedgers() {
     if (!form_ || !ledgers_.isLoaded()) return;
-    for (ChoiceBox* picker : {expense_, liability_}) {
-        const QVariant chosen = picker->currentData();
-        QSignalBlocker block(picker);
-        picker->clear();
-        for (const Ledger& ledger : *ledgers_) picker->addItem(ledger.name, QVariant::fromValue<qint64>(ledger.id));
-        picker->setCurrentIndex(chosen.isValid() ? picker->findData(chosen) : -1);
-    }
+    for (ChoiceBox* picker : {expense_, liability_}) hr_ui::fillLedgerPicker(picker, *ledgers_);
 }
 
 void EosbSection::showRows() {
     if (!form_ || !employees_.isLoaded()) return;
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->setObjectName(QString());
-            row->deleteLater();
-        }
-        delete item;
-    }
+    hr_ui::clearLayout(rows_);
     for (const Employee& employee : *employees_) {
         rows_->addWidget(new EosbRow(hr_, employee, *base_, picked(expense_), picked(liability_), form_));
     }

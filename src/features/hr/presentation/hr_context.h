@@ -5,12 +5,22 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <vector>
+
 #include <exception>
 #include <functional>
 #include <optional>
 
 class AppContext;
+class ChoiceBox;
 class CompanyScope;
+class QDate;
+class QDateEdit;
+class QCheckBox;
+class QLayout;
+class StyledLabel;
+struct Ledger;
 class EmployeeRepository;
 class HrLookups;
 class PayrollRepository;
@@ -36,4 +46,21 @@ QString errorSentence(const QWidget* widget, std::exception_ptr error);
 void showMessage(QWidget* label, const QString& text);
 // The window's snack bar.
 void snack(const QWidget* widget, const QString& text);
+// Empties a layout; its widgets go once the handler that asked for it has returned.
+void clearLayout(QLayout* layout);
+// Every ledger by name, valued by id, keeping the choice made while the ledger still exists.
+void fillLedgerPicker(ChoiceBox* picker, const std::vector<Ledger>& ledgers);
+// What a section shows before its lists are in: the first failure, "No currencies configured
+// yet", or a progress ring; nothing once it can show itself.
+QWidget* sectionStatus(QWidget* parent, std::exception_ptr error, bool hasNoBaseCurrency, bool isLoaded);
+// A journal held for approval, with its request number.
+QString heldForApproval(const QWidget* widget, std::int64_t approvalRequestId);
+// A date field for a day between 2000 and 2100, typed or picked, year first in both languages.
+QDateEdit* dateField(const QDate& date, const QString& name, QWidget* parent);
+// A check box whose text is a themed label beside it, so it reads in the dark theme too.
+QWidget* labelledCheckBox(QCheckBox* box, StyledLabel* label, QWidget* parent);
+// A button's look from the theme: "text", "outlined", or empty for the filled one.
+void setVariant(QWidget* button, const char* variant);
+// An amount that could not be read.
+QString amountsNotNumbers(const QWidget* widget);
 }  // namespace hr_ui

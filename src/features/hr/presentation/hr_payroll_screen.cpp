@@ -52,13 +52,12 @@ HrPayrollScreen::HrPayrollScreen(AppContext& context, CompanyScope& scope, QWidg
         group->addButton(segments_[i], i);
         segments->addWidget(segments_[i], 1);
     }
-    segments_[0]->setChecked(true);
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { showSection(static_cast<Section>(id)); });
     layout->addLayout(segments);
     body_ = new QVBoxLayout;
     layout->addLayout(body_, 1);
     retranslate();
-    rebuildSection();
+    showSection(Section::employees);
 }
 
 HrPayrollScreen::~HrPayrollScreen() {
@@ -76,6 +75,7 @@ void HrPayrollScreen::setPayslipExports(ReportExportToolbar::Exports exports) { 
 
 void HrPayrollScreen::showSection(Section section) {
     segments_[static_cast<int>(section)]->setChecked(true);
+    for (int i = 0; i < 3; ++i) hr_ui::setVariant(segments_[i], i == static_cast<int>(section) ? "" : "outlined");
     if (section == section_ && current_) return;
     section_ = section;
     rebuildSection();

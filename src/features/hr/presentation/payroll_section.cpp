@@ -29,41 +29,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setObjectName(QString());
-            widget->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
-
-QString heldMessage(const AppLocalizations& l, std::int64_t requestId) {
-    return l.text(QStringLiteral("Submitted for approval (request #%1); it is over the configured threshold.").arg(requestId),
-                  QStringLiteral("أُرسل للاعتماد (الطلب رقم %1)؛ لأنه يتجاوز الحد المعتمد.").arg(requestId));
-}
-
-QString amountsMessage(const AppLocalizations& l) {
-    return l.text("Enter amounts as numbers, such as 8000 or 8000.50.", "أدخل المبالغ كأرقام، مثل 8000 أو 8000.50.");
-}
-
-QDateEdit* dateField(const QDate& date, const char* name, QWidget* parent) {
-    auto* edit = new QDateEdit(date, parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    edit->setCalendarPopup(true);
-    edit->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-    return edit;
-}
-
-}  // namespace
-
 // ---- Wages file ----------------------------------------------------------------------------
 
 WagesFileButton::WagesFileButton(HrContext& hr, PayrollRun run, Currency currency, QWidget* parent)
@@ -73,7 +38,7 @@ WagesFileButton::WagesFileButton(HrContext& hr, PayrollRun run, Currency currenc
     button_ = new QPushButton(this);
     button_->setObjectName(QStringLiteral("wagesFile-%1").arg(run_.id));
     button_->setAutoDefault(false);
-    button_->setFlat(true);
+    hr_ui::setVariant(button_, "text");
     layout->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, [this] { save(); });
     setSaving(false);
@@ -163,7 +128,7 @@ RunLines::RunLines(HrContext& hr, PayrollRun run, Currency currency, QWidget* pa
 }
 
 void RunLines::showLines() {
-    clearLayout(list_);
+    hr_ui::clearLayout(list_);
     if (data_.error()) return list_->addWidget(new ErrorState(data_.error(), this));
     if (!data_.isLoaded()) return list_->addWidget(new ProgressRing(this), 0, Qt::AlignHCenter);
     const AppLocalizations& l = AppLocalizations::require(this);
@@ -179,7 +144,7 @@ void RunLines::showLines() {
                                        TextStyles::body(), this));
         auto* payslip = new QPushButton(l.text("Payslip", "قسيمة الراتب"), this);
         payslip->setObjectName(QStringLiteral("payslip-%1").arg(line.employeeId));
-        payslip->setFlat(true);
+        hr_ui::setVariant(payslip, "text");
         payslip->setAutoDefault(false);
         connect(payslip, &QPushButton::clicked, this, [this, line, employee] {
             PayslipDialog dialog(hr_, run_, line, employee, currency_, this);
@@ -223,21 +188,13 @@ void PayrollSection::resolve() {
         return;
     }
     // The first list still loading or failed decides what the whole section shows.
-    std::exception_ptr error = currencies_.error() ? currencies_.error() : ledgers_.error() ? ledgers_.error() : employees_.error();
-    const bool loaded = currencies_.isLoaded() && ledgers_.isLoaded() && employees_.isLoaded();
     if (status_) {
         status_->deleteLater();
         status_ = nullptr;
     }
-    if (error) {
-        status_ = new ErrorState(error, this);
-    } else if (currencies_.isLoaded() && !HrLookups::baseOf(*currencies_)) {
-        status_ = new StyledLabel(AppLocalizations::require(this).text("No currencies configured yet", "لم يتم إعداد أي عملات بعد"),
-                                  TextStyles::secondary(), this);
-        static_cast<StyledLabel*>(status_)->setAlignment(Qt::AlignCenter);
-    } else if (!loaded) {
-        status_ = new ProgressRing(this);
-    }
+    status_ = hr_ui::sectionStatus(this, currencies_.error() ? currencies_.error() : ledgers_.error() ? ledgers_.error() : employees_.error(),
+                                   currencies_.isLoaded() && !HrLookups::baseOf(*currencies_),
+                                   currencies_.isLoaded() && ledgers_.isLoaded() && employees_.isLoaded());
     if (status_) {
         layout_->addWidget(status_, 0, Qt::AlignHCenter);
         return;
@@ -258,8 +215,8 @@ void PayrollSection::buildForm() {
 
     const QDate today = hr_.scope.clock()().date();
     const QDate first(today.year(), today.month(), 1);
-    start_ = dateField(first, "periodStart", form_);
-    end_ = dateField(first.addMonths(1).addDays(-1), "periodEnd", form_);
+    start_ = hr_ui::dateField(first, QStringLiteral("periodStart"), form_);
+    end_ = hr_ui::dateField(first.addMonths(1).addDays(-1), QStringLiteral("periodEnd"), form_);
     startBox_ = new FormField(start_, form_);
     endBox_ = new FormField(end_, form_);
     auto* dates = new QHBoxLayout;
@@ -319,13 +276,7 @@ void PayrollSection::buildForm() {
 
 void PayrollSection::showLedgers() {
     if (!form_ || !ledgers_.isLoaded()) return;
-    for (ChoiceBox* picker : pickers_) {
-        const QVariant chosen = picker->currentData();
-        QSignalBlocker block(picker);
-        picker->clear();
-        for (const Ledger& ledger : *ledgers_) picker->addItem(ledger.name, QVariant::fromValue<qint64>(ledger.id));
-        picker->setCurrentIndex(chosen.isValid() ? picker->findData(chosen) : -1);
-    }
+    for (ChoiceBox* picker : pickers_) hr_ui::fillLedgerPicker(picker, *ledgers_);
 }
 
 void PayrollSection::showEmployees() {
@@ -334,7 +285,7 @@ void PayrollSection::showEmployees() {
         field->setParent(this);
         field->hide();
     }
-    clearLayout(employeeList_);
+    hr_ui::clearLayout(employeeList_);
     const AppLocalizations& l = AppLocalizations::require(this);
     for (const Employee& employee : *employees_) {
         auto* row = new QWidget(form_);
@@ -342,10 +293,11 @@ void PayrollSection::showEmployees() {
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
-        auto* box = new QCheckBox(employee.name, row);
+        auto* box = new QCheckBox(row);
         box->setObjectName(QStringLiteral("include-%1").arg(employee.id));
+        box->setAccessibleName(employee.name);
         box->setChecked(std::find(ticked_.begin(), ticked_.end(), employee.id) != ticked_.end());
-        texts->addWidget(box);
+        texts->addWidget(hr_ui::labelledCheckBox(box, new StyledLabel(employee.name, TextStyles::body(), row), row));
         auto* category = new StyledLabel(gosiCategoryLabel(l.language(), employee.gosiCategory), TextStyles::secondary(), row);
         category->setContentsMargins(24, 0, 24, 0);
         texts->addWidget(category);
@@ -372,7 +324,7 @@ void PayrollSection::showEmployees() {
 
 void PayrollSection::showRuns() {
     if (!form_) return;
-    clearLayout(runList_);
+    hr_ui::clearLayout(runList_);
     if (runs_.error()) return runList_->addWidget(new ErrorState(runs_.error(), form_));
     if (!runs_.isLoaded()) return runList_->addWidget(new ProgressRing(form_), 0, Qt::AlignHCenter);
     const AppLocalizations& l = AppLocalizations::require(this);
@@ -451,7 +403,7 @@ void PayrollSection::runPayroll() {
         const QString text = field ? field->text().trimmed() : QString();
         if (text.isEmpty()) continue;
         const std::optional<BigInt> amount = Money::tryParseMinorUnits(text, base_->decimalPlaces);
-        if (!amount) return setMessage(amountsMessage(l));
+        if (!amount) return setMessage(hr_ui::amountsNotNumbers(this));
         if (*amount != 0) deductions[id] = *amount;
     }
     std::map<std::int64_t, QString> names;
@@ -515,7 +467,7 @@ void PayrollSection::runPayroll() {
                         return setMessage(l.text("Listed twice, or no longer employed: ", "مكرر في القائمة، أو لم يعد موظفًا: ") + joined + u'.');
                 }
             } catch (const ApprovalRequiredException& held) {
-                return setMessage(heldMessage(l, held.approvalRequestId()));
+                return setMessage(hr_ui::heldForApproval(this, held.approvalRequestId()));
             } catch (...) {
             }
             setMessage(l.text("Could not run payroll: ", "تعذّر تشغيل الرواتب: ") + hr_ui::errorSentence(this, error));
