@@ -12,6 +12,7 @@
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
 #include "data/repositories/cost_centre_repository.h"
+#include "features/ledgers/presentation/party_details_fields.h"
 #include "l10n/app_localizations.h"
 
 #include <QCheckBox>
@@ -228,6 +229,7 @@ void CostCentresScreen::showList() {
         auto* active = new QCheckBox(row);
         active->setObjectName(QStringLiteral("active-") + QString::number(centre.id));
         active->setChecked(centre.isActive);
+        followThemeText(active);
         const std::int64_t id = centre.id;
         const bool stored = centre.isActive;
         connect(active, &QCheckBox::clicked, this, [this, id, stored, active](bool isActive) {

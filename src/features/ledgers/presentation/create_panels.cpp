@@ -172,6 +172,8 @@ void CreateGroupPanel::retranslate() {
                                                         : l.text("Current asset", "أصل متداول"));
     cashOrBank_->setVisible(nature == LedgerNature::asset);
     cashOrBank_->setText(l.text("Cash or bank", "نقد أو بنك"));
+    followThemeText(current_);
+    followThemeText(cashOrBank_);
     cancel_->setText(l.text("Cancel", "إلغاء"));
     create_->setText(isBusy_ ? l.text("Creating…", "جارٍ الإنشاء…") : l.text("Create", "إنشاء"));
 }

@@ -348,6 +348,8 @@ void GroupDetailPanel::retranslate() {
     current_->setText(group_.natureType == LedgerNature::liability ? l.text("Current liability", "التزام متداول")
                                                                     : l.text("Current asset", "أصل متداول"));
     cashOrBank_->setText(l.text("Cash or bank", "نقد أو بنك"));
+    followThemeText(current_);
+    followThemeText(cashOrBank_);
     save_->setText(isSaving_ ? l.text("Saving…", "جارٍ الحفظ…") : l.text("Save", "حفظ"));
     if (!hasGroup_) return;
     name_->setText(ledgerGroupDisplayName(l.language(), group_));

@@ -2,6 +2,7 @@
 
 #include "core/localization/accounting_labels.h"
 #include "core/money/money.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/styled_label.h"
@@ -45,6 +46,12 @@ QFrame* divider(QWidget* parent) {
 }
 
 }  // namespace
+
+void followThemeText(QCheckBox* box) {
+    // A rule of its own: the style-sheet style manages check boxes' palettes and would put back the
+    // colours a box was first polished with.
+    box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(AppTheme::of(box).scheme().onSurface.name()));
+}
 
 PartyDetailsFields::PartyDetailsFields(std::optional<LedgerNature> nature, const std::vector<Ledger>& ledgers,
                                        std::optional<std::int64_t> ownLedgerId, std::int64_t decimalPlaces,
@@ -201,6 +208,8 @@ void PartyDetailsFields::emitInput() {
 void PartyDetailsFields::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
     partyHeading_->setText(l.text("Party details (optional)", "بيانات الجهة (اختياري)"));
+    followThemeText(billWise_);
+    followThemeText(zatca_);
     billWise_->setText(l.text("Maintain bill-by-bill (track each invoice separately)", "التتبع فاتورة بفاتورة (تتبع كل فاتورة على حدة)"));
     const std::pair<const char*, std::pair<QString, QString>> labels[] = {
         {"vat", {"VAT registration number", "الرقم الضريبي"}},

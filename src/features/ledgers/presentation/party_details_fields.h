@@ -16,6 +16,9 @@ class QCheckBox;
 class QLineEdit;
 class StyledLabel;
 
+// Gives a check box the text colour of the window's theme now; called again after each theme change.
+void followThemeText(QCheckBox* box);
+
 // The part of a ledger form that edits its party details: for asset and liability ledgers the
 // party's identifiers, address, contact and credit terms; for income and expense ledgers the
 // automatic tax; nothing for equity. After every change it hands its parent a complete new input,
