@@ -99,6 +99,14 @@ std::unique_ptr<TestUiScope> window() {
     return host;
 }
 
+// The screen in `host`, once its three lists have been read.
+LedgerListScreen* loadedScreen(QWidget* host) {
+    auto* screen = new LedgerListScreen(chart().context(), chart().scope(), host);
+    host->layout()->addWidget(screen);
+    while (!screen->isLoaded()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return screen;
+}
+
 void BM_ChartRead(benchmark::State& state) {
     CompanyScope& scope = chart().scope();
     double total = 0;
@@ -139,9 +147,7 @@ double baselineMs() {
 void BM_ChartOpen(benchmark::State& state) {
     const double baseline = baselineMs();
     auto host = window();
-    auto* screen = new LedgerListScreen(chart().context(), chart().scope(), host.get());
-    host->layout()->addWidget(screen);
-    while (!screen->isLoaded()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    LedgerListScreen* screen = loadedScreen(host.get());
     double total = 0;
     double worst = 0;
     for (auto _ : state) {
@@ -163,9 +169,7 @@ void BM_ChartOpen(benchmark::State& state) {
 void BM_ChartFilter(benchmark::State& state) {
     const double baseline = baselineMs();
     auto host = window();
-    auto* screen = new LedgerListScreen(chart().context(), chart().scope(), host.get());
-    host->layout()->addWidget(screen);
-    while (!screen->isLoaded()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    LedgerListScreen* screen = loadedScreen(host.get());
     std::size_t next = 0;
     const auto& groups = chart().groupIds();
     double total = 0;
@@ -192,9 +196,7 @@ void BM_ChartFilter(benchmark::State& state) {
 // The frame alone, with nothing changed: what any screen of this window pays to be drawn.
 void BM_ChartFrame(benchmark::State& state) {
     auto host = window();
-    auto* screen = new LedgerListScreen(chart().context(), chart().scope(), host.get());
-    host->layout()->addWidget(screen);
-    while (!screen->isLoaded()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    loadedScreen(host.get());
     double total = 0;
     for (auto _ : state) {
         const double ms = millisecondsOf([&] { benchmark::DoNotOptimize(host->grab()); });

@@ -73,6 +73,10 @@ TEST_F(LedgerListScreenTest, BuildsASmallChartFromTheKeyboardAndRefusesAViewer) 
     EXPECT_TRUE(groupForm->cashOrBankBox()->isHidden());
     pick(groupForm->parentBox(), QStringLiteral("Liabilities"));
     typeInto(groupForm->nameField(), QStringLiteral("  Short-term loans "));
+    // The screen's keys work from inside a field and keep an open panel as typed.
+    QTest::keyClick(groupForm->nameField(), Qt::Key_G, Qt::AltModifier);
+    ASSERT_EQ(screen->createGroupPanel(), groupForm);
+    EXPECT_EQ(groupForm->nameField()->text(), "  Short-term loans ");
     shoot(QStringLiteral("chart_create_group_en_light"));
     QTest::keyClick(groupForm->nameField(), Qt::Key_Return);
     waitClosed(screen);

@@ -51,11 +51,17 @@ void setErrorLine(StyledLabel* label, const QString& text) {
     label->setVisible(!text.isEmpty());
 }
 
-QPushButton* filledButton(QWidget* parent, const QString& name) {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
+// The end of a form: its error line, then its create button at the trailing edge.
+void addErrorAndCreate(QVBoxLayout* layout, QWidget* form, StyledLabel*& error, QPushButton*& create) {
+    error = errorLine(form);
+    layout->addWidget(error);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    create = new QPushButton(form);
+    create->setObjectName(QStringLiteral("create"));
+    create->setAutoDefault(false);
+    actions->addWidget(create);
+    layout->addLayout(actions);
 }
 
 // A form in a frame of the primary colour.
@@ -96,13 +102,7 @@ public:
         placesBox->setLabel(l.text("Decimal places", "عدد الخانات العشرية"));
         row->addWidget(placesBox);
         layout->addLayout(row);
-        error_ = errorLine(this);
-        layout->addWidget(error_);
-        auto* actions = new QHBoxLayout;
-        actions->addStretch();
-        create_ = filledButton(this, QStringLiteral("create"));
-        actions->addWidget(create_);
-        layout->addLayout(actions);
+        addErrorAndCreate(layout, this, error_, create_);
         setBusy(false);
         for (QLineEdit* field : {iso_, symbol_, places_}) connect(field, &QLineEdit::returnPressed, this, [this] { create(); });
         connect(create_, &QPushButton::clicked, this, [this] { create(); });
@@ -273,13 +273,7 @@ public:
         dateBox->setLabel(l.text("As of", "بتاريخ"));
         row->addWidget(dateBox);
         layout->addLayout(row);
-        error_ = errorLine(this);
-        layout->addWidget(error_);
-        auto* actions = new QHBoxLayout;
-        actions->addStretch();
-        create_ = filledButton(this, QStringLiteral("create"));
-        actions->addWidget(create_);
-        layout->addLayout(actions);
+        addErrorAndCreate(layout, this, error_, create_);
         showDate();
         setBusy(false);
         connect(rate_, &QLineEdit::returnPressed, this, [this] { create(); });

@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -155,6 +156,15 @@ LedgerListScreen::LedgerListScreen(AppContext& context, CompanyScope& scope, QWi
 
     connect(newGroup_, &QPushButton::clicked, this, [this] { openPanel(PanelMode::createGroup); });
     connect(newLedger_, &QPushButton::clicked, this, [this] { openPanel(PanelMode::createLedger); });
+    // Shortcuts of this screen, wherever the focus is inside it. Taken through the shortcut map, so a
+    // field holding the focus never types the letter; the screen acts even where the window has a
+    // shortcut of the same keys.
+    for (const auto& [key, mode] : {std::pair{Qt::Key_G, PanelMode::createGroup}, std::pair{Qt::Key_C, PanelMode::createLedger}}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, mode] { openPanel(mode); });
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, mode] { openPanel(mode); });
+    }
 
     const auto refresh = [this] { showChart(); };
     scope_.ledgers().watchGroups(this, groups_.onResult(refresh), groups_.onError(refresh));
@@ -373,26 +383,9 @@ void LedgerListScreen::retranslate() {
     showTable();
 }
 
-bool LedgerListScreen::isOwnShortcut(const QKeyEvent* event) {
-    return event->modifiers() == Qt::AltModifier && (event->key() == Qt::Key_G || event->key() == Qt::Key_C);
-}
-
 bool LedgerListScreen::event(QEvent* event) {
     if (event->type() == kUiScopeChangedEvent) retranslate();
-    // The screen's own keys come before the window's shortcuts.
-    if (event->type() == QEvent::ShortcutOverride && isOwnShortcut(static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
     return QWidget::event(event);
-}
-
-void LedgerListScreen::keyPressEvent(QKeyEvent* event) {
-    if (isOwnShortcut(event)) {
-        openPanel(event->key() == Qt::Key_G ? PanelMode::createGroup : PanelMode::createLedger);
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void LedgerListScreen::showEvent(QShowEvent* event) {

@@ -74,11 +74,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    static bool isOwnShortcut(const QKeyEvent* event);
     void retranslate();
     void showTree();
     void showTable();
