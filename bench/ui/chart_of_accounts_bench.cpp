@@ -2,7 +2,8 @@
 // of the three lists from the file (on the database's worker), then what the screen does once it
 // has them: building the tree, the sorted and totalled table and rendering the whole window once,
 // and choosing another group (filter, totals, render). Beside them, the bare baseline: a plain list view of the
-// same 5,000 names reset and the window rendered. Counters: milliseconds, and screen/baseline.
+// same 5,000 names reset and the window rendered. Counters: milliseconds (build_ms and filter_ms
+// without the render, mean_ms and worst_ms with it), and screen/baseline.
 
 #include "app/app_context.h"
 #include "data/db/seed/default_chart_of_accounts.h"
@@ -149,12 +150,12 @@ void BM_ChartOpen(benchmark::State& state) {
     auto host = window();
     LedgerListScreen* screen = loadedScreen(host.get());
     double total = 0;
+    double buildTotal = 0;
     double worst = 0;
     for (auto _ : state) {
-        const double ms = millisecondsOf([&] {
-            screen->showChart();
-            benchmark::DoNotOptimize(host->grab());
-        });
+        const double build = millisecondsOf([&] { screen->showChart(); });
+        const double ms = build + millisecondsOf([&] { benchmark::DoNotOptimize(host->grab()); });
+        buildTotal += build;
         state.SetIterationTime(ms / 1000);
         total += ms;
         worst = std::max(worst, ms);
@@ -164,6 +165,7 @@ void BM_ChartOpen(benchmark::State& state) {
     state.counters["worst_ms"] = worst;
     state.counters["baseline_ms"] = baseline;
     state.counters["vs_baseline"] = mean / baseline;
+    state.counters["build_ms"] = buildTotal / static_cast<double>(state.iterations());
 }
 
 void BM_ChartFilter(benchmark::State& state) {
@@ -171,6 +173,7 @@ void BM_ChartFilter(benchmark::State& state) {
     auto host = window();
     LedgerListScreen* screen = loadedScreen(host.get());
     std::size_t next = 0;
+    double logicTotal = 0;
     const auto& groups = chart().groupIds();
     double total = 0;
     double worst = 0;
@@ -178,10 +181,9 @@ void BM_ChartFilter(benchmark::State& state) {
         // Every fourth choice is "All Ledgers", the widest filter.
         const std::optional<std::int64_t> group = next % 4 == 0 ? std::nullopt : std::optional(groups[next % groups.size()]);
         ++next;
-        const double ms = millisecondsOf([&] {
-            screen->chooseGroup(group);
-            benchmark::DoNotOptimize(host->grab());
-        });
+        const double logic = millisecondsOf([&] { screen->chooseGroup(group); });
+        const double ms = logic + millisecondsOf([&] { benchmark::DoNotOptimize(host->grab()); });
+        logicTotal += logic;
         state.SetIterationTime(ms / 1000);
         total += ms;
         worst = std::max(worst, ms);
@@ -191,6 +193,7 @@ void BM_ChartFilter(benchmark::State& state) {
     state.counters["worst_ms"] = worst;
     state.counters["baseline_ms"] = baseline;
     state.counters["vs_baseline"] = mean / baseline;
+    state.counters["filter_ms"] = logicTotal / static_cast<double>(state.iterations());
 }
 
 // The frame alone, with nothing changed: what any screen of this window pays to be drawn.
