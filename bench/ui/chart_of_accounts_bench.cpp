@@ -145,55 +145,43 @@ double baselineMs() {
     return best;
 }
 
-void BM_ChartOpen(benchmark::State& state) {
+// Runs `change` on the loaded screen and then renders the window, once per iteration; the change
+// is also counted on its own as `changeCounter`.
+void measureChange(benchmark::State& state, const char* changeCounter, const std::function<void(LedgerListScreen*)>& change) {
     const double baseline = baselineMs();
     auto host = window();
     LedgerListScreen* screen = loadedScreen(host.get());
     double total = 0;
-    double buildTotal = 0;
+    double changeTotal = 0;
     double worst = 0;
     for (auto _ : state) {
-        const double build = millisecondsOf([&] { screen->showChart(); });
-        const double ms = build + millisecondsOf([&] { benchmark::DoNotOptimize(host->grab()); });
-        buildTotal += build;
+        const double changed = millisecondsOf([&] { change(screen); });
+        const double ms = changed + millisecondsOf([&] { benchmark::DoNotOptimize(host->grab()); });
         state.SetIterationTime(ms / 1000);
+        changeTotal += changed;
         total += ms;
         worst = std::max(worst, ms);
     }
-    const double mean = total / static_cast<double>(state.iterations());
-    state.counters["mean_ms"] = mean;
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["mean_ms"] = total / iterations;
     state.counters["worst_ms"] = worst;
     state.counters["baseline_ms"] = baseline;
-    state.counters["vs_baseline"] = mean / baseline;
-    state.counters["build_ms"] = buildTotal / static_cast<double>(state.iterations());
+    state.counters["vs_baseline"] = total / iterations / baseline;
+    state.counters[changeCounter] = changeTotal / iterations;
+}
+
+void BM_ChartOpen(benchmark::State& state) {
+    measureChange(state, "build_ms", [](LedgerListScreen* screen) { screen->showChart(); });
 }
 
 void BM_ChartFilter(benchmark::State& state) {
-    const double baseline = baselineMs();
-    auto host = window();
-    LedgerListScreen* screen = loadedScreen(host.get());
     std::size_t next = 0;
-    double logicTotal = 0;
     const auto& groups = chart().groupIds();
-    double total = 0;
-    double worst = 0;
-    for (auto _ : state) {
+    measureChange(state, "filter_ms", [&](LedgerListScreen* screen) {
         // Every fourth choice is "All Ledgers", the widest filter.
-        const std::optional<std::int64_t> group = next % 4 == 0 ? std::nullopt : std::optional(groups[next % groups.size()]);
+        screen->chooseGroup(next % 4 == 0 ? std::nullopt : std::optional(groups[next % groups.size()]));
         ++next;
-        const double logic = millisecondsOf([&] { screen->chooseGroup(group); });
-        const double ms = logic + millisecondsOf([&] { benchmark::DoNotOptimize(host->grab()); });
-        logicTotal += logic;
-        state.SetIterationTime(ms / 1000);
-        total += ms;
-        worst = std::max(worst, ms);
-    }
-    const double mean = total / static_cast<double>(state.iterations());
-    state.counters["mean_ms"] = mean;
-    state.counters["worst_ms"] = worst;
-    state.counters["baseline_ms"] = baseline;
-    state.counters["vs_baseline"] = mean / baseline;
-    state.counters["filter_ms"] = logicTotal / static_cast<double>(state.iterations());
+    });
 }
 
 // The frame alone, with nothing changed: what any screen of this window pays to be drawn.

@@ -384,6 +384,25 @@ QWidget* pane(QWidget* parent, StyledLabel*& title, QPushButton*& toggle, QVBoxL
     return box;
 }
 
+// A form closed: gone from the screen now, deleted once control is back in the event loop.
+void discard(QWidget*& form) {
+    if (form) {
+        form->hide();
+        form->deleteLater();
+    }
+    form = nullptr;
+}
+
+QStringList rowTextsOf(const QVBoxLayout* rows) {
+    QStringList texts;
+    for (int i = 0; i < rows->count(); ++i) {
+        if (QWidget* row = rows->itemAt(i)->widget(); row && row->property("rowText").isValid()) {
+            texts << row->property("rowText").toString();
+        }
+    }
+    return texts;
+}
+
 void clearRows(QVBoxLayout* rows) {
     while (rows->count() > 0) {
         QLayoutItem* item = rows->takeAt(0);
@@ -445,25 +464,9 @@ QWidget* CurrencyScreen::form(const QString& name) const {
     return name == QLatin1String("editSymbolForm") ? editor_.data() : nullptr;
 }
 
-QStringList CurrencyScreen::currencyTexts() const {
-    QStringList texts;
-    for (int i = 0; i < currencyRows_->count(); ++i) {
-        if (QWidget* row = currencyRows_->itemAt(i)->widget(); row && row->property("rowText").isValid()) {
-            texts << row->property("rowText").toString();
-        }
-    }
-    return texts;
-}
+QStringList CurrencyScreen::currencyTexts() const { return rowTextsOf(currencyRows_); }
 
-QStringList CurrencyScreen::rateTexts() const {
-    QStringList texts;
-    for (int i = 0; i < rateRows_->count(); ++i) {
-        if (QWidget* row = rateRows_->itemAt(i)->widget(); row && row->property("rowText").isValid()) {
-            texts << row->property("rowText").toString();
-        }
-    }
-    return texts;
-}
+QStringList CurrencyScreen::rateTexts() const { return rowTextsOf(rateRows_); }
 
 QPushButton* CurrencyScreen::editButton(std::int64_t currencyId) const {
     return currencyList_->findChild<QPushButton*>(QStringLiteral("edit-") + QString::number(currencyId));
@@ -477,11 +480,7 @@ void CurrencyScreen::toggleCurrencyForm() {
 }
 
 void CurrencyScreen::closeCurrencyForm() {
-    if (currencyForm_) {
-        currencyForm_->hide();
-        currencyForm_->deleteLater();
-    }
-    currencyForm_ = nullptr;
+    discard(currencyForm_);
     retranslate();
 }
 
@@ -498,11 +497,7 @@ void CurrencyScreen::toggleRateForm() {
 }
 
 void CurrencyScreen::closeRateForm() {
-    if (rateForm_) {
-        rateForm_->hide();
-        rateForm_->deleteLater();
-    }
-    rateForm_ = nullptr;
+    discard(rateForm_);
     retranslate();
 }
 
