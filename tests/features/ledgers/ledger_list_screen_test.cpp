@@ -393,3 +393,26 @@ TEST_F(LedgerListScreenTest, PartyFieldsEmitWhatIsTyped) {
     EXPECT_TRUE(again->showsTaxSection());
     EXPECT_FALSE(again->showsPartySection());
 }
+
+TEST_F(LedgerListScreenTest, ReadsTheOpeningInTheBaseCurrencyWhateverTheLedgersCurrency) {
+    const std::int64_t yen = scope().currencies().createCurrency(0, QStringLiteral("JPY"), QStringLiteral("¥"));
+    auto* screen = open<LedgerListScreen>();
+    press(screen, Qt::Key_C, Qt::AltModifier);
+    CreateLedgerPanel* form = screen->createLedgerPanel();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->currencyBox()->parentWidget()->isHidden());  // two currencies: a choice
+    EXPECT_EQ(form->currencyBox()->currentText(), "SAR");
+    pick(form->currencyBox(), QStringLiteral("JPY"));
+    pick(form->groupBox(), QStringLiteral("Expenses"));
+    EXPECT_EQ(form->openingHelpText(),
+              "Entered as a debit balance, the usual side for this group. Put a minus in front for a credit balance.");
+    form->openingField()->selectAll();
+    typeInto(form->openingField(), QStringLiteral("12.345"));
+    typeInto(form->nameField(), QStringLiteral("Tokyo office rent"));
+    QTest::keyClick(form->nameField(), Qt::Key_Return);
+    waitClosed(screen);
+    const Ledger rent = ledgerNamed(QStringLiteral("Tokyo office rent"));
+    EXPECT_EQ(rent.currencyId, yen);
+    EXPECT_EQ(rent.openingBalanceMinor, 1235);  // two places of the base currency, half up
+    EXPECT_EQ(rent.groupId, systemGroup(LedgerNature::expense));
+}
