@@ -1,0 +1,267 @@
+#include "features/ledgers/presentation/cost_centres_screen.h"
+
+#include "app/app_context.h"
+#include "core/errors/friendly_error_message.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/choice_box.h"
+#include "core/widgets/error_state.h"
+#include "core/widgets/form_field.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/styled_label.h"
+#include "core/widgets/ui_scope.h"
+#include "data/db/app_database.h"
+#include "data/providers/company_scope.h"
+#include "data/repositories/cost_centre_repository.h"
+#include "features/ledgers/presentation/party_details_fields.h"
+#include "l10n/app_localizations.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+// The form that adds a cost centre, given the list it may be put under.
+class CreateCostCentreForm : public QFrame {
+public:
+    CreateCostCentreForm(CompanyScope& scope, const std::vector<CostCentre>& centres, std::function<void()> onClose,
+                         QWidget* parent)
+        : QFrame(parent), scope_(scope), onClose_(std::move(onClose)) {
+        setObjectName(QStringLiteral("createCostCentreForm"));
+        setStyleSheet(QStringLiteral("QFrame#createCostCentreForm { border: 1px solid %1; border-radius: 8px; }")
+                          .arg(AppTheme::of(parent).scheme().primary.name()));
+        const AppLocalizations& l = AppLocalizations::require(parent);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(12, 12, 12, 12);
+        auto* fields = new QHBoxLayout;
+        name_ = new QLineEdit(this);
+        name_->setObjectName(QStringLiteral("name"));
+        auto* nameBox = new FormField(name_, this);
+        nameBox->setLabel(l.text("Name", "الاسم"));
+        fields->addWidget(nameBox, 2);
+        if (!centres.empty()) {
+            parent_ = new ChoiceBox(this);
+            parent_->setObjectName(QStringLiteral("parent"));
+            parent_->addItem(l.text("None (top-level)", "بدون (مستوى أعلى)"), QVariant());
+            for (const CostCentre& centre : centres) parent_->addItem(centre.name, QVariant::fromValue<qlonglong>(centre.id));
+            auto* parentBox = new FormField(parent_, this);
+            parentBox->setLabel(l.text("Parent (optional)", "المركز الأم (اختياري)"));
+            fields->addWidget(parentBox, 1);
+        }
+        layout->addLayout(fields);
+        error_ = new StyledLabel(TextStyles::danger(), this);
+        error_->setObjectName(QStringLiteral("error"));
+        error_->setWordWrap(true);
+        error_->hide();
+        layout->addWidget(error_);
+        auto* actions = new QHBoxLayout;
+        actions->addStretch();
+        auto* cancel = new QPushButton(l.text("Cancel", "إلغاء"), this);
+        cancel->setProperty("variant", QStringLiteral("text"));
+        cancel->setAutoDefault(false);
+        actions->addWidget(cancel);
+        create_ = new QPushButton(this);
+        create_->setObjectName(QStringLiteral("create"));
+        create_->setAutoDefault(false);
+        actions->addWidget(create_);
+        layout->addLayout(actions);
+        setBusy(false);
+        connect(name_, &QLineEdit::returnPressed, this, [this] { create(); });
+        connect(create_, &QPushButton::clicked, this, [this] { create(); });
+        connect(cancel, &QPushButton::clicked, this, [this] { onClose_(); });
+    }
+
+    void showEvent(QShowEvent* event) override {
+        QFrame::showEvent(event);
+        if (focusPending_) name_->setFocus(Qt::OtherFocusReason);
+        focusPending_ = false;
+    }
+
+private:
+    void setBusy(bool busy) {
+        busy_ = busy;
+        create_->setEnabled(!busy);
+        const AppLocalizations& l = AppLocalizations::require(this);
+        create_->setText(busy ? l.text("Creating…", "جارٍ الإنشاء…") : l.text("Create", "إنشاء"));
+    }
+    void setError(const QString& text) {
+        error_->setText(text);
+        error_->setVisible(!text.isEmpty());
+    }
+    void create() {
+        if (busy_) return;
+        const QString name = name_->text().trimmed();
+        if (name.isEmpty()) return setError(AppLocalizations::require(this).text("Name is required", "الاسم مطلوب"));
+        const std::optional<std::int64_t> parentId =
+            parent_ && parent_->currentData().isValid() ? std::optional<std::int64_t>(parent_->currentData().toLongLong()) : std::nullopt;
+        setBusy(true);
+        setError({});
+        const CostCentreRepository& centres = scope_.costCentres();
+        scope_.database().submit<std::int64_t>(
+            this, [&centres, name, parentId] { return centres.create(name, parentId); }, [this](std::int64_t) { onClose_(); },
+            [this](std::exception_ptr error) {
+                setBusy(false);
+                setError(friendlyErrorMessage(AppLocalizations::require(this).language(), error));
+            });
+    }
+
+    CompanyScope& scope_;
+    std::function<void()> onClose_;
+    QLineEdit* name_;
+    ChoiceBox* parent_ = nullptr;
+    StyledLabel* error_;
+    QPushButton* create_;
+    bool busy_ = false;
+    bool focusPending_ = true;
+};
+
+}  // namespace
+
+CostCentresScreen::CostCentresScreen(AppContext& context, CompanyScope& scope, QWidget* parent)
+    : QWidget(parent), context_(context), scope_(scope) {
+    setObjectName(QStringLiteral("costCentresScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    title_ = new StyledLabel(TextStyles::heading(), this);
+    titles->addWidget(title_);
+    explanation_ = new StyledLabel(TextStyles::secondary(), this);
+    explanation_->setWordWrap(true);
+    titles->addWidget(explanation_);
+    header->addLayout(titles, 1);
+    new_ = new QPushButton(this);
+    new_->setObjectName(QStringLiteral("newCostCentre"));
+    new_->setAutoDefault(false);
+    header->addWidget(new_, 0, Qt::AlignTop);
+    layout->addLayout(header);
+    formSlot_ = new QVBoxLayout;
+    layout->addLayout(formSlot_);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    list_ = new QWidget(scroll);
+    rows_ = new QVBoxLayout(list_);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(list_);
+    layout->addWidget(scroll, 1);
+
+    connect(new_, &QPushButton::clicked, this, &CostCentresScreen::openForm);
+    scope_.costCentres().watchAll(this, centres_.onResult([this] { showList(); }), centres_.onError([this] { showList(); }));
+    retranslate();
+    showList();
+}
+
+CostCentresScreen::~CostCentresScreen() = default;
+
+QStringList CostCentresScreen::rowTexts() const {
+    QStringList texts;
+    for (int i = 0; i < rows_->count(); ++i) {
+        if (QWidget* row = rows_->itemAt(i)->widget(); row && row->property("rowText").isValid()) {
+            texts << row->property("rowText").toString();
+        }
+    }
+    return texts;
+}
+
+void CostCentresScreen::openForm() {
+    if (form_ || !centres_.isLoaded()) return;
+    form_ = new CreateCostCentreForm(scope_, *centres_, [this] { closeForm(); }, this);
+    formSlot_->addWidget(form_);
+}
+
+void CostCentresScreen::closeForm() {
+    if (form_) {
+        form_->hide();
+        form_->deleteLater();
+    }
+    form_ = nullptr;
+}
+
+void CostCentresScreen::showList() {
+    while (rows_->count() > 0) {
+        QLayoutItem* item = rows_->takeAt(0);
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+    if (centres_.error()) {
+        closeForm();
+        rows_->addWidget(new ErrorState(centres_.error(), list_));
+        return;
+    }
+    if (!centres_.isLoaded()) {
+        rows_->addWidget(new ProgressRing(list_), 0, Qt::AlignCenter);
+        return;
+    }
+    const AppLocalizations& l = AppLocalizations::require(this);
+    if (centres_->empty()) {
+        auto* empty = new StyledLabel(l.text("No cost centres yet", "لا توجد مراكز تكلفة بعد"), TextStyles::secondary(), list_);
+        empty->setAlignment(Qt::AlignCenter);
+        rows_->addWidget(empty, 1);
+        return;
+    }
+    for (const CostCentre& centre : *centres_) {
+        QString parentName;
+        for (const CostCentre& other : *centres_) {
+            if (centre.parentCostCentreId == other.id) parentName = other.name;
+        }
+        auto* row = new QWidget(list_);
+        const QString subtitle = parentName.isEmpty() ? QString() : l.text("Under ", "ضمن ") + parentName;
+        row->setProperty("rowText", subtitle.isEmpty() ? centre.name : centre.name + QStringLiteral(" / ") + subtitle);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(4, 4, 4, 4);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(new StyledLabel(centre.name, TextStyles::body(), row));
+        if (!subtitle.isEmpty()) texts->addWidget(new StyledLabel(subtitle, TextStyles::secondary(), row));
+        rowLayout->addLayout(texts, 1);
+        auto* active = new QCheckBox(row);
+        active->setObjectName(QStringLiteral("active-") + QString::number(centre.id));
+        active->setChecked(centre.isActive);
+        followThemeText(active);
+        const std::int64_t id = centre.id;
+        const bool stored = centre.isActive;
+        connect(active, &QCheckBox::clicked, this, [this, id, stored, active](bool isActive) {
+            const CostCentreRepository& centres = scope_.costCentres();
+            scope_.database().submit<bool>(
+                active, [&centres, id, isActive] { return centres.setActive(id, isActive), true; }, [](bool) {},
+                [this, active, stored](std::exception_ptr error) {
+                    // The switch keeps showing what is stored; the failure goes to the window's notice.
+                    active->setChecked(stored);
+                    context_.uncaughtErrors().report(error);
+                });
+        });
+        rowLayout->addWidget(active);
+        rows_->addWidget(row);
+    }
+    rows_->addStretch();
+}
+
+void CostCentresScreen::retranslate() {
+    const AppLocalizations& l = AppLocalizations::require(this);
+    title_->setText(l.text("Cost Centres", "مراكز التكلفة"));
+    explanation_->setText(l.text(
+        "Tag a voucher line with a department, project, or branch — independent of which ledger it's posted to — so Cost "
+        "Centre Summary can total spend by tag instead of only by ledger.",
+        "اربط سطر المستند بقسم أو مشروع أو فرع — بمعزل عن الحساب الذي يخصه، فتحصل على تقارير لا يوفرها التصنيف بالحساب وحده."));
+    new_->setText(QStringLiteral("+ ") + l.text("New", "جديد"));
+}
+
+bool CostCentresScreen::event(QEvent* event) {
+    if (event->type() == kUiScopeChangedEvent) {
+        retranslate();
+        if (centres_.isLoaded()) showList();
+    }
+    return QWidget::event(event);
+}

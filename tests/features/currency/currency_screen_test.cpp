@@ -1,0 +1,143 @@
+#include "core/widgets/choice_box.h"
+#include "data/repositories/currency_repository.h"
+#include "features/currency/presentation/currency_screen.h"
+#include "features/ledgers/masters_screens_fixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class CurrencyScreenTest : public MastersScreensFixture {
+protected:
+    QLineEdit* field(QWidget* form, const char* name) { return form->findChild<QLineEdit*>(QString::fromLatin1(name)); }
+    QString errorOf(QWidget* form) {
+        auto* label = form->findChild<QLabel*>(QStringLiteral("error"));
+        return label && !label->isHidden() ? label->text() : QString();
+    }
+    static void click(QPushButton* button) {
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+    }
+    void fill(QWidget* form, const QString& iso, const QString& symbol, const QString& places) {
+        for (const auto& [name, text] : {std::pair{"isoCode", iso}, std::pair{"symbol", symbol}, std::pair{"decimalPlaces", places}}) {
+            field(form, name)->clear();
+            if (!text.isEmpty()) typeInto(field(form, name), text);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(CurrencyScreenTest, AddsCurrenciesAfterCheckingWhatIsTyped) {
+    auto* screen = open<CurrencyScreen>();
+    EXPECT_EQ(screen->currencyTexts(), QStringList({"SAR (SAR) BASE"}));
+    click(screen->newRateButton());
+    QWidget* rateForm = screen->form("createExchangeRateForm");
+    ASSERT_NE(rateForm, nullptr);
+    EXPECT_NE(rateForm->findChild<QLabel*>("nonBaseHint"), nullptr);  // only the base currency so far
+    click(screen->newRateButton());
+
+    click(screen->newCurrencyButton());
+    QWidget* form = screen->form("createCurrencyForm");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(screen->newCurrencyButton()->text(), "Cancel");
+    struct Case {
+        QString iso, symbol, places, error;
+    };
+    const std::vector<Case> refused = {
+        {"US", "$", "", "A 3-letter ISO code and symbol are required"},
+        {"USD", "  ", "", "A 3-letter ISO code and symbol are required"},
+        {"USD", "ABCDEFGHI", "", "A symbol can be at most 8 characters."},
+        {"USD", "$", "7", "Decimal places must be a whole number from 0 to 6."},
+        {"USD", "$", "two", "Decimal places must be a whole number from 0 to 6."},
+        {"USD", "$", "-1", "Decimal places must be a whole number from 0 to 6."},
+    };
+    for (const Case& c : refused) {
+        fill(form, c.iso, c.symbol, c.places);
+        QTest::keyClick(field(form, "isoCode"), Qt::Key_Return);
+        EXPECT_EQ(errorOf(form), c.error) << c.iso.toStdString() << "/" << c.places.toStdString();
+    }
+    EXPECT_EQ(db().currencies().select().size(), 1u);
+    shoot(QStringLiteral("currencies_create_error_en_light"));
+
+    // The code field takes three characters; a lower-case code is stored upper-cased.
+    fill(form, "usd", " $ ", "");
+    QTest::keyClick(field(form, "isoCode"), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->form("createCurrencyForm") == nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currencyTexts().size() == 2; }, 10000));
+    const Currency usd = db().currencies().selectSingle(QStringLiteral("WHERE iso_code = 'USD'"));
+    EXPECT_EQ(usd.decimalPlaces, 2);
+    EXPECT_EQ(usd.symbol, "$");
+    EXPECT_EQ(screen->newCurrencyButton()->text(), "New Currency");
+
+    // 0 and 6 places pass; a code already present gets the generic sentence and the form stays.
+    click(screen->newCurrencyButton());
+    form = screen->form("createCurrencyForm");
+    fill(form, "JPY", "¥", "0");
+    QTest::keyClick(field(form, "isoCode"), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currencyTexts().size() == 3; }, 10000));
+    click(screen->newCurrencyButton());
+    form = screen->form("createCurrencyForm");
+    fill(form, "usd", "US$", "6");
+    QTest::keyClick(field(form, "isoCode"), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errorOf(form).isEmpty(); }, 10000));
+    EXPECT_EQ(errorOf(form), "Something went wrong. Please try again.");
+    EXPECT_EQ(field(form, "symbol")->text(), "US$");
+    EXPECT_EQ(db().currencies().select().size(), 3u);
+}
+
+TEST_F(CurrencyScreenTest, EditsSymbolsAndRecordsRatesAsOfTheMomentTheFormOpened) {
+    const std::int64_t usd = scope().currencies().createCurrency(2, QStringLiteral("USD"), QStringLiteral("$"));
+    const std::int64_t eur = scope().currencies().createCurrency(2, QStringLiteral("EUR"), QStringLiteral("€"));
+    auto* screen = open<CurrencyScreen>();
+
+    // Opening the editor on a second row closes the first unsaved.
+    click(screen->editButton(usd));
+    QWidget* editor = screen->form("editSymbolForm");
+    ASSERT_NE(editor, nullptr);
+    typeInto(field(editor, "symbol"), QStringLiteral("XX"));
+    click(screen->editButton(eur));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currencyTexts().contains("USD ($)"); }));
+    editor = screen->form("editSymbolForm");
+    QLineEdit* symbol = field(editor, "symbol");
+    EXPECT_EQ(symbol->maxLength(), 8);
+    symbol->clear();
+    QTest::keyClick(symbol, Qt::Key_Return);
+    EXPECT_EQ(editor->findChildren<QLabel*>().last()->text(), "Enter a symbol.");
+    typeInto(symbol, QStringLiteral("EU€"));
+    QTest::keyClick(symbol, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currencyTexts().contains("EUR (EU€)"); }, 10000))
+        << screen->currencyTexts().join(", ").toStdString();
+    EXPECT_EQ(db().currencies().selectSingle(QStringLiteral("WHERE id = ?"), {eur}).isoCode, "EUR");
+
+    click(screen->newRateButton());
+    QWidget* form = screen->form("createExchangeRateForm");
+    ASSERT_NE(form, nullptr);
+    auto* currency = form->findChild<ChoiceBox*>("currency");
+    EXPECT_EQ(currency->count(), 2);  // the non-base currencies only
+    EXPECT_EQ(form->findChild<QPushButton*>("asOf")->text().remove(QChar(0x200E)).remove(QChar(0x2066)).remove(QChar(0x2069)),
+              "2025-06-15");
+    for (const QString& bad : {QStringLiteral("0"), QStringLiteral("-3"), QStringLiteral("abc"), QStringLiteral("٣٫٧٥")}) {
+        field(form, "rate")->clear();
+        typeInto(field(form, "rate"), bad);
+        QTest::keyClick(field(form, "rate"), Qt::Key_Return);
+        EXPECT_EQ(errorOf(form), "A currency and a positive rate are required") << bad.toStdString();
+    }
+    field(form, "rate")->clear();
+    typeInto(field(form, "rate"), QStringLiteral("3.75"));
+    shoot(QStringLiteral("currencies_rate_form_en_light"));
+    QTest::keyClick(field(form, "rate"), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rateTexts().size() == 1; }, 10000));
+    EXPECT_EQ(screen->rateTexts().first(), "USD 2025-06-15  ·  3.75");
+    const auto rates = db().exchangeRates().select();
+    ASSERT_EQ(rates.size(), 1u);
+    EXPECT_EQ(rates[0].rateDate, QDateTime(QDate(2025, 6, 15), QTime(10, 0)));  // the present time of day
+    EXPECT_EQ(CurrencyScreen::rateText(1.0), "1.0");
+
+    screen = open<CurrencyScreen>(true);
+    shoot(QStringLiteral("currencies_ar_light"));
+    screen = open<CurrencyScreen>(false, true);
+    click(screen->newCurrencyButton());
+    shoot(QStringLiteral("currencies_en_dark"));
+}
