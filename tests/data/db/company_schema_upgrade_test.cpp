@@ -189,11 +189,18 @@ TEST(CompanySchemaUpgradeTest, OpeningStockOfOlderFilesGoesToTheFirstLocation) {
         EXPECT_EQ(sortedRows(file.db(), "SELECT id, opening_godown_id FROM stock_items"),
                   (QStringList{"1|3", "2|NULL", "3|3"}));
     }
-    OldCompanyFile file(20, {items});
+    {
+        OldCompanyFile file(20, {items});
+        expectCurrentLayout(file.db());
+        EXPECT_EQ(sortedRows(file.db(), "SELECT id, opening_godown_id FROM stock_items"),
+                  (QStringList{"1|NULL", "2|NULL", "3|NULL"}))
+            << "without a location the opening stock belongs to none";
+    }
+    // From version 25 on, items already had their opening location chosen; the upgrade leaves them.
+    OldCompanyFile file(25, {"INSERT INTO godowns (id, name) VALUES (3, 'Main')", items});
     expectCurrentLayout(file.db());
     EXPECT_EQ(sortedRows(file.db(), "SELECT id, opening_godown_id FROM stock_items"),
-              (QStringList{"1|NULL", "2|NULL", "3|NULL"}))
-        << "without a location the opening stock belongs to none";
+              (QStringList{"1|NULL", "2|NULL", "3|NULL"}));
 }
 
 TEST(CompanySchemaUpgradeTest, BooksWithStockLinesKeepAllowingNegativeStock) {
