@@ -2,6 +2,8 @@
 
 #include "data/db/sql/sqlite_connection.h"
 
+#include <QStringList>
+
 class AppDatabase;
 
 // Brings a company file written at an earlier schema version to the current layout: it creates

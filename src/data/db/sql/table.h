@@ -172,8 +172,7 @@ public:
         QStringList parts;
         for (const auto& c : columns_) parts << c.def.definition();
         QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(name.isEmpty() ? sqlName_ : name) +
-                      QStringLiteral(" (") +
-                      parts.join(QStringLiteral(", "));
+                      QStringLiteral(" (") + parts.join(QStringLiteral(", "));
         if (!options_.primaryKey.isEmpty()) sql += QStringLiteral(", PRIMARY KEY (") + quotedList(options_.primaryKey) + u')';
         for (const QStringList& key : options_.uniqueKeys) sql += QStringLiteral(", UNIQUE (") + quotedList(key) + u')';
         return sql + QStringLiteral(");");
