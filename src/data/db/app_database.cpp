@@ -1,5 +1,6 @@
 #include "data/db/app_database.h"
 
+#include "data/db/company_schema_upgrade.h"
 #include "data/db/sql/sql_errors.h"
 
 #include <QDir>
@@ -219,7 +220,4 @@ const std::vector<SchemaEntity>& AppDatabase::allSchemaEntities() {
 
 void AppDatabase::createAll(SqliteConnection& connection) { createAllEntities(connection, allSchemaEntities()); }
 
-void AppDatabase::upgrade(SqliteConnection&, int from) {
-    // Files of earlier layouts are not upgraded by this build; refusing leaves them untouched.
-    throw DatabaseException(QStringLiteral("The company file has schema version %1, which this version cannot upgrade").arg(from));
-}
+void AppDatabase::upgrade(SqliteConnection& connection, int from) { CompanySchemaUpgrade(*this, connection).run(from); }

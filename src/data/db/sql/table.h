@@ -167,11 +167,12 @@ public:
         return defs;
     }
 
-    QString createStatement() const {
+    // The create statement of this layout, under the table's own name or under `name`.
+    QString createStatement(const QString& name = {}) const {
         QStringList parts;
         for (const auto& c : columns_) parts << c.def.definition();
-        QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(sqlName_) + QStringLiteral(" (") +
-                      parts.join(QStringLiteral(", "));
+        QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(name.isEmpty() ? sqlName_ : name) +
+                      QStringLiteral(" (") + parts.join(QStringLiteral(", "));
         if (!options_.primaryKey.isEmpty()) sql += QStringLiteral(", PRIMARY KEY (") + quotedList(options_.primaryKey) + u')';
         for (const QStringList& key : options_.uniqueKeys) sql += QStringLiteral(", UNIQUE (") + quotedList(key) + u')';
         return sql + QStringLiteral(");");
@@ -362,7 +363,8 @@ public:
     QString aliasedName() const { return alias_.isEmpty() ? schema_->sqlName() : alias_; }
     Table createAlias(const QString& alias) const { return Table(*db_, *schema_, alias); }
 
-    QString createStatement() const { return schema_->createStatement(); }
+    // Creates this layout under the alias name, so an alias can stand as a table of its own.
+    QString createStatement() const { return schema_->createStatement(aliasedName()); }
 
     std::vector<ValidationFailure> validateIntegrity(const Holder& holder, bool isInserting = false) const {
         auto values = schema_->holderValues(holder);
