@@ -1,6 +1,10 @@
 #include "features/shell/presentation/workspace_screens.h"
 
 #include "core/localization/accounting_labels.h"
+#include "features/currency/presentation/currency_screen.h"
+#include "features/hr/presentation/hr_payroll_screen.h"
+#include "features/ledgers/presentation/cost_centres_screen.h"
+#include "features/ledgers/presentation/ledger_list_screen.h"
 #include "features/operators/presentation/manage_operators_screen.h"
 #include "features/shell/presentation/placeholder_screen.h"
 #include "l10n/app_localizations.h"
@@ -21,6 +25,10 @@ OperatorPermissions::Predicate requiredRoleFor(WorkspaceTabType type) {
 QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, CompanyScope& scope, QWidget* parent) {
     switch (tab.type) {
     case WorkspaceTabType::manageOperators: return new ManageOperatorsScreen(context, scope, parent);
+    case WorkspaceTabType::hrPayroll: return new HrPayrollScreen(context, scope, parent);
+    case WorkspaceTabType::ledgerList: return new LedgerListScreen(context, scope, parent);
+    case WorkspaceTabType::currencies: return new CurrencyScreen(context, scope, parent);
+    case WorkspaceTabType::costCentres: return new CostCentresScreen(context, scope, parent);
     default: break;
     }
     // Kinds whose screens are not built yet show their title. A voucher tab is titled as its
