@@ -188,17 +188,10 @@ void PayrollSection::resolve() {
         return;
     }
     // The first list still loading or failed decides what the whole section shows.
-    if (status_) {
-        status_->deleteLater();
-        status_ = nullptr;
-    }
-    status_ = hr_ui::sectionStatus(this, currencies_.error() ? currencies_.error() : ledgers_.error() ? ledgers_.error() : employees_.error(),
-                                   currencies_.isLoaded() && !HrLookups::baseOf(*currencies_),
-                                   currencies_.isLoaded() && ledgers_.isLoaded() && employees_.isLoaded());
-    if (status_) {
-        layout_->addWidget(status_, 0, Qt::AlignHCenter);
-        return;
-    }
+    const bool ready = hr_ui::resolveSection(
+        this, layout_, status_, currencies_.error() ? currencies_.error() : ledgers_.error() ? ledgers_.error() : employees_.error(),
+        currencies_.isLoaded() && !HrLookups::baseOf(*currencies_), currencies_.isLoaded() && ledgers_.isLoaded() && employees_.isLoaded());
+    if (!ready) return;
     base_ = HrLookups::baseOf(*currencies_);
     buildForm();
 }
