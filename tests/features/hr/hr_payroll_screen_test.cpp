@@ -130,15 +130,15 @@ protected:
     // Answers the next modal dialog of type D once it shows, by `act`.
     template <class D>
     void whenShown(std::function<void(D*)> act) {
-        QTimer::singleShot(0, [this, act] {
+        QTimer::singleShot(0, [act] {
             D* dialog = nullptr;
-            QTest::qWaitFor([&] {
+            const bool shown = QTest::qWaitFor([&] {
                 for (QWidget* w : QApplication::topLevelWidgets()) {
                     if ((dialog = dynamic_cast<D*>(w)) && dialog->isVisible()) return true;
                 }
                 return false;
             });
-            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(shown);
             QApplication::setActiveWindow(dialog);
             act(dialog);
         });
