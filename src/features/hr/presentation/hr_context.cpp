@@ -87,13 +87,13 @@ QString heldForApproval(const QWidget* widget, std::int64_t approvalRequestId) {
 QDateEdit* dateField(const QDate& date, const QString& name, QWidget* parent) {
     auto* edit = new QDateEdit(date, parent);
     edit->setObjectName(name);
+    // A date reads year first in both languages: the direction is fixed before the format, which
+    // the field lays out in the direction it has at that moment.
+    edit->setLayoutDirection(Qt::LeftToRight);
+    edit->setLocale(QLocale::c());
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setCalendarPopup(true);
     edit->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-    edit->setLayoutDirection(Qt::LeftToRight);
-    // Western digits in the one order, whatever the interface language.
-    edit->setLocale(QLocale::c());
-    if (auto* text = edit->findChild<QLineEdit*>()) text->setLayoutDirection(Qt::LeftToRight);
     return edit;
 }
 
