@@ -350,6 +350,49 @@ TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
     }
 }
 
+TEST_F(HrPayrollScreenTest, BadInputGetsItsSentenceInEachLanguageAndWritesNothing) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* english;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {"iban", "GB82WEST12345698765432", "Enter a Saudi IBAN: SA followed by 22 digits.", "أدخل آيبان سعودياً: SA يليها 22 رقماً."},
+        {"iban", "SA0380000000608010167519-", "Enter a Saudi IBAN: SA followed by 22 digits.", "أدخل آيبان سعودياً: SA يليها 22 رقماً."},
+        {"nationalId", "101234567", "A national ID or iqama number is ten digits.", "رقم الهوية أو الإقامة عشرة أرقام."},
+        {"nationalId", "١٠١٢٣٤٥٦٧٨", "A national ID or iqama number is ten digits.", "رقم الهوية أو الإقامة عشرة أرقام."},
+        {"housingAllowance", "-5", "Amounts cannot be negative.", "لا يمكن أن تكون المبالغ سالبة."},
+        {"commission", "-0.5", "Amounts cannot be negative.", "لا يمكن أن تكون المبالغ سالبة."},
+        {"otherAllowances", "12abc", "Enter amounts as numbers, such as 8000 or 8000.50.", "أدخل المبالغ كأرقام، مثل 8000 أو 8000.50."},
+    };
+    const std::int64_t auditBefore = count("audit_compliance_log");
+    for (const bool arabic : {false, true}) {
+        open(AppTheme::light(), arabic ? QLocale(QLocale::Arabic) : QLocale(QLocale::English));
+        auto* employees = section<EmployeesSection>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return employees->isLoaded(); }, 10000));
+        press(employees->newButton());
+        EmployeeForm* form = employees->newForm();
+        ASSERT_NE(form, nullptr);
+        type(form, QStringLiteral("name"), QStringLiteral("Salem"));
+        type(form, QStringLiteral("position"), QStringLiteral("Clerk"));
+        type(form, QStringLiteral("basicSalary"), QStringLiteral("5000"));
+        for (const Case& c : cases) {
+            const QString field = QString::fromLatin1(c.field);
+            const QString kept = form->findChild<QLineEdit*>(field)->text();
+            type(form, field, QString::fromUtf8(c.typed));
+            press(form->saveButton());
+            const QString expected = QString::fromUtf8(arabic ? c.arabic : c.english);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form->message() == expected && form->saveButton()->isEnabled(); }, 10000))
+                << c.typed << ": " << form->message().toStdString();
+            type(form, field, kept);
+        }
+        EXPECT_EQ(count("employees"), 0);
+        EXPECT_EQ(count("audit_compliance_log"), auditBefore);
+        window_.reset();
+    }
+}
+
 TEST(HrFormats, AmountsAndRatesGoBackIntoTheirFieldsAsTyped) {
     Currency two;
     two.decimalPlaces = 2;
