@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 
 namespace {
 
@@ -205,7 +204,7 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     shoot(QStringLiteral("hr-employees-en-light"));
 
     // Edit pay.
-    press(employees->rowOf(omar)->findChild<QToolButton*>(QStringLiteral("editPay")));
+    press(employees->rowOf(omar)->findChild<QPushButton*>(QStringLiteral("editPay")));
     ASSERT_NE(employees->editForm(), nullptr);
     EXPECT_EQ(employees->editForm()->findChild<QLineEdit*>(QStringLiteral("basicSalary"))->text(), QStringLiteral("8000"));
     EXPECT_EQ(employees->editForm()->findChild<QLineEdit*>(QStringLiteral("commission"))->text(), QStringLiteral("5.0"));
@@ -216,7 +215,7 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
 
     // Deactivate after the confirmation.
     whenShown<ConfirmDialog>([](ConfirmDialog* dialog) { press(dialog->confirmButton()); });
-    press(employees->rowOf(huda)->findChild<QToolButton*>(QStringLiteral("deactivate")));
+    press(employees->rowOf(huda)->findChild<QPushButton*>(QStringLiteral("deactivate")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return employees->rowOf(huda) == nullptr; }, 10000));
     EXPECT_FALSE(db().employees().selectOne(QStringLiteral("WHERE id = ?"), {huda})->isActive);
 
@@ -254,7 +253,7 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     EXPECT_EQ(db().payrollRunLines().selectOne()->otherDeductionsMinor, 25000);
 
     // Open the run and its payslip.
-    press(child<QToolButton>(payroll, QStringLiteral("openRun-%1").arg(run.id)));
+    press(child<QPushButton>(payroll, QStringLiteral("openRun-%1").arg(run.id)));
     QPushButton* payslip = child<QPushButton>(payroll, QStringLiteral("payslip-%1").arg(omar));
     ReportTable shown;
     whenShown<PayslipDialog>([this, &shown](PayslipDialog* dialog) {

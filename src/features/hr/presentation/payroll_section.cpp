@@ -26,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 // ---- Wages file ----------------------------------------------------------------------------
@@ -346,12 +345,14 @@ void PayrollSection::showRuns() {
         texts->addWidget(subtitle);
         rowLayout->addLayout(texts, 1);
         rowLayout->addWidget(new WagesFileButton(hr_, item.run, *base_, row));
-        auto* expand = new QToolButton(row);
+        auto* expand = new QPushButton(row);
+        expand->setAutoDefault(false);
+        hr_ui::setVariant(expand, "text");
         expand->setObjectName(QStringLiteral("openRun-%1").arg(item.run.id));
         expand->setText(isOpen ? QStringLiteral("▴") : QStringLiteral("▾"));
         expand->setAccessibleName(item.run.periodLabel);
         const std::int64_t runId = item.run.id;
-        connect(expand, &QToolButton::clicked, this, [this, runId] {
+        connect(expand, &QPushButton::clicked, this, [this, runId] {
             openRunId_ = openRunId_ == runId ? std::nullopt : std::optional(runId);
             showRuns();
             if (QWidget* again = findChild<QWidget*>(QStringLiteral("openRun-%1").arg(runId))) again->setFocus();
