@@ -71,9 +71,10 @@ std::int64_t PayrollRepository::runPayroll(const PayrollRunRequest& request) con
     std::optional<ApprovalRequiredException> held;
     const std::int64_t runId = db_.transaction([&] {
         std::vector<std::int64_t> notPayable;
-        std::set<std::int64_t> seen;
+        std::map<std::int64_t, int> listed;
+        for (const std::int64_t id : request.employeeIds) ++listed[id];
         for (const std::int64_t id : request.employeeIds) {
-            if (!seen.insert(id).second) appendOnce(notPayable, id);
+            if (listed[id] > 1) appendOnce(notPayable, id);
         }
         std::set<std::int64_t> inactive;
         db_.customSelectEach(QStringLiteral("SELECT id FROM employees WHERE is_active = 0 AND id IN (SELECT value FROM json_each(?))"),

@@ -152,6 +152,7 @@ TEST_F(PayrollRepositoryTest, ARefusalFollowsTheOrderOfTheRunsStepsAndWritesNoth
     add(feb({joiner, joiner}), [&](auto& r) { r.otherDeductions[unpaid] = -1; r.periodEnd = r.periodStart.addDays(-1); }, "negativeDeduction");
     add(jan({saudi, saudi}), [&](auto& r) { r.periodEnd = r.periodStart.addDays(-1); }, "periodEndsBeforeItStarts");
     add(jan({saudi, gone, saudi}), [](auto&) {}, "employeeNotPayable" + id(saudi) + id(gone));
+    add(jan({gone, joiner, saudi, saudi, joiner}), [](auto&) {}, "employeeNotPayable" + id(joiner) + id(saudi) + id(gone));
     add(jan({saudi, late}), [](auto& r) { r.gosiExpenseLedgerId.reset(); }, "alreadyRun" + id(saudi));
     add(feb({late, joiner}), [&](auto& r) { r.otherDeductions[joiner] = 99999999; }, "employeeNotPayable" + id(late));
     add(feb({unpaid, joiner}), [&](auto& r) { r.otherDeductions[joiner] = 99999999; r.gosiExpenseLedgerId.reset(); },

@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 
 namespace {
 
@@ -130,15 +129,15 @@ protected:
     // Answers the next modal dialog of type D once it shows, by `act`.
     template <class D>
     void whenShown(std::function<void(D*)> act) {
-        QTimer::singleShot(0, [this, act] {
+        QTimer::singleShot(0, [act] {
             D* dialog = nullptr;
-            QTest::qWaitFor([&] {
+            const bool shown = QTest::qWaitFor([&] {
                 for (QWidget* w : QApplication::topLevelWidgets()) {
                     if ((dialog = dynamic_cast<D*>(w)) && dialog->isVisible()) return true;
                 }
                 return false;
             });
-            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(shown);
             QApplication::setActiveWindow(dialog);
             act(dialog);
         });
@@ -205,7 +204,7 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     shoot(QStringLiteral("hr-employees-en-light"));
 
     // Edit pay.
-    press(employees->rowOf(omar)->findChild<QToolButton*>(QStringLiteral("editPay")));
+    press(employees->rowOf(omar)->findChild<QPushButton*>(QStringLiteral("editPay")));
     ASSERT_NE(employees->editForm(), nullptr);
     EXPECT_EQ(employees->editForm()->findChild<QLineEdit*>(QStringLiteral("basicSalary"))->text(), QStringLiteral("8000"));
     EXPECT_EQ(employees->editForm()->findChild<QLineEdit*>(QStringLiteral("commission"))->text(), QStringLiteral("5.0"));
@@ -216,7 +215,7 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
 
     // Deactivate after the confirmation.
     whenShown<ConfirmDialog>([](ConfirmDialog* dialog) { press(dialog->confirmButton()); });
-    press(employees->rowOf(huda)->findChild<QToolButton*>(QStringLiteral("deactivate")));
+    press(employees->rowOf(huda)->findChild<QPushButton*>(QStringLiteral("deactivate")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return employees->rowOf(huda) == nullptr; }, 10000));
     EXPECT_FALSE(db().employees().selectOne(QStringLiteral("WHERE id = ?"), {huda})->isActive);
 
@@ -254,7 +253,7 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     EXPECT_EQ(db().payrollRunLines().selectOne()->otherDeductionsMinor, 25000);
 
     // Open the run and its payslip.
-    press(child<QToolButton>(payroll, QStringLiteral("openRun-%1").arg(run.id)));
+    press(child<QPushButton>(payroll, QStringLiteral("openRun-%1").arg(run.id)));
     QPushButton* payslip = child<QPushButton>(payroll, QStringLiteral("payslip-%1").arg(omar));
     ReportTable shown;
     whenShown<PayslipDialog>([this, &shown](PayslipDialog* dialog) {
@@ -346,6 +345,49 @@ TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
         auto* eosb = section<EosbSection>();
         ASSERT_TRUE(QTest::qWaitFor([&] { return eosb->isReady(); }, 10000));
         shoot(QStringLiteral("hr-eosb-%1").arg(QLatin1String(look.name)));
+        window_.reset();
+    }
+}
+
+TEST_F(HrPayrollScreenTest, BadInputGetsItsSentenceInEachLanguageAndWritesNothing) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* english;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {"iban", "GB82WEST12345698765432", "Enter a Saudi IBAN: SA followed by 22 digits.", "أدخل آيبان سعودياً: SA يليها 22 رقماً."},
+        {"iban", "SA0380000000608010167519-", "Enter a Saudi IBAN: SA followed by 22 digits.", "أدخل آيبان سعودياً: SA يليها 22 رقماً."},
+        {"nationalId", "101234567", "A national ID or iqama number is ten digits.", "رقم الهوية أو الإقامة عشرة أرقام."},
+        {"nationalId", "١٠١٢٣٤٥٦٧٨", "A national ID or iqama number is ten digits.", "رقم الهوية أو الإقامة عشرة أرقام."},
+        {"housingAllowance", "-5", "Amounts cannot be negative.", "لا يمكن أن تكون المبالغ سالبة."},
+        {"commission", "-0.5", "Amounts cannot be negative.", "لا يمكن أن تكون المبالغ سالبة."},
+        {"otherAllowances", "12abc", "Enter amounts as numbers, such as 8000 or 8000.50.", "أدخل المبالغ كأرقام، مثل 8000 أو 8000.50."},
+    };
+    const std::int64_t auditBefore = count("audit_compliance_log");
+    for (const bool arabic : {false, true}) {
+        open(AppTheme::light(), arabic ? QLocale(QLocale::Arabic) : QLocale(QLocale::English));
+        auto* employees = section<EmployeesSection>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return employees->isLoaded(); }, 10000));
+        press(employees->newButton());
+        EmployeeForm* form = employees->newForm();
+        ASSERT_NE(form, nullptr);
+        type(form, QStringLiteral("name"), QStringLiteral("Salem"));
+        type(form, QStringLiteral("position"), QStringLiteral("Clerk"));
+        type(form, QStringLiteral("basicSalary"), QStringLiteral("5000"));
+        for (const Case& c : cases) {
+            const QString field = QString::fromLatin1(c.field);
+            const QString kept = form->findChild<QLineEdit*>(field)->text();
+            type(form, field, QString::fromUtf8(c.typed));
+            press(form->saveButton());
+            const QString expected = QString::fromUtf8(arabic ? c.arabic : c.english);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form->message() == expected && form->saveButton()->isEnabled(); }, 10000))
+                << c.typed << ": " << form->message().toStdString();
+            type(form, field, kept);
+        }
+        EXPECT_EQ(count("employees"), 0);
+        EXPECT_EQ(count("audit_compliance_log"), auditBefore);
         window_.reset();
     }
 }

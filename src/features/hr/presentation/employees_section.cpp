@@ -18,7 +18,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -168,20 +167,23 @@ void EmployeesSection::showList() {
         }
         rowLayout->addLayout(pay);
         if (canChange) {
-            auto* edit = new QToolButton(row);
+            auto* edit = new QPushButton(row);
             edit->setObjectName(QStringLiteral("editPay"));
             edit->setText(QStringLiteral("✎"));
             edit->setToolTip(l.text("Edit pay", "تعديل الأجر"));
             edit->setAccessibleName(edit->toolTip());
-            connect(edit, &QToolButton::clicked, this, [this, employee] { toggleEdit(employee); });
-            auto* deactivate = new QToolButton(row);
+            connect(edit, &QPushButton::clicked, this, [this, employee] { toggleEdit(employee); });
+            auto* deactivate = new QPushButton(row);
             deactivate->setObjectName(QStringLiteral("deactivate"));
             deactivate->setText(QStringLiteral("⊘"));
             deactivate->setToolTip(l.text("Deactivate", "إيقاف"));
             deactivate->setAccessibleName(deactivate->toolTip());
-            connect(deactivate, &QToolButton::clicked, this, [this, employee] { confirmDeactivate(employee); });
-            rowLayout->addWidget(edit);
-            rowLayout->addWidget(deactivate);
+            connect(deactivate, &QPushButton::clicked, this, [this, employee] { confirmDeactivate(employee); });
+            for (QPushButton* button : {edit, deactivate}) {
+                button->setAutoDefault(false);
+                hr_ui::setVariant(button, "text");
+                rowLayout->addWidget(button);
+            }
         }
         list_->addWidget(row);
         if (editForm_ && editingId_ == employee.id) {

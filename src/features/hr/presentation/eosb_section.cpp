@@ -141,17 +141,10 @@ std::optional<std::int64_t> EosbSection::picked(const ChoiceBox* picker) const {
 
 void EosbSection::resolve() {
     if (form_) return;
-    if (status_) {
-        status_->deleteLater();
-        status_ = nullptr;
-    }
-    status_ = hr_ui::sectionStatus(this, currencies_.error() ? currencies_.error() : ledgers_.error() ? ledgers_.error() : employees_.error(),
-                                   currencies_.isLoaded() && !HrLookups::baseOf(*currencies_),
-                                   currencies_.isLoaded() && ledgers_.isLoaded() && employees_.isLoaded());
-    if (status_) {
-        layout_->addWidget(status_, 0, Qt::AlignHCenter);
-        return;
-    }
+    const bool ready = hr_ui::resolveSection(
+        this, layout_, status_, currencies_.error() ? currencies_.error() : ledgers_.error() ? ledgers_.error() : employees_.error(),
+        currencies_.isLoaded() && !HrLookups::baseOf(*currencies_), currencies_.isLoaded() && ledgers_.isLoaded() && employees_.isLoaded());
+    if (!ready) return;
     base_ = HrLookups::baseOf(*currencies_);
     form_ = new QWidget(this);
     auto* layout = new QVBoxLayout(form_);

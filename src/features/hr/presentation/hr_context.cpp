@@ -54,7 +54,7 @@ void fillLedgerPicker(ChoiceBox* picker, const std::vector<Ledger>& ledgers) {
     picker->setCurrentIndex(chosen.isValid() ? picker->findData(chosen) : -1);
 }
 
-QWidget* sectionStatus(QWidget* parent, std::exception_ptr error, bool hasNoBaseCurrency, bool isLoaded) {
+static QWidget* sectionStatus(QWidget* parent, std::exception_ptr error, bool hasNoBaseCurrency, bool isLoaded) {
     if (error) return new ErrorState(error, parent);
     if (hasNoBaseCurrency) {
         auto* empty = new StyledLabel(AppLocalizations::require(parent).text("No currencies configured yet", "لم يتم إعداد أي عملات بعد"),
@@ -63,6 +63,19 @@ QWidget* sectionStatus(QWidget* parent, std::exception_ptr error, bool hasNoBase
         return empty;
     }
     return isLoaded ? nullptr : new ProgressRing(parent);
+}
+
+bool resolveSection(QWidget* section, QLayout* layout, QWidget*& status, std::exception_ptr firstError, bool hasNoBaseCurrency,
+                    bool isLoaded) {
+    if (status) {
+        status->deleteLater();
+        status = nullptr;
+    }
+    status = sectionStatus(section, firstError, hasNoBaseCurrency, isLoaded);
+    if (!status) return true;
+    layout->addWidget(status);
+    layout->setAlignment(status, Qt::AlignHCenter);
+    return false;
 }
 
 QString heldForApproval(const QWidget* widget, std::int64_t approvalRequestId) {
@@ -74,13 +87,13 @@ QString heldForApproval(const QWidget* widget, std::int64_t approvalRequestId) {
 QDateEdit* dateField(const QDate& date, const QString& name, QWidget* parent) {
     auto* edit = new QDateEdit(date, parent);
     edit->setObjectName(name);
+    // A date reads year first in both languages: the direction is fixed before the format, which
+    // the field lays out in the direction it has at that moment.
+    edit->setLayoutDirection(Qt::LeftToRight);
+    edit->setLocale(QLocale::c());
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setCalendarPopup(true);
     edit->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-    edit->setLayoutDirection(Qt::LeftToRight);
-    // Western digits in the one order, whatever the interface language.
-    edit->setLocale(QLocale::c());
-    if (auto* text = edit->findChild<QLineEdit*>()) text->setLayoutDirection(Qt::LeftToRight);
     return edit;
 }
 

@@ -50,9 +50,11 @@ void snack(const QWidget* widget, const QString& text);
 void clearLayout(QLayout* layout);
 // Every ledger by name, valued by id, keeping the choice made while the ledger still exists.
 void fillLedgerPicker(ChoiceBox* picker, const std::vector<Ledger>& ledgers);
-// What a section shows before its lists are in: the first failure, "No currencies configured
-// yet", or a progress ring; nothing once it can show itself.
-QWidget* sectionStatus(QWidget* parent, std::exception_ptr error, bool hasNoBaseCurrency, bool isLoaded);
+// Puts what a section shows before its three lists are in (currencies, then ledgers, then
+// employees: the first failure, "No currencies configured yet", or a progress ring) in place of
+// `status`; true once the section can show itself.
+bool resolveSection(QWidget* section, QLayout* layout, QWidget*& status, std::exception_ptr firstError, bool hasNoBaseCurrency,
+                    bool isLoaded);
 // A journal held for approval, with its request number.
 QString heldForApproval(const QWidget* widget, std::int64_t approvalRequestId);
 // A date field for a day between 2000 and 2100, typed or picked, year first in both languages.

@@ -26,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 // ---- Wages file ----------------------------------------------------------------------------
@@ -188,17 +187,10 @@ void PayrollSection::resolve() {
         return;
     }
     // The first list still loading or failed decides what the whole section shows.
-    if (status_) {
-        status_->deleteLater();
-        status_ = nullptr;
-    }
-    status_ = hr_ui::sectionStatus(this, currencies_.error() ? currencies_.error() : ledgers_.error() ? ledgers_.error() : employees_.error(),
-                                   currencies_.isLoaded() && !HrLookups::baseOf(*currencies_),
-                                   currencies_.isLoaded() && ledgers_.isLoaded() && employees_.isLoaded());
-    if (status_) {
-        layout_->addWidget(status_, 0, Qt::AlignHCenter);
-        return;
-    }
+    const bool ready = hr_ui::resolveSection(
+        this, layout_, status_, currencies_.error() ? currencies_.error() : ledgers_.error() ? ledgers_.error() : employees_.error(),
+        currencies_.isLoaded() && !HrLookups::baseOf(*currencies_), currencies_.isLoaded() && ledgers_.isLoaded() && employees_.isLoaded());
+    if (!ready) return;
     base_ = HrLookups::baseOf(*currencies_);
     buildForm();
 }
@@ -353,12 +345,14 @@ void PayrollSection::showRuns() {
         texts->addWidget(subtitle);
         rowLayout->addLayout(texts, 1);
         rowLayout->addWidget(new WagesFileButton(hr_, item.run, *base_, row));
-        auto* expand = new QToolButton(row);
+        auto* expand = new QPushButton(row);
+        expand->setAutoDefault(false);
+        hr_ui::setVariant(expand, "text");
         expand->setObjectName(QStringLiteral("openRun-%1").arg(item.run.id));
         expand->setText(isOpen ? QStringLiteral("▴") : QStringLiteral("▾"));
         expand->setAccessibleName(item.run.periodLabel);
         const std::int64_t runId = item.run.id;
-        connect(expand, &QToolButton::clicked, this, [this, runId] {
+        connect(expand, &QPushButton::clicked, this, [this, runId] {
             openRunId_ = openRunId_ == runId ? std::nullopt : std::optional(runId);
             showRuns();
             if (QWidget* again = findChild<QWidget*>(QStringLiteral("openRun-%1").arg(runId))) again->setFocus();
