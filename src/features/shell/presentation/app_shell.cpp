@@ -161,6 +161,8 @@ AppShell::~AppShell() {
     if (drawer_) delete drawer_;
 }
 
+GatewaySidebar* AppShell::sidebar() const { return sidebar_ && !sidebar_->isHidden() ? sidebar_.data() : nullptr; }
+
 GatewaySidebar* AppShell::drawerSidebar() const { return drawer_ ? drawer_->sidebar() : nullptr; }
 
 QWidget* AppShell::activeScreen() const {
@@ -211,18 +213,15 @@ void AppShell::relayout() {
     statusBar_->setToday(context_.now());
 
     const bool showSidebar = !narrow_ && navModel_ == NavModel::sidebar;
-    // The sidebar left for the rail or the hub's bar comes back new, with an empty search.
-    if (!showSidebar && sidebar_) {
-        middle_->removeWidget(sidebar_);
-        sidebar_->hide();
-        sidebar_->deleteLater();
-        sidebar_ = nullptr;
-    }
     if (showSidebar && !sidebar_) {
         sidebar_ = new GatewaySidebar(context_, scope_, workspace_, this);
         sidebar_->setRole(role_);
         middle_->insertWidget(0, sidebar_);
+    } else if (showSidebar && sidebar_->isHidden()) {
+        // The sidebar left for the rail or the hub's bar comes back as new: no search, at the top.
+        sidebar_->reset();
     }
+    if (sidebar_) sidebar_->setVisible(showSidebar);
     sidebarDivider_->setVisible(showSidebar);
     const bool showRail = !narrow_ && navModel_ == NavModel::mastersRail;
     rail_->setVisible(showRail);
@@ -230,7 +229,13 @@ void AppShell::relayout() {
     rail_->setActiveType(type);
     if (!narrow_ && drawer_) closeDrawer();
     if (drawer_) drawer_->place();
-    functionKeys_->setHints(functionKeyHints(type));
+    std::vector<FunctionKeyHint> hints = functionKeyHints(type);
+    const auto sameHints = [](const std::vector<FunctionKeyHint>& a, const std::vector<FunctionKeyHint>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FunctionKeyHint& x, const FunctionKeyHint& y) {
+            return x.keyText == y.keyText && x.label == y.label;
+        });
+    };
+    if (!sameHints(hints, functionKeys_->hints())) functionKeys_->setHints(std::move(hints));
 }
 
 std::vector<FunctionKeyHint> AppShell::functionKeyHints(std::optional<WorkspaceTabType> type) {

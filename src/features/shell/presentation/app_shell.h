@@ -60,7 +60,7 @@ public:
     MobileTopBar* mobileTopBar() const { return mobileTopBar_; }
     MastersIconRail* mastersRail() const { return rail_; }
     // The side panel of the wide window while it is shown.
-    GatewaySidebar* sidebar() const { return sidebar_; }
+    GatewaySidebar* sidebar() const;
     // The drawer's panel while the narrow window's drawer is open.
     GatewaySidebar* drawerSidebar() const;
     WorkspaceTabStrip* tabStrip() const { return tabStrip_; }

@@ -164,8 +164,14 @@ GatewaySidebar::GatewaySidebar(AppContext& context, CompanyScope& scope, Workspa
 }
 
 void GatewaySidebar::setRole(std::optional<OperatorRole> role) {
+    if (role == role_) return;
     role_ = role;
     rebuild();
+}
+
+void GatewaySidebar::reset() {
+    search_->clear();
+    scroll_->verticalScrollBar()->setValue(0);
 }
 
 QList<QStringList> GatewaySidebar::shownSections() const { return shown_; }

@@ -27,6 +27,8 @@ public:
     GatewaySidebar(AppContext& context, CompanyScope& scope, WorkspaceController& workspace, QWidget* parent);
 
     void setRole(std::optional<OperatorRole> role);
+    // As new: no search text, the list at its top.
+    void reset();
 
     QLineEdit* searchField() const { return search_; }
     // The sections shown, each as its title followed by its item labels.

@@ -54,10 +54,10 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(14, 0, 8, 0);
         layout->setSpacing(8);
-        label_ = new StyledLabel(label, [active](const AppTheme& t) {
+        label_ = new StyledLabel(label, [this](const AppTheme& t) {
             TextStyle style = t.textTheme().bodyMedium;
-            if (active) style.weight = 600;
-            return style.withColor(active ? t.scheme().onSurface : t.scheme().onSurfaceVariant);
+            if (active_) style.weight = 600;
+            return style.withColor(active_ ? t.scheme().onSurface : t.scheme().onSurfaceVariant);
         }, this);
         layout->addWidget(label_);
         auto* close = new CloseMark(this);
@@ -67,6 +67,13 @@ public:
         layout->addWidget(close);
     }
     QString text() const { return label_->text(); }
+    void setActive(bool active) {
+        if (active == active_) return;
+        active_ = active;
+        setProperty("active", active);
+        label_->restyle();
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -128,6 +135,19 @@ QWidget* WorkspaceTabStrip::header(int index) const { return headers_.value(inde
 void WorkspaceTabStrip::rebuild() {
     const AppLocalizations* l = AppLocalizations::of(this);
     if (!l) return;
+    const WorkspaceState& current = workspace_.state();
+    // Only the active tab changed: the headers stay and change their look.
+    QStringList ids;
+    for (const WorkspaceTab& tab : current.tabs) ids << tab.id;
+    if (ids == headerIds_ && language_ == l->localeName()) {
+        for (int i = 0; i < headers_.size(); ++i) {
+            static_cast<TabHeader*>(headers_[i])->setActive(current.activeId == ids[i]);
+            if (current.activeId == ids[i]) scroll_->ensureWidgetVisible(headers_[i], 0, 0);
+        }
+        return;
+    }
+    headerIds_ = ids;
+    language_ = l->localeName();
     // A header may be the one whose close button is still emitting: it goes once control is back
     // in the event loop.
     for (QWidget* h : std::as_const(headers_)) {

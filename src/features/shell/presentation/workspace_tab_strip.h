@@ -39,4 +39,6 @@ private:
     QWidget* row_;
     QHBoxLayout* rowLayout_;
     QList<QWidget*> headers_;
+    QStringList headerIds_;
+    QString language_;
 };
