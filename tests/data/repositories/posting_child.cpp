@@ -71,8 +71,10 @@ int main(int argc, char** argv) {
             break;
         default: {
             // Settles the bill that the sale two numbers back opened.
-            const std::int64_t bill = db->customSelect(QStringLiteral("SELECT id FROM bill_references WHERE bill_reference = ?"),
-                                                       {QStringLiteral("SALES-%1").arg(n - 2)})
+            // Newest first along the customer's bills: the sale is among the last ones.
+            const std::int64_t bill = db->customSelect(QStringLiteral("SELECT id FROM bill_references WHERE ledger_id = ? AND "
+                                                                      "bill_reference = ? ORDER BY id DESC LIMIT 1"),
+                                                       {customer, QStringLiteral("SALES-%1").arg(n - 2)})
                                           .front()
                                           .at(0)
                                           .integer();
