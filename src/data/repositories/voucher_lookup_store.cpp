@@ -21,37 +21,39 @@ const QStringList kTables = {QStringLiteral("voucher_key_index"),       QStringL
                              QStringLiteral("purchase_reference_index"), QStringLiteral("purchase_reference_read"),
                              QStringLiteral("purchase_reference_stale"), QStringLiteral("lookup_anchor")};
 
+QString createTable(const QString& s, const char* table, const char* columns) {
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1.%2 (%3)").arg(s, QLatin1String(table), QLatin1String(columns));
+}
+
+QString createIndex(const QString& s, const char* index, const char* table, const char* columns) {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)").arg(s, QLatin1String(index), QLatin1String(table), QLatin1String(columns));
+}
+
 // The tables of schema `s`, created when missing.
 QStringList tableStatements(const QString& s) {
     return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.voucher_key_index (id INTEGER PRIMARY KEY, voucher_type TEXT, number_key TEXT, "
-                       "status TEXT, reversal_of_voucher_id INTEGER, is_reversal INTEGER NOT NULL)")
-            .arg(s),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1.voucher_key_index_number ON voucher_key_index (voucher_type, number_key)").arg(s),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1.voucher_key_index_reversed ON voucher_key_index (reversal_of_voucher_id)").arg(s),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.entry_key_index (id INTEGER PRIMARY KEY, voucher_id INTEGER, ledger_id INTEGER, "
-                       "amount_minor INTEGER)")
-            .arg(s),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1.entry_key_index_amount ON entry_key_index (ledger_id, amount_minor)").arg(s),
+        createTable(s, "voucher_key_index",
+                    "id INTEGER PRIMARY KEY, voucher_type TEXT, number_key TEXT, status TEXT, reversal_of_voucher_id INTEGER, "
+                    "is_reversal INTEGER NOT NULL"),
+        createIndex(s, "voucher_key_index_number", "voucher_key_index", "voucher_type, number_key"),
+        createIndex(s, "voucher_key_index_reversed", "voucher_key_index", "reversal_of_voucher_id"),
+        createTable(s, "entry_key_index", "id INTEGER PRIMARY KEY, voucher_id INTEGER, ledger_id INTEGER, amount_minor INTEGER"),
+        createIndex(s, "entry_key_index_amount", "entry_key_index", "ledger_id, amount_minor"),
         // Purchases by normalised invoice number, by supplier and date, and by supplier and stock
         // amount (the sum of the absolute amounts of the stock lines, as decimal text; null without
         // stock lines).
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.purchase_reference_index (id INTEGER PRIMARY KEY, reference_key TEXT NOT NULL, "
-                       "party_ledger_id INTEGER, voucher_date INTEGER, status TEXT, stock_total TEXT)")
-            .arg(s),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1.purchase_reference_index_key ON purchase_reference_index (reference_key)").arg(s),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1.purchase_reference_index_party_date ON purchase_reference_index "
-                       "(party_ledger_id, voucher_date)")
-            .arg(s),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1.purchase_reference_index_party_total ON purchase_reference_index "
-                       "(party_ledger_id, stock_total)")
-            .arg(s),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.purchase_reference_read (last_id INTEGER NOT NULL)").arg(s),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.purchase_reference_stale (id INTEGER PRIMARY KEY)").arg(s),
+        createTable(s, "purchase_reference_index",
+                    "id INTEGER PRIMARY KEY, reference_key TEXT NOT NULL, party_ledger_id INTEGER, voucher_date INTEGER, status TEXT, "
+                    "stock_total TEXT"),
+        createIndex(s, "purchase_reference_index_key", "purchase_reference_index", "reference_key"),
+        createIndex(s, "purchase_reference_index_party_date", "purchase_reference_index", "party_ledger_id, voucher_date"),
+        createIndex(s, "purchase_reference_index_party_total", "purchase_reference_index", "party_ledger_id, stock_total"),
+        createTable(s, "purchase_reference_read", "last_id INTEGER NOT NULL"),
+        createTable(s, "purchase_reference_stale", "id INTEGER PRIMARY KEY"),
         // The newest voucher and entry read, as read: the proof that the tables belong to the file.
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.lookup_anchor (voucher_id INTEGER NOT NULL, voucher_uuid TEXT, "
-                       "entry_id INTEGER NOT NULL, entry_voucher_id INTEGER, entry_ledger_id INTEGER, entry_amount INTEGER)")
-            .arg(s),
+        createTable(s, "lookup_anchor",
+                    "voucher_id INTEGER NOT NULL, voucher_uuid TEXT, entry_id INTEGER NOT NULL, entry_voucher_id INTEGER, "
+                    "entry_ledger_id INTEGER, entry_amount INTEGER"),
     };
 }
 
