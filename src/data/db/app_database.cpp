@@ -53,6 +53,9 @@ QString AppDatabase::lookupFilePath(const QString& companyFilePath) {
 
 void AppDatabase::setUp(SqliteConnection& connection) {
     Database::setUp(connection);
+    // Statement and savepoint journals, and the connection's temporary tables, stay in memory: on
+    // disk every posting would create and delete several temporary files.
+    connection.execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     if (isReadOnly()) return;
     // SQLite attaches only outside a transaction, so it is done here, once per connection. The
     // lookup tables are a copy that can always be built again: their file takes no sync on commit,

@@ -210,8 +210,11 @@ void catchUpPurchases(SqliteConnection& connection, const QString& s) {
 
     connection.begin(true);
     try {
+        // Rows are deleted one by one: deleting a whole table inside a savepoint makes SQLite open a
+        // temporary file for it.
         for (const std::int64_t id : stale) {
             connection.execute(QStringLiteral("DELETE FROM %1.purchase_reference_index WHERE id = ?").arg(s), {id});
+            connection.execute(QStringLiteral("DELETE FROM %1.purchase_reference_stale WHERE id = ?").arg(s), {id});
         }
         const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1.purchase_reference_index (id, reference_key, party_ledger_id, "
                                               "voucher_date, status, stock_total) VALUES (?, ?, ?, ?, ?, ?)")
@@ -222,10 +225,8 @@ void catchUpPurchases(SqliteConnection& connection, const QString& s) {
                                         p.party, p.date, p.status,
                                         p.hasStock ? SqlValue(bigIntToString(p.stock)) : SqlValue()});
         }
-        connection.execute(QStringLiteral("DELETE FROM %1.purchase_reference_stale").arg(s));
         if (top != read) {
-            connection.execute(QStringLiteral("DELETE FROM %1.purchase_reference_read").arg(s));
-            connection.execute(QStringLiteral("INSERT INTO %1.purchase_reference_read (last_id) VALUES (?)").arg(s), {top});
+            connection.execute(QStringLiteral("INSERT OR REPLACE INTO %1.purchase_reference_read (rowid, last_id) VALUES (1, ?)").arg(s), {top});
         }
         connection.commit();
     } catch (...) {
@@ -242,9 +243,8 @@ void moveAnchor(SqliteConnection& connection, const QString& s) {
                                            .arg(s));
     const ResultRow& t = tops.front();
     if (!t.at(2).isNull() && t.at(0).integer() == t.at(2).integer() && t.at(1).integer() == t.at(3).integer()) return;
-    connection.execute(QStringLiteral("DELETE FROM %1.lookup_anchor").arg(s));
-    connection.execute(QStringLiteral("INSERT INTO %1.lookup_anchor (voucher_id, voucher_uuid, entry_id, entry_voucher_id, entry_ledger_id, "
-                                      "entry_amount) SELECT ?1, (SELECT sync_uuid FROM main.vouchers WHERE id = ?1), ?2, "
+    connection.execute(QStringLiteral("INSERT OR REPLACE INTO %1.lookup_anchor (rowid, voucher_id, voucher_uuid, entry_id, entry_voucher_id, entry_ledger_id, "
+                                      "entry_amount) SELECT 1, ?1, (SELECT sync_uuid FROM main.vouchers WHERE id = ?1), ?2, "
                                       "e.voucher_id, e.ledger_id, e.amount_minor FROM (SELECT 1) "
                                       "LEFT JOIN main.voucher_entries e ON e.id = ?2")
                            .arg(s),
