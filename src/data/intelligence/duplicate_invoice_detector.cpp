@@ -56,8 +56,10 @@ void selectByIds(AppDatabase& db, const QString& select, const SqlParams& params
 std::vector<Candidate> supplierPurchases(AppDatabase& db, std::int64_t supplierLedgerId, std::int64_t at, const BigInt& wanted,
                                          const std::vector<std::int64_t>& sameReference, std::int64_t from, std::int64_t to) {
     const QString columns = QStringLiteral("SELECT ") + candidateColumns;
-    const QString filter = QStringLiteral(" WHERE v.party_ledger_id = ?1 AND v.status = ?2 AND v.voucher_type = ?3"
-                                          " AND v.voucher_date BETWEEN ?4 AND ?5");
+    // The unary plus keeps SQLite from reading the half year of vouchers through the status and
+    // date index: the rows are read by id.
+    const QString filter = QStringLiteral(" WHERE v.party_ledger_id = ?1 AND +v.status = ?2 AND v.voucher_type = ?3"
+                                          " AND +v.voucher_date BETWEEN ?4 AND ?5");
     const SqlParams params{supplierLedgerId, enumName(VoucherStatus::posted), enumName(VoucherType::purchase), from, to};
     std::vector<Candidate> found;
     const auto collect = [&found](const ResultRow& row) { found.push_back(readCandidate(row)); };
@@ -91,7 +93,7 @@ std::vector<Candidate> otherPurchasesWithReference(AppDatabase& db, const std::v
     std::vector<Candidate> found;
     selectByIds(db,
                 QStringLiteral("SELECT ") + candidateColumns +
-                    QStringLiteral(" FROM vouchers v WHERE v.status = ? AND v.voucher_type = ? AND v.voucher_date BETWEEN ? AND ?"
+                    QStringLiteral(" FROM vouchers v WHERE +v.status = ? AND v.voucher_type = ? AND +v.voucher_date BETWEEN ? AND ?"
                                    " AND v.party_ledger_id IS NOT ? AND v.id IN ("),
                 {enumName(VoucherStatus::posted), enumName(VoucherType::purchase), from, to, supplierLedgerId},
                 sameReference,
