@@ -123,8 +123,10 @@ TEST_F(PostingCrashTest, AKilledPostingLeavesNeitherAPartialVoucherNorALostOneNo
         EXPECT_EQ(scalar(*db, "SELECT count(*) FROM vouchers WHERE voucher_type IN ('sales', 'purchase') AND voucher_number NOT LIKE 'STOCK-%' "
                               "AND (SELECT count(*) FROM voucher_inventory_lines l WHERE l.voucher_id = vouchers.id) <> 1"),
                   0);
-        EXPECT_EQ(scalar(*db, "SELECT count(*) FROM vouchers WHERE voucher_type IN ('sales', 'purchase') AND voucher_number NOT LIKE 'STOCK-%' "
-                              "AND (SELECT count(*) FROM bill_references b WHERE b.voucher_id = vouchers.id) <> 1"),
+        // Bills are counted per voucher in one pass: the file has no index on a bill's voucher.
+        EXPECT_EQ(scalar(*db, "SELECT count(*) FROM vouchers LEFT JOIN (SELECT voucher_id, count(*) AS bills FROM bill_references "
+                              "GROUP BY voucher_id) b ON b.voucher_id = vouchers.id WHERE voucher_type IN ('sales', 'purchase') "
+                              "AND voucher_number NOT LIKE 'STOCK-%' AND coalesce(b.bills, 0) <> 1"),
                   0);
         EXPECT_EQ(scalar(*db, "SELECT count(*) FROM vouchers WHERE voucher_type = 'receipt' "
                               "AND (SELECT count(*) FROM bill_allocations a WHERE a.voucher_id = vouchers.id) <> 1"),
