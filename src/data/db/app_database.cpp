@@ -67,6 +67,8 @@ void AppDatabase::setUp(SqliteConnection& connection) {
             connection.execute(QStringLiteral("ATTACH DATABASE ? AS lookup"), {path});
             connection.query(QStringLiteral("PRAGMA lookup.journal_mode = WAL"));
             connection.execute(QStringLiteral("PRAGMA lookup.synchronous = NORMAL"));
+            // As for the books: its indexes are read and written at scattered places.
+            connection.execute(QStringLiteral("PRAGMA lookup.cache_size = -65536"));
             return true;
         } catch (const DatabaseException&) {
             try {

@@ -35,25 +35,32 @@ QStringList tableStatements(const QString& s) {
         createTable(s, "voucher_key_index",
                     "id INTEGER PRIMARY KEY, voucher_type TEXT, number_key TEXT, status TEXT, reversal_of_voucher_id INTEGER, "
                     "is_reversal INTEGER NOT NULL"),
-        createIndex(s, "voucher_key_index_number", "voucher_key_index", "voucher_type, number_key"),
-        createIndex(s, "voucher_key_index_reversed", "voucher_key_index", "reversal_of_voucher_id"),
         createTable(s, "entry_key_index", "id INTEGER PRIMARY KEY, voucher_id INTEGER, ledger_id INTEGER, amount_minor INTEGER"),
-        createIndex(s, "entry_key_index_amount", "entry_key_index", "ledger_id, amount_minor"),
         // Purchases by normalised invoice number, by supplier and date, and by supplier and stock
         // amount (the sum of the absolute amounts of the stock lines, as decimal text; null without
         // stock lines).
         createTable(s, "purchase_reference_index",
                     "id INTEGER PRIMARY KEY, reference_key TEXT NOT NULL, party_ledger_id INTEGER, voucher_date INTEGER, status TEXT, "
                     "stock_total TEXT"),
-        createIndex(s, "purchase_reference_index_key", "purchase_reference_index", "reference_key"),
-        createIndex(s, "purchase_reference_index_party_date", "purchase_reference_index", "party_ledger_id, voucher_date"),
-        createIndex(s, "purchase_reference_index_party_total", "purchase_reference_index", "party_ledger_id, stock_total"),
         createTable(s, "purchase_reference_read", "last_id INTEGER NOT NULL"),
         createTable(s, "purchase_reference_stale", "id INTEGER PRIMARY KEY"),
         // The newest voucher and entry read, as read: the proof that the tables belong to the file.
         createTable(s, "lookup_anchor",
                     "voucher_id INTEGER NOT NULL, voucher_uuid TEXT, entry_id INTEGER NOT NULL, entry_voucher_id INTEGER, "
                     "entry_ledger_id INTEGER, entry_amount INTEGER"),
+    };
+}
+
+// Their indexes. Tables filled from a whole file get them afterwards, built in one sort each,
+// which is many times faster than keeping them up row by row.
+QStringList indexStatements(const QString& s) {
+    return {
+        createIndex(s, "voucher_key_index_number", "voucher_key_index", "voucher_type, number_key"),
+        createIndex(s, "voucher_key_index_reversed", "voucher_key_index", "reversal_of_voucher_id"),
+        createIndex(s, "entry_key_index_amount", "entry_key_index", "ledger_id, amount_minor"),
+        createIndex(s, "purchase_reference_index_key", "purchase_reference_index", "reference_key"),
+        createIndex(s, "purchase_reference_index_party_date", "purchase_reference_index", "party_ledger_id, voucher_date"),
+        createIndex(s, "purchase_reference_index_party_total", "purchase_reference_index", "party_ledger_id, stock_total"),
     };
 }
 
@@ -128,14 +135,21 @@ bool belongsToFile(SqliteConnection& connection) {
         .size() == 1;
 }
 
-QString openSession(SqliteConnection& connection) {
+struct Session {
+    QString schema;
+    // The tables are empty and have no indexes yet: the caller fills them, then indexes them.
+    bool fresh = false;
+};
+
+Session openSession(SqliteConnection& connection) {
     const auto chosen = connection.query(QStringLiteral("SELECT substr(name, ?) FROM sqlite_temp_master WHERE name IN (?, ?)"),
                                          {static_cast<std::int64_t>(kSessionPrefix.size() + 1), kSessionPrefix + QStringLiteral("lookup"),
                                           kSessionPrefix + QStringLiteral("temp")});
-    if (!chosen.empty()) return chosen.front().at(0).text();
+    if (!chosen.empty()) return {chosen.front().at(0).text(), false};
 
     const bool usable = isAttached(connection);
     const QString schema = usable ? QStringLiteral("lookup") : QStringLiteral("temp");
+    bool fresh = false;
     // Built whole or not at all: inside the caller's transaction this is a savepoint.
     connection.begin(true);
     try {
@@ -144,6 +158,11 @@ QString openSession(SqliteConnection& connection) {
             connection.execute(QStringLiteral("PRAGMA lookup.user_version = %1").arg(kLayoutVersion));
         }
         for (const QString& statement : tableStatements(schema)) connection.execute(statement);
+        fresh = connection.query(QStringLiteral("SELECT 1 FROM %1.voucher_key_index LIMIT 1").arg(schema)).empty() &&
+                connection.query(QStringLiteral("SELECT 1 FROM %1.entry_key_index LIMIT 1").arg(schema)).empty();
+        if (!fresh) {
+            for (const QString& statement : indexStatements(schema)) connection.execute(statement);
+        }
         for (const QString& statement : triggerStatements()) connection.execute(statement);
         connection.execute(QStringLiteral("CREATE TEMP TABLE %1%2 (unused INTEGER)").arg(kSessionPrefix, schema));
         connection.commit();
@@ -151,7 +170,7 @@ QString openSession(SqliteConnection& connection) {
         connection.rollback();
         throw;
     }
-    return schema;
+    return {schema, fresh};
 }
 
 // New purchases by a range read on the primary key, and every purchase marked stale again.
@@ -273,7 +292,8 @@ QString VoucherLookupStore::catchUp(AppDatabase& db) {
             lastCatchUp.dataVersion == dataVersion) {
             return lastCatchUp.schema;
         }
-        const QString s = openSession(connection);
+        const Session session = openSession(connection);
+        const QString& s = session.schema;
         // Immediate: the lookup file is shared with other connections to the same company file.
         connection.begin(true);
         try {
@@ -288,6 +308,9 @@ QString VoucherLookupStore::catchUp(AppDatabase& db) {
                                                   "WHERE id > (SELECT coalesce(max(id), 0) FROM %1.entry_key_index)")
                                        .arg(s));
             catchUpPurchases(connection, s);
+            if (session.fresh) {
+                for (const QString& statement : indexStatements(s)) connection.execute(statement);
+            }
             moveAnchor(connection, s);
             connection.commit();
         } catch (...) {
