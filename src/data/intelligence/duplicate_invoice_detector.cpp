@@ -57,7 +57,8 @@ std::vector<Candidate> supplierPurchases(AppDatabase& db, std::int64_t supplierL
                                          const std::vector<std::int64_t>& sameReference, std::int64_t from, std::int64_t to) {
     const QString columns = QStringLiteral("SELECT ") + candidateColumns;
     // The unary plus keeps SQLite from reading the half year of vouchers through the status and
-    // date index: the rows are read by id.
+    // date index, or every entry of the supplier through the ledger index: the rows are read by id,
+    // and the entries by voucher.
     const QString filter = QStringLiteral(" WHERE v.party_ledger_id = ?1 AND +v.status = ?2 AND v.voucher_type = ?3"
                                           " AND +v.voucher_date BETWEEN ?4 AND ?5");
     const SqlParams params{supplierLedgerId, enumName(VoucherStatus::posted), enumName(VoucherType::purchase), from, to};
@@ -81,7 +82,7 @@ std::vector<Candidate> supplierPurchases(AppDatabase& db, std::int64_t supplierL
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     selectByIds(db,
                 columns + QStringLiteral(" FROM vouchers v") + filter +
-                    QStringLiteral(" AND EXISTS (SELECT 1 FROM voucher_entries e WHERE e.voucher_id = v.id AND e.ledger_id = ?1)"
+                    QStringLiteral(" AND EXISTS (SELECT 1 FROM voucher_entries e WHERE e.voucher_id = v.id AND +e.ledger_id = ?1)"
                                    " AND v.id IN ("),
                 params, ids, collect);
     return found;

@@ -140,6 +140,16 @@ TEST_F(VoucherKeyIndexTest, IsNotPartOfTheFileAndItsLookupsUseIndexes) {
          "AND stock_total = ? AND voucher_date BETWEEN ? AND ?",
          {1, QStringLiteral("100"), 0, 1},
          {"USING INDEX purchase_reference_index_party_total (party_ledger_id=? AND stock_total=?)"}},
+        // A supplier's candidate purchases, read by id with their entries by voucher, however many
+        // vouchers lie in the window or however many entries the supplier has.
+        {"SELECT v.id, v.voucher_number, v.voucher_date, v.party_ledger_id FROM vouchers v WHERE v.party_ledger_id = ?1 "
+         "AND +v.status = ?2 AND v.voucher_type = ?3 AND +v.voucher_date BETWEEN ?4 AND ?5 AND EXISTS (SELECT 1 FROM voucher_entries e "
+         "WHERE e.voucher_id = v.id AND +e.ledger_id = ?1) AND v.id IN (?, ?)",
+         {1, QStringLiteral("posted"), QStringLiteral("purchase"), 0, 1, 1, 2},
+         {"SEARCH v USING INTEGER PRIMARY KEY (rowid=?)", "SEARCH e USING INDEX idx_voucher_entries_voucher (voucher_id=?)"}},
+        {"SELECT voucher_id, amount_minor FROM voucher_inventory_lines WHERE voucher_id IN (?, ?)",
+         {1, 2},
+         {"SEARCH voucher_inventory_lines USING INDEX idx_voucher_inventory_lines_voucher (voucher_id=?)"}},
         {"SELECT id FROM lookup.purchase_reference_index WHERE reference_key = ? ORDER BY id",
          {QStringLiteral("INV1")},
          {"USING COVERING INDEX purchase_reference_index_key (reference_key=?)"}},
