@@ -54,7 +54,8 @@ void selectByIds(AppDatabase& db, const QString& select, const SqlParams& params
 // close enough; the lookup tables give exactly those, so the read follows what the new purchase
 // matches and not the supplier's whole history.
 std::vector<Candidate> supplierPurchases(AppDatabase& db, std::int64_t supplierLedgerId, std::int64_t at, const BigInt& wanted,
-                                         const std::vector<std::int64_t>& sameReference, std::int64_t from, std::int64_t to) {
+                                         const std::vector<std::int64_t>& sameReference, bool referenceOnly, std::int64_t from,
+                                         std::int64_t to) {
     const QString columns = QStringLiteral("SELECT ") + candidateColumns;
     // The unary plus keeps SQLite from reading the half year of vouchers through the status and
     // date index, or every entry of the supplier through the ledger index: the rows are read by id,
@@ -74,9 +75,12 @@ std::vector<Candidate> supplierPurchases(AppDatabase& db, std::int64_t supplierL
     }
     // Dates up to `closeDateDays` whole days apart.
     const std::int64_t close = (DuplicateInvoiceDetector::closeDateDays + 1) * secondsPerDay - 1;
-    std::vector<std::int64_t> ids = PurchaseReferenceIndex::partyPurchases(
-        db, supplierLedgerId, std::max(from, at - close), std::min(to, at + close),
-        wanted.is_zero() ? std::nullopt : std::optional<QString>(bigIntToString(wanted)), from, to);
+    std::vector<std::int64_t> ids =
+        referenceOnly ? std::vector<std::int64_t>()
+                      : PurchaseReferenceIndex::partyPurchases(db, supplierLedgerId, std::max(from, at - close), std::min(to, at + close),
+                                                               wanted.is_zero() ? std::nullopt
+                                                                                : std::optional<QString>(bigIntToString(wanted)),
+                                                               from, to);
     ids.insert(ids.end(), sameReference.begin(), sameReference.end());
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -126,6 +130,23 @@ QString DuplicateInvoiceDetector::normaliseReference(const QString& text) {
 
 QList<DuplicateInvoiceMatch> DuplicateInvoiceDetector::check(AppDatabase& db, const BigInt& amountMinor, const QDateTime& date,
                                                               const QString& reference, std::int64_t supplierLedgerId) {
+    return matches(db, amountMinor, date, reference, supplierLedgerId, false);
+}
+
+QList<DuplicateInvoiceMatch> DuplicateInvoiceDetector::likelyMatches(AppDatabase& db, const BigInt& amountMinor, const QDateTime& date,
+                                                                      const QString& reference, std::int64_t supplierLedgerId) {
+    // Without a reference signal a match scores at most 20 + 25 + 10 (same supplier, amount and
+    // date), below the likely mark: only purchases with the same number, exactly or normalised,
+    // can be likely, and they alone need reading.
+    static_assert(20 + 25 + 10 < DuplicateInvoiceMatch::likelyRiskScore);
+    QList<DuplicateInvoiceMatch> likely = matches(db, amountMinor, date, reference, supplierLedgerId, true);
+    likely.removeIf([](const DuplicateInvoiceMatch& m) { return !m.isLikely(); });
+    return likely;
+}
+
+QList<DuplicateInvoiceMatch> DuplicateInvoiceDetector::matches(AppDatabase& db, const BigInt& amountMinor, const QDateTime& date,
+                                                                const QString& reference, std::int64_t supplierLedgerId,
+                                                                bool referenceOnly) {
     const std::int64_t at = dateTimeToUnixSeconds(date);
     const std::int64_t from = at - windowSeconds;
     const std::int64_t to = at + windowSeconds;
@@ -133,7 +154,7 @@ QList<DuplicateInvoiceMatch> DuplicateInvoiceDetector::check(AppDatabase& db, co
 
     const BigInt wanted = abs(amountMinor);
     const std::vector<std::int64_t> sameReference = PurchaseReferenceIndex::purchasesWithReference(db, normalised);
-    std::vector<Candidate> found = supplierPurchases(db, supplierLedgerId, at, wanted, sameReference, from, to);
+    std::vector<Candidate> found = supplierPurchases(db, supplierLedgerId, at, wanted, sameReference, referenceOnly, from, to);
     for (Candidate& c : otherPurchasesWithReference(db, sameReference, supplierLedgerId, from, to)) found.push_back(std::move(c));
     std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.id < b.id; });
 

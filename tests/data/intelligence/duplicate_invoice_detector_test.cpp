@@ -213,6 +213,8 @@ TEST(DuplicateInvoiceDetectorTest, LookupsFindExactlyWhatReadingEverySupplierPur
         }
     };
     auto readOnly = AppDatabase::forFile(books.company().folders(), QFileInfo(books.db().filePath()).completeBaseName(), true);
+    qsizetype likelyCount = 0;
+    qsizetype unlikelyCount = 0;
     const auto compare = [&](int probes) {
         for (int i = 0; i < probes; ++i) {
             const std::int64_t supplier = suppliers[pick(3)];
@@ -226,6 +228,18 @@ TEST(DuplicateInvoiceDetectorTest, LookupsFindExactlyWhatReadingEverySupplierPur
                 EXPECT_EQ(found[m].matchedVoucherId, expected[m].matchedVoucherId);
                 EXPECT_EQ(keysOf(found[m]), keysOf(expected[m]));
             }
+            // Those a posting warns about: the likely ones, in the same order, on either connection.
+            QList<std::int64_t> likely;
+            for (const auto& m : expected) {
+                if (m.isLikely()) likely << m.matchedVoucherId;
+            }
+            for (AppDatabase* db : {readOnly.get(), &books.db()}) {
+                QList<std::int64_t> onlyLikely;
+                for (const auto& m : DuplicateInvoiceDetector::likelyMatches(*db, amount, date, number, supplier)) onlyLikely << m.matchedVoucherId;
+                EXPECT_EQ(onlyLikely, likely) << number.toStdString();
+            }
+            likelyCount += likely.size();
+            unlikelyCount += expected.size() - likely.size();
         }
     };
     write(300);
@@ -240,6 +254,9 @@ TEST(DuplicateInvoiceDetectorTest, LookupsFindExactlyWhatReadingEverySupplierPur
         return m.matchedVoucherId == late && keysOf(m).contains(QStringLiteral("same_amount"));
     }));
     compare(80);
+    // The probes met both kinds of match.
+    EXPECT_GT(likelyCount, 10);
+    EXPECT_GT(unlikelyCount, 10);
 }
 
 TEST(DuplicateInvoiceDetectorTest, NormalisingKeepsOnlyLatinLettersAndDigits) {
