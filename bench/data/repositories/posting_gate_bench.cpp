@@ -4,8 +4,11 @@
 // transaction per voucher inserting and updating the same rows with prepared statements, on a
 // copy of the same books with the same journal and sync settings (WAL, synchronous=FULL).
 //
-// Arguments: vouchers already in the books, and whether each posted voucher carries a stock line.
-// Counters: postings per second, p50 and p99 latency in microseconds for both, and gate/raw.
+// Arguments: vouchers already in the books, and what is posted: payments without stock lines (0),
+// sales with a stock line (1) or supplier invoices (purchases) with a stock line (2).
+// Counters: postings per second, p50 and p99 latency in microseconds for both, and gate/raw; the
+// time the first session takes to build the connection's lookup tables of a file
+// (lookup_build_ms), and the first posting after the file is opened again (first_gate_posting_ms).
 
 #include "data/db/seed/default_chart_of_accounts.h"
 #include "data/inventory/stock_quantity_cache.h"
@@ -117,15 +120,15 @@ Ids makeBooks(const UserFolders& folders, int vouchers) {
 
     RawConnection raw(QDir(folders.documents).filePath(kGateFile + QStringLiteral(".sqlite")));
     raw.exec("BEGIN");
-    sqlite3_stmt* voucher = raw.prepare("INSERT INTO vouchers (sync_uuid, voucher_type, voucher_number, voucher_date, status, posted_at) "
-                                        "VALUES (?, ?, ?, ?, 'posted', ?)");
+    sqlite3_stmt* voucher = raw.prepare("INSERT INTO vouchers (sync_uuid, voucher_type, voucher_number, voucher_date, status, posted_at, "
+                                        "party_ledger_id) VALUES (?, ?, ?, ?, 'posted', ?, ?)");
     sqlite3_stmt* entry = raw.prepare("INSERT INTO voucher_entries (voucher_id, ledger_id, amount_minor, currency_id) VALUES (?, ?, ?, ?)");
     sqlite3_stmt* stock = raw.prepare("INSERT INTO voucher_inventory_lines (voucher_id, stock_item_id, godown_id, quantity_minor, "
                                       "rate_minor, amount_minor) VALUES (?, ?, ?, ?, 100, ?)");
     // Each item starts the year with plenty of stock, so sales never fall short.
     for (const std::int64_t item : ids.items) {
         raw.run(voucher, {newSyncUuid().toUtf8(), QByteArray("purchase"), QByteArray("OPENING-") + QByteArray::number(item),
-                          QDateTime(QDate(2025, 1, 1), QTime(0, 0)).toSecsSinceEpoch(), dateOf(0)});
+                          QDateTime(QDate(2025, 1, 1), QTime(0, 0)).toSecsSinceEpoch(), dateOf(0), ids.supplier(0)});
         const std::int64_t id = raw.lastId();
         raw.run(entry, {id, ids.purchases, std::int64_t{100000000}, ids.currency});
         raw.run(entry, {id, ids.supplier(0), std::int64_t{-100000000}, ids.currency});
@@ -140,14 +143,15 @@ Ids makeBooks(const UserFolders& folders, int vouchers) {
         const bool stockMove = i % 5 == 0;
         const bool purchase = stockMove && i % 10 == 0;
         const QByteArray type = !stockMove ? "payment" : (purchase ? "purchase" : "sales");
-        raw.run(voucher, {newSyncUuid().toUtf8(), type, QByteArray("OLD-") + QByteArray::number(i), dateOf(i), dateOf(i)});
-        const std::int64_t id = raw.lastId();
         const std::int64_t debit = !stockMove ? ids.supplier(i) : (purchase ? ids.purchases : ids.customer(i));
         const std::int64_t credit = !stockMove ? ids.bank : (purchase ? ids.supplier(i) : ids.sales);
+        const bool debitIsParty = !stockMove || !purchase;
+        raw.run(voucher, {newSyncUuid().toUtf8(), type, QByteArray("OLD-") + QByteArray::number(i), dateOf(i), dateOf(i),
+                          debitIsParty ? debit : credit});
+        const std::int64_t id = raw.lastId();
         raw.run(entry, {id, debit, amount, ids.currency});
         raw.run(entry, {id, credit, -amount, ids.currency});
         // The party's line opens a bill, as posting does on a bill-wise ledger.
-        const bool debitIsParty = !stockMove || !purchase;
         raw.run(bill, {debitIsParty ? debit : credit, id, QByteArray("OLD-") + QByteArray::number(i), dateOf(i), debitIsParty ? amount : -amount});
         if (stockMove) {
             const std::int64_t quantity = purchase ? 100 : -1;
@@ -157,6 +161,8 @@ Ids makeBooks(const UserFolders& folders, int vouchers) {
     raw.exec("COMMIT");
     return ids;
 }
+
+enum class Kind { payment = 0, sale = 1, purchase = 2 };
 
 class RawPosting {
 public:
@@ -171,33 +177,36 @@ public:
         bill_ = raw_.prepare("INSERT INTO bill_references (ledger_id, voucher_id, bill_reference, bill_date, original_amount_minor) "
                              "VALUES (?, ?, ?, ?, ?)");
         stock_ = raw_.prepare("INSERT INTO voucher_inventory_lines (voucher_id, stock_item_id, godown_id, quantity_minor, rate_minor, "
-                              "amount_minor) VALUES (?, ?, ?, -1, ?, ?)");
-        cache_ = raw_.prepare("UPDATE stock_items SET current_qty_minor = current_qty_minor - 1 WHERE id = ?");
+                              "amount_minor) VALUES (?, ?, ?, ?, ?, ?)");
+        cache_ = raw_.prepare("UPDATE stock_items SET current_qty_minor = current_qty_minor + ? WHERE id = ?");
         audit_ = raw_.prepare("INSERT INTO audit_compliance_log (operator_id, entity_type, entity_id, action, canonical_snapshot_json, "
                               "original_state_hash, previous_entry_hash, occurred_at) VALUES (?, 'voucher', ?, 'post', ?, ?, ?, ?)");
         outbox_ = raw_.prepare("INSERT INTO delta_sync_queue (entity_table, entity_sync_uuid, operation, payload_json) "
                                "VALUES ('vouchers', ?, 'insert', ?)");
     }
 
-    void post(int n, bool withStock, std::int64_t amount, std::int64_t date) {
+    void post(int n, Kind kind, std::int64_t amount, std::int64_t date) {
         const QByteArray uuid = newSyncUuid().toUtf8();
-        const QByteArray type = withStock ? "sales" : "payment";
-        const QByteArray number = (withStock ? "SALES-" : "PAYMENT-") + QByteArray::number(n);
-        const std::int64_t party = withStock ? ids_.customer(n) : ids_.supplier(n);
-        const std::int64_t other = withStock ? ids_.sales : ids_.bank;
+        const QByteArray type = kind == Kind::sale ? "sales" : (kind == Kind::purchase ? "purchase" : "payment");
+        const QByteArray prefix = kind == Kind::sale ? "SALES-" : (kind == Kind::purchase ? "PURCHASE-" : "PAYMENT-");
+        const QByteArray number = prefix + QByteArray::number(n);
+        const std::int64_t party = kind == Kind::sale ? ids_.customer(n) : ids_.supplier(n);
+        const std::int64_t other = kind == Kind::sale ? ids_.sales : (kind == Kind::purchase ? ids_.purchases : ids_.bank);
+        // A purchase credits the supplier; the others debit the party.
+        const std::int64_t partyAmount = kind == Kind::purchase ? -amount : amount;
         raw_.exec("BEGIN IMMEDIATE");
         raw_.run(voucher_, {uuid, type, number, date, date, party});
         const std::int64_t id = raw_.lastId();
-        raw_.run(sequence_, {type, withStock ? QByteArray("SALES-") : QByteArray("PAYMENT-"), std::int64_t{n + 1}});
-        raw_.run(entry_, {id, party, amount, ids_.currency});
-        raw_.run(entry_, {id, other, -amount, ids_.currency});
-        raw_.run(balance_, {amount, party});
-        raw_.run(balance_, {-amount, other});
-        raw_.run(bill_, {party, id, number, date, amount});
-        if (withStock) {
+        raw_.run(sequence_, {type, prefix, std::int64_t{n + 1}});
+        raw_.run(entry_, {id, party, partyAmount, ids_.currency});
+        raw_.run(entry_, {id, other, -partyAmount, ids_.currency});
+        raw_.run(balance_, {partyAmount, party});
+        raw_.run(balance_, {-partyAmount, other});
+        raw_.run(bill_, {party, id, number, date, partyAmount});
+        if (kind != Kind::payment) {
             const std::int64_t item = ids_.item(n);
-            raw_.run(stock_, {id, item, ids_.store, amount, amount});
-            raw_.run(cache_, {item});
+            raw_.run(stock_, {id, item, ids_.store, kind == Kind::sale ? std::int64_t{-1} : std::int64_t{1}, amount, amount});
+            raw_.run(cache_, {kind == Kind::sale ? std::int64_t{-1} : std::int64_t{1}, item});
         }
         const QByteArray hash = "v2:" + QByteArray(64, 'a');
         raw_.run(audit_, {ids_.accountant, id, QByteArray("{\"voucherNumber\":\"") + number + "\"}", hash, hash, date});
@@ -211,22 +220,35 @@ private:
     sqlite3_stmt *voucher_, *sequence_, *entry_, *balance_, *bill_, *stock_, *cache_, *audit_, *outbox_;
 };
 
-NewVoucher gateVoucher(const Ids& ids, int n, bool withStock, std::int64_t amount) {
+NewVoucher gateVoucher(const Ids& ids, int n, Kind kind, std::int64_t amount) {
     const auto line = [&](std::int64_t ledger, std::int64_t value) {
         return VoucherLineInput{.ledgerId = ledger, .amountMinor = value, .currencyId = ids.currency};
     };
-    NewVoucher v{.voucherType = withStock ? VoucherType::sales : VoucherType::payment,
-                 .voucherNumber = QStringLiteral("%1%2").arg(withStock ? QStringLiteral("SALES-") : QStringLiteral("PAYMENT-")).arg(n),
-                 .voucherDate = QDateTime::fromSecsSinceEpoch(dateOf(n)),
+    NewVoucher v{.voucherDate = QDateTime::fromSecsSinceEpoch(dateOf(n)),
                  .operatorId = ids.accountant,
                  .acknowledgeDuplicateWarning = true,
-                 .acknowledgeCreditWarning = true};
-    if (withStock) {
+                 .acknowledgeCreditWarning = true,
+                 .acknowledgeDuplicateInvoiceWarning = true};
+    switch (kind) {
+    case Kind::sale:
+        v.voucherType = VoucherType::sales;
+        v.voucherNumber = QStringLiteral("SALES-%1").arg(n);
         v.lines = {line(ids.customer(n), amount), line(ids.sales, -amount)};
         v.inventoryLines = {
             VoucherInventoryLineInput{.stockItemId = ids.item(n), .godownId = ids.store, .quantityMinor = -1, .rateMinor = amount}};
-    } else {
+        break;
+    case Kind::purchase:
+        v.voucherType = VoucherType::purchase;
+        v.voucherNumber = QStringLiteral("PURCHASE-%1").arg(n);
+        v.lines = {line(ids.purchases, amount), line(ids.supplier(n), -amount)};
+        v.inventoryLines = {
+            VoucherInventoryLineInput{.stockItemId = ids.item(n), .godownId = ids.store, .quantityMinor = 1, .rateMinor = amount}};
+        break;
+    case Kind::payment:
+        v.voucherType = VoucherType::payment;
+        v.voucherNumber = QStringLiteral("PAYMENT-%1").arg(n);
         v.lines = {line(ids.supplier(n), amount), line(ids.bank, -amount)};
+        break;
     }
     return v;
 }
@@ -238,40 +260,53 @@ double percentile(std::vector<double> values, double p) {
 
 void BM_PostingGateVersusRawSqlite(benchmark::State& state) {
     const int books = static_cast<int>(state.range(0));
-    const bool withStock = state.range(1) != 0;
+    const auto kind = static_cast<Kind>(state.range(1));
     TempFolders temp;
     const UserFolders& folders = temp.folders();
     const Ids ids = makeBooks(folders, books);
     QFile::copy(QDir(folders.documents).filePath(kGateFile + QStringLiteral(".sqlite")),
                 QDir(folders.documents).filePath(kRawFile + QStringLiteral(".sqlite")));
-
-    auto db = AppDatabase::forFile(folders, kGateFile);
-    if (withStock) StockQuantityCache::refresh(*db, std::set<std::int64_t>(ids.items.begin(), ids.items.end()));
-    VoucherRepository gate(*db, FiscalPeriod{QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QDateTime(QDate(2025, 12, 31), QTime(0, 0))});
-    RawPosting raw(QDir(folders.documents).filePath(kRawFile + QStringLiteral(".sqlite")), ids);
+    const FiscalPeriod year{QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QDateTime(QDate(2025, 12, 31), QTime(0, 0))};
+    using Clock = std::chrono::steady_clock;
+    const auto msSince = [](Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
 
     std::mt19937 random(11);
     std::uniform_int_distribution<std::int64_t> amounts(100, 500000);
     int n = 0;
-    // The first posting of a connection builds the connection's lookup index of numbers and
-    // entries: reported on its own, it is not what a posting costs.
-    const auto first = std::chrono::steady_clock::now();
-    gate.postVoucher(gateVoucher(ids, ++n, withStock, amounts(random)));
-    const double firstPostingMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
-    raw.post(n, withStock, amounts(random), dateOf(n));
+    // A first session on the file builds the lookup tables kept beside it: a one-off per file,
+    // reported on its own.
+    double lookupBuildMs = 0;
+    {
+        auto db = AppDatabase::forFile(folders, kGateFile);
+        if (kind != Kind::payment) StockQuantityCache::refresh(*db, std::set<std::int64_t>(ids.items.begin(), ids.items.end()));
+        VoucherRepository gate(*db, year);
+        const auto start = Clock::now();
+        gate.postVoucher(gateVoucher(ids, ++n, kind, amounts(random)));
+        lookupBuildMs = msSince(start);
+        db->close();
+    }
+    // The file opened again, as the next morning: its first posting.
+    auto db = AppDatabase::forFile(folders, kGateFile);
+    db->customSelect(QStringLiteral("SELECT 1"));
+    VoucherRepository gate(*db, year);
+    RawPosting raw(QDir(folders.documents).filePath(kRawFile + QStringLiteral(".sqlite")), ids);
+    raw.post(n, kind, amounts(random), dateOf(n));
+    const auto first = Clock::now();
+    gate.postVoucher(gateVoucher(ids, ++n, kind, amounts(random)));
+    const double firstPostingMs = msSince(first);
+    raw.post(n, kind, amounts(random), dateOf(n));
 
     std::vector<double> gateMicros;
     std::vector<double> rawMicros;
-    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         ++n;
         const std::int64_t amount = amounts(random);
-        const NewVoucher voucher = gateVoucher(ids, n, withStock, amount);
+        const NewVoucher voucher = gateVoucher(ids, n, kind, amount);
         const std::int64_t date = dateOf(n);
         const auto t0 = Clock::now();
         gate.postVoucher(voucher);
         const auto t1 = Clock::now();
-        raw.post(n, withStock, amount, date);
+        raw.post(n, kind, amount, date);
         const auto t2 = Clock::now();
         const double gateSeconds = std::chrono::duration<double>(t1 - t0).count();
         gateMicros.push_back(gateSeconds * 1e6);
@@ -290,16 +325,22 @@ void BM_PostingGateVersusRawSqlite(benchmark::State& state) {
     state.counters["raw_p50_us"] = percentile(rawMicros, 0.50);
     state.counters["raw_p99_us"] = percentile(rawMicros, 0.99);
     state.counters["first_gate_posting_ms"] = firstPostingMs;
+    state.counters["lookup_build_ms"] = lookupBuildMs;
 }
 
 }  // namespace
 
 BENCHMARK(BM_PostingGateVersusRawSqlite)
-    ->ArgNames({"books", "stock"})
+    ->ArgNames({"books", "kind"})
     ->Args({10000, 0})
     ->Args({10000, 1})
+    ->Args({10000, 2})
     ->Args({100000, 0})
     ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Args({1000000, 2})
     ->UseManualTime()
     ->Iterations(1000)
     ->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,8 @@
 #include "data/db/sql/sql_errors.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -43,6 +45,44 @@ std::unique_ptr<AppDatabase> AppDatabase::forFile(const UserFolders& folders, co
     options.temporaryFolder = folders.temporary;
     options.readOnly = readOnly;
     return std::unique_ptr<AppDatabase>(new AppDatabase(std::move(options)));
+}
+
+QString AppDatabase::lookupFilePath(const QString& companyFilePath) {
+    const QFileInfo file(companyFilePath);
+    return file.dir().filePath(file.completeBaseName() + QStringLiteral(".lookup"));
+}
+
+void AppDatabase::setUp(SqliteConnection& connection) {
+    Database::setUp(connection);
+    // Statement and savepoint journals, and the connection's temporary tables, stay in memory: on
+    // disk every posting would create and delete several temporary files.
+    connection.execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    if (isReadOnly()) return;
+    // SQLite attaches only outside a transaction, so it is done here, once per connection. The
+    // lookup tables are a copy that can always be built again: their file takes no sync on commit,
+    // and its write-ahead log keeps it consistent through a crash. When it cannot be used the
+    // lookups keep their tables in the connection's temporary schema instead.
+    const QString path = lookupFilePath(filePath());
+    const auto attach = [&connection, &path] {
+        try {
+            connection.execute(QStringLiteral("ATTACH DATABASE ? AS lookup"), {path});
+            connection.query(QStringLiteral("PRAGMA lookup.journal_mode = WAL"));
+            connection.execute(QStringLiteral("PRAGMA lookup.synchronous = NORMAL"));
+            // As for the books: its indexes are read and written at scattered places.
+            connection.execute(QStringLiteral("PRAGMA lookup.cache_size = -65536"));
+            return true;
+        } catch (const DatabaseException&) {
+            try {
+                connection.execute(QStringLiteral("DETACH DATABASE lookup"));
+            } catch (const DatabaseException&) {
+            }
+            return false;
+        }
+    };
+    // A damaged lookup file is only a copy: it is removed and made anew.
+    if (attach() || !QFileInfo(path).isFile()) return;
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(path + suffix);
+    attach();
 }
 
 // A posted voucher and its entries never change: a correction is a reversing voucher. Inserting

@@ -138,8 +138,13 @@ public:
     static const SchemaEntity& idxBillAllocationsBill();
     static const SchemaEntity& idxBillAllocationsVoucher();
 
+    // The file beside the company file that holds the connection's lookup tables of vouchers
+    // (VoucherLookupStore); attached to every writable connection as the schema "lookup".
+    static QString lookupFilePath(const QString& companyFilePath);
+
 protected:
     int schemaVersion() const override { return kSchemaVersion; }
+    void setUp(SqliteConnection& connection) override;
     void createAll(SqliteConnection& connection) override;
     void upgrade(SqliteConnection& connection, int from) override;
 

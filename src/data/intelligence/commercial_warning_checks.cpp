@@ -24,7 +24,7 @@ std::optional<CommercialWarning> CommercialWarningChecks::duplicateInvoiceWarnin
                                                                                   const QDateTime& voucherDate, const QString& voucherNumber,
                                                                                   std::int64_t supplierLedgerId) const {
     const QList<DuplicateInvoiceMatch> matches =
-        DuplicateInvoiceDetector::check(db, amountMinor, voucherDate, voucherNumber, supplierLedgerId);
+        DuplicateInvoiceDetector::likelyMatches(db, amountMinor, voucherDate, voucherNumber, supplierLedgerId);
     const auto likely = std::find_if(matches.cbegin(), matches.cend(), [](const DuplicateInvoiceMatch& m) { return m.isLikely(); });
     if (likely == matches.cend()) return std::nullopt;
     Json details = Json::object();

@@ -48,31 +48,60 @@ void selectByIds(AppDatabase& db, const QString& select, const SqlParams& params
     }
 }
 
-// The supplier's posted purchases in the window, found through the supplier ledger's entries:
-// posting names as party the ledger of one of the voucher's own lines.
-std::vector<Candidate> supplierPurchases(AppDatabase& db, std::int64_t supplierLedgerId, std::int64_t from, std::int64_t to) {
-    // CROSS JOIN keeps the supplier's entries as the outer loop, so the read follows that ledger's index.
-    const QString sql = QStringLiteral("SELECT DISTINCT ") + candidateColumns +
-                        QStringLiteral(" FROM voucher_entries e CROSS JOIN vouchers v ON v.id = e.voucher_id"
-                                       " WHERE e.ledger_id = ?1 AND v.party_ledger_id = ?1 AND v.status = ?2"
-                                       " AND v.voucher_type = ?3 AND v.voucher_date BETWEEN ?4 AND ?5");
+// The supplier's posted purchases in the window that could match: posting names as party the
+// ledger of one of the voucher's own lines. A purchase of the same supplier matches only with some
+// other signal: its number (found with the other parties' below), the same stock amount, or a date
+// close enough; the lookup tables give exactly those, so the read follows what the new purchase
+// matches and not the supplier's whole history.
+std::vector<Candidate> supplierPurchases(AppDatabase& db, std::int64_t supplierLedgerId, std::int64_t at, const BigInt& wanted,
+                                         const std::vector<std::int64_t>& sameReference, bool referenceOnly, std::int64_t from,
+                                         std::int64_t to) {
+    const QString columns = QStringLiteral("SELECT ") + candidateColumns;
+    // The unary plus keeps SQLite from reading the half year of vouchers through the status and
+    // date index, or every entry of the supplier through the ledger index: the rows are read by id,
+    // and the entries by voucher.
+    const QString filter = QStringLiteral(" WHERE v.party_ledger_id = ?1 AND +v.status = ?2 AND v.voucher_type = ?3"
+                                          " AND +v.voucher_date BETWEEN ?4 AND ?5");
+    const SqlParams params{supplierLedgerId, enumName(VoucherStatus::posted), enumName(VoucherType::purchase), from, to};
     std::vector<Candidate> found;
-    db.customSelectEach(sql,
-                        {supplierLedgerId, enumName(VoucherStatus::posted), enumName(VoucherType::purchase), from, to},
-                        [&found](const ResultRow& row) { found.push_back(readCandidate(row)); });
+    const auto collect = [&found](const ResultRow& row) { found.push_back(readCandidate(row)); };
+    if (db.isReadOnly()) {
+        // CROSS JOIN keeps the supplier's entries as the outer loop, so the read follows that ledger's index.
+        db.customSelectEach(QStringLiteral("SELECT DISTINCT ") + candidateColumns +
+                                QStringLiteral(" FROM voucher_entries e CROSS JOIN vouchers v ON v.id = e.voucher_id") + filter +
+                                QStringLiteral(" AND e.ledger_id = ?1"),
+                            params, collect);
+        return found;
+    }
+    // Dates up to `closeDateDays` whole days apart.
+    const std::int64_t close = (DuplicateInvoiceDetector::closeDateDays + 1) * secondsPerDay - 1;
+    std::vector<std::int64_t> ids =
+        referenceOnly ? std::vector<std::int64_t>()
+                      : PurchaseReferenceIndex::partyPurchases(db, supplierLedgerId, std::max(from, at - close), std::min(to, at + close),
+                                                               wanted.is_zero() ? std::nullopt
+                                                                                : std::optional<QString>(bigIntToString(wanted)),
+                                                               from, to);
+    ids.insert(ids.end(), sameReference.begin(), sameReference.end());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    selectByIds(db,
+                columns + QStringLiteral(" FROM vouchers v") + filter +
+                    QStringLiteral(" AND EXISTS (SELECT 1 FROM voucher_entries e WHERE e.voucher_id = v.id AND +e.ledger_id = ?1)"
+                                   " AND v.id IN ("),
+                params, ids, collect);
     return found;
 }
 
 // Other parties' posted purchases in the window whose number normalises to `key`.
-std::vector<Candidate> otherPurchasesWithReference(AppDatabase& db, const QString& key, std::int64_t supplierLedgerId,
-                                                   std::int64_t from, std::int64_t to) {
+std::vector<Candidate> otherPurchasesWithReference(AppDatabase& db, const std::vector<std::int64_t>& sameReference,
+                                                   std::int64_t supplierLedgerId, std::int64_t from, std::int64_t to) {
     std::vector<Candidate> found;
     selectByIds(db,
                 QStringLiteral("SELECT ") + candidateColumns +
-                    QStringLiteral(" FROM vouchers v WHERE v.status = ? AND v.voucher_type = ? AND v.voucher_date BETWEEN ? AND ?"
+                    QStringLiteral(" FROM vouchers v WHERE +v.status = ? AND v.voucher_type = ? AND +v.voucher_date BETWEEN ? AND ?"
                                    " AND v.party_ledger_id IS NOT ? AND v.id IN ("),
                 {enumName(VoucherStatus::posted), enumName(VoucherType::purchase), from, to, supplierLedgerId},
-                PurchaseReferenceIndex::purchasesWithReference(db, key),
+                sameReference,
                 [&found](const ResultRow& row) { found.push_back(readCandidate(row)); });
     return found;
 }
@@ -101,13 +130,32 @@ QString DuplicateInvoiceDetector::normaliseReference(const QString& text) {
 
 QList<DuplicateInvoiceMatch> DuplicateInvoiceDetector::check(AppDatabase& db, const BigInt& amountMinor, const QDateTime& date,
                                                               const QString& reference, std::int64_t supplierLedgerId) {
+    return matches(db, amountMinor, date, reference, supplierLedgerId, false);
+}
+
+QList<DuplicateInvoiceMatch> DuplicateInvoiceDetector::likelyMatches(AppDatabase& db, const BigInt& amountMinor, const QDateTime& date,
+                                                                      const QString& reference, std::int64_t supplierLedgerId) {
+    // Without a reference signal a match scores at most 20 + 25 + 10 (same supplier, amount and
+    // date), below the likely mark: only purchases with the same number, exactly or normalised,
+    // can be likely, and they alone need reading.
+    static_assert(20 + 25 + 10 < DuplicateInvoiceMatch::likelyRiskScore);
+    QList<DuplicateInvoiceMatch> likely = matches(db, amountMinor, date, reference, supplierLedgerId, true);
+    likely.removeIf([](const DuplicateInvoiceMatch& m) { return !m.isLikely(); });
+    return likely;
+}
+
+QList<DuplicateInvoiceMatch> DuplicateInvoiceDetector::matches(AppDatabase& db, const BigInt& amountMinor, const QDateTime& date,
+                                                                const QString& reference, std::int64_t supplierLedgerId,
+                                                                bool referenceOnly) {
     const std::int64_t at = dateTimeToUnixSeconds(date);
     const std::int64_t from = at - windowSeconds;
     const std::int64_t to = at + windowSeconds;
     const QString normalised = normaliseReference(reference);
 
-    std::vector<Candidate> found = supplierPurchases(db, supplierLedgerId, from, to);
-    for (Candidate& c : otherPurchasesWithReference(db, normalised, supplierLedgerId, from, to)) found.push_back(std::move(c));
+    const BigInt wanted = abs(amountMinor);
+    const std::vector<std::int64_t> sameReference = PurchaseReferenceIndex::purchasesWithReference(db, normalised);
+    std::vector<Candidate> found = supplierPurchases(db, supplierLedgerId, at, wanted, sameReference, referenceOnly, from, to);
+    for (Candidate& c : otherPurchasesWithReference(db, sameReference, supplierLedgerId, from, to)) found.push_back(std::move(c));
     std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.id < b.id; });
 
     std::set<std::int64_t> ids;
@@ -120,7 +168,6 @@ QList<DuplicateInvoiceMatch> DuplicateInvoiceDetector::check(AppDatabase& db, co
         kept.push_back(&c);
         keptIds.push_back(c.id);
     }
-    const BigInt wanted = abs(amountMinor);
     const QHash<std::int64_t, BigInt> amounts = wanted.is_zero() ? QHash<std::int64_t, BigInt>() : stockAmounts(db, keptIds);
 
     QList<DuplicateInvoiceMatch> matches;

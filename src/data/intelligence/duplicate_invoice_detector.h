@@ -34,6 +34,15 @@ public:
     static QList<DuplicateInvoiceMatch> check(AppDatabase& db, const BigInt& amountMinor, const QDateTime& date,
                                               const QString& reference, std::int64_t supplierLedgerId);
 
+    // The matches of `check` whose risk is likely, in the same order, read without the purchases
+    // that cannot reach that risk.
+    static QList<DuplicateInvoiceMatch> likelyMatches(AppDatabase& db, const BigInt& amountMinor, const QDateTime& date,
+                                                      const QString& reference, std::int64_t supplierLedgerId);
+
     // Upper-cased, keeping only A to Z and 0 to 9: "inv 001" and "INV-001" both give "INV001".
     static QString normaliseReference(const QString& text);
+
+private:
+    static QList<DuplicateInvoiceMatch> matches(AppDatabase& db, const BigInt& amountMinor, const QDateTime& date,
+                                                const QString& reference, std::int64_t supplierLedgerId, bool referenceOnly);
 };

@@ -3,25 +3,29 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class AppDatabase;
 
-// Purchases by their normalised supplier invoice number, so another supplier's invoice with the
-// same number is found without reading every voucher (the company file has no index on numbers).
+// Purchases by their normalised supplier invoice number, by supplier and date, and by supplier and
+// stock amount, so the purchases an invoice could repeat are found without reading every voucher
+// or every purchase of a supplier (the company file has no index on numbers, parties or amounts).
 //
-// The index is a table of the connection's temporary schema, never of the file: it is filled from
-// `vouchers` on first use and afterwards catches up on the rows above the highest id it has read,
-// a range read on the primary key. Temporary triggers follow updates and deletes made through this
-// connection (only drafts can change at all): a changed voucher is read again at the next catch-up.
-// Being part of the connection, it joins the caller's transaction: a rollback undoes what it
-// learned. On a read-only file it cannot be written, and the answer comes from a plain read.
+// The answers come from the connection's lookup tables (VoucherLookupStore), brought up to the
+// rows of the file before each answer. On a read-only file they cannot be written, and the
+// answers come from plain reads of the file.
 class PurchaseReferenceIndex {
 public:
     // The ids of purchase vouchers, of any status, whose number normalises to `referenceKey`
     // (see DuplicateInvoiceDetector::normaliseReference), in id order.
     static std::vector<std::int64_t> purchasesWithReference(AppDatabase& db, const QString& referenceKey);
 
-private:
-    static void catchUp(AppDatabase& db);
+    // The ids, in id order, of the purchases of `partyLedgerId` (of any status) dated from
+    // `closeFrom` to `closeTo`, together with those dated from `from` to `to` whose stock lines'
+    // absolute amounts add up to `stockTotal` (decimal text), when one is given. Not for
+    // read-only files.
+    static std::vector<std::int64_t> partyPurchases(AppDatabase& db, std::int64_t partyLedgerId, std::int64_t closeFrom,
+                                                    std::int64_t closeTo, const std::optional<QString>& stockTotal,
+                                                    std::int64_t from, std::int64_t to);
 };

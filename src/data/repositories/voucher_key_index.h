@@ -14,13 +14,9 @@ class AppDatabase;
 // the company file's own indexes cannot give without reading every voucher or every entry of a
 // busy ledger (the file has no index on the number, the reversal link or the amount).
 //
-// The index is a pair of tables of the connection's temporary schema, never of the file: filled
-// from `vouchers` and `voucher_entries` on first use, afterwards they catch up on the rows above
-// the highest id they hold, a range read on the primary key, so rows written by any connection
-// are seen. Temporary triggers follow updates and deletes made through this connection (only
-// drafts can change at all). Being part of the connection, the index joins the caller's
-// transaction: a rollback undoes what it learned. On a read-only file it cannot be written, and
-// the answers come from plain reads of the file instead.
+// The answers come from the connection's lookup tables (VoucherLookupStore), brought up to the
+// rows of the file before each answer, so rows written by any connection are seen. On a
+// read-only file they cannot be written, and the answers come from plain reads of the file.
 class VoucherKeyIndex {
 public:
     // A voucher of `type`, of any status, whose number in lower case and without surrounding
@@ -38,7 +34,4 @@ public:
     // that have an entry of exactly `amountMinor` on `ledgerId`, in ascending id.
     static std::vector<std::int64_t> postedVouchersWithEntry(AppDatabase& db, std::int64_t ledgerId, std::int64_t amountMinor,
                                                              std::int64_t fromSeconds, std::int64_t toSeconds);
-
-private:
-    static void catchUp(AppDatabase& db);
 };

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -181,6 +184,79 @@ TEST(DuplicateInvoiceDetectorTest, NumbersAreFollowedAsTheBooksChange) {
     EXPECT_TRUE(check(QStringLiteral("D-1")).isEmpty());
     const auto again = books.purchase(other, QStringLiteral("E-1"), Books::day(40), 10);
     EXPECT_EQ(check(QStringLiteral("E-1")), QList<std::int64_t>{again});
+}
+
+// The writable connection finds candidates through its lookup tables (a supplier's purchases by
+// date and by stock amount); a read-only one reads every purchase of the supplier in the window.
+// Both must report the same matches, whatever the books hold and however they grew.
+TEST(DuplicateInvoiceDetectorTest, LookupsFindExactlyWhatReadingEverySupplierPurchaseFinds) {
+    Books books;
+    std::mt19937 random(17);
+    const auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const std::vector<std::int64_t> suppliers = {books.supplier(QStringLiteral("A")), books.supplier(QStringLiteral("B")),
+                                                 books.supplier(QStringLiteral("C"))};
+    const std::vector<std::int64_t> amounts = {100, 200, 300, -200};
+    const auto numberOf = [&](int n) {
+        return pick(3) == 0 ? QStringLiteral("inv %1").arg(n) : QStringLiteral("INV-%1").arg(n);
+    };
+    std::vector<std::int64_t> written;
+    const auto write = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const int kind = pick(10);
+            const std::optional<std::int64_t> party = kind == 0 ? std::nullopt : std::optional(suppliers[pick(3)]);
+            const auto id = books.purchase(party, numberOf(pick(40)), Books::day(pick(360), 8 + pick(10)), amounts[pick(3)],
+                                           kind != 1, kind == 2 ? VoucherStatus::draft : VoucherStatus::posted);
+            // A second stock line now and then, so the stock amount is a sum.
+            if (kind == 3) books.stockLine(id, amounts[pick(4)]);
+            if (kind == 4 && !written.empty()) books.reverse(written[static_cast<std::size_t>(pick(static_cast<int>(written.size())))], Books::day(pick(360)));
+            written.push_back(id);
+        }
+    };
+    auto readOnly = AppDatabase::forFile(books.company().folders(), QFileInfo(books.db().filePath()).completeBaseName(), true);
+    qsizetype likelyCount = 0;
+    qsizetype unlikelyCount = 0;
+    const auto compare = [&](int probes) {
+        for (int i = 0; i < probes; ++i) {
+            const std::int64_t supplier = suppliers[pick(3)];
+            const BigInt amount = pick(5) == 0 ? BigInt(0) : BigInt(amounts[pick(4)] * (pick(4) == 0 ? 2 : 1));
+            const QDateTime date = Books::day(pick(360), 8 + pick(10));
+            const QString number = numberOf(pick(40));
+            const auto expected = DuplicateInvoiceDetector::check(*readOnly, amount, date, number, supplier);
+            const auto found = DuplicateInvoiceDetector::check(books.db(), amount, date, number, supplier);
+            ASSERT_EQ(found.size(), expected.size()) << number.toStdString();
+            for (qsizetype m = 0; m < found.size(); ++m) {
+                EXPECT_EQ(found[m].matchedVoucherId, expected[m].matchedVoucherId);
+                EXPECT_EQ(keysOf(found[m]), keysOf(expected[m]));
+            }
+            // Those a posting warns about: the likely ones, in the same order, on either connection.
+            QList<std::int64_t> likely;
+            for (const auto& m : expected) {
+                if (m.isLikely()) likely << m.matchedVoucherId;
+            }
+            for (AppDatabase* db : {readOnly.get(), &books.db()}) {
+                QList<std::int64_t> onlyLikely;
+                for (const auto& m : DuplicateInvoiceDetector::likelyMatches(*db, amount, date, number, supplier)) onlyLikely << m.matchedVoucherId;
+                EXPECT_EQ(onlyLikely, likely) << number.toStdString();
+            }
+            likelyCount += likely.size();
+            unlikelyCount += expected.size() - likely.size();
+        }
+    };
+    write(300);
+    compare(80);
+    // Written after the lookups were built, and a stock line added to a purchase already read.
+    write(150);
+    const auto late = books.purchase(suppliers[0], QStringLiteral("LATE-1"), Books::day(200), 100, false);
+    compare(1);
+    books.stockLine(late, 100);
+    const auto lateMatches = DuplicateInvoiceDetector::check(books.db(), 100, Books::day(230), QStringLiteral("X-9"), suppliers[0]);
+    EXPECT_TRUE(std::any_of(lateMatches.cbegin(), lateMatches.cend(), [&](const DuplicateInvoiceMatch& m) {
+        return m.matchedVoucherId == late && keysOf(m).contains(QStringLiteral("same_amount"));
+    }));
+    compare(80);
+    // The probes met both kinds of match.
+    EXPECT_GT(likelyCount, 10);
+    EXPECT_GT(unlikelyCount, 10);
 }
 
 TEST(DuplicateInvoiceDetectorTest, NormalisingKeepsOnlyLatinLettersAndDigits) {

@@ -33,6 +33,7 @@ public:
     static QDateTime day(int n, int hour = 10) { return QDateTime(QDate(2025, 1, 1).addDays(n), QTime(hour, 0)); }
 
     AppDatabase& db() { return company_.db(); }
+    TestCompany& company() { return company_; }
 
     std::int64_t ledger(const QString& name, std::int64_t groupId) {
         return db().ledgers().insert(LedgersCompanion::insert(name, groupId, currency_));
@@ -100,10 +101,13 @@ public:
         const auto id = voucher(VoucherType::purchase, number, date, supplierId, status);
         entry(id, purchases, amount);
         if (supplierId) entry(id, *supplierId, -amount);
-        if (withStock) {
-            db().voucherInventoryLines().insert(VoucherInventoryLinesCompanion::insert(id, item_, godown_, 1, amount, amount));
-        }
+        if (withStock) stockLine(id, amount);
         return id;
+    }
+
+    // One stock line of `amount` on the voucher.
+    void stockLine(std::int64_t voucherId, std::int64_t amount) {
+        db().voucherInventoryLines().insert(VoucherInventoryLinesCompanion::insert(voucherId, item_, godown_, 1, amount, amount));
     }
 
     // The mirror voucher reversal writes: negated entries, every bill the voucher opened closed

@@ -1,23 +1,37 @@
 #include "data/inventory/stock_quantity_cache.h"
 #include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/books_fixture.h"
+#include "data/repositories/voucher_lookup_store.h"
 #include "data/repositories/voucher_repository.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <set>
 
 namespace {
 
+// A whole number from the environment, or `fallback` when unset.
+int fromEnvironment(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atoi(text) : fallback;
+}
+
 // Kills a child process that posts one voucher after another at random moments, and checks after
 // each kill that the file holds every acknowledged voucher, no part of any voucher that did not
 // commit, and an unbroken audit chain.
+//
+// The normal run is short. A soak sets KELVARO_CRASH_ROUNDS (kills, 6 by default) and
+// KELVARO_CRASH_POSTINGS (each round is then killed at a random moment within that many
+// postings); bench/crash_soak runs it and prints one line per round.
 class PostingCrashTest : public ::testing::Test {
 protected:
     PostingCrashTest() {
@@ -27,7 +41,7 @@ protected:
 
     // Starts the child at `firstNumber`, waits for a few acknowledgements, kills it at a random
     // moment and gives the numbers it acknowledged.
-    std::set<QString> runAndKill(int firstNumber, std::mt19937& random) {
+    std::set<QString> runAndKill(int firstNumber, int postings, std::mt19937& random) {
         QProcess child;
         child.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/kelvaro_posting_child"));
         child.setArguments({books.company().folders().documents, books.company().folders().temporary, fileName(),
@@ -47,11 +61,18 @@ protected:
                 pending.remove(0, end + 1);
             }
         };
-        while (acknowledged.size() < 8 && child.state() == QProcess::Running) {
+        // A soak lets the child post up to `postings` vouchers and kills it at a random moment among
+        // them: after a random count of acknowledgements and then a random fraction of a posting.
+        const std::size_t wanted = postings > 0 ? static_cast<std::size_t>(std::uniform_int_distribution<int>(1, postings)(random)) : 8;
+        while (acknowledged.size() < wanted && child.state() == QProcess::Running) {
             child.waitForReadyRead(10000);
             readAcks();
         }
-        QThread::msleep(std::uniform_int_distribution<int>(0, 250)(random));
+        if (postings > 0) {
+            QThread::usleep(std::uniform_int_distribution<unsigned long>(0, 3000)(random));
+        } else {
+            QThread::msleep(std::uniform_int_distribution<int>(0, 250)(random));
+        }
         child.kill();
         child.waitForFinished(10000);
         readAcks();
@@ -69,12 +90,18 @@ protected:
 };
 
 TEST_F(PostingCrashTest, AKilledPostingLeavesNeitherAPartialVoucherNorALostOneNorABrokenChain) {
-    std::mt19937 random(std::random_device{}());
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    const int rounds = fromEnvironment("KELVARO_CRASH_ROUNDS", 6);
+    const int postings = fromEnvironment("KELVARO_CRASH_POSTINGS", 0);
     std::set<QString> acknowledged;
     int nextNumber = 1;
-    for (int round = 0; round < 6; ++round) {
-        const std::set<QString> acked = runAndKill(nextNumber, random);
+    int failuresBefore = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const std::set<QString> acked = runAndKill(nextNumber, postings, random);
         acknowledged.insert(acked.begin(), acked.end());
+        QElapsedTimer checking;
+        checking.start();
 
         auto db = AppDatabase::forFile(books.company().folders(), fileName());
         SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
@@ -96,8 +123,10 @@ TEST_F(PostingCrashTest, AKilledPostingLeavesNeitherAPartialVoucherNorALostOneNo
         EXPECT_EQ(scalar(*db, "SELECT count(*) FROM vouchers WHERE voucher_type IN ('sales', 'purchase') AND voucher_number NOT LIKE 'STOCK-%' "
                               "AND (SELECT count(*) FROM voucher_inventory_lines l WHERE l.voucher_id = vouchers.id) <> 1"),
                   0);
-        EXPECT_EQ(scalar(*db, "SELECT count(*) FROM vouchers WHERE voucher_type IN ('sales', 'purchase') AND voucher_number NOT LIKE 'STOCK-%' "
-                              "AND (SELECT count(*) FROM bill_references b WHERE b.voucher_id = vouchers.id) <> 1"),
+        // Bills are counted per voucher in one pass: the file has no index on a bill's voucher.
+        EXPECT_EQ(scalar(*db, "SELECT count(*) FROM vouchers LEFT JOIN (SELECT voucher_id, count(*) AS bills FROM bill_references "
+                              "GROUP BY voucher_id) b ON b.voucher_id = vouchers.id WHERE voucher_type IN ('sales', 'purchase') "
+                              "AND voucher_number NOT LIKE 'STOCK-%' AND coalesce(b.bills, 0) <> 1"),
                   0);
         EXPECT_EQ(scalar(*db, "SELECT count(*) FROM vouchers WHERE voucher_type = 'receipt' "
                               "AND (SELECT count(*) FROM bill_allocations a WHERE a.voucher_id = vouchers.id) <> 1"),
@@ -123,9 +152,30 @@ TEST_F(PostingCrashTest, AKilledPostingLeavesNeitherAPartialVoucherNorALostOneNo
             EXPECT_EQ(journalCounter->nextNumber,
                       scalar(*db, "SELECT max(CAST(substr(voucher_number, 9) AS INTEGER)) FROM vouchers WHERE voucher_type = 'journal'") + 1);
         }
+
+        // The lookup file the child kept beside the books agrees with them after the kill.
+        EXPECT_EQ(VoucherLookupStore::catchUp(*db), QStringLiteral("lookup"));
+        EXPECT_EQ(scalar(*db, "SELECT count(*) FROM main.vouchers v WHERE NOT EXISTS (SELECT 1 FROM lookup.voucher_key_index k "
+                              "WHERE k.id = v.id AND k.number_key = lower(trim(v.voucher_number)) AND k.status = v.status)"),
+                  0);
+        EXPECT_EQ(scalar(*db, "SELECT count(*) FROM lookup.voucher_key_index"), scalar(*db, "SELECT count(*) FROM main.vouchers"));
+        EXPECT_EQ(scalar(*db, "SELECT count(*) FROM main.voucher_entries e WHERE NOT EXISTS (SELECT 1 FROM lookup.entry_key_index k "
+                              "WHERE k.id = e.id AND k.voucher_id = e.voucher_id AND k.ledger_id = e.ledger_id AND k.amount_minor = e.amount_minor)"),
+                  0);
+        EXPECT_EQ(scalar(*db, "SELECT count(*) FROM lookup.entry_key_index"), scalar(*db, "SELECT count(*) FROM main.voucher_entries"));
+        EXPECT_EQ(scalar(*db, "SELECT count(*) FROM lookup.purchase_reference_index"),
+                  scalar(*db, "SELECT count(*) FROM main.vouchers WHERE voucher_type = 'purchase'"));
         db->close();
         nextNumber = posted + 1;
+
+        const int failures = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        std::printf("round %d/%d: killed after %zu acknowledged postings (%zu in all), %d vouchers stored, checked in %.1f s: %s\n",
+                    round + 1, rounds, acked.size(), acknowledged.size(), posted, static_cast<double>(checking.elapsed()) / 1000.0,
+                    failures == failuresBefore ? "ok" : "FAILED");
+        std::fflush(stdout);
+        failuresBefore = failures;
     }
+    std::printf("seed %u\n", seed);
     EXPECT_GT(acknowledged.size(), 40u);
 }
 

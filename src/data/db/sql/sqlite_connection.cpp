@@ -216,8 +216,8 @@ std::int64_t SqliteConnection::dataVersion() {
 
 void SqliteConnection::onUpdate(void* self, int, const char* database, const char* table, long long) {
     if (qstrncmp(table, "sqlite_", 7) == 0) return;
-    // Tables of the connection's own temporary schema are lookup aids, not part of the books.
-    if (qstrcmp(database, "temp") == 0) return;
+    // Tables of the temporary schema or of an attached lookup file are lookup aids, not part of the books.
+    if (qstrcmp(database, "main") != 0) return;
     auto* connection = static_cast<SqliteConnection*>(self);
     connection->changed_.back().insert(QString::fromUtf8(table));
     connection->writtenAt_[table] = ++connection->writeSerial_;
