@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <openssl/crypto.h>
+
 #include <stdexcept>
 
 namespace {
@@ -115,4 +117,22 @@ QByteArray Der::toPem(const QByteArray& der, const QString& label) {
     out += lines.join('\n');
     out += "\n-----END " + label.toUtf8() + "-----\n";
     return out;
+}
+
+std::optional<QByteArray> Der::fromArmouredBase64(const QString& text, const QRegularExpression& armour) {
+    static const QRegularExpression whitespace(QStringLiteral("\\s"));
+    QString bare = text;
+    bare.remove(armour);
+    bare.remove(whitespace);
+    const bool ascii = std::all_of(bare.begin(), bare.end(), [](QChar c) { return c.unicode() <= 0x7F; });
+    QByteArray latin1 = bare.toLatin1();
+    bare.fill(QChar(0));
+    std::optional<QByteArray> bytes;
+    if (ascii) {
+        auto decoded =
+            QByteArray::fromBase64Encoding(latin1, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded) bytes = std::move(decoded.decoded);
+    }
+    OPENSSL_cleanse(latin1.data(), static_cast<std::size_t>(latin1.size()));
+    return bytes;
 }

@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+
+class QRegularExpression;
 
 // A minimal DER writer: each encoder returns one complete element (tag, definite length in the
 // shortest form, content). Refusals are programming errors of the caller (std::invalid_argument).
@@ -30,4 +33,9 @@ public:
     // A non-negative integer as unsigned big-endian bytes, at least one.
     static QByteArray unsignedBytes(const BigInt& value);
     static BigInt unsignedValue(const QByteArray& bigEndian);
+
+    // The bytes of PEM or bare base64 text: every match of `armour` and every whitespace character
+    // removed, then decoded strictly. None for text that is not valid base64. The working copies
+    // are wiped, since the text may hold a private key.
+    static std::optional<QByteArray> fromArmouredBase64(const QString& text, const QRegularExpression& armour);
 };

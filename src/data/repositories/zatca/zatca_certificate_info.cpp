@@ -103,14 +103,7 @@ QString ZatcaCertificateInfo::dottedOid(const QByteArray& content) {
 
 ZatcaCertificateInfo ZatcaCertificateInfo::fromBase64(const QString& text) {
     static const QRegularExpression armour(QStringLiteral("-----(BEGIN|END) CERTIFICATE-----"));
-    static const QRegularExpression whitespace(QStringLiteral("\\s"));
-    QString bare = text;
-    bare.remove(armour);
-    bare.remove(whitespace);
-    if (std::any_of(bare.begin(), bare.end(), [](QChar c) { return c.unicode() > 0x7F; }))
-        throw ZatcaFormatError(QStringLiteral("Certificate is not valid base64: a character lies outside the base64 alphabet"));
-    const auto decoded =
-        QByteArray::fromBase64Encoding(bare.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = Der::fromArmouredBase64(text, armour);
     if (!decoded)
         throw ZatcaFormatError(QStringLiteral("Certificate is not valid base64: invalid character or padding"));
 

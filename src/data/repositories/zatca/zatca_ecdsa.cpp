@@ -126,15 +126,7 @@ ZatcaSecretScalar ZatcaEcdsa::privateScalarFromDer(const QByteArray& der) {
 
 ZatcaSecretScalar ZatcaEcdsa::privateScalarFromPem(const QString& pem) {
     static const QRegularExpression armour(QStringLiteral("-----(BEGIN|END) [A-Z0-9 ]+-----"));
-    static const QRegularExpression whitespace(QStringLiteral("\\s"));
-    QString bare = pem;
-    bare.remove(armour);
-    bare.remove(whitespace);
-    if (std::any_of(bare.begin(), bare.end(), [](QChar c) { return c.unicode() > 0x7F; }))
-        throw ZatcaFormatError(QStringLiteral("The private key is not valid base64"));
-    QByteArray ascii = bare.toLatin1();
-    auto decoded = QByteArray::fromBase64Encoding(ascii, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    OPENSSL_cleanse(ascii.data(), static_cast<std::size_t>(ascii.size()));
+    auto decoded = Der::fromArmouredBase64(pem, armour);
     if (!decoded) throw ZatcaFormatError(QStringLiteral("The private key is not valid base64"));
     QByteArray der = std::move(*decoded);
     try {

@@ -74,6 +74,9 @@ QByteArray qualifiedName(const xmlChar* prefix, const xmlChar* local) {
 }  // namespace
 
 ZatcaXmlDoc parseZatcaXml(const QByteArray& utf8) {
+    // libxml2 sets up its global tables once, before any thread parses.
+    static const bool initialised = (xmlInitParser(), true);
+    Q_UNUSED(initialised);
     if (utf8.size() > zatcaXmlMaxBytes)
         throw ZatcaXmlError(QStringLiteral("The document is larger than %1 bytes").arg(zatcaXmlMaxBytes));
     if (utf8.contains("<!DOCTYPE")) throw ZatcaXmlError(QStringLiteral("The document declares a document type"));

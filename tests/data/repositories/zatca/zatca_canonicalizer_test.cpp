@@ -68,6 +68,19 @@ TEST(ZatcaCanonicalizerTest, HashEqualsTheRealToolsBeforeAndAfterSignatureAndQr)
     }
 }
 
+TEST(ZatcaCanonicalizerTest, RealToolsReproduceTheHashOfASignedAssembledInvoice) {
+    const ZatcaSigner signer(OpenSslMaterial::instance().certificateBase64(),
+                             QString::fromLatin1(OpenSslMaterial::instance().file("key.pem")), ZatcaApiEnvironment::production);
+    ZatcaInvoiceInput input = standardInvoice();
+    input.documentType = ZatcaDocumentType::debitNote;
+    input.billingReferenceId = "INV-0";
+    input.adjustmentReason = QString::fromUtf8("فرق سعر & <تعديل>");
+    const auto document = ZatcaDocumentAssembler::assemble(4, input, ZatcaHashChain::genesisHash(), signer,
+                                                           QDateTime::currentDateTimeUtc(), "uuid-4");
+    EXPECT_TRUE(document.ublXml.contains("<ds:SignatureValue>"));
+    EXPECT_EQ(hashByRealTools(document.ublXml), document.invoiceHash);
+}
+
 TEST(ZatcaCanonicalizerTest, AgreesWithLibxmlCanonicalFormOnAwkwardDocuments) {
     const QStringList documents{
         R"(<?xml version="1.0"?><r xmlns="urn:d" xmlns:b="urn:b" xmlns:a="urn:a"><e b="2" a="1" a:z="3" b:y="4"/><f/></r>)",

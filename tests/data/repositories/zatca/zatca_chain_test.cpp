@@ -1,4 +1,5 @@
 #include "data/repositories/zatca/zatca_chain.h"
+#include "data/repositories/zatca/zatca_invoice_input.h"
 #include "support/in_memory_secure_store.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,19 @@ TEST(SecureZatcaChainTipStoreTest, MalformedValuesReadAsNoTipAndStoreErrorsPropa
     secure.setFailing(true);
     EXPECT_THROW(store.read("simulation"), std::runtime_error);
     EXPECT_THROW(store.write("simulation", {1, "x"}), std::runtime_error);
+}
+
+TEST(ZatcaPartyAddressTest, StoredFormKeepsSixKeysAndDefaultsTheCountry) {
+    const ZatcaPartyAddress address{"Street", "1234", "District", "Riyadh", "12211", "AE"};
+    EXPECT_EQ(address.toJson(),
+              R"({"street":"Street","buildingNumber":"1234","citySubdivision":"District","city":"Riyadh","postalZone":"12211","countryCode":"AE"})");
+    EXPECT_EQ(ZatcaPartyAddress::fromJson(address.toJson()), address);
+    const auto noCountry = ZatcaPartyAddress::fromJson(
+        R"({"street":"S","buildingNumber":"1","citySubdivision":"D","city":"C","postalZone":"P"})");
+    ASSERT_TRUE(noCountry.has_value());
+    EXPECT_EQ(noCountry->countryCode, "SA");
+    EXPECT_FALSE(ZatcaPartyAddress::fromJson("[1]").has_value());
+    EXPECT_FALSE(ZatcaPartyAddress::fromJson(R"({"street":"S"})").has_value());
 }
 
 }  // namespace

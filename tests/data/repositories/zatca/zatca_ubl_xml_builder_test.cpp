@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include "data/repositories/zatca/zatca_canonicalizer.h"
 #include "data/repositories/zatca/zatca_ubl_xml_builder.h"
+#include "data/repositories/zatca/zatca_xml.h"
 #include "support/zatca_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,9 @@ TEST(ZatcaUblXmlBuilderTest, DocumentsOfEveryKindCarryTheirParts) {
                    standardLine(QString::fromUtf8("Tab\there\x01\x1f gone, C1 \u0085 kept \u0086 ref"), 100, 15)};
     texts = withTotals(texts);
 
+    ZatcaInvoiceInput emptyCrn = standardInvoice();
+    emptyCrn.sellerCrn = QString();
+
     ZatcaInvoiceInput noLines = anonymousSimplified();
     noLines.lines.clear();
     noLines = withTotals(noLines);
@@ -179,6 +183,8 @@ TEST(ZatcaUblXmlBuilderTest, DocumentsOfEveryKindCarryTheirParts) {
           QString::fromUtf8("<cbc:Name>تمر &amp; حليب &lt;1> ]]&gt; x>y</cbc:Name>"),
           QString::fromUtf8("<cbc:Name>Tab\there gone, C1 \u0085 kept &#x86; ref</cbc:Name>")},
          {"&#x1;", "&#x1F;"}},
+        {"empty seller registration number", emptyCrn, {"<cac:AccountingSupplierParty><cac:Party><cac:PostalAddress>"},
+         {"schemeID=\"CRN\""}},
         {"no lines", noLines,
          {"<cac:TaxTotal>" + amountXml("TaxAmount", "0.00") + "</cac:TaxTotal><cac:TaxTotal>",
           amountXml("LineExtensionAmount", "0.00")},
@@ -282,6 +288,8 @@ TEST(ZatcaUblXmlBuilderTest, QrReferenceFollowsTheLastDocumentReference) {
     withoutQr.remove(QRegularExpression("<cac:AdditionalDocumentReference><cbc:ID>QR</cbc:ID>.*?</cac:AdditionalDocumentReference>"));
     EXPECT_EQ(withoutQr, build(anonymousSimplified()));
     expectWellFormed(xml, "with QR");
+    EXPECT_THROW(ZatcaUblXmlBuilder::withQrCode("<Invoice>", "QUJD"), ZatcaXmlError);
+    EXPECT_THROW(ZatcaUblXmlBuilder::withSignature(build(anonymousSimplified()), "<ds:Signature"), ZatcaXmlError);
 }
 
 }  // namespace
