@@ -149,6 +149,13 @@ QString AppTheme::styleSheet() const {
              "QLineEdit[error=\"true\"]:focus { border: 2px solid %6; }\n"
              "QLineEdit:disabled { border: 1px solid %7; color: %8; }\n")
              .arg(surface, text, border, primary, css(s.onPrimary), css(s.error), css(withOpacity(s.outline, s.outline.alphaF() * 0.5)), secondaryText);
+    // Date and number fields share the text field's look.
+    q += QStringLiteral(
+             "QAbstractSpinBox { background: %1; color: %2; border: 1px solid %3; border-radius: 9px; padding: 6px 9px;"
+             " selection-background-color: %4; min-height: 22px; }\n"
+             "QAbstractSpinBox:focus { border: 2px solid %4; padding: 5px 8px; }\n"
+             "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: 0px; border: none; }\n")
+             .arg(surface, text, border, primary);
     // Drop-downs share the field look; their lists are raised panels.
     q += QStringLiteral(
              "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 9px; padding: 6px 9px;"

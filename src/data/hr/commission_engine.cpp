@@ -1,6 +1,6 @@
 #include "data/hr/commission_engine.h"
 
-#include "core/money/percent_of.h"
+#include "data/repositories/vat_return/percent_of.h"
 #include "data/db/app_database.h"
 #include "data/db/sql/column_types.h"
 

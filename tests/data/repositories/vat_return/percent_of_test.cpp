@@ -1,4 +1,4 @@
-#include "core/money/percent_of.h"
+#include "data/repositories/vat_return/percent_of.h"
 
 #include <gtest/gtest.h>
 
