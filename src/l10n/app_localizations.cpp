@@ -32,3 +32,12 @@ QString leftToRightRun(const QString& text) {
     // separators between them keep them together.
     return QChar(0x200E) + text;
 }
+
+QString dateRangeText(const QString& firstDay, const QString& lastDay) {
+    const QChar leftToRight(0x200E);
+    const QChar rightToLeft(0x200F);
+    // Each date is closed by a left-to-right mark and the dash is held between right-to-left
+    // marks, so the two dates never merge into one left-to-right run.
+    return leftToRight + firstDay + leftToRight + rightToLeft + QStringLiteral(" – ") + rightToLeft + leftToRight + lastDay +
+           leftToRight;
+}

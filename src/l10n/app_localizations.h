@@ -44,6 +44,10 @@ private:
 // after Arabic words would otherwise be laid out as 01-04-2025.
 QString leftToRightRun(const QString& text);
 
+// "2025-04-01 – 2026-03-31": two dates in digits joined by a dash, each keeping its written order,
+// and in right-to-left text the first standing on the right, where reading begins.
+QString dateRangeText(const QString& firstDay, const QString& lastDay);
+
 // The English catalogue for any English locale (the country is not used), the Arabic catalogue
 // for Arabic; any other language is refused with an error naming the locale.
 AppLocalizations lookupAppLocalizations(const QLocale& locale);

@@ -1,4 +1,5 @@
 #include "l10n/app_localizations.h"
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -27,4 +28,36 @@ TEST(AppLocalizations, TextsAndCountedTextsFollowTheLanguage) {
     }
     EXPECT_EQ(en.counted(1, one, other), "1 minute");
     EXPECT_EQ(ar.counted(1, one, other), "دقيقة واحدة");
+}
+
+// Where each date of a range is drawn: the first on the right in right-to-left text, on the left in
+// left-to-right text, and the digits of each in their written order either way.
+TEST(DateRangeText, KeepsEachDateWholeAndPutsTheFirstWhereReadingBegins) {
+    const QString first = QStringLiteral("2024-01-01");
+    const QString last = QStringLiteral("2024-12-31");
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        const QString words = direction == Qt::RightToLeft ? QStringLiteral("السنة المقفلة ") : QStringLiteral("The closed year ");
+        const QString text = words + dateRangeText(first, last) + u'.';
+        QTextLayout layout(text);
+        QTextOption option;
+        option.setTextDirection(direction);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(2000);
+        layout.endLayout();
+        const auto span = [&](const QString& date) {
+            const int at = static_cast<int>(text.indexOf(date));
+            return std::pair{line.cursorToX(at), line.cursorToX(at + static_cast<int>(date.size()) - 1)};
+        };
+        const auto [firstStart, firstEnd] = span(first);
+        const auto [lastStart, lastEnd] = span(last);
+        EXPECT_LT(firstStart, firstEnd) << "digits in their written order";
+        EXPECT_LT(lastStart, lastEnd);
+        if (direction == Qt::RightToLeft) {
+            EXPECT_GT(firstStart, lastEnd) << "the first date on the right";
+        } else {
+            EXPECT_LT(firstEnd, lastStart) << "the first date on the left";
+        }
+    }
 }

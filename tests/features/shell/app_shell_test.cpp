@@ -410,7 +410,7 @@ TEST_F(ShellTest, APaletteQuestionListsTheMatchingPostedVouchersNewestFirst) {
     // At least 500.00, newest first; the receipt is another type.
     EXPECT_EQ(lines, (QStringList{"Payment — PAYMENT-0003|" + leftToRightRun("2025-03-25") + "|SAR500.00",
                                   "Payment — PAYMENT-0001|" + leftToRightRun("2025-03-10") + "|SAR900.00"}));
-    run_->shoot("shell-question-results");
+    run_->shoot("shell-question-results", results);
     results->findChild<QPushButton*>(QStringLiteral("closeResults"))->click();
 }
 
@@ -442,7 +442,7 @@ TEST_F(ShellTest, AClosedYearShowsTheBannerUntilTheOpenYearIsBack) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->currentRole() == OperatorRole::viewer; }, 10000))
         << "everyone is a viewer in a closed year";
     EXPECT_EQ(shell->closedYearBanner()->text(),
-              "You are looking at the closed year " + leftToRightRun("2024-04-01") + " – " + leftToRightRun("2025-03-31") +
+              "You are looking at the closed year " + dateRangeText("2024-04-01", "2025-03-31") +
                   ". Nothing in it can be changed.");
     EXPECT_FALSE(registeredIds().contains("open-data-import"));
     shell->closedYearBanner()->returnButton()->click();

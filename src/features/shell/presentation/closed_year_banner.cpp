@@ -76,10 +76,7 @@ void ClosedYearBanner::refresh() {
     setVisible(state.isReadOnly);
     if (!state.isReadOnly) return;
     const AppLocalizations& l = AppLocalizations::require(this);
-    // Each date keeps its digit order; in Arabic the first day stands on the right.
-    const QString period = state.period ? leftToRightRun(day(state.period->firstDay)) + QStringLiteral(" – ") +
-                                              leftToRightRun(day(state.period->lastDay))
-                                        : QString();
+    const QString period = state.period ? dateRangeText(day(state.period->firstDay), day(state.period->lastDay)) : QString();
     text_->setText(l.text("You are looking at the closed year ", "أنت تطّلع على السنة المقفلة ") + period +
                    l.text(". Nothing in it can be changed.", ". لا يمكن تغيير أي شيء فيها."));
     return_->setText(l.text("Return to the open year", "العودة إلى السنة المفتوحة"));
