@@ -108,12 +108,16 @@ void FiscalYearsList::showYears() {
         const QString text = leftToRightRun(day(year.startDate)) + QStringLiteral(" – ") + leftToRightRun(day(year.endDate)) +
                              QStringLiteral("  ·  ") + state;
         row->setProperty("rowText", day(year.startDate) + QStringLiteral(" – ") + day(year.endDate) + QStringLiteral("  ·  ") + state);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(8);
+        // The column is narrower than the dates and three buttons: the buttons wrap under the dates.
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 4);
+        rowLayout->setSpacing(2);
         auto* label = new StyledLabel(text, TextStyles::body(), row);
-        label->setFixedWidth(260);
+        label->setMinimumWidth(260);
         rowLayout->addWidget(label);
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
+        rowLayout->addLayout(buttons);
         const auto button = [&](const QString& name, const QString& caption, auto action) {
             auto* b = new QPushButton(caption, row);
             b->setObjectName(name + u'-' + QString::number(year.id));
@@ -121,14 +125,14 @@ void FiscalYearsList::showYears() {
             b->setAutoDefault(false);
             b->setEnabled(idle);
             connect(b, &QPushButton::clicked, this, [this, year, action] { (this->*action)(year); });
-            rowLayout->addWidget(b);
+            buttons->addWidget(b);
         };
         button(QStringLiteral("backUp"), l.text("Back up", "نسخ احتياطي"), &FiscalYearsList::backUp);
         if (year.isClosed) {
             button(QStringLiteral("look"), l.text("Open to look at", "فتح للاطلاع"), &FiscalYearsList::openToLookAt);
             button(QStringLiteral("restore"), l.text("Restore from a file…", "استعادة من ملف…"), &FiscalYearsList::restore);
         }
-        rowLayout->addStretch();
+        buttons->addStretch();
         rows_->addWidget(row);
     }
 }
