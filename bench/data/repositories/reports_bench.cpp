@@ -15,6 +15,7 @@
 
 #include "core/platform/user_folders.h"
 #include "data/db/app_database.h"
+#include "support/measure.h"
 #include "support/raw_statement.h"
 
 #include <QDate>
@@ -49,31 +50,6 @@ constexpr int kBanks = 8;
 constexpr int kCostCentres = 20;
 constexpr int kHeldRequests = 300;
 const QString kFileName = QStringLiteral("company_27b3e001");
-
-// Peak resident memory above what was resident before `job`, in MiB (Linux; 0 elsewhere).
-double peakMebibytesOf(const std::function<void()>& job) {
-    const auto statusField = [](const char* field) -> double {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024.0;
-        }
-        return 0;
-    };
-    {
-        std::ofstream reset("/proc/self/clear_refs");
-        reset << "5";  // resets the high-water mark of the resident set
-    }
-    const double before = statusField("VmRSS:");
-    job();
-    return std::max(0.0, statusField("VmHWM:") - before);
-}
-
-double millisecondsOf(const std::function<void()>& job) {
-    const auto start = std::chrono::steady_clock::now();
-    job();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The median of a few runs, for the floors the queries are compared with.
 double medianMilliseconds(const std::function<void()>& job, int runs = 7) {

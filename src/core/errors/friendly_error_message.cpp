@@ -2,6 +2,7 @@
 
 #include "core/localization/accounting_labels.h"
 #include "data/rbac/permission_denied_exception.h"
+#include "data/repositories/backup_repository.h"
 #include "data/refusal/refusal.h"
 #include "data/refusal/refusal_message.h"
 #include "data/repositories/voucher_posting_exceptions.h"
@@ -24,6 +25,28 @@ std::optional<QString> closedYearSentence(AppLanguage language, const QString& e
     return language == AppLanguage::english
                ? QStringLiteral("This year is closed and cannot be changed. Return to the open year to make entries.")
                : QStringLiteral("هذه السنة مقفلة ولا يمكن تغييرها. عد إلى السنة المفتوحة لإدخال القيود.");
+}
+
+// Why a company file was not taken for a backup or a restore.
+QString backupRefusalSentence(AppLanguage language, BackupRefusal refusal) {
+    const bool english = language == AppLanguage::english;
+    switch (refusal) {
+    case BackupRefusal::missing:
+        return english ? QStringLiteral("The file is not there any more.") : QStringLiteral("الملف لم يعد موجودًا.");
+    case BackupRefusal::notADatabase:
+        return english ? QStringLiteral("The file is not a database, or it is damaged.")
+                       : QStringLiteral("الملف ليس قاعدة بيانات، أو أنه تالف.");
+    case BackupRefusal::notACompanyFile:
+        return english ? QStringLiteral("The file is a database, but not a Kelvaro company file.")
+                       : QStringLiteral("الملف قاعدة بيانات، لكنه ليس ملف شركة من كلفارو.");
+    case BackupRefusal::fromNewerVersion:
+        return english ? QStringLiteral("The file was made by a newer version of Kelvaro. Update Kelvaro first.")
+                       : QStringLiteral("الملف أُنشئ بإصدار أحدث من كلفارو. حدّث كلفارو أولًا.");
+    case BackupRefusal::inUse:
+        return english ? QStringLiteral("The file is open, in Kelvaro or another program. Choose a backup copy, or close it there first.")
+                       : QStringLiteral("الملف مفتوح في كلفارو أو في برنامج آخر. اختر نسخة احتياطية، أو أغلقه هناك أولًا.");
+    }
+    return genericSentence(language);
 }
 
 // "1/7/2024": day, month and year without leading zeros.
@@ -93,6 +116,7 @@ std::optional<QString> accountingSentence(AppLanguage language, const std::excep
                        : QStringLiteral("دورك (") + roleLabel + QStringLiteral(") لا يسمح بهذا الإجراء (") + actionLabel + QStringLiteral(").");
     }
     if (const auto* stock = dynamic_cast<const StockLineRefusedException*>(&error)) return stockLineSentence(language, *stock);
+    if (const auto* backup = dynamic_cast<const BackupRefusedException*>(&error)) return backupRefusalSentence(language, backup->refusal());
     return std::nullopt;
 }
 

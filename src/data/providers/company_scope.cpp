@@ -3,6 +3,8 @@
 #include "data/db/app_database.h"
 #include "data/db/books_revision.h"
 #include "data/rbac/access_guard.h"
+#include "data/repositories/backup_repository.h"
+#include "data/repositories/company_profile_repository.h"
 #include "data/repositories/cost_centre_repository.h"
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/ledger_repository.h"
@@ -10,13 +12,14 @@
 #include "data/repositories/reports_repository.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, OperatorIdLookup signedInOperator,
                            Clock clock)
     : state_(std::move(state)), signedInOperator_(std::move(signedInOperator)), clock_(std::move(clock)) {}
 
 CompanyScope::~CompanyScope() {
-    if (!operators_ && !ledgers_ && !currencies_ && !costCentres_) return;
+    if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_) return;
     // A job of a screen that has gone may still be running against these repositories; an empty
     // job queued behind it returns only once it has finished.
     try {
@@ -64,4 +67,18 @@ CostCentreRepository& CompanyScope::costCentres() {
 ReportsRepository& CompanyScope::reports() {
     if (!reports_) reports_ = std::make_unique<ReportsRepository>(database(), clock_);
     return *reports_;
+}
+
+CompanyProfileRepository& CompanyScope::companyProfile() {
+    if (!companyProfile_) companyProfile_ = std::make_unique<CompanyProfileRepository>(database(), &accessGuard());
+    return *companyProfile_;
+}
+
+BackupRepository& CompanyScope::backups() {
+    if (!backups_) {
+        UserFolders folders;
+        folders.documents = QFileInfo(database().filePath()).absolutePath();
+        backups_ = std::make_unique<BackupRepository>(folders, clock_);
+    }
+    return *backups_;
 }

@@ -10,7 +10,9 @@
 
 class AccessGuard;
 class AppDatabase;
+class BackupRepository;
 class BooksRevision;
+class CompanyProfileRepository;
 class CostCentreRepository;
 class CurrencyRepository;
 class LedgerRepository;
@@ -49,6 +51,9 @@ public:
     CurrencyRepository& currencies();
     CostCentreRepository& costCentres();
     ReportsRepository& reports();
+    CompanyProfileRepository& companyProfile();
+    // Copies of this company's year files, in the folder that holds the open file.
+    BackupRepository& backups();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -61,4 +66,6 @@ private:
     std::unique_ptr<CurrencyRepository> currencies_;
     std::unique_ptr<CostCentreRepository> costCentres_;
     std::unique_ptr<ReportsRepository> reports_;
+    std::unique_ptr<CompanyProfileRepository> companyProfile_;
+    std::unique_ptr<BackupRepository> backups_;
 };

@@ -115,6 +115,10 @@ FiscalYear CompanyRepository::getActiveFiscalYear(std::int64_t companyId) const 
     return open.front();
 }
 
+std::vector<FiscalYear> CompanyRepository::fiscalYearsOf(std::int64_t companyId) const {
+    return registry_.fiscalYears().select(QStringLiteral("WHERE company_id = ? ORDER BY start_date, id"), {companyId});
+}
+
 std::unique_ptr<AppDatabase> CompanyRepository::openFiscalYear(const FiscalYear& year) const {
     return AppDatabase::forFile(folders_, year.dbFileName, year.isClosed);
 }

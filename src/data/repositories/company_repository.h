@@ -46,6 +46,9 @@ public:
     // The one fiscal year of the company that is not closed; none or several is a state error.
     FiscalYear getActiveFiscalYear(std::int64_t companyId) const;
 
+    // Every fiscal year of the company, oldest start first.
+    std::vector<FiscalYear> fiscalYearsOf(std::int64_t companyId) const;
+
     // A new connection to the year's file, read-only exactly when the year is closed. Nothing
     // touches the disk before its first statement. The caller owns it.
     std::unique_ptr<AppDatabase> openFiscalYear(const FiscalYear& year) const;

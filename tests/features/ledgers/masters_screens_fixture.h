@@ -42,6 +42,16 @@ protected:
     // Builds the screen inside a fresh window scope and shows it active.
     template <class Screen>
     Screen* open(bool isArabic = false, bool isDark = false) {
+        QVBoxLayout* layout = prepareHost(isArabic, isDark);
+        auto* screen = new Screen(context(), scope(), host_.get());
+        layout->addWidget(screen);
+        showHost();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded(); }, 10000));
+        return screen;
+    }
+
+    // A fresh window scope of the chosen theme and language, with an empty layout for a screen.
+    QVBoxLayout* prepareHost(bool isArabic, bool isDark) {
         host_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         host_ = std::make_unique<TestUiScope>(isDark ? AppTheme::dark() : AppTheme::light(),
@@ -54,14 +64,13 @@ protected:
         host_->setLayoutDirection(isArabic ? Qt::RightToLeft : Qt::LeftToRight);
         auto* layout = new QVBoxLayout(host_.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* screen = new Screen(context(), scope(), host_.get());
-        layout->addWidget(screen);
+        return layout;
+    }
+    void showHost() {
         host_->resize(1280, 780);
         host_->show();
         QApplication::setActiveWindow(host_.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(host_.get()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded(); }, 10000));
-        return screen;
     }
 
     void shoot(const QString& name) { window_.shoot(name, host_.get()); }

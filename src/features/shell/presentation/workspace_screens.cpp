@@ -1,6 +1,8 @@
 #include "features/shell/presentation/workspace_screens.h"
 
 #include "core/localization/accounting_labels.h"
+#include "features/company/presentation/company_profile_screen.h"
+#include "features/company/presentation/year_end_closing_screen.h"
 #include "features/currency/presentation/currency_screen.h"
 #include "features/hr/presentation/hr_payroll_screen.h"
 #include "features/ledgers/presentation/cost_centres_screen.h"
@@ -29,6 +31,8 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::ledgerList: return new LedgerListScreen(context, scope, parent);
     case WorkspaceTabType::currencies: return new CurrencyScreen(context, scope, parent);
     case WorkspaceTabType::costCentres: return new CostCentresScreen(context, scope, parent);
+    case WorkspaceTabType::companyProfile: return new CompanyProfileScreen(context, scope, parent);
+    case WorkspaceTabType::yearEndClosing: return new YearEndClosingScreen(context, scope, parent);
     default: break;
     }
     // Kinds whose screens are not built yet show their title. A voucher tab is titled as its

@@ -1,0 +1,236 @@
+#include "features/company/presentation/fiscal_years_list.h"
+
+#include "app/app_context.h"
+#include "core/errors/friendly_error_message.h"
+#include "core/widgets/app_messenger.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/error_state.h"
+#include "core/widgets/styled_label.h"
+#include "core/widgets/ui_scope.h"
+#include "data/db/app_database.h"
+#include "data/db/books_revision.h"
+#include "data/db/registry/app_registry_database.h"
+#include "data/providers/active_company_controller.h"
+#include "data/providers/company_scope.h"
+#include "data/repositories/backup_repository.h"
+#include "data/repositories/company_repository.h"
+#include "l10n/app_localizations.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+QString day(const QDateTime& date) { return date.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString chooseCompanyFile(QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("Kelvaro (*.sqlite)"));
+}
+
+}  // namespace
+
+FiscalYearsList::FiscalYearsList(AppContext& context, CompanyScope& scope, QWidget* parent)
+    : QWidget(parent), context_(context), scope_(scope), chooseFile_(chooseCompanyFile) {
+    setObjectName(QStringLiteral("fiscalYearsList"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    title_ = new StyledLabel(TextStyles::bodyStrong(), this);
+    layout->addWidget(title_);
+    explanation_ = new StyledLabel(TextStyles::secondary(), this);
+    explanation_->setWordWrap(true);
+    layout->addWidget(explanation_);
+    message_ = new StyledLabel(TextStyles::danger(), this);
+    message_->setObjectName(QStringLiteral("message"));
+    message_->setWordWrap(true);
+    message_->hide();
+    layout->addWidget(message_);
+    rows_ = new QVBoxLayout;
+    rows_->setSpacing(6);
+    layout->addLayout(rows_);
+    connect(&scope_.booksRevision(), &BooksRevision::changed, this, &FiscalYearsList::reload);
+    retranslate();
+    reload();
+}
+
+void FiscalYearsList::reload() {
+    const std::optional<std::int64_t> companyId = scope_.state().companyId;
+    if (!companyId) return;
+    const CompanyRepository& companies = context_.companies();
+    const std::int64_t id = *companyId;
+    context_.registry().submit<std::vector<FiscalYear>>(
+        this, [&companies, id] { return companies.fiscalYearsOf(id); }, years_.onResult([this] { showYears(); }),
+        years_.onError([this] { showYears(); }));
+}
+
+QStringList FiscalYearsList::rowTexts() const {
+    QStringList texts;
+    for (int i = 0; i < rows_->count(); ++i) {
+        if (QWidget* row = rows_->itemAt(i)->widget(); row && row->property("rowText").isValid()) {
+            texts << row->property("rowText").toString();
+        }
+    }
+    return texts;
+}
+
+QString FiscalYearsList::message() const { return message_->isVisibleTo(this) ? message_->text() : QString(); }
+
+void FiscalYearsList::setMessage(const QString& text) {
+    message_->setText(text);
+    message_->setVisible(!text.isEmpty());
+}
+
+void FiscalYearsList::showYears() {
+    while (rows_->count() > 0) {
+        QLayoutItem* item = rows_->takeAt(0);
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+    if (years_.error()) {
+        rows_->addWidget(new ErrorState(years_.error(), this));
+        return;
+    }
+    if (!years_.isLoaded()) return;
+    const AppLocalizations& l = AppLocalizations::require(this);
+    const bool idle = !running_.has_value();
+    for (auto it = years_->rbegin(); it != years_->rend(); ++it) {
+        const FiscalYear year = *it;
+        auto* row = new QWidget(this);
+        row->setObjectName(QStringLiteral("year-%1").arg(year.id));
+        const QString state = year.isClosed ? l.text("Closed", "مقفلة") : l.text("Open", "مفتوحة");
+        const QString text = leftToRightRun(day(year.startDate)) + QStringLiteral(" – ") + leftToRightRun(day(year.endDate)) +
+                             QStringLiteral("  ·  ") + state;
+        row->setProperty("rowText", day(year.startDate) + QStringLiteral(" – ") + day(year.endDate) + QStringLiteral("  ·  ") + state);
+        // The column is narrower than the dates and three buttons: the buttons wrap under the dates.
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 4);
+        rowLayout->setSpacing(2);
+        auto* label = new StyledLabel(text, TextStyles::body(), row);
+        label->setMinimumWidth(260);
+        rowLayout->addWidget(label);
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
+        rowLayout->addLayout(buttons);
+        const auto button = [&](const QString& name, const QString& caption, auto action) {
+            auto* b = new QPushButton(caption, row);
+            b->setObjectName(name + u'-' + QString::number(year.id));
+            b->setProperty("variant", QStringLiteral("text"));
+            b->setAutoDefault(false);
+            b->setEnabled(idle);
+            connect(b, &QPushButton::clicked, this, [this, year, action] { (this->*action)(year); });
+            buttons->addWidget(b);
+        };
+        button(QStringLiteral("backUp"), l.text("Back up", "نسخ احتياطي"), &FiscalYearsList::backUp);
+        if (year.isClosed) {
+            button(QStringLiteral("look"), l.text("Open to look at", "فتح للاطلاع"), &FiscalYearsList::openToLookAt);
+            button(QStringLiteral("restore"), l.text("Restore from a file…", "استعادة من ملف…"), &FiscalYearsList::restore);
+        }
+        buttons->addStretch();
+        rows_->addWidget(row);
+    }
+}
+
+void FiscalYearsList::backUp(const FiscalYear& year) {
+    if (running_) return;
+    running_ = year.id;
+    setMessage({});
+    showYears();
+    const BackupRepository& backups = scope_.backups();
+    const AccessGuard& guard = scope_.accessGuard();
+    const QString label = scope_.state().companyName.value_or(QString());
+    const QString stem = year.dbFileName;
+    scope_.database().submit<BackupInfo>(
+        this, [&backups, &guard, label, stem] { return backups.createBackup(guard, label, stem); },
+        [this](BackupInfo info) {
+            running_.reset();
+            showYears();
+            if (AppMessenger* messenger = AppMessenger::of(this)) {
+                messenger->showMessage(AppLocalizations::require(this).text("Backed up as ", "حُفظت نسخة احتياطية باسم ") +
+                                       info.fileName);
+            }
+        },
+        [this](std::exception_ptr error) {
+            running_.reset();
+            const AppLocalizations& l = AppLocalizations::require(this);
+            setMessage(l.text("The backup was not made. ", "لم تُنشأ النسخة الاحتياطية. ") +
+                       friendlyErrorMessage(l.language(), error));
+            showYears();
+        });
+}
+
+void FiscalYearsList::openToLookAt(const FiscalYear& year) {
+    const ActiveCompanyState& state = scope_.state();
+    const std::int64_t companyId = state.companyId.value();
+    const QString name = state.companyName.value_or(QString());
+    std::unique_ptr<AppDatabase> database = context_.companies().openFiscalYear(year);
+    context_.activeCompany().setActive(companyId, name, std::shared_ptr<AppDatabase>(database.release()),
+                                       FiscalPeriod{year.startDate, year.endDate}, year.id, true);
+}
+
+void FiscalYearsList::restore(const FiscalYear& year) {
+    if (running_) return;
+    const QString path = chooseFile_(this);
+    if (path.isEmpty()) return;
+    const AppLocalizations& l = AppLocalizations::require(this);
+    const QString question = l.text("Replaces the file of the closed year ", "يستبدل ملف السنة المقفلة ") +
+                             leftToRightRun(day(year.startDate)) + QStringLiteral(" – ") + leftToRightRun(day(year.endDate)) +
+                             l.text(" with this one. The file it replaces is kept with the backups, named before-restore.",
+                                    " بهذا الملف. والملف المستبدَل يُحفظ مع النسخ الاحتياطية باسم before-restore.");
+    QPointer<FiscalYearsList> self(this);
+    ConfirmDialog* dialog = ConfirmDialog::ask(this, question, l.text("Cancel", "إلغاء"), l.text("Yes, restore", "نعم، استعد"),
+                                               [self, year, path] {
+                                                   if (self) self->runRestore(year, path);
+                                               });
+    dialog->setWindowTitle(QFileInfo(path).fileName());
+}
+
+void FiscalYearsList::runRestore(const FiscalYear& year, const QString& path) {
+    if (running_) return;
+    running_ = year.id;
+    setMessage({});
+    showYears();
+    const BackupRepository& backups = scope_.backups();
+    const AccessGuard& guard = scope_.accessGuard();
+    AppDatabase& openYear = scope_.database();
+    const QString stem = year.dbFileName;
+    scope_.database().submit<bool>(
+        this, [&backups, &guard, &openYear, stem, path] { return backups.restoreClosedYear(guard, openYear, stem, path), true; },
+        [this](bool) {
+            running_.reset();
+            showYears();
+            if (AppMessenger* messenger = AppMessenger::of(this)) {
+                messenger->showMessage(AppLocalizations::require(this).text("The closed year was restored from the file.",
+                                                                            "استُعيدت السنة المقفلة من الملف."));
+            }
+        },
+        [this](std::exception_ptr error) {
+            running_.reset();
+            const AppLocalizations& l = AppLocalizations::require(this);
+            // A refused file is told by its reason, which the friendly sentence carries.
+            setMessage(l.text("Nothing was restored. ", "لم يُستعد شيء. ") + friendlyErrorMessage(l.language(), error));
+            showYears();
+        });
+}
+
+void FiscalYearsList::retranslate() {
+    const AppLocalizations& l = AppLocalizations::require(this);
+    title_->setText(l.text("Years of this company", "سنوات هذه الشركة"));
+    explanation_->setText(l.text(
+        "A closed year can be opened to look at its vouchers, reports and audit trail. Nothing in it can be changed.",
+        "يمكن فتح السنة المقفلة للاطلاع على مستنداتها وتقاريرها وسجل التدقيق. ولا يمكن تغيير أي شيء فيها."));
+}
+
+bool FiscalYearsList::event(QEvent* event) {
+    if (event->type() == kUiScopeChangedEvent) {
+        retranslate();
+        showYears();
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,355 @@
+#include "core/widgets/app_messenger.h"
+#include "core/widgets/confirm_dialog.h"
+#include "data/db/registry/app_registry_database.h"
+#include "data/repositories/backup_repository.h"
+#include "data/repositories/company_profile_repository.h"
+#include "features/company/presentation/company_profile_screen.h"
+#include "features/company/presentation/fiscal_years_list.h"
+#include "features/company/presentation/year_end_closing_screen.h"
+#include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/closed_year_banner.h"
+#include "features/ledgers/masters_screens_fixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <nlohmann/json.hpp>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+// The company's settings and years, reached through the shell's keys as an owner.
+class CompanySettingsScreensTest : public MastersScreensFixture {
+protected:
+    CompanySettingsScreensTest() {
+        window_.show();
+        shell_ = window_.waitFor<AppShell>(KelvaroApp::Page::shell);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shell_->hasFocus(); }));
+    }
+
+    template <class Screen>
+    Screen* openTab(Qt::Key key) {
+        window_.press(key, Qt::ControlModifier | Qt::AltModifier);
+        Screen* screen = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            screen = qobject_cast<Screen*>(shell_->activeScreen());
+            return screen && screen->isLoaded();
+        }, 10000));
+        return screen;
+    }
+
+    std::vector<AuditComplianceLogData> audits() { return db().auditComplianceLog().select(QStringLiteral("ORDER BY id")); }
+    static nlohmann::json snapshot(const AuditComplianceLogData& row) {
+        return nlohmann::json::parse(row.canonicalSnapshotJson.toStdString());
+    }
+    void tabTo(QWidget* target) {
+        for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i) window_.press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), target);
+    }
+
+    // A closed year before the open one, with a file of its own.
+    FiscalYear addClosedYear() {
+        auto file = AppDatabase::forFile(context().folders(), QStringLiteral("company_7c7c7c7c"));
+        file->ledgerGroups().insert(LedgerGroupsCompanion::insert(QStringLiteral("Old"), LedgerNature::asset));
+        file->close();
+        FiscalYearsCompanion row = FiscalYearsCompanion::insert(*scope().state().companyId, QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+                                                                QDateTime(QDate(2024, 12, 31), QTime(0, 0)),
+                                                                QStringLiteral("company_7c7c7c7c"));
+        row.isClosed = true;
+        const std::int64_t id = context().registry().fiscalYears().insert(row);
+        return context().registry().fiscalYears().selectSingle(QStringLiteral("WHERE id = ?"), {id});
+    }
+
+    ConfirmDialog* waitForDialog() {
+        ConfirmDialog* dialog = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            dialog = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget());
+            return dialog != nullptr;
+        }, 5000));
+        return dialog;
+    }
+
+    // The closing screen on its own, with a way to close, in a window of the chosen look.
+    YearEndClosingScreen* openClosing(bool isArabic, bool isDark, YearCloser* closer) {
+        QVBoxLayout* layout = prepareHost(isArabic, isDark);
+        auto* screen = new YearEndClosingScreen(context(), scope(), host_.get(), closer);
+        layout->addWidget(screen);
+        showHost();
+        host_->resize(1000, 1000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->yearsList()->isLoaded(); }, 10000));
+        return screen;
+    }
+
+    AppShell* shell_ = nullptr;
+};
+
+TEST_F(CompanySettingsScreensTest, EditsTheProfileFromTheKeyboard) {
+    auto* screen = openTab<CompanyProfileScreen>(Qt::Key_S);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->field("legalName"), nullptr);
+    EXPECT_FALSE(screen->stockSwitch()->isChecked());
+    EXPECT_EQ(screen->saveButton()->text(), "Save");
+    const std::size_t base = audits().size();  // the owner's own creation
+
+    screen->field("legalName")->setFocus();
+    window_.typeText(QStringLiteral("  Al Noor Trading  "));
+    window_.press(Qt::Key_Tab);
+    window_.typeText(QStringLiteral("300000000000003"));
+    window_.press(Qt::Key_Tab);
+    window_.typeText(QStringLiteral("   "));  // spaces only: stored as nothing
+    tabTo(screen->field("city"));
+    window_.typeText(QStringLiteral("الرياض"));
+    tabTo(screen->field("bankName"));
+    window_.typeText(QStringLiteral("Riyad Bank"));
+    tabTo(screen->field("bankIban"));
+    window_.typeText(QStringLiteral("SA0380000000608010167519"));
+    tabTo(screen->field("wpsBankCode"));
+    window_.typeText(QStringLiteral("ribl"));
+    tabTo(screen->saveButton());
+    window_.press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scope().companyProfile().get().has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->saveButton()->isEnabled(); }, 10000));
+    CompanyProfileData stored = *scope().companyProfile().get();
+    EXPECT_EQ(stored.legalName, "Al Noor Trading");
+    EXPECT_EQ(stored.vatRegistrationNumber, "300000000000003");
+    EXPECT_EQ(stored.commercialRegistrationNumber, std::nullopt);
+    EXPECT_EQ(stored.city, "الرياض");
+    EXPECT_EQ(stored.wpsBankCode, "RIBL");
+    EXPECT_EQ(stored.postalCode, std::nullopt);
+    EXPECT_EQ(stored.countryCode, "SA");
+    window_.shoot(QStringLiteral("company_settings_shell_en"));
+
+    // Only the account's label changes: no flag. Then the IBAN: flagged.
+    screen->field("bankAccountName")->setFocus();
+    window_.typeText(QStringLiteral("Al Noor"));
+    tabTo(screen->saveButton());
+    window_.press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audits().size() == base + 2; }, 10000));
+    screen->field("bankIban")->setFocus();
+    window_.press(Qt::Key_Backspace);
+    window_.typeText(QStringLiteral("8"));
+    tabTo(screen->saveButton());
+    window_.press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audits().size() == base + 3; }, 10000));
+    const auto all = audits();
+    const std::vector<AuditComplianceLogData> logged(all.begin() + static_cast<std::ptrdiff_t>(base), all.end());
+    for (const auto& row : logged) EXPECT_EQ(row.action, "save");
+    EXPECT_EQ(snapshot(logged[0])["bankDetailsChanged"], true);
+    EXPECT_EQ(snapshot(logged[0])["legalName"], "Al Noor Trading");
+    EXPECT_EQ(snapshot(logged[1])["bankDetailsChanged"], false);
+    EXPECT_EQ(snapshot(logged[2])["bankDetailsChanged"], true);
+
+    // The stock switch saves at once and leaves unsaved typing alone.
+    screen->field("phone")->setFocus();
+    window_.typeText(QStringLiteral("0112345678"));
+    tabTo(screen->stockSwitch());
+    window_.press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->stockSwitch()->isChecked(); }, 10000));
+    stored = *scope().companyProfile().get();
+    EXPECT_TRUE(stored.allowNegativeStock);
+    EXPECT_EQ(stored.phoneNumber, std::nullopt);
+    EXPECT_EQ(screen->field("phone")->text(), "0112345678");
+    EXPECT_EQ(audits().back().action, "set_allow_negative_stock");
+}
+
+TEST_F(CompanySettingsScreensTest, ListsTheYearsBacksUpRefusesABadFileAndOpensAClosedYearToLookAt) {
+    const FiscalYear closed = addClosedYear();
+    const QString closedFile = QDir(context().folders().documents).filePath(QStringLiteral("company_7c7c7c7c.sqlite"));
+    auto* screen = openTab<YearEndClosingScreen>(Qt::Key_F);
+    ASSERT_NE(screen, nullptr);
+    FiscalYearsList* list = screen->yearsList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowTexts().size() == 2; }, 10000));
+    EXPECT_EQ(list->rowTexts(), QStringList({"2025-01-01 – 2025-12-31  ·  Open", "2024-01-01 – 2024-12-31  ·  Closed"}));
+    const std::int64_t openId = *scope().state().fiscalYearId;
+    EXPECT_EQ(list->findChild<QPushButton*>(QStringLiteral("look-%1").arg(openId)), nullptr);
+
+    // Back up the open year.
+    auto* backUp = list->findChild<QPushButton*>(QStringLiteral("backUp-%1").arg(openId));
+    ASSERT_NE(backUp, nullptr);
+    backUp->setFocus();
+    window_.press(Qt::Key_Space);
+    const QString stem = QFileInfo(db().filePath()).completeBaseName();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scope().backups().listBackups(stem).size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AppMessenger::of(list)->currentText().startsWith("Backed up as Acme_"); }, 10000));
+    window_.shoot(QStringLiteral("fiscal_years_list_en"));
+
+    // A text file offered as a company file changes nothing.
+    const QString text = QDir(context().folders().documents).filePath(QStringLiteral("notes.sqlite"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a database");
+    }
+    const QByteArray before = [&] {
+        QFile f(closedFile);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    list->setFileChooser([text](QWidget*) { return text; });
+    auto* restore = list->findChild<QPushButton*>(QStringLiteral("restore-%1").arg(closed.id));
+    ASSERT_NE(restore, nullptr);
+    restore->setFocus();
+    window_.press(Qt::Key_Space);
+    ConfirmDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "notes.sqlite");
+    EXPECT_TRUE(dialog->message().startsWith("Replaces the file of the closed year "));
+    QTest::keyClick(dialog->confirmButton(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->message().isEmpty(); }, 10000));
+    EXPECT_EQ(list->message(), "Nothing was restored. The file is not a database, or it is damaged.");
+    QFile after(closedFile);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    window_.shoot(QStringLiteral("year_end_refused_restore_en"));
+
+    // Open the closed year to look at: the operator signs in again and the banner shows.
+    auto* look = list->findChild<QPushButton*>(QStringLiteral("look-%1").arg(closed.id));
+    ASSERT_NE(look, nullptr);
+    look->setFocus();
+    window_.press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_.window().page() == KelvaroApp::Page::login; }, 10000));
+    EXPECT_TRUE(context().activeCompany().state().isReadOnly);
+    EXPECT_EQ(context().activeCompany().state().fiscalYearId, closed.id);
+    session().signIn(owner_);
+    auto* shell = window_.waitFor<AppShell>(KelvaroApp::Page::shell);
+    ASSERT_NE(shell, nullptr);
+    auto* banner = shell->findChild<ClosedYearBanner*>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->text().startsWith("You are looking at the closed year "));
+}
+
+// Stands in for the year close in these tests: refuses as told, then closes into a new file.
+class ScriptedCloser : public YearCloser {
+public:
+    explicit ScriptedCloser(AppContext& context) : context_(context) {}
+    std::vector<YearCloseRefusedException> refusals;
+    std::vector<bool> leaveFlags;
+
+    OpenedYear closeYear(std::int64_t companyId, std::int64_t, bool leaveEInvoicesBehind, const QDateTime& newYearEnd,
+                         const QDateTime& newYearStart, std::int64_t) override {
+        leaveFlags.push_back(leaveEInvoicesBehind);
+        if (!refusals.empty()) {
+            const YearCloseRefusedException next = refusals.front();
+            refusals.erase(refusals.begin());
+            throw next;
+        }
+        const std::int64_t id = context_.registry().fiscalYears().insert(
+            FiscalYearsCompanion::insert(companyId, newYearStart, newYearEnd, QStringLiteral("company_5e5e5e5e")));
+        return {std::shared_ptr<AppDatabase>(AppDatabase::forFile(context_.folders(), QStringLiteral("company_5e5e5e5e"))), id};
+    }
+
+private:
+    AppContext& context_;
+};
+
+TEST_F(CompanySettingsScreensTest, TheClosingScreenTellsWhatStandsInTheWayAndClosesThroughTheEngine) {
+    auto* year = openTab<YearEndClosingScreen>(Qt::Key_F);
+    ASSERT_NE(year, nullptr);
+    EXPECT_EQ(year->currentYearText(), leftToRightRun("2025-01-01") + " – " + leftToRightRun("2025-12-31"));
+    EXPECT_EQ(year->newYearText(), leftToRightRun("2026-01-01") + " – " + leftToRightRun("2026-12-31"));
+    // 15 June: the year has not ended.
+    EXPECT_EQ(year->warnings(),
+              QStringList({"This year runs to " + leftToRightRun("2025-12-31") + ". It can be closed from the day after."}));
+    EXPECT_FALSE(year->closeButton()->isEnabled());
+
+    // Two drafts after the year's end, shown by a screen with a way to close.
+    db().vouchers().insert(VouchersCompanion::insert(VoucherType::journal, "D1", QDateTime(QDate(2025, 5, 1), QTime(0, 0)), VoucherStatus::draft));
+    db().vouchers().insert(VouchersCompanion::insert(VoucherType::journal, "D2", QDateTime(QDate(2025, 5, 2), QTime(0, 0)), VoucherStatus::draft));
+    window_.now_ = QDateTime(QDate(2026, 1, 5), QTime(9, 0));
+    ScriptedCloser closer(context());
+    YearEndClosingScreen* screen = openClosing(false, false, &closer);
+    EXPECT_EQ(screen->warnings(), QStringList({"2 draft vouchers must be posted or deleted before this year can be closed."}));
+    EXPECT_FALSE(screen->closeButton()->isEnabled());
+    db().customStatement(QStringLiteral("DELETE FROM vouchers WHERE status = 'draft'"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->closeButton()->isEnabled(); }, 10000));
+    EXPECT_TRUE(screen->warnings().isEmpty());
+
+    closer.refusals = {YearCloseRefusedException(YearCloseRefusal::approvalsPending, 1),
+                       YearCloseRefusedException(YearCloseRefusal::eInvoicesUnsent, 3)};
+    QTest::keyClick(screen->closeButton(), Qt::Key_Space);
+    ASSERT_TRUE(screen->confirmButton()->isVisibleTo(screen));
+    QTest::keyClick(screen->confirmButton(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->message().isEmpty(); }, 10000));
+    EXPECT_EQ(screen->message(),
+              "1 voucher is waiting for approval. Approve or reject them in Approvals before closing the year.");
+    EXPECT_FALSE(screen->confirmButton()->isVisibleTo(screen));  // the panel closed
+    EXPECT_FALSE(screen->leaveBehindButton()->isVisibleTo(screen));
+
+    QTest::keyClick(screen->closeButton(), Qt::Key_Space);
+    QTest::keyClick(screen->confirmButton(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->leaveBehindButton()->isVisibleTo(screen); }, 10000));
+    EXPECT_EQ(screen->message(), "3 signed e-invoices have not been sent to ZATCA. Send them from e-Invoicing before closing: "
+                                 "a closed year cannot send anything.");
+    QTest::keyClick(screen->leaveBehindButton(), Qt::Key_Space);
+    EXPECT_TRUE(screen->confirmButton()->isVisibleTo(screen));
+    EXPECT_TRUE(screen->message().isEmpty());
+    QTest::keyClick(screen->confirmButton(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_.window().page() == KelvaroApp::Page::login; }, 10000));
+    EXPECT_EQ(closer.leaveFlags, std::vector<bool>({false, false, true}));
+    const ActiveCompanyState& state = context().activeCompany().state();
+    EXPECT_FALSE(state.isReadOnly);
+    EXPECT_EQ(QFileInfo(state.database->filePath()).completeBaseName(), "company_5e5e5e5e");
+    EXPECT_EQ(state.period->firstDay.date(), QDate(2026, 1, 1));
+    EXPECT_EQ(state.period->lastDay.date(), QDate(2026, 12, 31));
+}
+
+TEST_F(CompanySettingsScreensTest, RefusalSentencesAndTheNewYearDates) {
+    const AppLocalizations english = lookupAppLocalizations(QLocale(QLocale::English));
+    const AppLocalizations arabic = lookupAppLocalizations(QLocale(QLocale::Arabic));
+    EXPECT_EQ(YearEndClosingScreen::refusalText(english, YearCloseRefusal::draftVouchers, 1, {}),
+              "1 draft voucher must be posted or deleted before this year can be closed.");
+    EXPECT_EQ(YearEndClosingScreen::refusalText(arabic, YearCloseRefusal::draftVouchers, 2, {}),
+              "2 مستندات مسودة يجب ترحيلها أو حذفها قبل إقفال هذه السنة.");
+    EXPECT_EQ(YearEndClosingScreen::refusalText(english, YearCloseRefusal::salesWithoutEInvoice, 1, {}),
+              "1 sale or credit note has no e-invoice. Make and send them from e-Invoicing before closing: a closed year "
+              "cannot issue any.");
+    EXPECT_EQ(YearEndClosingScreen::refusalText(english, YearCloseRefusal::stockOversold, 4, {}).left(38),
+              "4 stock items were sold before being b");
+
+    struct Case {
+        QDate lastDay, start, end;
+    };
+    const Case cases[] = {
+        {QDate(2025, 3, 31), QDate(2025, 4, 1), QDate(2026, 3, 31)},
+        {QDate(2024, 12, 31), QDate(2025, 1, 1), QDate(2025, 12, 31)},
+        {QDate(2024, 2, 29), QDate(2024, 3, 1), QDate(2025, 2, 28)},
+        {QDate(2024, 2, 28), QDate(2024, 2, 29), QDate(2025, 2, 28)},
+    };
+    for (const Case& c : cases) {
+        const NextYear next = nextFiscalYear(c.lastDay);
+        EXPECT_EQ(next.start, c.start) << c.lastDay.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(next.end, c.end) << c.lastDay.toString(Qt::ISODate).toStdString();
+    }
+}
+
+TEST_F(CompanySettingsScreensTest, Screenshots) {
+    const char* names[] = {"en_light", "ar_light", "en_dark", "ar_dark"};
+    for (int i = 0; i < 4; ++i) {
+        const bool isArabic = i % 2 == 1;
+        const bool isDark = i >= 2;
+        open<CompanyProfileScreen>(isArabic, isDark);
+        shoot(QStringLiteral("company_settings_") + QString::fromLatin1(names[i]));
+        open<YearEndClosingScreen>(isArabic, isDark);
+        shoot(QStringLiteral("year_end_closing_") + QString::fromLatin1(names[i]));
+    }
+    // A refusal, as the close gives it once the year is over.
+    window_.now_ = QDateTime(QDate(2026, 1, 5), QTime(9, 0));
+    for (int i = 0; i < 4; ++i) {
+        ScriptedCloser closer(context());
+        closer.refusals = {YearCloseRefusedException(YearCloseRefusal::salesWithoutEInvoice, 2)};
+        YearEndClosingScreen* screen = openClosing(i % 2 == 1, i >= 2, &closer);
+        QTest::keyClick(screen->closeButton(), Qt::Key_Space);
+        QTest::keyClick(screen->confirmButton(), Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->message().isEmpty(); }, 10000));
+        shoot(QStringLiteral("year_end_refusal_") + QString::fromLatin1(names[i]));
+        host_.reset();
+    }
+}
+
+}  // namespace
