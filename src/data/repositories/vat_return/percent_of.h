@@ -1,8 +1,4 @@
 #pragma once
 
-#include "core/money/big_int.h"
-
-// The amount in minor units at a rate in per cent, with the program's one rounding: the rate
-// taken to millionths of a per cent, the product divided exactly, a remainder of one half or
-// more rounded away from zero.
-BigInt percentOf(const BigInt& amountMinor, double ratePercent);
+// The VAT return computes every VAT figure with the program's one percentage rounding.
+#include "core/money/percent_of.h"
