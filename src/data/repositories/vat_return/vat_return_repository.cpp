@@ -120,11 +120,22 @@ VatReturnResult VatReturnRepository::vatReturn(const VatPeriod& period) {
 
         std::unordered_map<std::int64_t, std::vector<VoucherEntry>> entriesOf;
         if (std::any_of(vouchers.begin(), vouchers.end(), [](const auto& v) { return v.detailRecorded; })) {
-            db_.voucherEntries().selectEach(
-                QStringLiteral("WHERE voucher_id IN (SELECT v.id FROM vouchers v WHERE %1 AND %2 AND v.vat_detail_recorded = 1) "
-                               "ORDER BY voucher_id, line_order, id")
+            // Only the columns the return reads: mapping whole rows made a year a quarter slower.
+            db_.customSelectEach(
+                QStringLiteral("SELECT voucher_id, ledger_id, amount_minor, vat_role, vat_treatment, vat_rate_percent "
+                               "FROM voucher_entries WHERE voucher_id IN (SELECT v.id FROM vouchers v WHERE %1 AND %2 "
+                               "AND v.vat_detail_recorded = 1) ORDER BY voucher_id, line_order, id")
                     .arg(kInPeriod, kReturnTypes),
-                params, [&](VoucherEntry entry) { entriesOf[entry.voucherId].push_back(std::move(entry)); });
+                params, [&](const ResultRow& row) {
+                    VoucherEntry entry{};
+                    entry.voucherId = row.at(0).integer();
+                    entry.ledgerId = row.at(1).integer();
+                    entry.amountMinor = ColumnTraits<BigInt>::read(row.at(2));
+                    entry.vatRole = ColumnTraits<std::optional<VatLineRole>>::read(row.at(3));
+                    entry.vatTreatment = ColumnTraits<std::optional<VatTreatment>>::read(row.at(4));
+                    entry.vatRatePercent = ColumnTraits<std::optional<double>>::read(row.at(5));
+                    entriesOf[entry.voucherId].push_back(std::move(entry));
+                });
         }
 
         VatReturnResult result{period, {}, {}};
