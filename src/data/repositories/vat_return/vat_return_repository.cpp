@@ -1,8 +1,55 @@
 #include "data/repositories/vat_return/vat_return_repository.h"
 
+#include "data/db/app_database.h"
 #include "data/repositories/vat_return/percent_of.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace {
+
+const QString kPosted = enumName(VoucherStatus::posted);
+
+// The period's posted vouchers, as a condition on the vouchers table aliased `v`. Joined, never a
+// list of ids bound one by one: a large period would pass SQLite's limit on bound values.
+const QString kInPeriod = QStringLiteral("v.status = ? AND v.voucher_date >= ? AND v.voucher_date < ?");
+SqlParams periodParams(const VatPeriod& period) {
+    return {kPosted, ColumnTraits<QDateTime>::write(period.from()), ColumnTraits<QDateTime>::write(period.endExclusive())};
+}
+const QString kReturnTypes = QStringLiteral("v.voucher_type IN ('%1', '%2', '%3', '%4')")
+                                 .arg(enumName(VoucherType::sales), enumName(VoucherType::creditNote),
+                                      enumName(VoucherType::purchase), enumName(VoucherType::debitNote));
+
+std::optional<VatReturnField> boxFor(bool sales, VatTreatment treatment) {
+    using T = VatTreatment;
+    using F = VatReturnField;
+    if (sales) {
+        switch (treatment) {
+        case T::standardRated: return F::standardRatedSales;
+        case T::citizenHealthOrEducation: return F::citizenHealthOrEducationSales;
+        case T::zeroRated: return F::zeroRatedDomesticSales;
+        case T::export_: return F::exports;
+        case T::exempt: return F::exemptSales;
+        default: return std::nullopt;
+        }
+    }
+    switch (treatment) {
+    case T::standardRated: return F::standardRatedDomesticPurchases;
+    case T::importPaidAtCustoms: return F::importsVatPaidAtCustoms;
+    case T::reverseCharge: return F::importsReverseCharge;
+    case T::zeroRated: return F::zeroRatedPurchases;
+    case T::exempt: return F::exemptPurchases;
+    default: return std::nullopt;
+    }
+}
+
+struct PeriodVoucher {
+    std::int64_t id;
+    VoucherType type;
+    QString number;
+    QDateTime date;
+    bool detailRecorded;
+};
 
 int signOf(const BigInt& value) { return value > 0 ? 1 : value < 0 ? -1 : 0; }
 
@@ -56,4 +103,108 @@ std::optional<VatReviewReason> VatReturnRepository::detailProblem(const std::vec
         if (abs(expected - postedVat) > lines) return VatReviewReason::vatDoesNotMatchRate;
     }
     return std::nullopt;
+}
+
+VatReturnResult VatReturnRepository::vatReturn(const VatPeriod& period) {
+    return db_.onWorker([&] {
+        const SqlParams params = periodParams(period);
+        std::vector<PeriodVoucher> vouchers;
+        db_.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_number, v.voucher_date, v.vat_detail_recorded "
+                                            "FROM vouchers v WHERE %1 AND %2 ORDER BY v.voucher_date, v.id")
+                                 .arg(kInPeriod, kReturnTypes),
+                             params, [&](const ResultRow& row) {
+                                 vouchers.push_back({row.at(0).integer(), ColumnTraits<VoucherType>::read(row.at(1)),
+                                                     row.at(2).text(), ColumnTraits<QDateTime>::read(row.at(3)),
+                                                     ColumnTraits<bool>::read(row.at(4))});
+                             });
+
+        std::unordered_map<std::int64_t, std::vector<VoucherEntry>> entriesOf;
+        if (std::any_of(vouchers.begin(), vouchers.end(), [](const auto& v) { return v.detailRecorded; })) {
+            // Only the columns the return reads: mapping whole rows made a year a quarter slower.
+            db_.customSelectEach(
+                QStringLiteral("SELECT voucher_id, ledger_id, amount_minor, vat_role, vat_treatment, vat_rate_percent "
+                               "FROM voucher_entries WHERE voucher_id IN (SELECT v.id FROM vouchers v WHERE %1 AND %2 "
+                               "AND v.vat_detail_recorded = 1) ORDER BY voucher_id, line_order, id")
+                    .arg(kInPeriod, kReturnTypes),
+                params, [&](const ResultRow& row) {
+                    VoucherEntry entry{};
+                    entry.voucherId = row.at(0).integer();
+                    entry.ledgerId = row.at(1).integer();
+                    entry.amountMinor = ColumnTraits<BigInt>::read(row.at(2));
+                    entry.vatRole = ColumnTraits<std::optional<VatLineRole>>::read(row.at(3));
+                    entry.vatTreatment = ColumnTraits<std::optional<VatTreatment>>::read(row.at(4));
+                    entry.vatRatePercent = ColumnTraits<std::optional<double>>::read(row.at(5));
+                    entriesOf[entry.voucherId].push_back(std::move(entry));
+                });
+        }
+
+        VatReturnResult result{period, {}, {}};
+        for (const VatReturnField field : kVatReturnFields) result.lines[static_cast<std::size_t>(field)].field = field;
+        static const std::vector<VoucherEntry> kNone;
+        for (const PeriodVoucher& voucher : vouchers) {
+            const auto review = [&](VatReviewReason reason) {
+                result.reviewItems.push_back({voucher.id, voucher.number, voucher.type, voucher.date.date(), reason});
+            };
+            if (!voucher.detailRecorded) {
+                review(VatReviewReason::notRecorded);
+                continue;
+            }
+            const bool sales = voucher.type == VoucherType::sales || voucher.type == VoucherType::creditNote;
+            const auto found = entriesOf.find(voucher.id);
+            const std::vector<VoucherEntry>& entries = found == entriesOf.end() ? kNone : found->second;
+            const bool misplaced = std::any_of(entries.begin(), entries.end(), [&](const VoucherEntry& e) {
+                return e.vatRole && e.vatTreatment && *e.vatTreatment != VatTreatment::outOfScope &&
+                       !boxFor(sales, *e.vatTreatment);
+            });
+            if (misplaced) {
+                review(sales ? VatReviewReason::treatmentNotValidForSales : VatReviewReason::treatmentNotValidForPurchases);
+                continue;
+            }
+            if (const auto problem = detailProblem(entries)) {
+                review(*problem);
+                continue;
+            }
+            const bool note = voucher.type == VoucherType::creditNote || voucher.type == VoucherType::debitNote;
+            for (const VoucherEntry& e : entries) {
+                if (!e.vatRole || !e.vatTreatment) continue;
+                // Sales show credits as positive amounts, purchases show debits.
+                const BigInt signedAmount = sales ? BigInt(-e.amountMinor) : e.amountMinor;
+                if (*e.vatTreatment == VatTreatment::outOfScope) {
+                    if (*e.vatRole == VatLineRole::taxable) {
+                        (sales ? result.outOfScopeSalesMinor : result.outOfScopePurchasesMinor) += signedAmount;
+                    }
+                    continue;
+                }
+                VatReturnLine& box = result.lines[static_cast<std::size_t>(*boxFor(sales, *e.vatTreatment))];
+                const bool reverseCharge = *e.vatTreatment == VatTreatment::reverseCharge;
+                if (*e.vatRole == VatLineRole::taxable) {
+                    (note ? box.adjustmentMinor : box.amountMinor) += signedAmount;
+                    // The buyer accounts for reverse-charge VAT itself: computed from the rate,
+                    // whatever VAT lines the voucher carries.
+                    if (reverseCharge && e.vatRatePercent) box.vatMinor += percentOf(signedAmount, *e.vatRatePercent);
+                } else if (!reverseCharge) {
+                    box.vatMinor += signedAmount;
+                }
+            }
+        }
+        result.vatLedgerMovementMinor = vatLedgerMovement(period);
+        return result;
+    });
+}
+
+BigInt VatReturnRepository::vatLedgerMovement(const VatPeriod& period) {
+    // The VAT ledgers: those some ledger names as its tax ledger, and those that carry a VAT line
+    // on any voucher. Every voucher type counts: a journal to a VAT ledger moves it too.
+    const auto rows = db_.customSelect(
+        QStringLiteral("SELECT SUM(e.amount_minor) FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                       "WHERE %1 AND e.ledger_id IN (SELECT tax_ledger_id FROM ledgers WHERE tax_ledger_id IS NOT NULL "
+                       "UNION SELECT DISTINCT ledger_id FROM voucher_entries WHERE vat_role = ?)")
+            .arg(kInPeriod),
+        [&] {
+            SqlParams params = periodParams(period);
+            params.push_back(enumName(VatLineRole::vat));
+            return params;
+        }());
+    if (rows.empty() || rows.front().at(0).isNull()) return 0;
+    return -ColumnTraits<BigInt>::read(rows.front().at(0));
 }

@@ -1,29 +1,28 @@
 #pragma once
 
-#include "data/db/sql/enum_traits.h"
 #include "data/db/tables/voucher_entries_table.h"
+#include "data/repositories/vat_return/vat_return_result.h"
 
-#include <array>
 #include <optional>
-#include <string_view>
 #include <vector>
 
-// Why a voucher is left off the VAT return for review.
-enum class VatReviewReason {
-    notRecorded, treatmentNotValidForSales, treatmentNotValidForPurchases, linesWithoutTreatment, vatDoesNotMatchRate
-};
+class AppDatabase;
 
-template <>
-struct EnumTraits<VatReviewReason> {
-    static constexpr std::string_view typeName = "VatReviewReason";
-    static constexpr auto names = std::to_array<std::string_view>({
-        "notRecorded", "treatmentNotValidForSales", "treatmentNotValidForPurchases", "linesWithoutTreatment",
-        "vatDoesNotMatchRate"});
-};
-
+// The VAT return of a period, read from the posted books of the open company. It only reads and
+// keeps nothing between calls. Calls are synchronous and run on the database's worker.
 class VatReturnRepository {
 public:
+    explicit VatReturnRepository(AppDatabase& db) : db_(db) {}
+
+    // A fixed number of statements whatever the period holds.
+    VatReturnResult vatReturn(const VatPeriod& period);
+
     // Whether one voucher's taxable lines and VAT lines agree: untreated lines on the taxable
     // side, or posted VAT off its rate by more than one minor unit per line, are a problem.
     static std::optional<VatReviewReason> detailProblem(const std::vector<VoucherEntry>& entries);
+
+private:
+    BigInt vatLedgerMovement(const VatPeriod& period);
+
+    AppDatabase& db_;
 };

@@ -1,6 +1,7 @@
 #include "features/hr/presentation/hr_payroll_screen.h"
 
 #include "app/app_context.h"
+#include "core/export/report_export_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/scrolled_column.h"
 #include "core/widgets/styled_label.h"
@@ -31,7 +32,7 @@ HrPayrollScreen::HrPayrollScreen(AppContext& context, CompanyScope& scope, QWidg
       employees_(std::make_unique<EmployeeRepository>(scope.database(), scope.accessGuard(), scope.clock())),
       payroll_(std::make_unique<PayrollRepository>(scope.database(), *vouchers_, scope.accessGuard(), scope.clock())),
       lookups_(std::make_unique<HrLookups>(scope.database())),
-      hr_{context, scope, *employees_, *payroll_, *lookups_, nativeSaveAsDialog(this), std::nullopt} {
+      hr_{context, scope, *employees_, *payroll_, *lookups_, nativeSaveAsDialog(this), ReportExportService::toolbarExports(this)} {
     setObjectName(QStringLiteral("hrPayrollScreen"));
     QWidget* column = addScrolledColumn(this, kColumnWidth, QMargins(24, 20, 24, 32), ColumnPlacement::start);
     auto* layout = new QVBoxLayout(column);

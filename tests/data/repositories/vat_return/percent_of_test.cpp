@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <stdexcept>
+
 namespace {
 
 TEST(PercentOf, RoundsAnExactHalfAwayFromZeroAndHonoursSixDecimalsOfTheRate) {
@@ -20,8 +23,17 @@ TEST(PercentOf, RoundsAnExactHalfAwayFromZeroAndHonoursSixDecimalsOfTheRate) {
         {100000000, 0.000001, 1}, // the sixth decimal of the rate counts
         {100000000, 0.0000004, 0},
         {0, 15.0, 0},
+        {-333, 15.0, -50},
+        {10, 5.0, 1},             // exactly one half
+        {-10, 5.0, -1},
+        {1000, 15.0000004, 150},  // beyond the sixth decimal the rate is 15
     };
     for (const Case& c : cases) EXPECT_EQ(percentOf(c.amount, c.rate), c.expected) << c.amount << " at " << c.rate;
+}
+
+TEST(PercentOf, RefusesARateThatIsNotAFiniteNumber) {
+    EXPECT_THROW(percentOf(100, std::nan("")), std::invalid_argument);
+    EXPECT_THROW(percentOf(100, HUGE_VAL), std::invalid_argument);
 }
 
 }  // namespace

@@ -1,0 +1,377 @@
+#include "core/export/report_export_service.h"
+
+#include "core/export/export_fonts.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextOption>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+constexpr qreal kMargin = 56.69;  // 2 cm in points
+constexpr qreal kCellPadding = 3;
+const QColor kPeriodGrey(0x61, 0x61, 0x61);
+const QColor kFooterGrey(0x75, 0x75, 0x75);
+
+bool inRange(char32_t c, char32_t low, char32_t high) { return c >= low && c <= high; }
+
+bool isRtlLetter(char32_t c) { return inRange(c, 0x0591, 0x07FF) || inRange(c, 0xFB1D, 0xFDFD) || inRange(c, 0xFE70, 0xFEFC); }
+
+bool isStrongLtr(char32_t c) {
+    return inRange(c, 'A', 'Z') || inRange(c, 'a', 'z') || inRange(c, 0x00C0, 0x00D6) || inRange(c, 0x00D8, 0x00F6) ||
+           inRange(c, 0x00F8, 0x02B8) || inRange(c, 0x0300, 0x0590) || inRange(c, 0x0800, 0x1FFF) ||
+           inRange(c, 0x2C00, 0xFB1C) || inRange(c, 0xFDFE, 0xFE6F) || inRange(c, 0xFEFD, 0xFFFF);
+}
+
+QString joinedText(const ReportTable& table) {
+    QStringList parts{table.companyName, table.title, table.headers.join(u' ')};
+    for (const QStringList& row : table.rows) parts << row.join(u' ');
+    return parts.join(u' ');
+}
+
+// One page of the body: the rows it holds, by index.
+struct Page {
+    std::size_t firstRow = 0;
+    std::size_t endRow = 0;
+    bool hasTotals = false;
+};
+
+// The geometry of a report, in points, before any painting.
+class ReportLayout {
+public:
+    ReportLayout(const ReportTable& table, const QSizeF& pageSize) : table_(table) {
+        const ExportFonts& fonts = exportFonts();
+        rtl_ = ReportExportService::isRightToLeft(joinedText(table));
+        companyFont_ = fonts.font(16, true);
+        titleFont_ = fonts.font(12, false);
+        periodFont_ = fonts.font(10, false);
+        headerFont_ = fonts.font(9, true);
+        cellFont_ = fonts.font(9, false);
+        footerFont_ = fonts.font(8, false);
+        content_ = QRectF(kMargin, kMargin, pageSize.width() - 2 * kMargin, pageSize.height() - 2 * kMargin);
+
+        headerHeight_ = lineHeight(companyFont_) + lineHeight(titleFont_) + lineHeight(periodFont_) + 12;
+        footerHeight_ = lineHeight(footerFont_) + 18;  // clear of the last row, for readers that group lines
+        columnWidths();
+        tableHeaderHeight_ = rowHeight(table.headers, headerFont_);
+        if (table.totals) totalsHeight_ = 4 + 1 + 6 + rowHeightEqual(*table.totals, headerFont_) + 6;
+        paginate();
+    }
+
+    bool rtl() const { return rtl_; }
+    const std::vector<Page>& pages() const { return pages_; }
+
+    void paintPage(QPainter& painter, const Page& page, int number, const QString& generated) const {
+        qreal y = content_.top();
+        const Qt::Alignment start = rtl_ ? (Qt::AlignRight | Qt::AlignAbsolute) : (Qt::AlignLeft | Qt::AlignAbsolute);
+        const Qt::Alignment end = rtl_ ? (Qt::AlignLeft | Qt::AlignAbsolute) : (Qt::AlignRight | Qt::AlignAbsolute);
+        painter.setPen(Qt::black);
+        y = text(painter, table_.companyName, companyFont_, y, start);
+        y = text(painter, table_.title, titleFont_, y, start);
+        painter.setPen(kPeriodGrey);
+        y = text(painter, table_.periodText, periodFont_, y, start);
+        y += 12;
+
+        painter.setPen(QPen(Qt::black, 1));
+        y = paintRow(painter, table_.headers, headerFont_, y, tableHeaderHeight_);
+        for (std::size_t i = page.firstRow; i < page.endRow; ++i) y = paintRow(painter, table_.rows[i], cellFont_, y, rowHeights_[i]);
+
+        if (page.hasTotals) {
+            y += 4;
+            painter.setPen(QPen(Qt::black, 1));
+            painter.drawLine(QPointF(content_.left(), y), QPointF(content_.right(), y));
+            y += 1 + 6;
+            const QStringList& totals = *table_.totals;
+            const qreal inner = content_.width() - 8;
+            const qreal width = totals.isEmpty() ? inner : inner / totals.size();
+            const qreal height = rowHeightEqual(totals, headerFont_);
+            for (int i = 0; i < totals.size(); ++i) {
+                const qreal left = rtl_ ? content_.right() - 4 - (i + 1) * width : content_.left() + 4 + i * width;
+                cellText(painter, totals[i], headerFont_, QRectF(left, y, width, height), start);
+            }
+        }
+
+        painter.setPen(kFooterGrey);
+        const QString footer = QStringLiteral("Generated %1 — page %2 of %3").arg(generated).arg(number).arg(pages_.size());
+        QTextOption option(end | Qt::AlignBottom);
+        option.setTextDirection(Qt::LeftToRight);
+        painter.setFont(footerFont_);
+        painter.drawText(QRectF(content_.left(), content_.bottom() - footerHeight_, content_.width(), footerHeight_), footer, option);
+    }
+
+private:
+    static qreal lineHeight(const QFont& font) { return QFontMetricsF(font).lineSpacing(); }
+
+    qreal wrappedHeight(const QString& text, const QFont& font, qreal width) const {
+        const QRectF bounds = QFontMetricsF(font).boundingRect(QRectF(0, 0, std::max<qreal>(width, 1), 1e6),
+                                                               Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+        return std::max(bounds.height(), lineHeight(font));
+    }
+
+    // Each column as wide as its widest text needs, shrunk in proportion when they do not fit.
+    void columnWidths() {
+        const int columns = std::max<int>(1, table_.headers.size());
+        std::vector<qreal> natural(columns, 20);
+        const auto widen = [&](const QStringList& row, const QFont& font) {
+            const QFontMetricsF metrics(font);
+            for (int c = 0; c < std::min<int>(columns, row.size()); ++c) {
+                natural[c] = std::max(natural[c], metrics.horizontalAdvance(row[c]) + 2 * kCellPadding + 1);
+            }
+        };
+        widen(table_.headers, headerFont_);
+        // A sample of the body is enough to size the columns of a long report.
+        const std::size_t sample = std::min<std::size_t>(table_.rows.size(), 500);
+        for (std::size_t i = 0; i < sample; ++i) widen(table_.rows[i], cellFont_);
+        qreal total = 0;
+        for (qreal w : natural) total += w;
+        widths_.clear();
+        for (qreal w : natural) widths_.push_back(w * content_.width() / total);
+    }
+
+    qreal rowHeight(const QStringList& row, const QFont& font) const {
+        qreal height = lineHeight(font);
+        for (int c = 0; c < std::min<int>(row.size(), widths_.size()); ++c) {
+            height = std::max(height, wrappedHeight(row[c], font, widths_[c] - 2 * kCellPadding));
+        }
+        return height + 2 * kCellPadding;
+    }
+    qreal rowHeightEqual(const QStringList& row, const QFont& font) const {
+        const qreal width = row.isEmpty() ? content_.width() : (content_.width() - 8) / row.size();
+        qreal height = lineHeight(font);
+        for (const QString& cell : row) height = std::max(height, wrappedHeight(cell, font, width - 2 * kCellPadding));
+        return height;
+    }
+
+    void paginate() {
+        const qreal bodyTop = content_.top() + headerHeight_ + tableHeaderHeight_;
+        const qreal bodyBottom = content_.bottom() - footerHeight_;
+        rowHeights_.reserve(table_.rows.size());
+        Page page;
+        qreal y = bodyTop;
+        for (std::size_t i = 0; i < table_.rows.size(); ++i) {
+            const qreal height = rowHeight(table_.rows[i], cellFont_);
+            rowHeights_.push_back(height);
+            if (y + height > bodyBottom && i > page.firstRow) {
+                page.endRow = i;
+                pages_.push_back(page);
+                page = Page{i, i, false};
+                y = bodyTop;
+            }
+            y += height;
+        }
+        page.endRow = table_.rows.size();
+        if (table_.totals) {
+            if (y + totalsHeight_ > bodyBottom && page.endRow > page.firstRow) {
+                pages_.push_back(page);
+                page = Page{page.endRow, page.endRow, false};
+            }
+            page.hasTotals = true;
+        }
+        pages_.push_back(page);
+    }
+
+    qreal text(QPainter& painter, const QString& value, const QFont& font, qreal y, Qt::Alignment alignment) const {
+        const qreal height = wrappedHeight(value, font, content_.width());
+        QTextOption option(alignment | Qt::AlignTop);
+        option.setTextDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        painter.setFont(font);
+        painter.drawText(QRectF(content_.left(), y, content_.width(), height), value, option);
+        return y + std::max(height, lineHeight(font));
+    }
+
+    void cellText(QPainter& painter, const QString& value, const QFont& font, const QRectF& box, Qt::Alignment alignment) const {
+        QTextOption option(alignment | Qt::AlignVCenter);
+        option.setTextDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        painter.setFont(font);
+        painter.drawText(box.adjusted(kCellPadding, 0, -kCellPadding, 0), value, option);
+    }
+
+    // One table row with a line around each cell; columns run from the start of the document's direction.
+    qreal paintRow(QPainter& painter, const QStringList& row, const QFont& font, qreal y, qreal height) const {
+        const Qt::Alignment start = rtl_ ? (Qt::AlignRight | Qt::AlignAbsolute) : (Qt::AlignLeft | Qt::AlignAbsolute);
+        qreal x = rtl_ ? content_.right() : content_.left();
+        for (std::size_t c = 0; c < widths_.size(); ++c) {
+            const qreal width = widths_[c];
+            const QRectF box(rtl_ ? x - width : x, y, width, height);
+            painter.setPen(QPen(Qt::black, 1));
+            painter.drawRect(box);
+            if (static_cast<int>(c) < row.size()) cellText(painter, row[c], font, box.adjusted(0, kCellPadding, 0, -kCellPadding), start);
+            x += rtl_ ? -width : width;
+        }
+        return y + height;
+    }
+
+    const ReportTable& table_;
+    bool rtl_ = false;
+    QFont companyFont_, titleFont_, periodFont_, headerFont_, cellFont_, footerFont_;
+    QRectF content_;
+    qreal headerHeight_ = 0, footerHeight_ = 0, tableHeaderHeight_ = 0, totalsHeight_ = 0;
+    std::vector<qreal> widths_;
+    std::vector<qreal> rowHeights_;
+    std::vector<Page> pages_;
+};
+
+}  // namespace
+
+QString ReportExportService::formatDateTime(const QDateTime& moment) {
+    return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString ReportExportService::safeFileName(const QString& text) {
+    QString kept;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ' || u == '_' || u == '-') kept += c;
+    }
+    return kept.trimmed();
+}
+
+bool ReportExportService::isRightToLeft(const QString& text) {
+    int rtlWords = 0;
+    int counted = 0;
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    for (const QString& word : text.split(space, Qt::SkipEmptyParts)) {
+        bool rtl = false;
+        bool ltr = false;
+        bool decided = false;
+        for (const char32_t c : word.toUcs4()) {
+            if (!decided && isRtlLetter(c)) {
+                rtl = true;
+                decided = true;
+            } else if (isStrongLtr(c)) {
+                ltr = true;
+                decided = true;
+            }
+        }
+        if (rtl) {
+            ++rtlWords;
+            ++counted;
+        } else if (ltr && !word.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+                   !word.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+            ++counted;
+        }
+    }
+    return counted > 0 && rtlWords * 10 > counted * 4;
+}
+
+bool ReportExportService::hasNonLatinCharacters(const ReportTable& table) {
+    const auto nonLatin = [](const QString& text) {
+        for (const char32_t c : text.toUcs4()) {
+            if (!(c <= 0x024F || inRange(c, 0x2010, 0x203A) || inRange(c, 0x20A0, 0x20BF))) return true;
+        }
+        return false;
+    };
+    QStringList texts{table.companyName, table.title, table.periodText};
+    texts << table.headers;
+    if (table.totals) texts << *table.totals;
+    if (std::any_of(texts.begin(), texts.end(), nonLatin)) return true;
+    for (const QStringList& row : table.rows) {
+        if (std::any_of(row.begin(), row.end(), nonLatin)) return true;
+    }
+    return false;
+}
+
+int ReportExportService::paint(const ReportTable& table, QPagedPaintDevice& device, const QDateTime& now) {
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    const QSizeF page = QPageSize(QPageSize::A4).size(QPageSize::Point);
+    // Laid out twice in effect: the whole geometry first, so every footer knows the page count.
+    const ReportLayout layout(table, page);
+    QPainter painter;
+    if (!painter.begin(&device)) throw std::runtime_error("The document could not be started");
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setLayoutDirection(layout.rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+    // Work in points whatever the device's resolution.
+    const qreal scale = device.logicalDpiX() / 72.0;
+    const QString generated = formatDateTime(now);
+    const auto& pages = layout.pages();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) device.newPage();
+        painter.resetTransform();
+        painter.scale(scale, scale);
+        layout.paintPage(painter, pages[i], static_cast<int>(i) + 1, generated);
+    }
+    painter.end();
+    return static_cast<int>(pages.size());
+}
+
+QByteArray ReportExportService::buildPdfBytes(const ReportTable& table, const QDateTime& now) {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(288);
+        writer.setTitle(table.title);
+        writer.setCreator(QStringLiteral("Kelvaro"));
+        paint(table, writer, now);
+    }
+    return bytes;
+}
+
+QByteArray ReportExportService::buildExcelBytes(const ReportTable& table) {
+    // The workbook writer only writes files: a private temporary folder, read back and removed.
+    QTemporaryDir folder;
+    if (!folder.isValid()) throw std::runtime_error("No temporary folder for the workbook");
+    const QByteArray path = folder.filePath(QStringLiteral("report.xlsx")).toUtf8();
+    lxw_workbook* workbook = workbook_new(path.constData());
+    if (!workbook) throw std::runtime_error("The workbook could not be created");
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    const auto put = [&](lxw_row_t row, lxw_col_t column, const QString& text) {
+        worksheet_write_string(sheet, row, column, text.toUtf8().constData(), nullptr);
+    };
+    const auto putRow = [&](lxw_row_t row, const QStringList& cells) {
+        for (int c = 0; c < cells.size(); ++c) put(row, static_cast<lxw_col_t>(c), cells[c]);
+    };
+    put(0, 0, table.companyName);
+    put(1, 0, table.title);
+    put(2, 0, table.periodText);
+    putRow(4, table.headers);
+    lxw_row_t row = 5;
+    for (const QStringList& cells : table.rows) putRow(row++, cells);
+    if (table.totals) putRow(row, *table.totals);
+    const lxw_error error = workbook_close(workbook);
+    if (error != LXW_NO_ERROR) throw std::runtime_error(std::string("The workbook could not be written: ") + lxw_strerror(error));
+    QFile file(QString::fromUtf8(path));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+void ReportExportService::exportPdf(const ReportTable& table, const SaveAsDialog& dialog) {
+    saveExportedFile(buildPdfBytes(table), QStringLiteral("pdf"), QStringLiteral("application/pdf"), safeFileName(table.title), dialog);
+}
+
+void ReportExportService::exportExcel(const ReportTable& table, const SaveAsDialog& dialog) {
+    saveExportedFile(buildExcelBytes(table), QStringLiteral("xlsx"),
+                     QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
+                     safeFileName(table.title), dialog);
+}
+
+void ReportExportService::printPdf(const ReportTable& table, QWidget* parent) {
+    // Qt cannot hand PDF bytes to a printer: the same A4 pages are painted on the printer instead.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(table.title + QStringLiteral(".pdf"));
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted) return;
+    paint(table, printer);
+}
+
+ReportExportToolbar::Exports ReportExportService::toolbarExports(QWidget* parent) {
+    return {[parent](const ReportTable& table) { exportPdf(table, nativeSaveAsDialog(parent)); },
+            [parent](const ReportTable& table) { printPdf(table, parent); },
+            [parent](const ReportTable& table) { exportExcel(table, nativeSaveAsDialog(parent)); }};
+}

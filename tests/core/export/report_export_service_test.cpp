@@ -1,0 +1,185 @@
+#include "core/export/report_export_service.h"
+#include "core/export/pdf_text.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 7), QTime(9, 5));
+
+// An Arabic report long enough for `pages` pages: Arabic names, figures and a totals row.
+ReportTable arabicReport(int pages) {
+    ReportTable table;
+    table.companyName = QStringLiteral("شركة النخيل للتجارة");
+    table.title = QStringLiteral("إقرار ضريبة القيمة المضافة");
+    table.periodText = QStringLiteral("2025-01-01 — 2025-03-31");
+    table.headers = {QStringLiteral("اسم العميل"), QStringLiteral("المدينة"), QStringLiteral("المبلغ")};
+    table.totals = QStringList{QStringLiteral("الإجمالي"), QStringLiteral(""), QStringLiteral("9,999.00")};
+    // Grow the body until it takes one page more than asked, then give back rows until it fits.
+    const auto pagesOf = [&] {
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        QPdfWriter probe(&sink);
+        return ReportExportService::paint(table, probe, kNow);
+    };
+    const auto addRow = [&] {
+        table.rows.push_back({QStringLiteral("مؤسسة الفجر %1").arg(table.rows.size() + 1), QStringLiteral("الرياض"),
+                              QStringLiteral("1,234.50")});
+    };
+    do {
+        for (int i = 0; i < 10; ++i) addRow();
+    } while (pagesOf() <= pages);
+    while (pagesOf() > std::max(pages, 1)) table.rows.pop_back();
+    return table;
+}
+
+TEST(ReportExportService, FileNamesKeepOnlySafeCharacters) {
+    EXPECT_EQ(ReportExportService::safeFileName("VAT Return"), "VAT Return");
+    EXPECT_EQ(ReportExportService::safeFileName("Sales 2024/25"), "Sales 202425");
+    EXPECT_EQ(ReportExportService::safeFileName(" ../../etc/passwd "), "etcpasswd");
+    EXPECT_EQ(ReportExportService::safeFileName(QStringLiteral("إقرار ضريبة القيمة المضافة")), "");
+    EXPECT_EQ(ReportExportService::formatDateTime(kNow), "2025-03-07 09:05");
+}
+
+TEST(ReportExportService, DirectionFollowsMoreThanFortyPercentOfTheWordsWithLetters) {
+    struct Case {
+        const char* text;
+        bool rtl;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"1,000.00 — 15 %", false},                             // no counted words
+        {"شركة النخيل Trial Balance report 2025", false},         // 2 of 5
+        {"شركة النخيل Trial Balance 2025", true},                 // 2 of 4
+        {"شركة https://example.com", true},                       // the link is not counted
+        {"abcشركة", false},                                       // a Latin letter first
+        {"123شركة", true},                                        // digits are neither
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReportExportService::isRightToLeft(QString::fromUtf8(c.text)), c.rtl) << c.text;
+}
+
+TEST(ReportExportService, NonLatinCharactersAnywhereCallForTheArabicFaces) {
+    ReportTable latin{"Kelvaro Trading", "Trial Balance", "2025", {"Ledger", "Amount"}, {{"“Cash” — ¥ €", "1,000.00"}}, {}};
+    EXPECT_FALSE(ReportExportService::hasNonLatinCharacters(latin));
+    ReportTable arabicName = latin;
+    arabicName.companyName = QStringLiteral("شركة النخيل");
+    EXPECT_TRUE(ReportExportService::hasNonLatinCharacters(arabicName));
+    EXPECT_FALSE(ReportExportService::isRightToLeft(arabicName.companyName + " Trial Balance Ledger Amount Cash"));
+    ReportTable arabicTotal = latin;
+    arabicTotal.totals = QStringList{QStringLiteral("الإجمالي")};
+    EXPECT_TRUE(ReportExportService::hasNonLatinCharacters(arabicTotal));
+}
+
+// Every footer counts the pages; each Arabic caption and name reads back joined and in order.
+void expectReadableArabicReport(const QString& text, const ReportTable& table, int pages) {
+    for (const QString& phrase : {table.companyName, table.title, table.headers[0], table.headers[1], table.headers[2],
+                                  table.rows.front()[0], table.rows.back()[0], (*table.totals)[0]}) {
+        EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString();
+    }
+    for (int page = 1; page <= pages; ++page) {
+        EXPECT_TRUE(text.contains(QStringLiteral("Generated 2025-03-07 09:05 — page %1 of %2").arg(page).arg(pages))) << page << "\n" << text.right(3000).toStdString();
+    }
+    EXPECT_FALSE(text.contains(QStringLiteral("page %1 of").arg(pages + 1)));
+}
+
+TEST(ReportExportService, AnArabicReportReadsBackJoinedOnEveryPageOfThePdfAndOfAPrint) {
+    const ReportTable table = arabicReport(3);
+    QTemporaryDir dir;
+    const QByteArray pdf = ReportExportService::buildPdfBytes(table, kNow);
+    ASSERT_TRUE(pdf.startsWith("%PDF"));
+    const QString text = pdfTextOfBytes(pdf, dir);
+    expectReadableArabicReport(text, table, 3);
+    EXPECT_EQ(runTool("pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1", dir.filePath("document.pdf"),
+                                   dir.filePath("page")}).exitCode, 0);
+    if (const QByteArray shots = qgetenv("KELVARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        runTool("pdftoppm", {"-png", "-r", "110", dir.filePath("document.pdf"), QDir(shots).filePath("report_pdf_arabic")});
+    }
+
+    // A print to a PDF-file printer paints the same pages.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    EXPECT_EQ(ReportExportService::paint(table, printer, kNow), 3);
+    expectReadableArabicReport(pdfText(dir.filePath("printed.pdf")), table, 3);
+}
+
+TEST(ReportExportService, AnEnglishReportEndsWithItsTotalsOrItsLastRow) {
+    ReportTable table{"Kelvaro Trading", "Trial Balance", "As at 2025-03-31", {"Ledger", "Debit", "Credit"},
+                      {{"Cash", "1,000.00", ""}, {"Capital", "", "1,000.00"}}, QStringList{"Total", "1,000.00", "1,000.00"}};
+    QTemporaryDir dir;
+    QString text = pdfTextOfBytes(ReportExportService::buildPdfBytes(table, kNow), dir).simplified();
+    for (const char* phrase : {"Kelvaro Trading", "Trial Balance", "As at 2025-03-31", "Ledger", "Capital",
+                               "Generated 2025-03-07 09:05 — page 1 of 1"}) {
+        EXPECT_TRUE(text.contains(phrase)) << phrase << "\n" << text.toStdString();
+    }
+    EXPECT_LT(text.indexOf("Capital"), text.lastIndexOf("Total"));
+    table.totals.reset();
+    text = pdfTextOfBytes(ReportExportService::buildPdfBytes(table, kNow), dir).simplified();
+    EXPECT_FALSE(text.contains("Total"));
+    EXPECT_TRUE(text.contains("Capital")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("page 1 of 1")) << text.toStdString();
+}
+
+// The cells of one comma-separated row, quotes undone, without the empty cells that pad it to
+// the widest row.
+QStringList csvCells(const QString& row) {
+    QStringList cells{QString()};
+    bool quoted = false;
+    for (int i = 0; i < row.size(); ++i) {
+        const QChar c = row[i];
+        if (quoted && c == u'"' && i + 1 < row.size() && row[i + 1] == u'"') {
+            cells.back() += u'"';
+            ++i;
+        } else if (c == u'"') {
+            quoted = !quoted;
+        } else if (c == u',' && !quoted) {
+            cells << QString();
+        } else {
+            cells.back() += c;
+        }
+    }
+    while (cells.size() > 1 && cells.back().isEmpty()) cells.removeLast();
+    return cells;
+}
+
+// LibreOffice's reading of the workbook, as UTF-8 comma-separated rows.
+QStringList workbookRows(const QByteArray& xlsx, const QTemporaryDir& dir) {
+    QFile file(dir.filePath("report.xlsx"));
+    file.open(QIODevice::WriteOnly);
+    file.write(xlsx);
+    file.close();
+    const ToolResult result = runTool("soffice", {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
+                                                  "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir",
+                                                  dir.path(), dir.filePath("report.xlsx")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QFile csv(dir.filePath("report.csv"));
+    EXPECT_TRUE(csv.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(csv.readAll()).split('\n');
+}
+
+TEST(ReportExportService, TheWorkbookHoldsTitlesThenHeadersInRowFiveAndTheBodyAsText) {
+    ReportTable table = arabicReport(0);
+    table.rows.resize(2);
+    table.rows[1] = {QStringLiteral("شركة \"الأمل\", فرع"), QStringLiteral("جدة"), QStringLiteral("00120")};
+    QTemporaryDir dir;
+    const QStringList rows = workbookRows(ReportExportService::buildExcelBytes(table), dir);
+    ASSERT_GE(rows.size(), 8);
+    EXPECT_EQ(csvCells(rows[0]), QStringList{table.companyName});
+    EXPECT_EQ(csvCells(rows[1]), QStringList{table.title});
+    EXPECT_EQ(csvCells(rows[2]), QStringList{table.periodText});
+    EXPECT_EQ(csvCells(rows[3]), QStringList{QString()});
+    EXPECT_EQ(csvCells(rows[4]), table.headers);
+    EXPECT_EQ(csvCells(rows[5]), table.rows[0]);
+    // Kept as text: the leading zeros stay; quotes and commas come back whole.
+    EXPECT_EQ(csvCells(rows[6]), table.rows[1]);
+    EXPECT_EQ(csvCells(rows[7]), *table.totals);
+}
+
+}  // namespace
