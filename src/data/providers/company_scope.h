@@ -11,11 +11,14 @@
 class AccessGuard;
 class AppDatabase;
 class BooksRevision;
+class BudgetRepository;
 class CostCentreRepository;
 class CurrencyRepository;
+class FixedAssetRepository;
 class LedgerRepository;
 class OperatorRepository;
 class ReportsRepository;
+class VoucherRepository;
 
 // Everything built over the books of one open company fiscal year: the database, the counter of
 // its committed changes and the repositories, each built on first use. A new scope is made for
@@ -49,6 +52,8 @@ public:
     CurrencyRepository& currencies();
     CostCentreRepository& costCentres();
     ReportsRepository& reports();
+    BudgetRepository& budgets();
+    FixedAssetRepository& fixedAssets();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -61,4 +66,8 @@ private:
     std::unique_ptr<CurrencyRepository> currencies_;
     std::unique_ptr<CostCentreRepository> costCentres_;
     std::unique_ptr<ReportsRepository> reports_;
+    std::unique_ptr<BudgetRepository> budgets_;
+    // The posting gate the asset register posts depreciation through.
+    std::unique_ptr<VoucherRepository> assetVouchers_;
+    std::unique_ptr<FixedAssetRepository> fixedAssets_;
 };
