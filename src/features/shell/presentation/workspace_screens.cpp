@@ -6,6 +6,8 @@
 #include "features/ledgers/presentation/cost_centres_screen.h"
 #include "features/ledgers/presentation/ledger_list_screen.h"
 #include "features/operators/presentation/manage_operators_screen.h"
+#include "features/reports/presentation/budgets_screen.h"
+#include "features/reports/presentation/fixed_assets_screen.h"
 #include "features/shell/presentation/placeholder_screen.h"
 #include "l10n/app_localizations.h"
 
@@ -29,6 +31,8 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::ledgerList: return new LedgerListScreen(context, scope, parent);
     case WorkspaceTabType::currencies: return new CurrencyScreen(context, scope, parent);
     case WorkspaceTabType::costCentres: return new CostCentresScreen(context, scope, parent);
+    case WorkspaceTabType::budgets: return new BudgetsScreen(context, scope, parent);
+    case WorkspaceTabType::fixedAssets: return new FixedAssetsScreen(context, scope, parent);
     default: break;
     }
     // Kinds whose screens are not built yet show their title. A voucher tab is titled as its
