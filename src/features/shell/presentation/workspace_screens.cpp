@@ -2,6 +2,7 @@
 
 #include "core/localization/accounting_labels.h"
 #include "features/currency/presentation/currency_screen.h"
+#include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/hr/presentation/hr_payroll_screen.h"
 #include "features/ledgers/presentation/cost_centres_screen.h"
 #include "features/ledgers/presentation/ledger_list_screen.h"
@@ -31,6 +32,7 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::ledgerList: return new LedgerListScreen(context, scope, parent);
     case WorkspaceTabType::currencies: return new CurrencyScreen(context, scope, parent);
     case WorkspaceTabType::costCentres: return new CostCentresScreen(context, scope, parent);
+    case WorkspaceTabType::dashboard: return new DashboardScreen(context, scope, parent);
     case WorkspaceTabType::budgets: return new BudgetsScreen(context, scope, parent);
     case WorkspaceTabType::fixedAssets: return new FixedAssetsScreen(context, scope, parent);
     default: break;
