@@ -6,6 +6,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/db/app_database.h"
@@ -129,14 +130,7 @@ void DashboardScreen::rebuild() {
     greeting_->setText(name.isEmpty() ? l.text("Dashboard", "لوحة التحكم") : l.text("Welcome back, ", "مرحباً بعودتك، ") + name);
     companyName_->setText(scope_.state().companyName.value_or(QString()));
 
-    while (body_->count() > 0) {
-        QLayoutItem* item = body_->takeAt(0);
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
+    screen_parts::clear(body_);
     snapshotTexts_.clear();
     recentTexts_.clear();
     chartAxis_.reset();

@@ -10,6 +10,7 @@
 #include "core/widgets/figure_text.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/db/app_database.h"
@@ -40,9 +41,7 @@ public:
                   std::function<std::pair<int, int>()> monthShown, std::function<void()> onClose, QWidget* parent)
         : QFrame(parent), scope_(scope), baseCurrency_(std::move(baseCurrency)), monthShown_(std::move(monthShown)),
           onClose_(std::move(onClose)) {
-        setObjectName(QStringLiteral("setBudgetForm"));
-        setStyleSheet(QStringLiteral("QFrame#setBudgetForm { border: 1px solid %1; border-radius: 8px; }")
-                          .arg(AppTheme::of(parent).scheme().primary.name()));
+        screen_parts::outlineForm(this, QStringLiteral("setBudgetForm"));
         const AppLocalizations& l = AppLocalizations::require(parent);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(12, 12, 12, 12);
@@ -68,26 +67,11 @@ public:
         amountBox->setLabel(l.text("Monthly target", "الهدف الشهري"));
         fields->addWidget(amountBox, 1);
         layout->addLayout(fields);
-        error_ = new StyledLabel(TextStyles::danger(), this);
-        error_->setObjectName(QStringLiteral("error"));
-        error_->setWordWrap(true);
-        error_->hide();
-        layout->addWidget(error_);
-        auto* actions = new QHBoxLayout;
-        actions->addStretch();
-        auto* cancel = new QPushButton(l.text("Cancel", "إلغاء"), this);
-        cancel->setProperty("variant", QStringLiteral("text"));
-        cancel->setAutoDefault(false);
-        actions->addWidget(cancel);
-        save_ = new QPushButton(this);
-        save_->setObjectName(QStringLiteral("save"));
-        save_->setAutoDefault(false);
-        actions->addWidget(save_);
-        layout->addLayout(actions);
+        error_ = screen_parts::addFormError(layout, this);
+        save_ = screen_parts::addFormActions(layout, this, l.text("Cancel", "إلغاء"), [this] { onClose_(); }, QStringLiteral("save"));
         setSaving(false);
         connect(amount_, &QLineEdit::returnPressed, this, [this] { save(); });
         connect(save_, &QPushButton::clicked, this, [this] { save(); });
-        connect(cancel, &QPushButton::clicked, this, [this] { onClose_(); });
     }
 
     void showEvent(QShowEvent* event) override {
@@ -103,10 +87,7 @@ private:
         save_->setText(AppLocalizations::require(this).text(saving ? QStringLiteral("Saving…") : QStringLiteral("Save"),
                                                             saving ? QStringLiteral("جارٍ الحفظ…") : QStringLiteral("حفظ")));
     }
-    void setError(const QString& text) {
-        error_->setText(text);
-        error_->setVisible(!text.isEmpty());
-    }
+    void setError(const QString& text) { screen_parts::setFormError(error_, text); }
     void save() {
         if (saving_) return;
         const std::optional<Currency> base = baseCurrency_();
@@ -175,19 +156,10 @@ BudgetsScreen::BudgetsScreen(AppContext& context, CompanyScope& scope, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(12);
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    title_ = new StyledLabel(TextStyles::heading(), this);
-    titles->addWidget(title_);
-    explanation_ = new StyledLabel(TextStyles::secondary(), this);
-    explanation_->setWordWrap(true);
-    titles->addWidget(explanation_);
-    header->addLayout(titles, 1);
-    set_ = new QPushButton(this);
-    set_->setObjectName(QStringLiteral("setBudget"));
-    set_->setAutoDefault(false);
-    header->addWidget(set_, 0, Qt::AlignTop);
-    layout->addLayout(header);
+    const screen_parts::Header header = screen_parts::addHeader(layout, this, QStringLiteral("setBudget"));
+    title_ = header.title;
+    explanation_ = header.explanation;
+    set_ = header.action;
 
     auto* monthBar = new QHBoxLayout;
     previous_ = new QPushButton(this);
@@ -210,16 +182,8 @@ BudgetsScreen::BudgetsScreen(AppContext& context, CompanyScope& scope, QWidget* 
 
     formSlot_ = new QVBoxLayout;
     layout->addLayout(formSlot_);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    list_ = new QWidget(scroll);
-    rows_ = new QVBoxLayout(list_);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(8);
-    scroll->setWidget(list_);
-    layout->addWidget(scroll, 1);
+    rows_ = screen_parts::addScrolledList(layout, this);
+    list_ = rows_->parentWidget();
 
     connect(set_, &QPushButton::clicked, this, &BudgetsScreen::openForm);
     connect(previous_, &QPushButton::clicked, this, [this] { shiftMonth(-1); });
@@ -292,13 +256,7 @@ void BudgetsScreen::closeForm() {
     form_ = nullptr;
 }
 
-QStringList BudgetsScreen::rowTexts() const {
-    QStringList texts;
-    for (int i = 0; i < rows_->count(); ++i) {
-        if (QWidget* row = rows_->itemAt(i)->widget(); row && row->property("rowText").isValid()) texts << row->property("rowText").toString();
-    }
-    return texts;
-}
+QStringList BudgetsScreen::rowTexts() const { return screen_parts::rowTexts(rows_); }
 
 ReportTable BudgetsScreen::exportTable() const {
     const AppLocalizations& l = AppLocalizations::require(this);
@@ -322,14 +280,7 @@ void BudgetsScreen::setExports(ReportExportToolbar::Exports exports) {
 }
 
 void BudgetsScreen::showList() {
-    while (rows_->count() > 0) {
-        QLayoutItem* item = rows_->takeAt(0);
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
+    screen_parts::clear(rows_);
     for (QWidget* old : toolbarSlot_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
 
     const AppLocalizations& l = AppLocalizations::require(this);

@@ -8,6 +8,7 @@
 #include "core/widgets/figure_text.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/assets/depreciation_calculation_engine.h"
@@ -47,9 +48,7 @@ public:
     CreateAssetForm(CompanyScope& scope, const std::vector<Ledger>& ledgers, std::optional<Currency> base, QDateTime openedAt,
                     std::function<void()> onClose, QWidget* parent)
         : QFrame(parent), scope_(scope), base_(std::move(base)), openedAt_(std::move(openedAt)), onClose_(std::move(onClose)) {
-        setObjectName(QStringLiteral("createAssetForm"));
-        setStyleSheet(QStringLiteral("QFrame#createAssetForm { border: 1px solid %1; border-radius: 8px; }")
-                          .arg(AppTheme::of(parent).scheme().primary.name()));
+        screen_parts::outlineForm(this, QStringLiteral("createAssetForm"));
         const AppLocalizations& l = AppLocalizations::require(parent);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(12, 12, 12, 12);
@@ -104,22 +103,8 @@ public:
         third->addWidget(rateBox_, 1);
         rateBox_->hide();
         layout->addLayout(third);
-        error_ = new StyledLabel(TextStyles::danger(), this);
-        error_->setObjectName(QStringLiteral("error"));
-        error_->setWordWrap(true);
-        error_->hide();
-        layout->addWidget(error_);
-        auto* actions = new QHBoxLayout;
-        actions->addStretch();
-        auto* cancel = new QPushButton(l.text("Cancel", "إلغاء"), this);
-        cancel->setProperty("variant", QStringLiteral("text"));
-        cancel->setAutoDefault(false);
-        actions->addWidget(cancel);
-        create_ = new QPushButton(this);
-        create_->setObjectName(QStringLiteral("create"));
-        create_->setAutoDefault(false);
-        actions->addWidget(create_);
-        layout->addLayout(actions);
+        error_ = screen_parts::addFormError(layout, this);
+        create_ = screen_parts::addFormActions(layout, this, l.text("Cancel", "إلغاء"), [this] { onClose_(); }, QStringLiteral("create"));
         setBusy(false);
         connect(method_, &QComboBox::currentIndexChanged, this, [this](int index) {
             lifeBox_->setVisible(index == 0);
@@ -128,7 +113,6 @@ public:
         connect(date_, &QDateEdit::dateChanged, this, [this] { datePicked_ = true; });
         for (QLineEdit* edit : {name_, cost_, salvage_, life_, rate_}) connect(edit, &QLineEdit::returnPressed, this, [this] { create(); });
         connect(create_, &QPushButton::clicked, this, [this] { create(); });
-        connect(cancel, &QPushButton::clicked, this, [this] { onClose_(); });
     }
 
     void showEvent(QShowEvent* event) override {
@@ -144,10 +128,7 @@ private:
         const AppLocalizations& l = AppLocalizations::require(this);
         create_->setText(busy ? l.text("Creating…", "جارٍ الإنشاء…") : l.text("Create", "إنشاء"));
     }
-    void setError(const QString& text) {
-        error_->setText(text);
-        error_->setVisible(!text.isEmpty());
-    }
+    void setError(const QString& text) { screen_parts::setFormError(error_, text); }
     void create() {
         if (busy_ || !base_) return;
         const AppLocalizations& l = AppLocalizations::require(this);
@@ -227,31 +208,14 @@ FixedAssetsScreen::FixedAssetsScreen(AppContext& context, CompanyScope& scope, Q
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(12);
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    title_ = new StyledLabel(TextStyles::heading(), this);
-    titles->addWidget(title_);
-    explanation_ = new StyledLabel(TextStyles::secondary(), this);
-    explanation_->setWordWrap(true);
-    titles->addWidget(explanation_);
-    header->addLayout(titles, 1);
-    new_ = new QPushButton(this);
-    new_->setObjectName(QStringLiteral("newAsset"));
-    new_->setAutoDefault(false);
-    header->addWidget(new_, 0, Qt::AlignTop);
-    layout->addLayout(header);
+    const screen_parts::Header header = screen_parts::addHeader(layout, this, QStringLiteral("newAsset"));
+    title_ = header.title;
+    explanation_ = header.explanation;
+    new_ = header.action;
     formSlot_ = new QVBoxLayout;
     layout->addLayout(formSlot_);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    list_ = new QWidget(scroll);
-    rows_ = new QVBoxLayout(list_);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(8);
-    scroll->setWidget(list_);
-    layout->addWidget(scroll, 1);
+    rows_ = screen_parts::addScrolledList(layout, this);
+    list_ = rows_->parentWidget();
 
     connect(new_, &QPushButton::clicked, this, &FixedAssetsScreen::openForm);
     scope_.currencies().watchCurrencies(this, currencies_.onResult([this] { showList(); }), currencies_.onError([this] { showList(); }));
@@ -296,23 +260,10 @@ void FixedAssetsScreen::closeForm() {
     form_ = nullptr;
 }
 
-QStringList FixedAssetsScreen::rowTexts() const {
-    QStringList texts;
-    for (int i = 0; i < rows_->count(); ++i) {
-        if (QWidget* row = rows_->itemAt(i)->widget(); row && row->property("rowText").isValid()) texts << row->property("rowText").toString();
-    }
-    return texts;
-}
+QStringList FixedAssetsScreen::rowTexts() const { return screen_parts::rowTexts(rows_); }
 
 void FixedAssetsScreen::showList() {
-    while (rows_->count() > 0) {
-        QLayoutItem* item = rows_->takeAt(0);
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
+    screen_parts::clear(rows_);
     const AppLocalizations& l = AppLocalizations::require(this);
     const auto centred = [this](QWidget* widget) { rows_->addWidget(widget, 1, Qt::AlignCenter); };
     if (currencies_.error()) return centred(new ErrorState(currencies_.error(), list_));
