@@ -1,6 +1,7 @@
 #include "data/repositories/fixed_asset_repository.h"
 
 #include "data/repositories/asset_books.h"
+#include "data/repositories/voucher_posting_exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_F(FixedAssetRepositoryTest, RefusalsLeaveTheBooksUnchanged) {
     // Outside the open year the gate refuses by date.
     books.signedIn = books.manager;
     books.now = QDateTime(QDate(2026, 1, 5), QTime(9, 0));
-    EXPECT_NE(AssetBooks::outcomeOf([&] { post(id); }), "ok");
+    EXPECT_THROW(post(id), VoucherDateOutsideFiscalYearException);
 
     EXPECT_EQ(books.count("vouchers"), vouchersBefore);
     EXPECT_EQ(books.count("asset_depreciation_postings"), 0);
