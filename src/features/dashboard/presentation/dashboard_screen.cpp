@@ -235,6 +235,8 @@ QWidget* DashboardScreen::chart(const Currency& base) {
     auto* series = new QBarSeries;
     series->append(income);
     series->append(expense);
+    // Slim bars, side by side within each month.
+    series->setBarWidth(0.3);
     auto* chart = new QChart;
     chart->addSeries(series);
     chart->setBackgroundVisible(false);
