@@ -78,8 +78,32 @@ TEST_F(FixedAssetsScreenTest, RegistersPostsDepreciationAndDisposesFromTheKeyboa
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QPushButton*>(QStringLiteral("dispose-%1").arg(press)) == nullptr; }, 10000));
     EXPECT_TRUE(db().fixedAssets().selectSingle(QStringLiteral("WHERE id = ?"), {press}).disposalDate);
 
+    // A run held for approval is reported, nothing is posted and the button works again.
+    db().approvalThresholds().insert(ApprovalThresholdsCompanion::insert(VoucherType::journal, 1));
+    const std::int64_t lathe = scope().fixedAssets().create(NewFixedAsset{.name = QStringLiteral("Lathe"),
+                                                                         .assetLedgerId = equipment_,
+                                                                         .depreciationExpenseLedgerId = depreciation_,
+                                                                         .accumulatedDepreciationLedgerId = accumulated_,
+                                                                         .acquisitionDate = QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+                                                                         .acquisitionCostMinor = 365000,
+                                                                         .usefulLifeYears = 5});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 3; }, 10000));
+    const auto vouchers = count(QStringLiteral("vouchers"));
+    QTest::keyClick(screen->findChild<QPushButton*>(QStringLiteral("post-%1").arg(lathe)), Qt::Key_Space);
+    confirm();
+    ConfirmDialog* notice = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 10000));
+    EXPECT_TRUE(notice->message().startsWith("Submitted for approval")) << notice->message().toStdString();
+    window_.shoot(QStringLiteral("fixed_assets_held_notice_en_light"), notice);
+    QTest::keyClick(notice->confirmButton(), Qt::Key_Space);
+    EXPECT_EQ(count(QStringLiteral("vouchers")), vouchers);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* post = screen->findChild<QPushButton*>(QStringLiteral("post-%1").arg(lathe));
+        return post && post->isEnabled() && post->isVisible();
+    }, 10000));
+
     screen = open<FixedAssetsScreen>(true, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 3; }, 10000));
     QTest::keyClick(screen->newButton(), Qt::Key_Space);
     shoot(QStringLiteral("fixed_assets_ar_dark"));
 }

@@ -394,8 +394,10 @@ void FixedAssetsScreen::confirmPost(const FixedAsset& asset, std::int64_t curren
                 try {
                     std::rethrow_exception(error);
                 } catch (const ApprovalRequiredException& held) {
-                    ConfirmDialog::ask(this, hr_ui::heldForApproval(this, held.approvalRequestId()), QString(),
-                                       AppLocalizations::require(this).text("OK", "حسناً"), [] {});
+                    // A notice with one answer: the question's Cancel has nothing to cancel here.
+                    ConfirmDialog* notice = ConfirmDialog::ask(this, hr_ui::heldForApproval(this, held.approvalRequestId()), QString(),
+                                                               AppLocalizations::require(this).text("OK", "حسناً"), [] {});
+                    notice->cancelButton()->hide();
                     return;
                 } catch (...) {
                 }
