@@ -448,6 +448,14 @@ const std::vector<NamedQuery>& queries() {
          [](ReportsRepository& r) {
              benchmark::DoNotOptimize(r.cashBankSummary(QDateTime(QDate(2025, 12, 1), QTime(0, 0)), QDateTime(QDate(2025, 12, 31), QTime(23, 59))));
          }},
+        // What the dashboard computes after each change of the books.
+        {"dashboard", Floor::allLines,
+         [](ReportsRepository& r) {
+             benchmark::DoNotOptimize(r.balanceSheet());
+             benchmark::DoNotOptimize(r.cashBankSummary(QDateTime(QDate(2025, 12, 1), QTime(0, 0)), QDateTime(QDate(2025, 12, 31), QTime(23, 59))));
+             benchmark::DoNotOptimize(r.monthlyIncomeExpenseSummary());
+             benchmark::DoNotOptimize(r.dayBook(5));
+         }},
         {"costCentreSummary", Floor::allLines, [](ReportsRepository& r) { benchmark::DoNotOptimize(r.costCentreSummary()); }},
         {"monthlyIncomeExpenseSummary", Floor::allLines,
          [](ReportsRepository& r) { benchmark::DoNotOptimize(r.monthlyIncomeExpenseSummary()); }},

@@ -5,11 +5,14 @@
 #include "data/rbac/access_guard.h"
 #include "data/repositories/backup_repository.h"
 #include "data/repositories/company_profile_repository.h"
+#include "data/repositories/budget_repository.h"
 #include "data/repositories/cost_centre_repository.h"
 #include "data/repositories/currency_repository.h"
+#include "data/repositories/fixed_asset_repository.h"
 #include "data/repositories/ledger_repository.h"
 #include "data/repositories/operator_repository.h"
 #include "data/repositories/reports_repository.h"
+#include "data/repositories/voucher_repository.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -19,7 +22,7 @@ CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, Oper
     : state_(std::move(state)), signedInOperator_(std::move(signedInOperator)), clock_(std::move(clock)) {}
 
 CompanyScope::~CompanyScope() {
-    if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_) return;
+    if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_) return;
     // A job of a screen that has gone may still be running against these repositories; an empty
     // job queued behind it returns only once it has finished.
     try {
@@ -81,4 +84,17 @@ BackupRepository& CompanyScope::backups() {
         backups_ = std::make_unique<BackupRepository>(folders, clock_);
     }
     return *backups_;
+}
+
+BudgetRepository& CompanyScope::budgets() {
+    if (!budgets_) budgets_ = std::make_unique<BudgetRepository>(database(), accessGuard());
+    return *budgets_;
+}
+
+FixedAssetRepository& CompanyScope::fixedAssets() {
+    if (!fixedAssets_) {
+        assetVouchers_ = std::make_unique<VoucherRepository>(database(), state_->period, &accessGuard(), clock_);
+        fixedAssets_ = std::make_unique<FixedAssetRepository>(database(), *assetVouchers_, accessGuard(), clock_);
+    }
+    return *fixedAssets_;
 }

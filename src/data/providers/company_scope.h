@@ -13,11 +13,14 @@ class AppDatabase;
 class BackupRepository;
 class BooksRevision;
 class CompanyProfileRepository;
+class BudgetRepository;
 class CostCentreRepository;
 class CurrencyRepository;
+class FixedAssetRepository;
 class LedgerRepository;
 class OperatorRepository;
 class ReportsRepository;
+class VoucherRepository;
 
 // Everything built over the books of one open company fiscal year: the database, the counter of
 // its committed changes and the repositories, each built on first use. A new scope is made for
@@ -54,6 +57,8 @@ public:
     CompanyProfileRepository& companyProfile();
     // Copies of this company's year files, in the folder that holds the open file.
     BackupRepository& backups();
+    BudgetRepository& budgets();
+    FixedAssetRepository& fixedAssets();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -68,4 +73,8 @@ private:
     std::unique_ptr<ReportsRepository> reports_;
     std::unique_ptr<CompanyProfileRepository> companyProfile_;
     std::unique_ptr<BackupRepository> backups_;
+    std::unique_ptr<BudgetRepository> budgets_;
+    // The posting gate the asset register posts depreciation through.
+    std::unique_ptr<VoucherRepository> assetVouchers_;
+    std::unique_ptr<FixedAssetRepository> fixedAssets_;
 };

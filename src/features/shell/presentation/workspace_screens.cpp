@@ -4,10 +4,13 @@
 #include "features/company/presentation/company_profile_screen.h"
 #include "features/company/presentation/year_end_closing_screen.h"
 #include "features/currency/presentation/currency_screen.h"
+#include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/hr/presentation/hr_payroll_screen.h"
 #include "features/ledgers/presentation/cost_centres_screen.h"
 #include "features/ledgers/presentation/ledger_list_screen.h"
 #include "features/operators/presentation/manage_operators_screen.h"
+#include "features/reports/presentation/budgets_screen.h"
+#include "features/reports/presentation/fixed_assets_screen.h"
 #include "features/shell/presentation/placeholder_screen.h"
 #include "l10n/app_localizations.h"
 
@@ -33,6 +36,9 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::costCentres: return new CostCentresScreen(context, scope, parent);
     case WorkspaceTabType::companyProfile: return new CompanyProfileScreen(context, scope, parent);
     case WorkspaceTabType::yearEndClosing: return new YearEndClosingScreen(context, scope, parent);
+    case WorkspaceTabType::dashboard: return new DashboardScreen(context, scope, parent);
+    case WorkspaceTabType::budgets: return new BudgetsScreen(context, scope, parent);
+    case WorkspaceTabType::fixedAssets: return new FixedAssetsScreen(context, scope, parent);
     default: break;
     }
     // Kinds whose screens are not built yet show their title. A voucher tab is titled as its

@@ -1,0 +1,102 @@
+#include "core/widgets/screen_parts.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/styled_label.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace screen_parts {
+
+Header addHeader(QVBoxLayout* layout, QWidget* owner, const QString& actionName) {
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    Header parts{};
+    parts.title = new StyledLabel(TextStyles::heading(), owner);
+    titles->addWidget(parts.title);
+    parts.explanation = new StyledLabel(TextStyles::secondary(), owner);
+    parts.explanation->setWordWrap(true);
+    titles->addWidget(parts.explanation);
+    header->addLayout(titles, 1);
+    parts.action = new QPushButton(owner);
+    parts.action->setObjectName(actionName);
+    parts.action->setAutoDefault(false);
+    header->addWidget(parts.action, 0, Qt::AlignTop);
+    layout->addLayout(header);
+    return parts;
+}
+
+QVBoxLayout* addScrolledList(QVBoxLayout* layout, QWidget* owner) {
+    auto* scroll = new QScrollArea(owner);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget(scroll);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+    return rows;
+}
+
+void clear(QVBoxLayout* rows) {
+    while (rows->count() > 0) {
+        QLayoutItem* item = rows->takeAt(0);
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QStringList rowTexts(const QVBoxLayout* rows) {
+    QStringList texts;
+    for (int i = 0; i < rows->count(); ++i) {
+        if (QWidget* row = rows->itemAt(i)->widget(); row && row->property("rowText").isValid()) texts << row->property("rowText").toString();
+    }
+    return texts;
+}
+
+void outlineForm(QFrame* form, const QString& name) {
+    form->setObjectName(name);
+    form->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }")
+                            .arg(name, AppTheme::of(form->parentWidget()).scheme().primary.name()));
+}
+
+StyledLabel* addFormError(QVBoxLayout* layout, QWidget* form) {
+    auto* error = new StyledLabel(TextStyles::danger(), form);
+    error->setObjectName(QStringLiteral("error"));
+    error->setWordWrap(true);
+    error->hide();
+    layout->addWidget(error);
+    return error;
+}
+
+void setFormError(StyledLabel* error, const QString& text) {
+    error->setText(text);
+    error->setVisible(!text.isEmpty());
+}
+
+QPushButton* addFormActions(QVBoxLayout* layout, QWidget* form, const QString& cancelText, std::function<void()> onCancel,
+                            const QString& actionName) {
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    auto* cancel = new QPushButton(cancelText, form);
+    cancel->setProperty("variant", QStringLiteral("text"));
+    cancel->setAutoDefault(false);
+    actions->addWidget(cancel);
+    auto* action = new QPushButton(form);
+    action->setObjectName(actionName);
+    action->setAutoDefault(false);
+    actions->addWidget(action);
+    layout->addLayout(actions);
+    QObject::connect(cancel, &QPushButton::clicked, form, [onCancel = std::move(onCancel)] { onCancel(); });
+    return action;
+}
+
+}  // namespace screen_parts

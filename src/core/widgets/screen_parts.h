@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QFrame;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+class StyledLabel;
+
+// The pieces a list screen is made of: a header with a title, an explanation and one action
+// button; a scrolling list whose rows carry a "rowText" property for tests; and a form box
+// outlined in the primary colour that ends in an error line and Cancel beside its action.
+namespace screen_parts {
+
+struct Header {
+    StyledLabel* title;
+    StyledLabel* explanation;
+    QPushButton* action;
+};
+Header addHeader(QVBoxLayout* layout, QWidget* owner, const QString& actionName);
+
+// Adds a scrolling area filling the rest of `layout`; gives the layout of its rows.
+QVBoxLayout* addScrolledList(QVBoxLayout* layout, QWidget* owner);
+
+// Takes every row out of `rows`, hiding each widget and deleting it later.
+void clear(QVBoxLayout* rows);
+
+// The "rowText" of each row of `rows`, in order.
+QStringList rowTexts(const QVBoxLayout* rows);
+
+// Outlines `form` in the theme's primary colour under the object name `name`.
+void outlineForm(QFrame* form, const QString& name);
+
+// The form's error line, hidden while empty.
+StyledLabel* addFormError(QVBoxLayout* layout, QWidget* form);
+void setFormError(StyledLabel* error, const QString& text);
+
+// Cancel (running `onCancel`) and the form's action button, named `actionName`, at the end side.
+QPushButton* addFormActions(QVBoxLayout* layout, QWidget* form, const QString& cancelText, std::function<void()> onCancel,
+                            const QString& actionName);
+
+}  // namespace screen_parts

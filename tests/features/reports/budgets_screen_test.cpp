@@ -1,0 +1,89 @@
+#include "features/reports/presentation/budgets_screen.h"
+
+#include "asset_screens_fixture.h"
+#include "core/widgets/choice_box.h"
+#include "data/repositories/budget_repository.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+class BudgetsScreenTest : public AssetScreensFixture {
+protected:
+    void setBudget(BudgetsScreen* screen, const QString& group, const QString& amount) {
+        if (!screen->form()) QTest::keyClick(screen->setButton(), Qt::Key_Space);
+        QWidget* form = screen->form();
+        ASSERT_NE(form, nullptr);
+        pick(form->findChild<ChoiceBox*>("group"), group);
+        auto* field = form->findChild<QLineEdit*>("amount");
+        field->clear();
+        typeInto(field, amount);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+};
+
+}  // namespace
+
+TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
+    // June 2025: 300.00 of sales on the first instant, 150.00 of rent on the last, and July's rent.
+    posted(QDateTime(QDate(2025, 6, 1), QTime(0, 0)), cash_, sales_, 30000);
+    posted(QDateTime(QDate(2025, 7, 1), QTime(0, 0)).addMSecs(-1), rent_, cash_, 15000);
+    posted(QDateTime(QDate(2025, 7, 1), QTime(0, 0)), rent_, cash_, 99900);
+
+    auto* screen = open<BudgetsScreen>();
+    EXPECT_EQ(screen->monthLabel(), "June 2025");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QLabel*>("emptyText") != nullptr; }, 10000));
+    EXPECT_EQ(screen->findChild<QLabel*>("emptyText")->text(), "No budgets set for June 2025 yet.");
+
+    // Zero and text that is no amount are refused in the form; Arabic-Indic digits are read.
+    setBudget(screen, QStringLiteral("Income (Income)"), QStringLiteral("0"));
+    EXPECT_EQ(screen->form()->findChild<QLabel*>("error")->text(), "Enter a positive amount");
+    setBudget(screen, QStringLiteral("Income (Income)"), QStringLiteral("abc"));
+    EXPECT_EQ(screen->form()->findChild<QLabel*>("error")->text(), "Enter a positive amount");
+    setBudget(screen, QStringLiteral("Income (Income)"), QStringLiteral("٢٠٠"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->form() == nullptr && screen->rowTexts().size() == 1; }, 10000));
+    setBudget(screen, QStringLiteral("Expenses (Expense)"), QStringLiteral("100"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 2; }, 10000));
+    // Income 100.00 over its target is good news; rent 50.00 over is adverse.
+    EXPECT_EQ(screen->rowTexts(), QStringList({"Income | " + money(20000) + " | " + money(30000) + " | " + money(10000) + " | ok",
+                                               "Expenses | " + money(10000) + " | " + money(15000) + " | " + money(5000) + " | adverse"}));
+    // Setting it again replaces the amount; the group is listed once.
+    setBudget(screen, QStringLiteral("Expenses (Expense)"), QStringLiteral("200"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().value(1).endsWith(money(-5000) + " | ok"); }, 10000));
+    EXPECT_EQ(count(QStringLiteral("budgets")), 2);
+    QTest::keyClick(screen->setButton(), Qt::Key_Space);
+    shoot(QStringLiteral("budgets_en_light"));
+    EXPECT_EQ(screen->exportTable().rows.size(), 2u);
+    EXPECT_EQ(screen->exportTable().periodText, "June 2025");
+
+    // A posting recomputes the comparison in place.
+    posted(QDateTime(QDate(2025, 6, 20), QTime(9, 0)), rent_, cash_, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().value(1).endsWith(money(5000) + " | adverse"); }, 10000));
+
+    // The owner deletes the expense budget after confirming.
+    const std::int64_t expenses = group("Expenses");
+    auto* remove = screen->findChild<QPushButton*>(QStringLiteral("delete-%1").arg(expenses));
+    ASSERT_NE(remove, nullptr);
+    QTest::keyClick(remove, Qt::Key_Space);
+    confirm(QStringLiteral("budgets_delete_dialog_en_light"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 1; }, 10000));
+
+    // From June, seven months back is December of the year before; then forward to January.
+    for (int i = 0; i < 6; ++i) QTest::keyClick(screen->findChild<QPushButton*>("previousMonth"), Qt::Key_Space);
+    EXPECT_EQ(screen->monthLabel(), "December 2024");
+    QTest::keyClick(screen->findChild<QPushButton*>("nextMonth"), Qt::Key_Space);
+    EXPECT_EQ(screen->monthLabel(), "January 2025");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QLabel*>("emptyText") != nullptr; }, 10000));
+
+    // A viewer may open the form; saving shows the permission sentence and changes nothing.
+    session().signIn(addViewer());
+    screen = open<BudgetsScreen>(true, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 1; }, 10000));
+    EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("delete-%1").arg(group("Income"))), nullptr);
+    shoot(QStringLiteral("budgets_ar_dark"));
+    setBudget(screen, QStringLiteral("Expenses (مصروف)"), QStringLiteral("50"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->form()->findChild<QLabel*>("error")->text().isEmpty(); }, 10000));
+    EXPECT_EQ(count(QStringLiteral("budgets")), 1);
+    shoot(QStringLiteral("budgets_form_ar_dark"));
+}

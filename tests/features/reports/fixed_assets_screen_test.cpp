@@ -1,0 +1,109 @@
+#include "features/reports/presentation/fixed_assets_screen.h"
+
+#include "asset_screens_fixture.h"
+#include "core/widgets/choice_box.h"
+#include "data/repositories/fixed_asset_repository.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+class FixedAssetsScreenTest : public AssetScreensFixture {
+protected:
+    QStringList historyLines(FixedAssetsScreen* screen) {
+        QStringList lines;
+        for (QLabel* label : screen->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text().startsWith(QStringLiteral("As at "))) lines << label->text();
+        }
+        return lines;
+    }
+};
+
+}  // namespace
+
+TEST_F(FixedAssetsScreenTest, RegistersPostsDepreciationAndDisposesFromTheKeyboard) {
+    auto* screen = open<FixedAssetsScreen>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QLabel*>("emptyText") != nullptr; }, 10000));
+    EXPECT_EQ(screen->findChild<QLabel*>("emptyText")->text(), "No fixed assets yet");
+
+    // The form: a missing ledger, then a cost of zero, then a straight line without a life.
+    QTest::keyClick(screen->newButton(), Qt::Key_Space);
+    QWidget* form = screen->form();
+    ASSERT_NE(form, nullptr);
+    auto* error = form->findChild<QLabel*>("error");
+    typeInto(form->findChild<QLineEdit*>("name"), QStringLiteral("Delivery van"));
+    QTest::keyClick(form->findChild<QLineEdit*>("name"), Qt::Key_Return);
+    EXPECT_EQ(error->text(), "Fill in the name and all three ledgers");
+    pick(form->findChild<ChoiceBox*>("assetLedger"), QStringLiteral("Equipment"));
+    pick(form->findChild<ChoiceBox*>("expenseLedger"), QStringLiteral("Depreciation"));
+    pick(form->findChild<ChoiceBox*>("accumulatedLedger"), QStringLiteral("Accumulated depreciation"));
+    QTest::keyClick(form->findChild<QLineEdit*>("cost"), Qt::Key_Return);
+    EXPECT_EQ(error->text(), "Enter a positive acquisition cost");
+    typeInto(form->findChild<QLineEdit*>("cost"), QStringLiteral("3650"));
+    QTest::keyClick(form->findChild<QLineEdit*>("cost"), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error->text().startsWith("Could not save: "); }, 10000));
+    EXPECT_EQ(count(QStringLiteral("fixed_assets")), 0);
+    typeInto(form->findChild<QLineEdit*>("life"), QStringLiteral("5"));
+    shoot(QStringLiteral("fixed_assets_form_en_light"));
+    QTest::keyClick(form->findChild<QLineEdit*>("life"), Qt::Key_Return);
+    // Acquired now, it is worth its cost and has nothing to post.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts() == QStringList({"Delivery van | " + money(365000) + " | -"}); }, 10000));
+    EXPECT_EQ(screen->form(), nullptr);
+    EXPECT_EQ(db().fixedAssets().selectSingle(QStringLiteral("WHERE name = 'Delivery van'")).acquisitionDate, window_.now_);
+
+    // A press bought on 1 January: 165 whole days to 15 June at 2.00 a day.
+    const std::int64_t press = scope().fixedAssets().create(NewFixedAsset{.name = QStringLiteral("Press"),
+                                                                         .assetLedgerId = equipment_,
+                                                                         .depreciationExpenseLedgerId = depreciation_,
+                                                                         .accumulatedDepreciationLedgerId = accumulated_,
+                                                                         .acquisitionDate = QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+                                                                         .acquisitionCostMinor = 365000,
+                                                                         .usefulLifeYears = 5});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 2; }, 10000));
+    EXPECT_EQ(screen->rowTexts().value(1), "Press | " + money(332000) + " | " + money(33000));
+    shoot(QStringLiteral("fixed_assets_en_light"));
+
+    QTest::keyClick(screen->findChild<QPushButton*>(QStringLiteral("post-%1").arg(press)), Qt::Key_Space);
+    confirm(QStringLiteral("fixed_assets_post_dialog_en_light"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().value(1) == "Press | " + money(332000) + " | -"; }, 10000));
+    EXPECT_EQ(db().vouchers().selectSingle(QStringLiteral("WHERE voucher_number = ?"), {QStringLiteral("DEPR-%1-2025-06-15").arg(press)}).status,
+              VoucherStatus::posted);
+    QTest::keyClick(screen->findChild<QPushButton*>(QStringLiteral("history-%1").arg(press)), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return historyLines(screen) == QStringList({"As at 2025-06-15: cumulative depreciation " + money(33000)}); }, 10000));
+
+    // Disposal: the button goes, and with it any further posting.
+    QTest::keyClick(screen->findChild<QPushButton*>(QStringLiteral("dispose-%1").arg(press)), Qt::Key_Space);
+    confirm(QStringLiteral("fixed_assets_dispose_dialog_en_light"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QPushButton*>(QStringLiteral("dispose-%1").arg(press)) == nullptr; }, 10000));
+    EXPECT_TRUE(db().fixedAssets().selectSingle(QStringLiteral("WHERE id = ?"), {press}).disposalDate);
+
+    // A run held for approval is reported, nothing is posted and the button works again.
+    db().approvalThresholds().insert(ApprovalThresholdsCompanion::insert(VoucherType::journal, 1));
+    const std::int64_t lathe = scope().fixedAssets().create(NewFixedAsset{.name = QStringLiteral("Lathe"),
+                                                                         .assetLedgerId = equipment_,
+                                                                         .depreciationExpenseLedgerId = depreciation_,
+                                                                         .accumulatedDepreciationLedgerId = accumulated_,
+                                                                         .acquisitionDate = QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+                                                                         .acquisitionCostMinor = 365000,
+                                                                         .usefulLifeYears = 5});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 3; }, 10000));
+    const auto vouchers = count(QStringLiteral("vouchers"));
+    QTest::keyClick(screen->findChild<QPushButton*>(QStringLiteral("post-%1").arg(lathe)), Qt::Key_Space);
+    confirm();
+    ConfirmDialog* notice = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 10000));
+    EXPECT_TRUE(notice->message().startsWith("Submitted for approval")) << notice->message().toStdString();
+    window_.shoot(QStringLiteral("fixed_assets_held_notice_en_light"), notice);
+    QTest::keyClick(notice->confirmButton(), Qt::Key_Space);
+    EXPECT_EQ(count(QStringLiteral("vouchers")), vouchers);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* post = screen->findChild<QPushButton*>(QStringLiteral("post-%1").arg(lathe));
+        return post && post->isEnabled() && post->isVisible();
+    }, 10000));
+
+    screen = open<FixedAssetsScreen>(true, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 3; }, 10000));
+    QTest::keyClick(screen->newButton(), Qt::Key_Space);
+    shoot(QStringLiteral("fixed_assets_ar_dark"));
+}
