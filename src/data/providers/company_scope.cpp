@@ -3,11 +3,13 @@
 #include "data/db/app_database.h"
 #include "data/db/books_revision.h"
 #include "data/rbac/access_guard.h"
+#include "data/repositories/approval_repository.h"
 #include "data/repositories/cost_centre_repository.h"
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/ledger_repository.h"
 #include "data/repositories/operator_repository.h"
 #include "data/repositories/reports_repository.h"
+#include "data/repositories/voucher_repository.h"
 
 #include <QDebug>
 
@@ -16,7 +18,7 @@ CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, Oper
     : state_(std::move(state)), signedInOperator_(std::move(signedInOperator)), clock_(std::move(clock)) {}
 
 CompanyScope::~CompanyScope() {
-    if (!operators_ && !ledgers_ && !currencies_ && !costCentres_) return;
+    if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !vouchers_) return;
     // A job of a screen that has gone may still be running against these repositories; an empty
     // job queued behind it returns only once it has finished.
     try {
@@ -64,4 +66,14 @@ CostCentreRepository& CompanyScope::costCentres() {
 ReportsRepository& CompanyScope::reports() {
     if (!reports_) reports_ = std::make_unique<ReportsRepository>(database(), clock_);
     return *reports_;
+}
+
+VoucherRepository& CompanyScope::vouchers() {
+    if (!vouchers_) vouchers_ = std::make_unique<VoucherRepository>(database(), state_->period, &accessGuard(), clock_);
+    return *vouchers_;
+}
+
+ApprovalRepository& CompanyScope::approvals() {
+    if (!approvals_) approvals_ = std::make_unique<ApprovalRepository>(database(), vouchers(), &accessGuard(), clock_);
+    return *approvals_;
 }

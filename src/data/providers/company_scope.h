@@ -9,6 +9,7 @@
 #include <memory>
 
 class AccessGuard;
+class ApprovalRepository;
 class AppDatabase;
 class BooksRevision;
 class CostCentreRepository;
@@ -16,6 +17,7 @@ class CurrencyRepository;
 class LedgerRepository;
 class OperatorRepository;
 class ReportsRepository;
+class VoucherRepository;
 
 // Everything built over the books of one open company fiscal year: the database, the counter of
 // its committed changes and the repositories, each built on first use. A new scope is made for
@@ -49,6 +51,10 @@ public:
     CurrencyRepository& currencies();
     CostCentreRepository& costCentres();
     ReportsRepository& reports();
+    // The posting gate, checking dates against the open year.
+    VoucherRepository& vouchers();
+    // Thresholds, held vouchers and the decisions on them.
+    ApprovalRepository& approvals();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -61,4 +67,6 @@ private:
     std::unique_ptr<CurrencyRepository> currencies_;
     std::unique_ptr<CostCentreRepository> costCentres_;
     std::unique_ptr<ReportsRepository> reports_;
+    std::unique_ptr<VoucherRepository> vouchers_;
+    std::unique_ptr<ApprovalRepository> approvals_;
 };
