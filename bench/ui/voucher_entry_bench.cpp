@@ -17,7 +17,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTest>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -28,6 +28,14 @@
 namespace {
 
 constexpr int kLines = 200;
+
+// A key pressed and released on `field`, as a keyboard would deliver it.
+void keyClick(QWidget* field, Qt::Key key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &release);
+}
 
 double microsecondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -51,7 +59,7 @@ void BM_VoucherRetotalPerKeystroke(benchmark::State& state) {
     host->show();
     while (!screen->isLoaded()) QApplication::processEvents(QEventLoop::AllEvents, 10);
     // Enter on the last amount adds a line, as the operator would.
-    while (screen->rowCount() < kLines) QTest::keyClick(screen->amountField(screen->rowCount() - 1), Qt::Key_Return);
+    while (screen->rowCount() < kLines) keyClick(screen->amountField(screen->rowCount() - 1), Qt::Key_Return);
     QStringList amounts;
     for (int i = 0; i < kLines; ++i) {
         amounts << QStringLiteral("%1.%2").arg(1000 + i).arg(i % 100, 2, 10, QLatin1Char('0'));
@@ -75,7 +83,7 @@ void BM_VoucherRetotalPerKeystroke(benchmark::State& state) {
     bool add = true;
     for (auto _ : state) {
         // Alternately a digit typed and taken back, so the grid stays the same size.
-        const double us = microsecondsOf([&] { QTest::keyClick(typed, add ? Qt::Key_7 : Qt::Key_Backspace); });
+        const double us = microsecondsOf([&] { add ? keyClick(typed, Qt::Key_7, QStringLiteral("7")) : keyClick(typed, Qt::Key_Backspace); });
         add = !add;
         state.SetIterationTime(us / 1e6);
         total += us;

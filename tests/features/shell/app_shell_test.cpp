@@ -64,7 +64,8 @@ protected:
         run_->context().operatorSession().signIn(ids_[role]);
         auto* shell = run_->waitFor<AppShell>(KelvaroApp::Page::shell);
         EXPECT_TRUE(QTest::qWaitFor([&] { return shell->currentRole() == role; }, 10000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shell->hasFocus(); }));
+        // The keys reach the shell: it has the focus, or the open voucher's first field has.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shell->hasFocus() || shell->isAncestorOf(QApplication::focusWidget()); }));
         return shell;
     }
 

@@ -120,7 +120,7 @@ TEST_F(VoucherEntryTest, APaymentTypedFromTheKeyboardPostsWithCtrlEnter) {
     EXPECT_FALSE(screen->rowIsDebit(1));
     EXPECT_FALSE(screen->postButton()->isEnabled());
     const QString firstNumber = screen->numberField()->text();
-    run_->shoot(QStringLiteral("voucher-empty-en-light"));
+    run_->shoot(QStringLiteral("voucher-empty-en"));
 
     // 100.005 rounds half away from zero to 100.01: the lines differ by a halala.
     typeLines(screen, QStringLiteral("100"), QStringLiteral("100.005"));
@@ -128,7 +128,7 @@ TEST_F(VoucherEntryTest, APaymentTypedFromTheKeyboardPostsWithCtrlEnter) {
     EXPECT_FALSE(screen->postButton()->isEnabled());
     EXPECT_EQ(screen->debitTotalText(), "SAR100.00");
     EXPECT_EQ(screen->creditTotalText(), "SAR100.01");
-    run_->shoot(QStringLiteral("voucher-unbalanced-en-light"));
+    run_->shoot(QStringLiteral("voucher-unbalanced-en"));
     press(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM vouchers")), 0) << "an unbalanced voucher never goes to the gate";
 
@@ -137,7 +137,7 @@ TEST_F(VoucherEntryTest, APaymentTypedFromTheKeyboardPostsWithCtrlEnter) {
     run_->typeText(QStringLiteral("1"));
     EXPECT_TRUE(screen->isBalanced());
     EXPECT_EQ(screen->creditTotalText(), "SAR100.00");
-    run_->shoot(QStringLiteral("voucher-filled-en-light"));
+    run_->shoot(QStringLiteral("voucher-filled-en"));
 
     press(Qt::Key_Return, Qt::ControlModifier);
     press(Qt::Key_Return, Qt::ControlModifier);  // a second press while posting posts nothing more
@@ -191,7 +191,7 @@ TEST_F(VoucherEntryTest, RowsGrowWithEnterAndTrailingBlankRowsGoWithEsc) {
     QWidget* creator = screen->ledgerCreator(0);
     ASSERT_NE(creator, nullptr);
     EXPECT_EQ(creator->findChild<QLineEdit*>("creatorName")->text(), "Courier");
-    run_->shoot(QStringLiteral("voucher-creator-en-light"));
+    run_->shoot(QStringLiteral("voucher-creator-en"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return creator->findChild<QComboBox*>("creatorGroup")->count() > 0; }, 10000));
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowLedgerId(0).has_value(); }, 10000));
@@ -242,7 +242,7 @@ TEST_F(VoucherEntryTest, RefusalsWarningsAndApprovalHoldsReachTheForm) {
     QDialog* dialog = waitForDialog("postingWarningDialog");
     ASSERT_NE(dialog, nullptr) << screen->errorText().toStdString();
     EXPECT_EQ(dialog->findChild<QLabel*>("title")->text(), "Possible duplicate");
-    run_->shoot(QStringLiteral("voucher-warning-en-light"));
+    run_->shoot(QStringLiteral("voucher-warning-en"), dialog);
     press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000));
     backToWindow();
@@ -274,7 +274,7 @@ TEST_F(VoucherEntryTest, RefusalsWarningsAndApprovalHoldsReachTheForm) {
     EXPECT_TRUE(message.endsWith(QStringLiteral("(request #%1).").arg(count(QStringLiteral("SELECT MAX(id) FROM approval_requests")))));
     EXPECT_EQ(screen->rowCount(), 2);
     EXPECT_TRUE(screen->amountField(0)->text().isEmpty());
-    run_->shoot(QStringLiteral("voucher-approval-en-light"));
+    run_->shoot(QStringLiteral("voucher-approval-en"), dialog);
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000));
     backToWindow();
@@ -295,6 +295,12 @@ TEST_F(VoucherEntryTest, ScreenshotsInBothLanguagesAndThemes) {
             run_->shoot("voucher-empty-" + suffix);
             typeLines(screen, QStringLiteral("120"), QStringLiteral("100"));
             run_->shoot("voucher-unbalanced-" + suffix);
+            press(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                auto* approvals = qobject_cast<ApprovalsScreen*>(shell_->activeScreen());
+                return approvals && approvals->isLoaded();
+            }, 10000));
+            run_->shoot("approvals-" + suffix);
         }
     }
 }
@@ -319,7 +325,7 @@ TEST_F(VoucherEntryTest, AHeldVoucherIsApprovedByAnotherManagerAndPostedInTheReq
     ASSERT_NE(approvals, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return approvals->isLoaded() && approvals->cards().size() == 1; }, 10000));
     EXPECT_EQ(approvals->thresholdTexts(), QStringList{"Payment / Threshold: 5000 minor units — 1 tier(s)"});
-    run_->shoot(QStringLiteral("approvals-en-light"));
+    run_->shoot(QStringLiteral("approvals-en"));
 
     const auto decideOnCard = [&](const QString& comment, Qt::Key closeWith) {
         QWidget* card = approvals->cards().front();
@@ -406,7 +412,7 @@ TEST_F(VoucherEntryTest, TheTaxButtonAddsAndRecalculatesTheSalesVatRow) {
     ASSERT_EQ(screen->rowCount(), 3) << "the same tax row is updated";
     EXPECT_EQ(screen->amountField(2)->text(), "300.00");
     EXPECT_TRUE(screen->isBalanced());
-    run_->shoot(QStringLiteral("voucher-sales-vat-en-light"));
+    run_->shoot(QStringLiteral("voucher-sales-vat-en"));
 
     screen->ledgerField(0)->setFocus();
     press(Qt::Key_Return, Qt::ControlModifier);

@@ -38,6 +38,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -85,8 +86,7 @@ struct VoucherEntryScreen::Row {
     QWidget* widget = nullptr;
     QLineEdit* ledger = nullptr;
     QLineEdit* amount = nullptr;
-    FormField* ledgerBox = nullptr;
-    FormField* amountBox = nullptr;
+    StyledLabel* hint = nullptr;
     QPushButton* debit = nullptr;
     QPushButton* credit = nullptr;
     QPushButton* close = nullptr;
@@ -363,8 +363,14 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
     auto* line = new QHBoxLayout;
     row.ledger = new QLineEdit(row.widget);
     row.ledger->setObjectName(QStringLiteral("ledger"));
-    row.ledgerBox = new FormField(row.ledger, row.widget);
-    line->addWidget(row.ledgerBox, 2, Qt::AlignTop);
+    // The grid's header names the columns; each field carries its name as a placeholder.
+    auto* ledgerColumn = new QVBoxLayout;
+    ledgerColumn->setSpacing(2);
+    ledgerColumn->addWidget(row.ledger);
+    row.hint = new StyledLabel(TextStyles::labelSmall(), row.widget);
+    row.hint->hide();
+    ledgerColumn->addWidget(row.hint);
+    line->addLayout(ledgerColumn, 2);
 
     row.completer = new QCompleter(ledgerModel_, row.ledger);
     row.completer->setCompletionRole(Qt::DisplayRole);
@@ -399,7 +405,6 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
         segment->setCheckable(true);
         segment->setAutoDefault(false);
         segment->setFocusPolicy(Qt::NoFocus);
-        segment->setProperty("variant", QStringLiteral("segment"));
         side->addWidget(segment);
     }
     row.debit->setObjectName(QStringLiteral("debit"));
@@ -422,8 +427,7 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
     row.amount->setObjectName(QStringLiteral("amount"));
     row.amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     row.amount->installEventFilter(this);
-    row.amountBox = new FormField(row.amount, row.widget);
-    amountColumn->addWidget(row.amountBox);
+    amountColumn->addWidget(row.amount);
     row.caption = new StyledLabel(TextStyles::labelSmall(), row.widget);
     row.caption->setObjectName(QStringLiteral("foreignEquivalent"));
     row.caption->hide();
@@ -589,16 +593,26 @@ void VoucherEntryScreen::refreshRow(Row& row) {
     if (!currencies_.isLoaded() || currencies_->empty()) return;
     const AppLocalizations& l = AppLocalizations::require(this);
     const Currency& base = baseCurrency();
-    row.ledgerBox->setLabel(l.text("Ledger", "الحساب"));
-    if (!rows_.empty() && rows_.front().get() == &row) {
-        row.ledgerBox->setHint(l.text("Alt+C to create a new ledger", "Alt+C لإنشاء حساب جديد"));
-    }
+    row.ledger->setPlaceholderText(l.text("Ledger", "الحساب"));
+    row.ledger->setAccessibleName(row.ledger->placeholderText());
+    const bool first = !rows_.empty() && rows_.front().get() == &row;
+    row.hint->setText(first ? l.text("Alt+C to create a new ledger", "Alt+C لإنشاء حساب جديد") : QString());
+    row.hint->setVisible(first);
     row.debit->setText(l.text("Dr", "مدين"));
     row.credit->setText(l.text("Cr", "دائن"));
     row.debit->setChecked(row.isDebit);
     row.credit->setChecked(!row.isDebit);
+    // The chosen side is filled; the other reads as plain text.
+    for (QPushButton* segment : {row.debit, row.credit}) {
+        const QString variant = segment->isChecked() ? QString() : QStringLiteral("text");
+        if (segment->property("variant").toString() == variant) continue;
+        segment->setProperty("variant", variant);
+        segment->style()->unpolish(segment);
+        segment->style()->polish(segment);
+    }
     const bool foreign = row.currencyId && *row.currencyId != base.id;
-    row.amountBox->setLabel(foreign ? l.text("Amount (", "المبلغ (") + base.isoCode + QStringLiteral(")") : l.text("Amount", "المبلغ"));
+    row.amount->setPlaceholderText(foreign ? l.text("Amount (", "المبلغ (") + base.isoCode + QStringLiteral(")") : l.text("Amount", "المبلغ"));
+    row.amount->setAccessibleName(row.amount->placeholderText());
     QString caption;
     if (foreign && !row.amount->text().isEmpty() && row.exchangeRate > 0) {
         const Currency* currency = &base;
@@ -639,8 +653,8 @@ void VoucherEntryScreen::refreshRow(Row& row) {
     }
 }
 
-bool VoucherEntryScreen::isBalanced() const {
-    if (!form_) return false;
+std::pair<BigInt, BigInt> VoucherEntryScreen::totals() const {
+    // Read from the fields alone: an amount that does not parse counts as zero.
     const Currency& base = baseCurrency();
     BigInt debit = 0;
     BigInt credit = 0;
@@ -648,18 +662,19 @@ bool VoucherEntryScreen::isBalanced() const {
         const BigInt amount = Money::tryParseMinorUnits(row->amount->text(), base.decimalPlaces).value_or(BigInt(0));
         (row->isDebit ? debit : credit) += amount;
     }
+    return {debit, credit};
+}
+
+bool VoucherEntryScreen::isBalanced() const {
+    if (!form_) return false;
+    const auto [debit, credit] = totals();
     return debit == credit && debit > 0;
 }
 
 void VoucherEntryScreen::retotal() {
     if (!form_ || !debitTotal_) return;
     const Currency& base = baseCurrency();
-    BigInt debit = 0;
-    BigInt credit = 0;
-    for (const auto& row : rows_) {
-        const BigInt amount = Money::tryParseMinorUnits(row->amount->text(), base.decimalPlaces).value_or(BigInt(0));
-        (row->isDebit ? debit : credit) += amount;
-    }
+    const auto [debit, credit] = totals();
     const bool balanced = debit == credit && debit > 0;
     debitTotal_->setText(Money(debit, base.decimalPlaces, base.symbol).format());
     creditTotal_->setText(Money(credit, base.decimalPlaces, base.symbol).format());

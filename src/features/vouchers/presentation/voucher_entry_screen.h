@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/big_int.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/enums.h"
 #include "data/db/tables/currencies_table.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class AppContext;
@@ -78,6 +80,8 @@ private:
     void refreshLedgerModel();
     const Currency& baseCurrency() const;
     const Ledger* ledgerFor(std::optional<std::int64_t> id) const;
+    // The debit and credit totals of the grid in minor units of the base currency.
+    std::pair<BigInt, BigInt> totals() const;
 
     void addRow(bool focusLedger = true);
     Row& insertRow(bool isDebit, int position = -1);
