@@ -53,8 +53,6 @@ bool isVatVoucher(VoucherType type) {
            type == VoucherType::debitNote;
 }
 
-QString dateText(const QDateTime& date) { return date.date().toString(QStringLiteral("yyyy-MM-dd")); }
-
 // The line's VAT rate by its treatment: none where no VAT applies, zero for the zero-rated kinds,
 // else `rate` (the rate taken for the line).
 std::optional<double> vatRateFor(std::optional<VatTreatment> treatment, std::optional<double> rate) {
@@ -596,7 +594,8 @@ void VoucherEntryScreen::refreshRow(Row& row) {
     row.ledger->setPlaceholderText(l.text("Ledger", "الحساب"));
     row.ledger->setAccessibleName(row.ledger->placeholderText());
     const bool first = !rows_.empty() && rows_.front().get() == &row;
-    row.hint->setText(first ? l.text("Alt+C to create a new ledger", "Alt+C لإنشاء حساب جديد") : QString());
+    // The Arabic hint opens with the Latin key name: a right-to-left mark keeps it reading from the right.
+    row.hint->setText(first ? l.text(QStringLiteral("Alt+C to create a new ledger"), QStringLiteral("\u200FAlt+C لإنشاء حساب جديد")) : QString());
     row.hint->setVisible(first);
     row.debit->setText(l.text("Dr", "مدين"));
     row.credit->setText(l.text("Cr", "دائن"));
