@@ -6,6 +6,7 @@
 #include "data/repositories/backup_repository.h"
 #include "data/repositories/company_profile_repository.h"
 #include "data/repositories/budget_repository.h"
+#include "data/repositories/approval_repository.h"
 #include "data/repositories/cost_centre_repository.h"
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/fixed_asset_repository.h"
@@ -22,7 +23,10 @@ CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, Oper
     : state_(std::move(state)), signedInOperator_(std::move(signedInOperator)), clock_(std::move(clock)) {}
 
 CompanyScope::~CompanyScope() {
-    if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_) return;
+    if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_ &&
+        !vouchers_) {
+        return;
+    }
     // A job of a screen that has gone may still be running against these repositories; an empty
     // job queued behind it returns only once it has finished.
     try {
@@ -92,9 +96,16 @@ BudgetRepository& CompanyScope::budgets() {
 }
 
 FixedAssetRepository& CompanyScope::fixedAssets() {
-    if (!fixedAssets_) {
-        assetVouchers_ = std::make_unique<VoucherRepository>(database(), state_->period, &accessGuard(), clock_);
-        fixedAssets_ = std::make_unique<FixedAssetRepository>(database(), *assetVouchers_, accessGuard(), clock_);
-    }
+    if (!fixedAssets_) fixedAssets_ = std::make_unique<FixedAssetRepository>(database(), vouchers(), accessGuard(), clock_);
     return *fixedAssets_;
+}
+
+VoucherRepository& CompanyScope::vouchers() {
+    if (!vouchers_) vouchers_ = std::make_unique<VoucherRepository>(database(), state_->period, &accessGuard(), clock_);
+    return *vouchers_;
+}
+
+ApprovalRepository& CompanyScope::approvals() {
+    if (!approvals_) approvals_ = std::make_unique<ApprovalRepository>(database(), vouchers(), &accessGuard(), clock_);
+    return *approvals_;
 }

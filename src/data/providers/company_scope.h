@@ -9,6 +9,7 @@
 #include <memory>
 
 class AccessGuard;
+class ApprovalRepository;
 class AppDatabase;
 class BackupRepository;
 class BooksRevision;
@@ -59,6 +60,10 @@ public:
     BackupRepository& backups();
     BudgetRepository& budgets();
     FixedAssetRepository& fixedAssets();
+    // The posting gate, checking dates against the open year.
+    VoucherRepository& vouchers();
+    // Thresholds, held vouchers and the decisions on them.
+    ApprovalRepository& approvals();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -74,7 +79,8 @@ private:
     std::unique_ptr<CompanyProfileRepository> companyProfile_;
     std::unique_ptr<BackupRepository> backups_;
     std::unique_ptr<BudgetRepository> budgets_;
-    // The posting gate the asset register posts depreciation through.
-    std::unique_ptr<VoucherRepository> assetVouchers_;
+    // Before the repositories that post through it, so it outlives them.
+    std::unique_ptr<VoucherRepository> vouchers_;
     std::unique_ptr<FixedAssetRepository> fixedAssets_;
+    std::unique_ptr<ApprovalRepository> approvals_;
 };

@@ -19,6 +19,7 @@
 #include "features/shell/presentation/workspace/workspace_controller.h"
 #include "features/shell/presentation/workspace_content_view.h"
 #include "features/shell/presentation/workspace_tab_strip.h"
+#include "features/vouchers/presentation/voucher_entry_screen.h"
 #include "support/test_app_window.h"
 
 #include <QFileInfo>
@@ -63,7 +64,8 @@ protected:
         run_->context().operatorSession().signIn(ids_[role]);
         auto* shell = run_->waitFor<AppShell>(KelvaroApp::Page::shell);
         EXPECT_TRUE(QTest::qWaitFor([&] { return shell->currentRole() == role; }, 10000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shell->hasFocus(); }));
+        // The keys reach the shell: it has the focus, or the open voucher's first field has.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shell->hasFocus() || shell->isAncestorOf(QApplication::focusWidget()); }));
         return shell;
     }
 
@@ -371,7 +373,11 @@ TEST_F(ShellTest, ThePaletteRunsTheFirstMatchOrTheQuestion) {
     press(Qt::Key_Return);
     EXPECT_EQ(tabTypes(), (QStringList{"payment", "receipt"}));
     EXPECT_EQ(workspace().state().activeTab()->title, "Receipt Voucher");
-    EXPECT_EQ(run_->context().pendingNarration().narration(), QStringLiteral("office rent"));
+    // The receipt's entry screen takes the narration once; the next voucher starts without it.
+    auto* receipt = qobject_cast<VoucherEntryScreen*>(shell->activeScreen());
+    ASSERT_NE(receipt, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run_->context().pendingNarration().narration().has_value(); }, 10000));
+    EXPECT_EQ(receipt->narrationField()->text(), "office rent");
 }
 
 TEST_F(ShellTest, APaletteQuestionListsTheMatchingPostedVouchersNewestFirst) {

@@ -11,7 +11,9 @@
 #include "features/operators/presentation/manage_operators_screen.h"
 #include "features/reports/presentation/budgets_screen.h"
 #include "features/reports/presentation/fixed_assets_screen.h"
+#include "features/organization/presentation/approvals_screen.h"
 #include "features/shell/presentation/placeholder_screen.h"
+#include "features/vouchers/presentation/voucher_entry_screen.h"
 #include "l10n/app_localizations.h"
 
 OperatorPermissions::Predicate requiredRoleFor(WorkspaceTabType type) {
@@ -39,10 +41,19 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::dashboard: return new DashboardScreen(context, scope, parent);
     case WorkspaceTabType::budgets: return new BudgetsScreen(context, scope, parent);
     case WorkspaceTabType::fixedAssets: return new FixedAssetsScreen(context, scope, parent);
+    case WorkspaceTabType::approvals: return new ApprovalsScreen(context, scope, parent);
+    case WorkspaceTabType::contra:
+    case WorkspaceTabType::payment:
+    case WorkspaceTabType::receipt:
+    case WorkspaceTabType::journal:
+    case WorkspaceTabType::sales:
+    case WorkspaceTabType::purchase:
+    case WorkspaceTabType::creditNote:
+    case WorkspaceTabType::debitNote: return new VoucherEntryScreen(context, scope, *voucherTypeOf(tab.type), parent);
     default: break;
     }
     // Kinds whose screens are not built yet show their title. A voucher tab is titled as its
-    // entry screen will be ("Payment Voucher").
+    // entry screen will be ("Sales Order").
     if (const std::optional<VoucherType> voucher = voucherTypeOf(tab.type)) {
         return new PlaceholderScreen(voucherScreenTitle(AppLanguage::english, *voucher),
                                      voucherScreenTitle(AppLanguage::arabic, *voucher), parent);

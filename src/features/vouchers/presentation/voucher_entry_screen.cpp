@@ -1,0 +1,997 @@
+#include "features/vouchers/presentation/voucher_entry_screen.h"
+
+#include "app/app_context.h"
+#include "core/errors/friendly_error_message.h"
+#include "core/localization/accounting_labels.h"
+#include "core/money/money.h"
+#include "core/money/percent_of.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_messenger.h"
+#include "core/widgets/choice_box.h"
+#include "core/widgets/error_state.h"
+#include "core/widgets/form_field.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/styled_label.h"
+#include "core/widgets/ui_scope.h"
+#include "data/db/app_database.h"
+#include "data/db/tables/ledger_groups_table.h"
+#include "data/intelligence/commercial_warnings.h"
+#include "data/providers/company_scope.h"
+#include "data/providers/pending_voucher_narration_controller.h"
+#include "data/repositories/approval_required_exception.h"
+#include "data/repositories/currency_repository.h"
+#include "data/repositories/ledger_repository.h"
+#include "data/repositories/voucher_numbering.h"
+#include "data/repositories/voucher_repository.h"
+#include "l10n/app_localizations.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kLedgerIdRole = Qt::UserRole + 1;
+
+bool isVatVoucher(VoucherType type) {
+    return type == VoucherType::sales || type == VoucherType::purchase || type == VoucherType::creditNote ||
+           type == VoucherType::debitNote;
+}
+
+// The line's VAT rate by its treatment: none where no VAT applies, zero for the zero-rated kinds,
+// else `rate` (the rate taken for the line).
+std::optional<double> vatRateFor(std::optional<VatTreatment> treatment, std::optional<double> rate) {
+    if (!treatment) return std::nullopt;
+    switch (*treatment) {
+    case VatTreatment::exempt:
+    case VatTreatment::outOfScope: return std::nullopt;
+    case VatTreatment::zeroRated:
+    case VatTreatment::export_:
+    case VatTreatment::citizenHealthOrEducation: return 0.0;
+    default: return rate;
+    }
+}
+
+bool producesTax(std::optional<VatTreatment> treatment) {
+    return treatment == VatTreatment::standardRated || treatment == VatTreatment::importPaidAtCustoms;
+}
+
+// A rate in its shortest form with at least one decimal: 15 is "15.0", 2.5 is "2.5".
+QString rateText(double rate) {
+    QString text = QString::number(rate, 'g', 12);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
+    return text;
+}
+
+}  // namespace
+
+struct VoucherEntryScreen::Row {
+    QWidget* widget = nullptr;
+    QLineEdit* ledger = nullptr;
+    QLineEdit* amount = nullptr;
+    StyledLabel* hint = nullptr;
+    QPushButton* debit = nullptr;
+    QPushButton* credit = nullptr;
+    QPushButton* close = nullptr;
+    StyledLabel* caption = nullptr;
+    QCompleter* completer = nullptr;
+    QVBoxLayout* under = nullptr;
+    QFrame* creator = nullptr;
+
+    std::optional<std::int64_t> ledgerId;
+    bool isDebit = true;
+    std::optional<std::int64_t> currencyId;
+    double exchangeRate = 1.0;
+    std::optional<VatTreatment> vatTreatment;
+    std::optional<double> vatRatePercent;
+    std::optional<std::int64_t> costCentreId;
+    // The row the tax button made for this one, and whether this row is such a row.
+    Row* taxRow = nullptr;
+    bool isTaxRow = false;
+    ChoiceBox* vat = nullptr;
+    FormField* vatBox = nullptr;
+    QPushButton* tax = nullptr;
+};
+
+VoucherEntryScreen::VoucherEntryScreen(AppContext& context, CompanyScope& scope, VoucherType type, QWidget* parent)
+    : QWidget(parent), context_(context), scope_(scope), type_(type),
+      voucherDate_(QDateTime(context.now().date(), QTime(0, 0))), ledgerModel_(new QStandardItemModel(this)) {
+    setObjectName(QStringLiteral("voucherEntryScreen"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(24, 20, 24, 20);
+    layout_->setSpacing(10);
+
+    // The voucher's own keys run before the shell's: Ctrl+Enter posts, Alt+C creates a ledger.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &VoucherEntryScreen::requestPost);
+    }
+    auto* create = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_C), this);
+    create->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(create, &QShortcut::activated, this, [this] {
+        const int index = indexOf(focusWidget());
+        if (index >= 0 && rows_[index]->ledger == focusWidget()) openCreator(*rows_[index]);
+    });
+
+    if (const std::optional<QString>& pending = context_.pendingNarration().narration()) takenNarration_ = *pending;
+    scope_.currencies().watchCurrencies(this, currencies_.onResult([this] { showState(); }),
+                                        currencies_.onError([this] { showState(); }));
+    scope_.ledgers().watchLedgers(this, ledgers_.onResult([this] {
+        refreshLedgerModel();
+        showState();
+    }),
+                                  ledgers_.onError([this] { showState(); }));
+    if (isVatVoucher(type_)) {
+        scope_.ledgers().watchGroups(this, groups_.onResult([this] {
+            if (form_) showState();
+        }),
+                                     groups_.onError([this] {
+                                         if (form_) showState();
+                                     }));
+    }
+    showState();
+}
+
+VoucherEntryScreen::~VoucherEntryScreen() = default;
+
+const Currency& VoucherEntryScreen::baseCurrency() const {
+    for (const Currency& currency : *currencies_) {
+        if (currency.isBaseCurrency) return currency;
+    }
+    return currencies_->front();
+}
+
+const Ledger* VoucherEntryScreen::ledgerFor(std::optional<std::int64_t> id) const {
+    if (!id || !ledgers_.isLoaded()) return nullptr;
+    for (const Ledger& ledger : *ledgers_) {
+        if (ledger.id == *id) return &ledger;
+    }
+    return nullptr;
+}
+
+void VoucherEntryScreen::showState() {
+    if (form_) {
+        // A later load failure keeps the form: what is typed is worth more than a fresh list.
+        for (auto& row : rows_) refreshRow(*row);
+        retotal();
+        return;
+    }
+    if (state_) {
+        state_->hide();
+        state_->deleteLater();
+        state_ = nullptr;
+    }
+    const AppLocalizations& l = AppLocalizations::require(this);
+    if (currencies_.error() || ledgers_.error()) {
+        state_ = new ErrorState(currencies_.error() ? currencies_.error() : ledgers_.error(), this);
+    } else if (currencies_.isLoaded() && currencies_->empty()) {
+        auto* empty = new StyledLabel(l.text("No currencies configured yet", "لم يتم تهيئة أي عملة بعد"), TextStyles::secondary(), this);
+        empty->setAlignment(Qt::AlignCenter);
+        state_ = empty;
+    } else if (!currencies_.isLoaded() || !ledgers_.isLoaded()) {
+        state_ = new ProgressRing(this);
+    } else {
+        buildForm();
+        return;
+    }
+    layout_->addWidget(state_, 1, Qt::AlignCenter);
+}
+
+void VoucherEntryScreen::buildForm() {
+    form_ = new QWidget(this);
+    auto* form = new QVBoxLayout(form_);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(10);
+    title_ = new StyledLabel(TextStyles::heading(), form_);
+    form->addWidget(title_);
+
+    auto* header = new QHBoxLayout;
+    number_ = new QLineEdit(form_);
+    number_->setObjectName(QStringLiteral("voucherNumber"));
+    header->addWidget(new FormField(number_, form_), 2);
+    date_ = new QDateEdit(voucherDate_.date(), form_);
+    date_->setObjectName(QStringLiteral("voucherDate"));
+    // A date reads year first in both languages: the direction is fixed before the format.
+    date_->setLayoutDirection(Qt::LeftToRight);
+    date_->setLocale(QLocale::c());
+    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date_->setCalendarPopup(true);
+    date_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
+    connect(date_, &QDateEdit::dateChanged, this, [this](const QDate& date) { voucherDate_ = QDateTime(date, QTime(0, 0)); });
+    header->addWidget(new FormField(date_, form_), 1);
+    form->addLayout(header);
+    narration_ = new QLineEdit(form_);
+    narration_->setObjectName(QStringLiteral("narration"));
+    form->addWidget(new FormField(narration_, form_));
+
+    auto* columns = new QHBoxLayout;
+    ledgerHeader_ = new StyledLabel(TextStyles::labelMedium(), form_);
+    sideHeader_ = new StyledLabel(TextStyles::labelMedium(), form_);
+    amountHeader_ = new StyledLabel(TextStyles::labelMedium(), form_);
+    columns->addWidget(ledgerHeader_, 2);
+    columns->addWidget(sideHeader_, 0);
+    columns->addWidget(amountHeader_, 1);
+    columns->addSpacing(36);
+    form->addLayout(columns);
+    auto* top = new QFrame(form_);
+    top->setProperty("divider", true);
+    form->addWidget(top);
+
+    auto* scroll = new QScrollArea(form_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget(scroll);
+    rowsLayout_ = new QVBoxLayout(list);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(6);
+    rowsLayout_->addStretch();
+    scroll->setWidget(list);
+    form->addWidget(scroll, 1);
+
+    auto* bottom = new QFrame(form_);
+    bottom->setProperty("divider", true);
+    form->addWidget(bottom);
+    auto* totals = new QHBoxLayout;
+    debitLabel_ = new StyledLabel(TextStyles::bodyStrong(), form_);
+    debitTotal_ = new StyledLabel(TextStyles::body(), form_);
+    debitTotal_->setObjectName(QStringLiteral("debitTotal"));
+    creditLabel_ = new StyledLabel(TextStyles::bodyStrong(), form_);
+    creditTotal_ = new StyledLabel(TextStyles::body(), form_);
+    creditTotal_->setObjectName(QStringLiteral("creditTotal"));
+    error_ = new StyledLabel(TextStyles::danger(), form_);
+    error_->setObjectName(QStringLiteral("error"));
+    error_->setWordWrap(true);
+    totals->addWidget(debitLabel_);
+    totals->addWidget(debitTotal_);
+    totals->addSpacing(24);
+    totals->addWidget(creditLabel_);
+    totals->addWidget(creditTotal_);
+    totals->addSpacing(24);
+    totals->addWidget(error_, 1);
+    form->addLayout(totals);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    post_ = new QPushButton(form_);
+    post_->setObjectName(QStringLiteral("post"));
+    post_->setAutoDefault(false);
+    connect(post_, &QPushButton::clicked, this, &VoucherEntryScreen::requestPost);
+    actions->addWidget(post_);
+    form->addLayout(actions);
+    layout_->addWidget(form_, 1);
+
+    resetRows();
+    if (takenNarration_) narration_->setText(*takenNarration_);
+    retranslate();
+    suggestNumber();
+    QTimer::singleShot(0, this, [this] {
+        // The narration handed over by the palette belongs to this voucher only.
+        if (takenNarration_) context_.pendingNarration().clear();
+        if (!rows_.empty()) rows_.front()->ledger->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void VoucherEntryScreen::retranslate() {
+    if (!form_) return;
+    const AppLocalizations& l = AppLocalizations::require(this);
+    title_->setText(voucherScreenTitle(l.language(), type_));
+    static_cast<FormField*>(number_->parentWidget())->setLabel(l.text("Voucher Number", "رقم المستند"));
+    static_cast<FormField*>(date_->parentWidget())->setLabel(l.text("Date", "التاريخ"));
+    static_cast<FormField*>(narration_->parentWidget())->setLabel(l.text("Narration (optional)", "البيان (اختياري)"));
+    ledgerHeader_->setText(l.text("Ledger", "الحساب"));
+    sideHeader_->setText(l.text("Dr", "مدين") + QStringLiteral(" / ") + l.text("Cr", "دائن"));
+    amountHeader_->setText(l.text("Amount", "المبلغ"));
+    debitLabel_->setText(l.text("Dr", "مدين"));
+    creditLabel_->setText(l.text("Cr", "دائن"));
+    for (auto& row : rows_) refreshRow(*row);
+    setPosting(posting_);
+    retotal();
+}
+
+void VoucherEntryScreen::refreshLedgerModel() {
+    ledgerModel_->clear();
+    for (const Ledger& ledger : *ledgers_) {
+        auto* item = new QStandardItem(ledger.name);
+        item->setData(QVariant::fromValue<qlonglong>(ledger.id), kLedgerIdRole);
+        ledgerModel_->appendRow(item);
+    }
+}
+
+QLineEdit* VoucherEntryScreen::ledgerField(int row) const { return rows_.at(row)->ledger; }
+QLineEdit* VoucherEntryScreen::amountField(int row) const { return rows_.at(row)->amount; }
+bool VoucherEntryScreen::rowIsDebit(int row) const { return rows_.at(row)->isDebit; }
+std::optional<std::int64_t> VoucherEntryScreen::rowLedgerId(int row) const { return rows_.at(row)->ledgerId; }
+QString VoucherEntryScreen::debitTotalText() const { return debitTotal_ ? debitTotal_->text() : QString(); }
+QString VoucherEntryScreen::creditTotalText() const { return creditTotal_ ? creditTotal_->text() : QString(); }
+QString VoucherEntryScreen::errorText() const { return errorText_; }
+QWidget* VoucherEntryScreen::ledgerCreator(int row) const { return rows_.at(row)->creator; }
+QComboBox* VoucherEntryScreen::vatTreatmentBox(int row) const { return rows_.at(row)->vat; }
+QPushButton* VoucherEntryScreen::taxButton(int row) const { return rows_.at(row)->tax; }
+bool VoucherEntryScreen::rowIsTaxRow(int row) const { return rows_.at(row)->isTaxRow; }
+
+bool VoucherEntryScreen::inGrid(const Row* row) const {
+    return row && std::any_of(rows_.begin(), rows_.end(), [row](const auto& held) { return held.get() == row; });
+}
+
+int VoucherEntryScreen::indexOf(const QObject* field) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        for (const QObject* at = field; at; at = at->parent()) {
+            if (at == rows_[i]->widget) return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void VoucherEntryScreen::resetRows() {
+    while (!rows_.empty()) {
+        rows_.back()->widget->hide();
+        rows_.back()->widget->deleteLater();
+        rows_.pop_back();
+    }
+    insertRow(true);
+    insertRow(false);
+}
+
+VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int position) {
+    if (position < 0 || position > rowCount()) position = rowCount();
+    auto owned = std::make_unique<Row>();
+    Row& row = *owned;
+    row.isDebit = isDebit;
+    QWidget* list = rowsLayout_->parentWidget();
+    row.widget = new QWidget(list);
+    auto* outer = new QVBoxLayout(row.widget);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(4);
+    auto* line = new QHBoxLayout;
+    row.ledger = new QLineEdit(row.widget);
+    row.ledger->setObjectName(QStringLiteral("ledger"));
+    // The grid's header names the columns; each field carries its name as a placeholder.
+    auto* ledgerColumn = new QVBoxLayout;
+    ledgerColumn->setSpacing(2);
+    ledgerColumn->addWidget(row.ledger);
+    row.hint = new StyledLabel(TextStyles::labelSmall(), row.widget);
+    row.hint->hide();
+    ledgerColumn->addWidget(row.hint);
+    line->addLayout(ledgerColumn, 2);
+
+    row.completer = new QCompleter(ledgerModel_, row.ledger);
+    row.completer->setCompletionRole(Qt::DisplayRole);
+    row.completer->setFilterMode(Qt::MatchContains);
+    row.completer->setCaseSensitivity(Qt::CaseInsensitive);
+    row.completer->setCompletionMode(QCompleter::PopupCompletion);
+    row.completer->setMaxVisibleItems(7);
+    row.ledger->setCompleter(row.completer);
+    row.completer->popup()->setMaximumHeight(180);
+    row.completer->popup()->installEventFilter(this);
+    Row* at = &row;
+    connect(row.completer, QOverload<const QModelIndex&>::of(&QCompleter::activated), this, [this, at](const QModelIndex& index) {
+        if (const Ledger* ledger = ledgerFor(index.data(kLedgerIdRole).toLongLong())) selectLedger(*at, *ledger);
+    });
+    connect(row.ledger, &QLineEdit::textEdited, this, [this, at](const QString& text) {
+        // A chosen ledger stays only while the field still names it exactly.
+        const Ledger* chosen = ledgerFor(at->ledgerId);
+        if (at->ledgerId && (!chosen || chosen->name != text)) at->ledgerId.reset();
+    });
+    connect(row.ledger, &QLineEdit::returnPressed, this, [at] {
+        // With a suggestion highlighted, Enter chooses it; otherwise it only moves on.
+        const QAbstractItemView* popup = at->completer->popup();
+        if (popup->isVisible() && popup->currentIndex().isValid()) return;
+        at->amount->setFocus(Qt::OtherFocusReason);
+    });
+
+    auto* side = new QHBoxLayout;
+    side->setSpacing(0);
+    row.debit = new QPushButton(row.widget);
+    row.credit = new QPushButton(row.widget);
+    for (QPushButton* segment : {row.debit, row.credit}) {
+        segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        segment->setFocusPolicy(Qt::NoFocus);
+        side->addWidget(segment);
+    }
+    row.debit->setObjectName(QStringLiteral("debit"));
+    row.credit->setObjectName(QStringLiteral("credit"));
+    connect(row.debit, &QPushButton::clicked, this, [this, at] {
+        at->isDebit = true;
+        refreshRow(*at);
+        retotal();
+    });
+    connect(row.credit, &QPushButton::clicked, this, [this, at] {
+        at->isDebit = false;
+        refreshRow(*at);
+        retotal();
+    });
+    line->addLayout(side);
+
+    auto* amountColumn = new QVBoxLayout;
+    amountColumn->setSpacing(2);
+    row.amount = new QLineEdit(row.widget);
+    row.amount->setObjectName(QStringLiteral("amount"));
+    row.amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    row.amount->installEventFilter(this);
+    amountColumn->addWidget(row.amount);
+    row.caption = new StyledLabel(TextStyles::labelSmall(), row.widget);
+    row.caption->setObjectName(QStringLiteral("foreignEquivalent"));
+    row.caption->hide();
+    amountColumn->addWidget(row.caption);
+    line->addLayout(amountColumn, 1);
+    connect(row.amount, &QLineEdit::textChanged, this, [this, at] {
+        refreshRow(*at);
+        retotal();
+    });
+    connect(row.amount, &QLineEdit::returnPressed, this, [this, at] {
+        const int index = indexOf(at->widget);
+        if (index == rowCount() - 1) {
+            addRow();
+        } else if (index >= 0) {
+            rows_[index + 1]->ledger->setFocus(Qt::OtherFocusReason);
+        }
+    });
+
+    row.close = new QPushButton(QStringLiteral("✕"), row.widget);
+    row.close->setObjectName(QStringLiteral("removeRow"));
+    row.close->setProperty("variant", QStringLiteral("text"));
+    row.close->setAutoDefault(false);
+    row.close->setFocusPolicy(Qt::NoFocus);
+    row.close->setFixedWidth(32);
+    connect(row.close, &QPushButton::clicked, this, [this, at] { removeRowAt(indexOf(at->widget)); });
+    line->addWidget(row.close, 0, Qt::AlignTop);
+    outer->addLayout(line);
+    row.under = new QVBoxLayout;
+    outer->addLayout(row.under);
+
+    auto* vatLine = new QHBoxLayout;
+    row.vat = new ChoiceBox(row.widget);
+    row.vat->setObjectName(QStringLiteral("vatTreatment"));
+    row.vatBox = new FormField(row.vat, row.widget);
+    row.vatBox->hide();
+    vatLine->addWidget(row.vatBox, 2);
+    row.tax = new QPushButton(row.widget);
+    row.tax->setObjectName(QStringLiteral("tax"));
+    row.tax->setProperty("variant", QStringLiteral("text"));
+    row.tax->setAutoDefault(false);
+    row.tax->hide();
+    vatLine->addWidget(row.tax, 0, Qt::AlignBottom);
+    vatLine->addStretch(1);
+    outer->addLayout(vatLine);
+    connect(row.vat, QOverload<int>::of(&QComboBox::activated), this, [this, at](int index) {
+        const QVariant value = at->vat->itemData(index);
+        chooseVatTreatment(*at, value.isValid() ? std::optional<VatTreatment>(static_cast<VatTreatment>(value.toInt())) : std::nullopt);
+    });
+    connect(row.tax, &QPushButton::clicked, this, [this, at] { addOrUpdateTaxRow(*at); });
+
+    rowsLayout_->insertWidget(position, row.widget);
+    rows_.insert(rows_.begin() + position, std::move(owned));
+    refreshRow(row);
+    refreshCloseButtons();
+    retotal();
+    return row;
+}
+
+bool VoucherEntryScreen::showsVatPicker(const Row& row) const {
+    const Ledger* ledger = ledgerFor(row.ledgerId);
+    if (!isVatVoucher(type_) || row.isTaxRow || !ledger || !groups_.isLoaded()) return false;
+    std::optional<LedgerNature> nature;
+    for (const LedgerGroup& group : *groups_) {
+        if (group.id == ledger->groupId) nature = group.natureType;
+    }
+    const bool purchaseSide = type_ == VoucherType::purchase || type_ == VoucherType::debitNote;
+    return nature == LedgerNature::income || nature == LedgerNature::expense ||
+           (purchaseSide && nature == LedgerNature::asset && !ledger->maintainBillWise) || ledger->defaultVatTreatment ||
+           ledger->taxRatePercent;
+}
+
+void VoucherEntryScreen::chooseVatTreatment(Row& row, std::optional<VatTreatment> treatment) {
+    row.vatTreatment = treatment;
+    if (!producesTax(treatment) && row.taxRow) {
+        // Only the kinds that carry VAT keep a tax row.
+        if (inGrid(row.taxRow)) {
+            Row* tax = row.taxRow;
+            row.taxRow = nullptr;
+            row.vatRatePercent.reset();
+            const auto it = std::find_if(rows_.begin(), rows_.end(), [tax](const auto& held) { return held.get() == tax; });
+            tax->widget->hide();
+            tax->widget->deleteLater();
+            rows_.erase(it);
+            refreshCloseButtons();
+        }
+    }
+    refreshRow(row);
+    retotal();
+}
+
+void VoucherEntryScreen::addOrUpdateTaxRow(Row& row) {
+    const Ledger* ledger = ledgerFor(row.ledgerId);
+    if (!ledger || !ledger->taxRatePercent) return;
+    const Ledger* taxLedger = ledgerFor(ledger->taxLedgerId);
+    if (!taxLedger) return;
+    const Currency& base = baseCurrency();
+    const BigInt amount = Money::fromMajorUnitsText(row.amount->text(), base.symbol, base.decimalPlaces).minorUnits();
+    if (amount == 0) return;
+    const double rate = *ledger->taxRatePercent;
+    const BigInt tax = percentOf(amount < 0 ? BigInt(-amount) : amount, rate);
+    row.vatRatePercent = rate;
+    Row* taxRow = inGrid(row.taxRow) ? row.taxRow : nullptr;
+    if (!taxRow) {
+        const int index = indexOf(row.widget);
+        taxRow = &insertRow(row.isDebit, index + 1);
+        taxRow->isTaxRow = true;
+        row.taxRow = taxRow;
+    }
+    taxRow->ledgerId = taxLedger->id;
+    taxRow->ledger->setText(taxLedger->name);
+    taxRow->currencyId = taxLedger->currencyId;
+    taxRow->isDebit = row.isDebit;
+    taxRow->amount->setText(Money(tax, base.decimalPlaces, base.symbol).toPlainText());
+    refreshRow(*taxRow);
+    refreshRow(row);
+    retotal();
+}
+
+void VoucherEntryScreen::addRow(bool focusLedger) {
+    // Sides alternate: a third row is a debit, a fourth a credit.
+    insertRow(rows_.size() % 2 == 0);
+    if (!focusLedger) return;
+    QTimer::singleShot(0, this, [this] {
+        if (!rows_.empty()) rows_.back()->ledger->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void VoucherEntryScreen::removeRowAt(int index) {
+    if (index < 0 || index >= rowCount() || rowCount() <= 2) return;
+    Row* removed = rows_[index].get();
+    std::vector<Row*> going{removed};
+    // A row's tax row goes with it; a removed tax row leaves its source without one.
+    if (inGrid(removed->taxRow)) going.push_back(removed->taxRow);
+    for (Row* row : going) {
+        for (auto& other : rows_) {
+            if (other->taxRow == row) other->taxRow = nullptr;
+        }
+    }
+    for (Row* row : going) {
+        const auto it = std::find_if(rows_.begin(), rows_.end(), [row](const auto& held) { return held.get() == row; });
+        row->widget->hide();
+        row->widget->deleteLater();
+        rows_.erase(it);
+    }
+    while (rows_.size() < 2) insertRow(rows_.size() % 2 == 0);
+    refreshCloseButtons();
+    retotal();
+}
+
+void VoucherEntryScreen::removeTrailingBlankRow(int index) {
+    if (rowCount() <= 2 || index != rowCount() - 1) return;
+    const Row& row = *rows_[index];
+    if (!row.ledger->text().isEmpty() || !row.amount->text().isEmpty()) return;
+    removeRowAt(index);
+    rows_.back()->amount->setFocus(Qt::OtherFocusReason);
+}
+
+void VoucherEntryScreen::refreshCloseButtons() {
+    for (auto& row : rows_) row->close->setVisible(rows_.size() > 2);
+}
+
+void VoucherEntryScreen::refreshRow(Row& row) {
+    if (!currencies_.isLoaded() || currencies_->empty()) return;
+    const AppLocalizations& l = AppLocalizations::require(this);
+    const Currency& base = baseCurrency();
+    row.ledger->setPlaceholderText(l.text("Ledger", "الحساب"));
+    row.ledger->setAccessibleName(row.ledger->placeholderText());
+    const bool first = !rows_.empty() && rows_.front().get() == &row;
+    // The Arabic hint opens with the Latin key name: a right-to-left mark keeps it reading from the right.
+    row.hint->setText(first ? l.text(QStringLiteral("Alt+C to create a new ledger"), QStringLiteral("\u200FAlt+C لإنشاء حساب جديد")) : QString());
+    row.hint->setVisible(first);
+    row.debit->setText(l.text("Dr", "مدين"));
+    row.credit->setText(l.text("Cr", "دائن"));
+    row.debit->setChecked(row.isDebit);
+    row.credit->setChecked(!row.isDebit);
+    // The chosen side is filled; the other reads as plain text.
+    for (QPushButton* segment : {row.debit, row.credit}) {
+        const QString variant = segment->isChecked() ? QString() : QStringLiteral("text");
+        if (segment->property("variant").toString() == variant) continue;
+        segment->setProperty("variant", variant);
+        segment->style()->unpolish(segment);
+        segment->style()->polish(segment);
+    }
+    const bool foreign = row.currencyId && *row.currencyId != base.id;
+    row.amount->setPlaceholderText(foreign ? l.text("Amount (", "المبلغ (") + base.isoCode + QStringLiteral(")") : l.text("Amount", "المبلغ"));
+    row.amount->setAccessibleName(row.amount->placeholderText());
+    QString caption;
+    if (foreign && !row.amount->text().isEmpty() && row.exchangeRate > 0) {
+        const Currency* currency = &base;
+        for (const Currency& c : *currencies_) {
+            if (c.id == *row.currencyId) currency = &c;
+        }
+        const double value =
+            Money::fromMajorUnitsText(row.amount->text(), base.symbol, base.decimalPlaces).toDisplayDouble() / row.exchangeRate;
+        caption = QStringLiteral("≈ ") + QString::number(value, 'f', static_cast<int>(currency->decimalPlaces)) + QStringLiteral(" ") +
+                  currency->isoCode + QStringLiteral(" @ ") + QString::number(row.exchangeRate, 'f', 4);
+    }
+    row.caption->setText(caption);
+    row.caption->setVisible(!caption.isEmpty());
+
+    const bool picker = showsVatPicker(row);
+    row.vatBox->setVisible(picker);
+    if (picker) {
+        const QSignalBlocker quiet(row.vat);
+        if (row.vat->property("language").toInt() != static_cast<int>(l.language()) || row.vat->count() == 0) {
+            row.vat->clear();
+            row.vat->addItem(l.text("Not set", "غير محددة"));
+            for (const VatTreatment treatment : enumValues<VatTreatment>()) {
+                row.vat->addItem(vatTreatmentLabel(l.language(), treatment), static_cast<int>(treatment));
+            }
+            row.vat->setProperty("language", static_cast<int>(l.language()));
+            row.vatBox->setLabel(l.text("VAT treatment", "المعاملة الضريبية"));
+        }
+        row.vat->setCurrentIndex(row.vatTreatment ? row.vat->findData(static_cast<int>(*row.vatTreatment)) : 0);
+    }
+    const Ledger* ledger = ledgerFor(row.ledgerId);
+    const bool taxes = isVatVoucher(type_) && !row.isTaxRow && ledger && ledger->taxRatePercent && ledger->taxLedgerId &&
+                       producesTax(row.vatTreatment);
+    row.tax->setVisible(taxes);
+    if (taxes) {
+        const QString rate = rateText(*ledger->taxRatePercent);
+        row.tax->setText(inGrid(row.taxRow) ? l.text("Recalculate tax (", "إعادة احتساب الضريبة (") + rate + l.text("%)", "٪)")
+                                            : l.text("Add tax (", "إضافة ضريبة (") + rate + l.text("%)", "٪)"));
+    }
+}
+
+std::pair<BigInt, BigInt> VoucherEntryScreen::totals() const {
+    // Read from the fields alone: an amount that does not parse counts as zero.
+    const Currency& base = baseCurrency();
+    BigInt debit = 0;
+    BigInt credit = 0;
+    for (const auto& row : rows_) {
+        const BigInt amount = Money::tryParseMinorUnits(row->amount->text(), base.decimalPlaces).value_or(BigInt(0));
+        (row->isDebit ? debit : credit) += amount;
+    }
+    return {debit, credit};
+}
+
+bool VoucherEntryScreen::isBalanced() const {
+    if (!form_) return false;
+    const auto [debit, credit] = totals();
+    return debit == credit && debit > 0;
+}
+
+void VoucherEntryScreen::retotal() {
+    if (!form_ || !debitTotal_) return;
+    const Currency& base = baseCurrency();
+    const auto [debit, credit] = totals();
+    const bool balanced = debit == credit && debit > 0;
+    debitTotal_->setText(Money(debit, base.decimalPlaces, base.symbol).format());
+    creditTotal_->setText(Money(credit, base.decimalPlaces, base.symbol).format());
+    const StyledLabel::StylePicker strong = balanced ? TextStyles::bodyStrong() : TextStyles::danger();
+    const StyledLabel::StylePicker plain = balanced ? TextStyles::body() : TextStyles::danger();
+    debitLabel_->setStylePicker(strong);
+    creditLabel_->setStylePicker(strong);
+    debitTotal_->setStylePicker(plain);
+    creditTotal_->setStylePicker(plain);
+    post_->setEnabled(balanced && !posting_);
+}
+
+void VoucherEntryScreen::selectLedger(Row& row, const Ledger& ledger) {
+    row.ledgerId = ledger.id;
+    row.ledger->setText(ledger.name);
+    row.currencyId = ledger.currencyId;
+    row.exchangeRate = 1.0;
+    row.vatTreatment = ledger.defaultVatTreatment ? ledger.defaultVatTreatment
+                       : ledger.taxRatePercent    ? std::optional<VatTreatment>(VatTreatment::standardRated)
+                                                  : std::nullopt;
+    if (ledger.currencyId != baseCurrency().id) {
+        // The rate of the voucher date at the moment of choosing; a later date change keeps it.
+        const CurrencyRepository& currencies = scope_.currencies();
+        const std::int64_t currencyId = ledger.currencyId;
+        const std::int64_t ledgerId = ledger.id;
+        const QDateTime asOf = voucherDate_;
+        Row* at = &row;
+        scope_.database().submit<std::optional<double>>(
+            this, [&currencies, currencyId, asOf] { return currencies.rateToBaseAsOf(currencyId, asOf); },
+            [this, at, ledgerId](std::optional<double> rate) {
+                for (auto& held : rows_) {
+                    if (held.get() == at && at->ledgerId == ledgerId) {
+                        at->exchangeRate = rate.value_or(1.0);
+                        refreshRow(*at);
+                    }
+                }
+            });
+    }
+    refreshRow(row);
+    row.amount->setFocus(Qt::OtherFocusReason);
+}
+
+void VoucherEntryScreen::openCreator(Row& row) {
+    if (row.creator) return;
+    const AppLocalizations& l = AppLocalizations::require(this);
+    row.creator = new QFrame(row.widget);
+    row.creator->setObjectName(QStringLiteral("ledgerCreator"));
+    row.creator->setStyleSheet(QStringLiteral("QFrame#ledgerCreator { border: 1px solid %1; border-radius: 8px; }")
+                                   .arg(AppTheme::of(this).scheme().primary.name()));
+    auto* box = new QVBoxLayout(row.creator);
+    box->setContentsMargins(12, 10, 12, 10);
+    box->addWidget(new StyledLabel(l.text("New ledger", "حساب جديد"), TextStyles::bodyStrong(), row.creator));
+    auto* fields = new QHBoxLayout;
+    auto* name = new QLineEdit(row.ledger->text(), row.creator);
+    name->setObjectName(QStringLiteral("creatorName"));
+    auto* nameBox = new FormField(name, row.creator);
+    nameBox->setLabel(l.text("Name", "الاسم"));
+    fields->addWidget(nameBox, 2);
+    auto* group = new ChoiceBox(row.creator);
+    group->setObjectName(QStringLiteral("creatorGroup"));
+    auto* groupBox = new FormField(group, row.creator);
+    groupBox->setLabel(l.text("Group", "المجموعة"));
+    fields->addWidget(groupBox, 1);
+    box->addLayout(fields);
+    auto* error = new StyledLabel(TextStyles::danger(), row.creator);
+    error->setObjectName(QStringLiteral("creatorError"));
+    error->setWordWrap(true);
+    error->hide();
+    box->addWidget(error);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    auto* cancel = new QPushButton(l.text("Cancel (Esc)", "إلغاء (Esc)"), row.creator);
+    cancel->setProperty("variant", QStringLiteral("text"));
+    cancel->setAutoDefault(false);
+    auto* create = new QPushButton(l.text("Create (Enter)", "إنشاء (Enter)"), row.creator);
+    create->setObjectName(QStringLiteral("creatorCreate"));
+    create->setAutoDefault(false);
+    actions->addWidget(cancel);
+    actions->addWidget(create);
+    box->addLayout(actions);
+    row.under->addWidget(row.creator);
+    name->installEventFilter(this);
+    name->setFocus(Qt::OtherFocusReason);
+
+    QPointer<ChoiceBox> groups(group);
+    const LedgerRepository& ledgers = scope_.ledgers();
+    scope_.database().submit<std::vector<LedgerGroup>>(
+        group, [&ledgers] { return ledgers.groups(); },
+        [groups](std::vector<LedgerGroup> list) {
+            for (const LedgerGroup& g : list) groups->addItem(g.name, QVariant::fromValue<qlonglong>(g.id));
+        },
+        [error, this](std::exception_ptr failure) {
+            error->setText(friendlyErrorMessage(AppLocalizations::require(this).language(), failure));
+            error->show();
+        });
+
+    Row* at = &row;
+    auto busy = std::make_shared<bool>(false);
+    auto run = [this, at, name, group, error, create, busy] {
+        if (*busy) return;
+        const AppLocalizations& l = AppLocalizations::require(this);
+        const QString text = name->text().trimmed();
+        if (text.isEmpty() || group->currentIndex() < 0) {
+            error->setText(l.text("Name and group are required", "الاسم والمجموعة مطلوبان"));
+            error->show();
+            return;
+        }
+        *busy = true;
+        error->hide();
+        create->setEnabled(false);
+        create->setText(l.text("Creating…", "جارٍ الإنشاء…"));
+        const LedgerRepository& ledgers = scope_.ledgers();
+        const std::int64_t currencyId = baseCurrency().id;
+        const std::int64_t groupId = group->currentData().toLongLong();
+        scope_.database().submit<std::int64_t>(
+            at->creator, [&ledgers, currencyId, groupId, text] { return ledgers.createLedger(currencyId, groupId, text); },
+            [this, at, text](std::int64_t id) {
+                at->ledgerId = id;
+                at->ledger->setText(text);
+                at->vatTreatment.reset();
+                closeCreator(*at);
+                at->amount->setFocus(Qt::OtherFocusReason);
+            },
+            [this, error, create, busy](std::exception_ptr failure) {
+                const AppLocalizations& l = AppLocalizations::require(this);
+                *busy = false;
+                create->setEnabled(true);
+                create->setText(l.text("Create (Enter)", "إنشاء (Enter)"));
+                error->setText(l.text("Could not create ledger. ", "تعذر إنشاء الحساب. ") + friendlyErrorMessage(l.language(), failure));
+                error->show();
+            });
+    };
+    connect(name, &QLineEdit::returnPressed, row.creator, run);
+    connect(create, &QPushButton::clicked, row.creator, run);
+    connect(cancel, &QPushButton::clicked, row.creator, [this, at] { closeCreator(*at); });
+}
+
+void VoucherEntryScreen::closeCreator(Row& row) {
+    if (!row.creator) return;
+    row.creator->hide();
+    row.creator->deleteLater();
+    row.creator = nullptr;
+    row.ledger->setFocus(Qt::OtherFocusReason);
+}
+
+bool VoucherEntryScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        // Enter in the suggestions with none highlighted chooses nothing and moves to the amount,
+        // as it does with the list closed.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier;
+        for (const auto& row : rows_) {
+            QAbstractItemView* popup = row->completer->popup();
+            if (enter && watched == popup && !popup->currentIndex().isValid()) {
+                popup->hide();
+                row->amount->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+        }
+    }
+    const bool isEsc = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+                       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                       static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
+    if (!isEsc) return QWidget::eventFilter(watched, event);
+    // Esc belongs to the field here, before the shell sees it.
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    const int index = indexOf(watched);
+    if (index < 0) return QWidget::eventFilter(watched, event);
+    Row& row = *rows_[index];
+    if (watched == row.amount) {
+        if (!row.amount->text().isEmpty()) {
+            row.amount->clear();
+        } else {
+            removeTrailingBlankRow(index);
+        }
+        return true;
+    }
+    if (row.creator && watched->objectName() == QStringLiteral("creatorName")) {
+        closeCreator(row);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VoucherEntryScreen::suggestNumber() {
+    AppDatabase& db = scope_.database();
+    const VoucherType type = type_;
+    db.submit<QString>(
+        this, [&db, type] { return VoucherNumbering(db).next(type); },
+        [this](QString number) {
+            // A number typed meanwhile is the user's and stays.
+            if (number_ && number_->text().isEmpty()) number_->setText(number);
+        },
+        [](std::exception_ptr) {});
+}
+
+void VoucherEntryScreen::setErrorText(const QString& text) {
+    errorText_ = text;
+    if (error_) error_->setText(text);
+}
+
+void VoucherEntryScreen::setPosting(bool posting) {
+    posting_ = posting;
+    if (!post_) return;
+    const AppLocalizations& l = AppLocalizations::require(this);
+    post_->setText(posting ? l.text("Posting…", "جارٍ الترحيل…") : l.text("Post (Ctrl+Enter)", "ترحيل (Ctrl+Enter)"));
+    retotal();
+}
+
+void VoucherEntryScreen::requestPost() {
+    if (!form_ || posting_ || !isBalanced()) return;
+    post({});
+}
+
+void VoucherEntryScreen::post(const PostingAcknowledgements& acknowledged) {
+    const AppLocalizations& l = AppLocalizations::require(this);
+    setErrorText({});
+    for (const auto& row : rows_) {
+        if (!row->ledgerId) {
+            return setErrorText(l.text("Every line needs a ledger selected — pick one, or press Alt+C to create it",
+                                       "كل سطر يحتاج إلى اختيار حساب — اختر واحدًا أو اضغط Alt+C لإنشائه"));
+        }
+    }
+    const QString number = number_->text().trimmed();
+    if (number.isEmpty()) return setErrorText(l.text("Enter a voucher number.", "أدخل رقم المستند."));
+    if (VoucherRepository::isReservedVoucherNumber(number)) {
+        return setErrorText(l.text("Voucher numbers starting with REV- are kept for reversals. Choose another number.",
+                                   "أرقام المستندات التي تبدأ بـ REV- محجوزة للمستندات العكسية. اختر رقمًا آخر."));
+    }
+    setPosting(true);
+
+    const Currency base = baseCurrency();
+    const bool vat = isVatVoucher(type_);
+    NewVoucher voucher{.voucherType = type_,
+                       .voucherNumber = number,
+                       .voucherDate = voucherDate_,
+                       .narration = narration_->text().trimmed().isEmpty() ? std::nullopt
+                                                                            : std::optional<QString>(narration_->text().trimmed()),
+                       .operatorId = scope_.actingOperatorId().value_or(0),
+                       .acknowledgeDuplicateWarning = acknowledged.duplicateWarning,
+                       .acknowledgeCreditWarning = acknowledged.creditWarning,
+                       .acknowledgeDuplicateInvoiceWarning = acknowledged.duplicateInvoiceWarning,
+                       .recordsVatDetail = vat};
+    for (const auto& row : rows_) {
+        const BigInt amount = Money::fromMajorUnitsText(row->amount->text(), base.symbol, base.decimalPlaces).minorUnits();
+        VoucherLineInput line{.ledgerId = *row->ledgerId,
+                              .amountMinor = row->isDebit ? amount : BigInt(-amount),
+                              .currencyId = row->currencyId.value_or(base.id),
+                              .exchangeRateSnapshot = row->exchangeRate,
+                              .costCentreId = row->costCentreId};
+        if (vat && (row->isTaxRow || row->vatTreatment)) {
+            line.vatRole = row->isTaxRow ? VatLineRole::vat : VatLineRole::taxable;
+            if (row->isTaxRow) {
+                // A tax row takes its treatment and rate from the row whose tax it holds.
+                const auto source = std::find_if(rows_.begin(), rows_.end(), [&row](const auto& other) { return other->taxRow == row.get(); });
+                if (source != rows_.end()) {
+                    line.vatTreatment = (*source)->vatTreatment;
+                    line.vatRatePercent = vatRateFor(line.vatTreatment, (*source)->vatRatePercent);
+                }
+            } else {
+                const Ledger* ledger = ledgerFor(row->ledgerId);
+                line.vatTreatment = row->vatTreatment;
+                line.vatRatePercent =
+                    vatRateFor(row->vatTreatment, row->vatRatePercent ? row->vatRatePercent : ledger ? ledger->taxRatePercent : std::nullopt);
+            }
+        }
+        voucher.lines.push_back(std::move(line));
+    }
+
+    VoucherRepository& vouchers = scope_.vouchers();
+    scope_.database().submit<std::int64_t>(
+        this, [&vouchers, voucher] { return vouchers.postVoucher(voucher); },
+        [this](std::int64_t) {
+            resetAfterPosting();
+            QTimer::singleShot(0, this, [this] {
+                if (!rows_.empty()) rows_.front()->ledger->setFocus(Qt::OtherFocusReason);
+            });
+            if (AppMessenger* messenger = AppMessenger::of(this)) {
+                messenger->showMessage(AppLocalizations::require(this).text("Voucher posted", "تم ترحيل المستند"));
+            }
+            suggestNumber();
+        },
+        [this, acknowledged](std::exception_ptr error) { postingFailed(error, acknowledged); });
+}
+
+void VoucherEntryScreen::postingFailed(std::exception_ptr error, const PostingAcknowledgements& acknowledged) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PostingWarningException& warning) {
+        setPosting(false);
+        // A declined warning puts the operator back where they were typing.
+        QPointer<QWidget> typing = QApplication::focusWidget();
+        // The exception lives as long as `error`, which the answer keeps.
+        confirmPostingWarning(this, warning, baseCurrency(), [this, error, &warning, acknowledged, typing](bool postAnyway) {
+            if (postAnyway) return post(acknowledged.accepting(warning));
+            if (typing && isAncestorOf(typing)) typing->setFocus(Qt::OtherFocusReason);
+        });
+    } catch (const ApprovalRequiredException& held) {
+        resetAfterPosting();
+        showSubmittedForApproval(this, held, [this, error] { suggestNumber(); });
+    } catch (...) {
+        setPosting(false);
+        const AppLocalizations& l = AppLocalizations::require(this);
+        setErrorText(l.text("This voucher could not be posted — ", "تعذر ترحيل المستند — ") + friendlyErrorMessage(l.language(), error));
+    }
+}
+
+void VoucherEntryScreen::resetAfterPosting() {
+    resetRows();
+    narration_->clear();
+    number_->clear();
+    setPosting(false);
+}
+
+bool VoucherEntryScreen::event(QEvent* event) {
+    if (event->type() == kUiScopeChangedEvent) retranslate();
+    return QWidget::event(event);
+}

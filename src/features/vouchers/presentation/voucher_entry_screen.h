@@ -1,0 +1,140 @@
+#pragma once
+
+#include "core/money/big_int.h"
+#include "core/widgets/watched_value.h"
+#include "data/db/enums.h"
+#include "data/db/tables/currencies_table.h"
+#include "data/db/tables/ledger_groups_table.h"
+#include "data/db/tables/ledgers_table.h"
+#include "features/vouchers/presentation/posting_warnings.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class AppContext;
+class CompanyScope;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QStandardItemModel;
+class QVBoxLayout;
+class StyledLabel;
+
+// The keyboard-first form of one ledger voucher: number, date, narration and a grid of ledger
+// lines, each on the debit or the credit side, posted with Ctrl+Enter through the posting gate.
+// Totals follow every keystroke without asking the database; posting runs on the company's
+// worker, and its warnings, approval holds and refusals come back to the form.
+class VoucherEntryScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    VoucherEntryScreen(AppContext& context, CompanyScope& scope, VoucherType type, QWidget* parent);
+    ~VoucherEntryScreen() override;
+
+    VoucherType voucherType() const { return type_; }
+    // The currencies and ledgers have arrived and the form is built.
+    bool isLoaded() const { return form_ != nullptr; }
+    bool isBalanced() const;
+    bool isPosting() const { return posting_; }
+
+    QLineEdit* numberField() const { return number_; }
+    QLineEdit* narrationField() const { return narration_; }
+    QDateEdit* dateField() const { return date_; }
+    QPushButton* postButton() const { return post_; }
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    QLineEdit* ledgerField(int row) const;
+    QLineEdit* amountField(int row) const;
+    bool rowIsDebit(int row) const;
+    std::optional<std::int64_t> rowLedgerId(int row) const;
+    QString debitTotalText() const;
+    QString creditTotalText() const;
+    QString errorText() const;
+    // The inline ledger creator open under `row`, else none.
+    QWidget* ledgerCreator(int row) const;
+
+    // The VAT treatment drop-down and the tax button of `row`, shown only where they apply.
+    QComboBox* vatTreatmentBox(int row) const;
+    QPushButton* taxButton(int row) const;
+    bool rowIsTaxRow(int row) const;
+
+    // What Ctrl+Enter and the post button do: posts when balanced and no post is running.
+    void requestPost();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Row;
+
+    void showState();
+    void buildForm();
+    void retranslate();
+    void refreshLedgerModel();
+    const Currency& baseCurrency() const;
+    const Ledger* ledgerFor(std::optional<std::int64_t> id) const;
+    // The debit and credit totals of the grid in minor units of the base currency.
+    std::pair<BigInt, BigInt> totals() const;
+
+    void addRow(bool focusLedger = true);
+    Row& insertRow(bool isDebit, int position = -1);
+    bool inGrid(const Row* row) const;
+    bool showsVatPicker(const Row& row) const;
+    void chooseVatTreatment(Row& row, std::optional<VatTreatment> treatment);
+    void addOrUpdateTaxRow(Row& row);
+    void removeRowAt(int index);
+    void removeTrailingBlankRow(int index);
+    void resetRows();
+    void selectLedger(Row& row, const Ledger& ledger);
+    void openCreator(Row& row);
+    void closeCreator(Row& row);
+    void refreshRow(Row& row);
+    void refreshCloseButtons();
+    void retotal();
+    int indexOf(const QObject* field) const;
+
+    void suggestNumber();
+    void post(const PostingAcknowledgements& acknowledged);
+    void postingFailed(std::exception_ptr error, const PostingAcknowledgements& acknowledged);
+    void resetAfterPosting();
+    void setErrorText(const QString& text);
+    void setPosting(bool posting);
+
+    AppContext& context_;
+    CompanyScope& scope_;
+    VoucherType type_;
+    WatchedValue<std::vector<Currency>> currencies_;
+    WatchedValue<std::vector<Ledger>> ledgers_;
+    WatchedValue<std::vector<LedgerGroup>> groups_;
+    QDateTime voucherDate_;
+    bool posting_ = false;
+    QString errorText_;
+    std::optional<QString> takenNarration_;
+
+    QVBoxLayout* layout_;
+    QWidget* state_ = nullptr;
+    QWidget* form_ = nullptr;
+    StyledLabel* title_ = nullptr;
+    QLineEdit* number_ = nullptr;
+    QDateEdit* date_ = nullptr;
+    QLineEdit* narration_ = nullptr;
+    StyledLabel* ledgerHeader_ = nullptr;
+    StyledLabel* sideHeader_ = nullptr;
+    StyledLabel* amountHeader_ = nullptr;
+    QVBoxLayout* rowsLayout_ = nullptr;
+    StyledLabel* debitLabel_ = nullptr;
+    StyledLabel* debitTotal_ = nullptr;
+    StyledLabel* creditLabel_ = nullptr;
+    StyledLabel* creditTotal_ = nullptr;
+    StyledLabel* error_ = nullptr;
+    QPushButton* post_ = nullptr;
+    QStandardItemModel* ledgerModel_;
+    std::vector<std::unique_ptr<Row>> rows_;
+};

@@ -1,0 +1,430 @@
+#include "core/preferences/locale_controller.h"
+#include "core/preferences/theme_mode_controller.h"
+#include "core/widgets/app_messenger.h"
+#include "data/db/app_database.h"
+#include "data/providers/company_scope.h"
+#include "data/providers/operator_session_controller.h"
+#include "data/repositories/approval_repository.h"
+#include "data/repositories/ledger_repository.h"
+#include "data/repositories/operator_repository.h"
+#include "data/repositories/party_details_input.h"
+#include "data/repositories/voucher_repository.h"
+#include "features/organization/presentation/approvals_screen.h"
+#include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/workspace/workspace_controller.h"
+#include "features/vouchers/presentation/voucher_entry_screen.h"
+#include "support/test_app_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+// A new company with its owner signed in at the shell, and two ledgers to post between.
+class VoucherEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override { start({}); }
+
+    void start(QMap<QString, QString> stored) {
+        run_ = std::make_unique<TestAppWindow>(std::move(stored));
+        run_->show();
+        QCoreApplication::processEvents();
+        run_->openCompany(QStringLiteral("Acme Trading"));
+        owner_ = scope().operators().createFirstOperator(QStringLiteral("Sara"), QStringLiteral("2468"));
+        run_->context().operatorSession().signIn(owner_);
+        const std::int64_t currency = db().currencies().selectOne()->id;
+        const std::int64_t group = db().ledgerGroups().selectOne()->id;
+        rent_ = scope().ledgers().createLedger(currency, group, QStringLiteral("Office Rent"));
+        cash_ = scope().ledgers().createLedger(currency, group, QStringLiteral("Petty Cash"));
+        shell_ = run_->waitFor<AppShell>(KelvaroApp::Page::shell);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->hasFocus(); }, 10000));
+    }
+
+    CompanyScope& scope() { return *run_->context().activeCompany().scope(); }
+    AppDatabase& db() { return scope().database(); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { run_->press(key, modifiers); }
+    // The offscreen platform does not hand activation back to the window when a dialog closes.
+    void backToWindow() {
+        run_->window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&run_->window()));
+    }
+
+    // F5 opens a payment; waits until its number is proposed and the first ledger has the focus.
+    VoucherEntryScreen* openPayment() {
+        press(Qt::Key_F5);
+        auto* screen = qobject_cast<VoucherEntryScreen*>(shell_->activeScreen());
+        EXPECT_NE(screen, nullptr);
+        if (!screen) return nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && !screen->numberField()->text().isEmpty(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(0)->hasFocus(); }, 10000));
+        return screen;
+    }
+
+    // Types a ledger query, highlights the first suggestion with Down and takes it with Enter.
+    void chooseLedger(const QString& query) {
+        run_->typeText(query);
+        QTest::qWait(20);
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+    }
+
+    // Types the two lines of a payment: rent on the debit side, cash on the credit side.
+    void typeLines(VoucherEntryScreen* screen, const QString& debit, const QString& credit) {
+        chooseLedger(QStringLiteral("rent"));
+        ASSERT_EQ(screen->rowLedgerId(0), rent_);
+        ASSERT_TRUE(screen->amountField(0)->hasFocus());
+        run_->typeText(debit);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(screen->ledgerField(1)->hasFocus());
+        chooseLedger(QStringLiteral("CASH"));
+        ASSERT_EQ(screen->rowLedgerId(1), cash_);
+        run_->typeText(credit);
+    }
+
+    BigInt balance(std::int64_t ledger) {
+        return db().ledgers().selectSingle(QStringLiteral("WHERE id = ?"), {ledger}).currentBalanceMinor;
+    }
+    std::int64_t count(const QString& sql) { return db().customSelect(sql).front().at(0).integer(); }
+
+    QDialog* waitForDialog(const char* name) {
+        QDialog* dialog = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            return dialog && dialog->objectName() == QLatin1String(name) && dialog->isVisible();
+        }, 10000));
+        return dialog;
+    }
+
+    std::unique_ptr<TestAppWindow> run_;
+    AppShell* shell_ = nullptr;
+    std::int64_t owner_ = 0;
+    std::int64_t rent_ = 0;
+    std::int64_t cash_ = 0;
+};
+
+}  // namespace
+
+TEST_F(VoucherEntryTest, APaymentTypedFromTheKeyboardPostsWithCtrlEnter) {
+    VoucherEntryScreen* screen = openPayment();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->rowCount(), 2);
+    EXPECT_TRUE(screen->rowIsDebit(0));
+    EXPECT_FALSE(screen->rowIsDebit(1));
+    EXPECT_FALSE(screen->postButton()->isEnabled());
+    const QString firstNumber = screen->numberField()->text();
+    run_->shoot(QStringLiteral("voucher-empty-en"));
+
+    // 100.005 rounds half away from zero to 100.01: the lines differ by a halala.
+    typeLines(screen, QStringLiteral("100"), QStringLiteral("100.005"));
+    EXPECT_FALSE(screen->isBalanced());
+    EXPECT_FALSE(screen->postButton()->isEnabled());
+    EXPECT_EQ(screen->debitTotalText(), "SAR100.00");
+    EXPECT_EQ(screen->creditTotalText(), "SAR100.01");
+    run_->shoot(QStringLiteral("voucher-unbalanced-en"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM vouchers")), 0) << "an unbalanced voucher never goes to the gate";
+
+    // 100.001 drops below the half: both sides read 100.00.
+    press(Qt::Key_Backspace);
+    run_->typeText(QStringLiteral("1"));
+    EXPECT_TRUE(screen->isBalanced());
+    EXPECT_EQ(screen->creditTotalText(), "SAR100.00");
+    run_->shoot(QStringLiteral("voucher-filled-en"));
+
+    press(Qt::Key_Return, Qt::ControlModifier);
+    press(Qt::Key_Return, Qt::ControlModifier);  // a second press while posting posts nothing more
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM vouchers")) == 1 && !screen->isPosting(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return AppMessenger::of(screen)->currentText() == "Voucher posted"; }, 10000));
+    EXPECT_EQ(balance(rent_), BigInt(10000));
+    EXPECT_EQ(balance(cash_), BigInt(-10000));
+    EXPECT_EQ(screen->rowCount(), 2);
+    EXPECT_TRUE(screen->ledgerField(0)->text().isEmpty());
+    EXPECT_TRUE(screen->amountField(1)->text().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->numberField()->text().isEmpty(); }, 10000));
+    EXPECT_NE(screen->numberField()->text(), firstNumber) << "the next number is proposed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(0)->hasFocus(); }, 10000));
+}
+
+TEST_F(VoucherEntryTest, RowsGrowWithEnterAndTrailingBlankRowsGoWithEsc) {
+    VoucherEntryScreen* screen = openPayment();
+    ASSERT_NE(screen, nullptr);
+    press(Qt::Key_Return);  // Enter on a ledger field chooses nothing and moves to the amount
+    EXPECT_FALSE(screen->rowLedgerId(0).has_value());
+    ASSERT_TRUE(screen->amountField(0)->hasFocus());
+    press(Qt::Key_Escape);
+    EXPECT_EQ(screen->rowCount(), 2) << "two rows always stay";
+    screen->amountField(1)->setFocus();
+    press(Qt::Key_Return);
+    ASSERT_EQ(screen->rowCount(), 3);
+    EXPECT_TRUE(screen->rowIsDebit(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(2)->hasFocus(); }));
+    press(Qt::Key_Return);
+    run_->typeText(QStringLiteral("5"));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(screen->amountField(2)->text().isEmpty()) << "Esc first clears the amount";
+    EXPECT_EQ(screen->rowCount(), 3);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(screen->rowCount(), 2) << "then removes the blank last row";
+    EXPECT_TRUE(screen->amountField(1)->hasFocus());
+    EXPECT_EQ(run_->context().workspace().state().tabs.size(), 1u) << "Esc in the amount never reaches the shell";
+
+    // A balanced voucher whose line lacks a ledger is refused by the screen before the gate.
+    screen->amountField(0)->setFocus();
+    run_->typeText(QStringLiteral("10"));
+    screen->amountField(1)->setFocus();
+    run_->typeText(QStringLiteral("10"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(screen->errorText(), "Every line needs a ledger selected — pick one, or press Alt+C to create it");
+
+    // Alt+C on a ledger field creates the ledger under the typed name and links the row.
+    screen->ledgerField(0)->setFocus();
+    run_->typeText(QStringLiteral("Courier"));
+    press(Qt::Key_C, Qt::AltModifier);
+    QWidget* creator = screen->ledgerCreator(0);
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(creator->findChild<QLineEdit*>("creatorName")->text(), "Courier");
+    run_->shoot(QStringLiteral("voucher-creator-en"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return creator->findChild<QComboBox*>("creatorGroup")->count() > 0; }, 10000));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowLedgerId(0).has_value(); }, 10000));
+    EXPECT_EQ(screen->ledgerCreator(0), nullptr);
+    EXPECT_EQ(db().ledgers().selectSingle(QStringLiteral("WHERE id = ?"), {*screen->rowLedgerId(0)}).name, "Courier");
+    EXPECT_TRUE(screen->amountField(0)->hasFocus());
+}
+
+TEST_F(VoucherEntryTest, RefusalsWarningsAndApprovalHoldsReachTheForm) {
+    VoucherEntryScreen* screen = openPayment();
+    ASSERT_NE(screen, nullptr);
+    typeLines(screen, QStringLiteral("250"), QStringLiteral("250"));
+
+    const QString reserved = QStringLiteral("Voucher numbers starting with REV- are kept for reversals. Choose another number.");
+    for (const QString& number : {QStringLiteral("  rev-7"), QStringLiteral("REV-1 ")}) {
+        screen->numberField()->setText(number);
+        press(Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(screen->errorText(), reserved) << number.toStdString();
+    }
+    screen->numberField()->setText(QStringLiteral("   "));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(screen->errorText(), "Enter a voucher number.");
+
+    // A number already used is the gate's refusal, told as a sentence; the form keeps the lines.
+    VoucherRepository& vouchers = scope().vouchers();
+    const std::int64_t base = db().currencies().selectOne()->id;
+    vouchers.postVoucher(NewVoucher{.voucherType = VoucherType::payment,
+                                    .voucherNumber = QStringLiteral("P-9"),
+                                    .voucherDate = QDateTime(QDate(2025, 3, 1), QTime(0, 0)),
+                                    .lines = {VoucherLineInput{.ledgerId = cash_, .amountMinor = 700, .currencyId = base},
+                                              VoucherLineInput{.ledgerId = rent_, .amountMinor = -700, .currencyId = base}},
+                                    .operatorId = owner_});
+    screen->numberField()->setText(QStringLiteral("p-9"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isPosting() && !screen->errorText().isEmpty(); }, 10000));
+    EXPECT_TRUE(screen->errorText().startsWith("This voucher could not be posted — ")) << screen->errorText().toStdString();
+    EXPECT_EQ(screen->amountField(0)->text(), "250");
+
+    // The same lines as yesterday's voucher: asked first; Esc is a no and keeps everything.
+    vouchers.postVoucher(NewVoucher{.voucherType = VoucherType::payment,
+                                    .voucherNumber = QStringLiteral("P-10"),
+                                    .voucherDate = QDateTime(QDate(2025, 6, 14), QTime(0, 0)),
+                                    .lines = {VoucherLineInput{.ledgerId = rent_, .amountMinor = 25000, .currencyId = base},
+                                              VoucherLineInput{.ledgerId = cash_, .amountMinor = -25000, .currencyId = base}},
+                                    .operatorId = owner_});
+    screen->numberField()->setText(QStringLiteral("P-11"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    QDialog* dialog = waitForDialog("postingWarningDialog");
+    ASSERT_NE(dialog, nullptr) << screen->errorText().toStdString();
+    EXPECT_EQ(dialog->findChild<QLabel*>("title")->text(), "Possible duplicate");
+    run_->shoot(QStringLiteral("voucher-warning-en"), dialog);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+    backToWindow();
+    EXPECT_TRUE(screen->amountField(1)->hasFocus()) << "the focus returns to where it was";
+    EXPECT_TRUE(screen->errorText().isEmpty());
+    EXPECT_EQ(screen->numberField()->text(), "P-11");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE voucher_number = 'P-11'")), 0);
+
+    // Asked again; "Post anyway" posts it and the override is in the audit trail.
+    press(Qt::Key_Return, Qt::ControlModifier);
+    dialog = waitForDialog("postingWarningDialog");
+    ASSERT_NE(dialog, nullptr);
+    press(Qt::Key_Return);  // the focus rests on "Post anyway"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE voucher_number = 'P-11'")) == 1; }, 10000));
+    backToWindow();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM audit_compliance_log WHERE action = 'duplicate_warning_overridden'")), 1);
+
+    // At the type's threshold the voucher is held: announced, the form reset, nothing posted.
+    ApprovalRepository(db(), vouchers).setThreshold(1, BigInt(5000), VoucherType::payment);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(0)->hasFocus(); }, 10000));
+    typeLines(screen, QStringLiteral("50"), QStringLiteral("50"));
+    screen->numberField()->setText(QStringLiteral("P-12"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    dialog = waitForDialog("submittedForApprovalDialog");
+    ASSERT_NE(dialog, nullptr);
+    const QString message = dialog->findChild<QLabel*>("message")->text();
+    EXPECT_TRUE(message.startsWith("This voucher exceeds the configured approval threshold. It has not been posted — 1 approval(s)"))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("(request #%1).").arg(count(QStringLiteral("SELECT MAX(id) FROM approval_requests")))));
+    EXPECT_EQ(screen->rowCount(), 2);
+    EXPECT_TRUE(screen->amountField(0)->text().isEmpty());
+    run_->shoot(QStringLiteral("voucher-approval-en"), dialog);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+    backToWindow();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE voucher_number = 'P-12'")), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->numberField()->text().isEmpty(); }, 10000));
+}
+
+// The entry screen in Arabic and in the dark theme, for a person to look at.
+TEST_F(VoucherEntryTest, ScreenshotsInBothLanguagesAndThemes) {
+    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
+    for (const QString language : {"en", "ar"}) {
+        for (const QString mode : {"dark", "light"}) {
+            start({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
+            QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
+            VoucherEntryScreen* screen = openPayment();
+            ASSERT_NE(screen, nullptr);
+            const QString suffix = language + "-" + mode;
+            run_->shoot("voucher-empty-" + suffix);
+            typeLines(screen, QStringLiteral("120"), QStringLiteral("100"));
+            run_->shoot("voucher-unbalanced-" + suffix);
+            press(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                auto* approvals = qobject_cast<ApprovalsScreen*>(shell_->activeScreen());
+                return approvals && approvals->isLoaded();
+            }, 10000));
+            run_->shoot("approvals-" + suffix);
+        }
+    }
+}
+
+// A held payment is approved on the approvals screen by another manager and posted in the
+// requester's name; the requester may not approve it, and Esc in the comment dialog decides nothing.
+TEST_F(VoucherEntryTest, AHeldVoucherIsApprovedByAnotherManagerAndPostedInTheRequestersName) {
+    const std::int64_t mona = scope().operators().addOperator(owner_, QStringLiteral("Mona"), QStringLiteral("1357"), OperatorRole::manager);
+    ApprovalRepository(db(), scope().vouchers()).setThreshold(1, BigInt(5000), VoucherType::payment);
+    VoucherEntryScreen* screen = openPayment();
+    ASSERT_NE(screen, nullptr);
+    typeLines(screen, QStringLiteral("50"), QStringLiteral("50"));
+    screen->numberField()->setText(QStringLiteral("P-50"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_NE(waitForDialog("submittedForApprovalDialog"), nullptr);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+    backToWindow();
+
+    press(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+    auto* approvals = qobject_cast<ApprovalsScreen*>(shell_->activeScreen());
+    ASSERT_NE(approvals, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return approvals->isLoaded() && approvals->cards().size() == 1; }, 10000));
+    EXPECT_EQ(approvals->thresholdTexts(), QStringList{"Payment / Threshold: 5000 minor units — 1 tier(s)"});
+    run_->shoot(QStringLiteral("approvals-en"));
+
+    const auto decideOnCard = [&](const QString& comment, Qt::Key closeWith) {
+        QWidget* card = approvals->cards().front();
+        card->findChild<QPushButton*>("approve")->setFocus();
+        press(Qt::Key_Space);
+        ASSERT_NE(waitForDialog("approvalCommentDialog"), nullptr);
+        run_->typeText(comment);
+        press(closeWith);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+        backToWindow();
+    };
+    decideOnCard(QStringLiteral("looks fine"), Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM approval_actions")), 0) << "Esc is a cancel, never an approval";
+
+    decideOnCard(QStringLiteral("mine"), Qt::Key_Return);
+    QLabel* error = approvals->cards().front()->findChild<QLabel*>("error");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisibleTo(approvals); }, 10000));
+    EXPECT_EQ(error->text(),
+              "You submitted this voucher, so another manager or owner has to approve it. You can still reject it to withdraw it.");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE voucher_number = 'P-50'")), 0);
+
+    run_->context().operatorSession().signIn(mona);
+    shell_ = run_->waitFor<AppShell>(KelvaroApp::Page::shell);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        approvals = qobject_cast<ApprovalsScreen*>(shell_->activeScreen());
+        return approvals && approvals->isLoaded() && approvals->cards().size() == 1;
+    }, 10000));
+    decideOnCard(QStringLiteral("  ok  "), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE voucher_number = 'P-50'")) == 1; }, 10000));
+    EXPECT_EQ(count(QStringLiteral("SELECT operator_id FROM audit_compliance_log WHERE action = 'post' AND entity_id = "
+                                   "(SELECT id FROM vouchers WHERE voucher_number = 'P-50')")),
+              owner_);
+    EXPECT_EQ(db().customSelect(QStringLiteral("SELECT comment FROM approval_actions")).front().at(0).text(), "ok");
+    EXPECT_EQ(balance(rent_), BigInt(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return approvals->cards().empty(); }, 10000));
+}
+
+// On a sale the income ledger brings its treatment and the tax button its VAT row, recalculated
+// in place; the lines post with their VAT roles and rate.
+TEST_F(VoucherEntryTest, TheTaxButtonAddsAndRecalculatesTheSalesVatRow) {
+    const std::int64_t currency = db().currencies().selectOne()->id;
+    const auto groupOf = [&](const char* nature) {
+        return db().ledgerGroups().selectSingle(QStringLiteral("WHERE nature_type = ? AND parent_group_id IS NULL"), {QString::fromLatin1(nature)}).id;
+    };
+    const std::int64_t vat = scope().ledgers().createLedger(currency, groupOf("liability"), QStringLiteral("VAT Output"));
+    const std::int64_t sales = scope().ledgers().createLedger(currency, groupOf("income"), QStringLiteral("Sales Local"));
+    const std::int64_t customer = scope().ledgers().createLedger(currency, groupOf("asset"), QStringLiteral("Noor Stores"));
+    PartyDetailsInput rated;
+    rated.taxRatePercent = 15.0;
+    rated.taxLedgerId = vat;
+    scope().ledgers().updatePartyDetails(rated, sales, owner_);
+
+    press(Qt::Key_F8);
+    auto* screen = qobject_cast<VoucherEntryScreen*>(shell_->activeScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
+    chooseLedger(QStringLiteral("noor"));
+    ASSERT_EQ(screen->rowLedgerId(0), customer);
+    EXPECT_FALSE(screen->vatTreatmentBox(0)->isVisibleTo(screen)) << "an asset ledger on a sale has no VAT treatment";
+    run_->typeText(QStringLiteral("2300"));
+    press(Qt::Key_Return);
+    chooseLedger(QStringLiteral("sales"));
+    ASSERT_EQ(screen->rowLedgerId(1), sales);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->vatTreatmentBox(1)->isVisibleTo(screen); }, 10000));
+    EXPECT_EQ(screen->vatTreatmentBox(1)->currentText(), "Standard rated");
+    ASSERT_TRUE(screen->taxButton(1)->isVisibleTo(screen));
+    EXPECT_EQ(screen->taxButton(1)->text(), "Add tax (15.0%)");
+    QTest::keyClick(screen->taxButton(1), Qt::Key_Space);
+    EXPECT_EQ(screen->rowCount(), 2) << "no amount, no tax";
+    run_->typeText(QStringLiteral("1000"));
+    QTest::keyClick(screen->taxButton(1), Qt::Key_Space);
+    ASSERT_EQ(screen->rowCount(), 3);
+    EXPECT_TRUE(screen->rowIsTaxRow(2));
+    EXPECT_FALSE(screen->rowIsDebit(2));
+    EXPECT_EQ(screen->rowLedgerId(2), vat);
+    EXPECT_EQ(screen->amountField(2)->text(), "150.00");
+    EXPECT_EQ(screen->taxButton(1)->text(), "Recalculate tax (15.0%)");
+
+    screen->amountField(1)->setFocus();
+    screen->amountField(1)->selectAll();
+    run_->typeText(QStringLiteral("2000"));
+    QTest::keyClick(screen->taxButton(1), Qt::Key_Space);
+    ASSERT_EQ(screen->rowCount(), 3) << "the same tax row is updated";
+    EXPECT_EQ(screen->amountField(2)->text(), "300.00");
+    EXPECT_TRUE(screen->isBalanced());
+    run_->shoot(QStringLiteral("voucher-sales-vat-en"));
+
+    screen->ledgerField(0)->setFocus();
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM vouchers")) == 1 && !screen->isPosting(); }, 10000));
+    const auto lines = db().customSelect(QStringLiteral(
+        "SELECT ledger_id, vat_role, vat_treatment, vat_rate_percent FROM voucher_entries WHERE vat_role IS NOT NULL ORDER BY ledger_id"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].at(0).integer(), vat);
+    EXPECT_EQ(lines[0].at(1).text(), "vat");
+    EXPECT_EQ(lines[0].at(2).text(), "standardRated");
+    EXPECT_DOUBLE_EQ(lines[0].at(3).real(), 15.0);
+    EXPECT_EQ(lines[1].at(0).integer(), sales);
+    EXPECT_EQ(lines[1].at(1).text(), "taxable");
+    EXPECT_EQ(balance(vat), BigInt(-30000));
+}
