@@ -4,7 +4,7 @@
 #include "core/errors/friendly_error_message.h"
 #include "core/localization/accounting_labels.h"
 #include "core/money/money.h"
-#include "core/money/percent_of.h"
+#include "data/repositories/vat_return/percent_of.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
