@@ -5,8 +5,8 @@
 // transaction, with the period's attributed sales summed by one query. Then the wages file of
 // that run.
 //
-// Counters: the run's wall time (the whole run, refusals and computation included, holds one
-// write transaction, so this is also its hold time), the raw floor, run/raw, and the wages file.
+// Counters: the run's wall time, the statements it runs and how long it holds the write lock
+// (counted by the connection), each beside the raw floor's, run/raw, and the wages file.
 
 #include "data/db/seed/default_chart_of_accounts.h"
 #include "data/hr/employee_repository.h"
@@ -130,12 +130,20 @@ std::unique_ptr<Books> makeBooks() {
 
 // The floor: the period's attributed sales summed in one query, then the run, its lines and a
 // three-line journal inserted with prepared statements in one transaction.
-double rawRun(const Books& books, int round) {
+struct RawCost {
+    double seconds = 0, holdSeconds = 0;
+    int statements = 0;
+};
+
+RawCost rawRun(const Books& books, int round) {
     sqlite3* raw = nullptr;
     sqlite3_open(QDir(books.temp.folders().documents).filePath(QStringLiteral("company_0000cccc.sqlite")).toUtf8().constData(), &raw);
+    RawCost cost;
     QElapsedTimer timer;
     timer.start();
     exec(raw, "BEGIN IMMEDIATE");
+    QElapsedTimer hold;
+    hold.start();
     sqlite3_stmt* sum = nullptr;
     sqlite3_prepare_v2(raw, "SELECT v.employee_id, SUM(e.amount_minor) FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
                             "WHERE v.status = 'posted' AND v.voucher_date >= ? AND v.voucher_date < ? AND v.voucher_type = 'sales' "
@@ -145,9 +153,11 @@ double rawRun(const Books& books, int round) {
     while (sqlite3_step(sum) == SQLITE_ROW) {
     }
     sqlite3_finalize(sum);
+    ++cost.statements;
     const QByteArray run = "INSERT INTO payroll_runs (period_label, period_start, period_end, created_by_operator_id) VALUES ('raw-" +
                            QByteArray::number(round) + "', 0, 0, " + QByteArray::number(books.manager) + ")";
     exec(raw, run.constData());
+    ++cost.statements;
     const std::int64_t runId = sqlite3_last_insert_rowid(raw);
     sqlite3_stmt* line = nullptr;
     sqlite3_prepare_v2(raw, "INSERT INTO payroll_run_lines (payroll_run_id, employee_id, base_salary_minor, commission_minor, "
@@ -157,12 +167,14 @@ double rawRun(const Books& books, int round) {
         sqlite3_bind_int64(line, 2, id);
         sqlite3_step(line);
         sqlite3_reset(line);
+        ++cost.statements;
     }
     sqlite3_finalize(line);
     exec(raw, "ROLLBACK");
-    const double elapsed = timer.nsecsElapsed() / 1e9;
+    cost.holdSeconds = hold.nsecsElapsed() / 1e9;
+    cost.seconds = timer.nsecsElapsed() / 1e9;
     sqlite3_close(raw);
-    return elapsed;
+    return cost;
 }
 
 void BM_RunPayroll(benchmark::State& state) {
@@ -173,7 +185,8 @@ void BM_RunPayroll(benchmark::State& state) {
     VoucherRepository vouchers(db, std::nullopt, &guard);
     PayrollRepository payroll(db, vouchers, guard);
     int round = 0;
-    double ratio = 0, rawTotal = 0, runTotal = 0, fileTotal = 0;
+    double ratio = 0, rawTotal = 0, runTotal = 0, fileTotal = 0, holdTotal = 0, rawHoldTotal = 0;
+    double statementsTotal = 0, rawStatementsTotal = 0;
     for (auto _ : state) {
         ++round;
         PayrollRunRequest request{.currencyId = books->currency,
@@ -185,10 +198,18 @@ void BM_RunPayroll(benchmark::State& state) {
                                   .salaryPayableLedgerId = books->payable,
                                   .gosiExpenseLedgerId = books->gosiExpense,
                                   .gosiPayableLedgerId = books->gosiPayable};
+        db.onWorker([&] { db.connection().startCounting(); });
         QElapsedTimer timer;
         timer.start();
         const std::int64_t runId = payroll.runPayroll(request);
         const double runSeconds = timer.nsecsElapsed() / 1e9;
+        const SqliteConnection::Cost cost = db.onWorker([&] {
+            const SqliteConnection::Cost counted = db.connection().counted();
+            db.connection().stopCounting();
+            return counted;
+        });
+        statementsTotal += static_cast<double>(cost.statements);
+        holdTotal += std::chrono::duration<double>(cost.writeHold).count();
         timer.restart();
         const auto lines = payroll.linesWithEmployees(runId);
         CompanyProfileData profile;
@@ -199,14 +220,20 @@ void BM_RunPayroll(benchmark::State& state) {
         const QString file = WpsWagesFile::build(2, QStringLiteral("WPS"), lines, profile, PayrollRun{}, request.periodEnd);
         benchmark::DoNotOptimize(file);
         fileTotal += timer.nsecsElapsed() / 1e9;
-        const double rawSeconds = rawRun(*books, round);
+        const RawCost rawCost = rawRun(*books, round);
         runTotal += runSeconds;
-        rawTotal += rawSeconds;
+        rawTotal += rawCost.seconds;
+        rawHoldTotal += rawCost.holdSeconds;
+        rawStatementsTotal += rawCost.statements;
         ratio = runTotal / rawTotal;
     }
     state.counters["run_s"] = runTotal / round;
     state.counters["raw_s"] = rawTotal / round;
     state.counters["run/raw"] = ratio;
+    state.counters["run_statements"] = statementsTotal / round;
+    state.counters["raw_statements"] = rawStatementsTotal / round;
+    state.counters["run_hold_s"] = holdTotal / round;
+    state.counters["raw_hold_s"] = rawHoldTotal / round;
     state.counters["wages_file_s"] = fileTotal / round;
 }
 BENCHMARK(BM_RunPayroll)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 constexpr int kMargin = 16;
 constexpr int kPaddingH = 18;
@@ -46,11 +48,14 @@ void AppMessenger::place() {
     const QWidget* window = parentWidget();
     if (!window) return;
     setFont(AppTheme::of(this).typography().body.font());
-    const QFontMetrics metrics(font());
+    const QFontMetricsF metrics(font());
     const int available = std::max(120, std::min(kMaxWidth, window->width() - 2 * kMargin));
-    const int textWidth = std::min(metrics.horizontalAdvance(text_), available - 2 * kPaddingH);
+    // The text's advance is fractional; rounded to the nearest pixel it can fall short of what
+    // the elision measures, which would cut a notice that fits. Round up instead.
+    const int advance = static_cast<int>(std::ceil(metrics.horizontalAdvance(text_)));
+    const int textWidth = std::min(advance, available - 2 * kPaddingH);
     const int w = textWidth + 2 * kPaddingH;
-    const int h = metrics.height() + 2 * kPaddingV;
+    const int h = static_cast<int>(std::ceil(metrics.height())) + 2 * kPaddingV;
     setGeometry((window->width() - w) / 2, window->height() - h - kMargin, w, h);
 }
 
@@ -65,9 +70,13 @@ void AppMessenger::paintEvent(QPaintEvent*) {
     p.drawPath(path);
     p.setPen(theme.scheme().onSurface);
     p.setFont(font());
-    const QRect textRect = rect().adjusted(kPaddingH, 0, -kPaddingH, 0);
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextSingleLine,
-               QFontMetrics(font()).elidedText(text_, Qt::ElideRight, textRect.width()));
+    p.drawText(textRect(), Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextSingleLine, shownText());
+}
+
+QRect AppMessenger::textRect() const { return rect().adjusted(kPaddingH, 0, -kPaddingH, 0); }
+
+QString AppMessenger::shownText() const {
+    return QFontMetrics(font()).elidedText(text_, Qt::ElideRight, textRect().width());
 }
 
 bool AppMessenger::eventFilter(QObject* watched, QEvent* event) {

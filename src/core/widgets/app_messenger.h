@@ -18,6 +18,8 @@ public:
     void hideCurrent();
     // The notice now on screen, or empty.
     QString currentText() const { return isVisible() ? text_ : QString(); }
+    // The notice as it is drawn: elided only where it is wider than the window allows.
+    QString shownText() const;
 
     // The messenger of the window holding `widget`, or none.
     static AppMessenger* of(const QWidget* widget);
@@ -29,6 +31,7 @@ protected:
 
 private:
     void place();
+    QRect textRect() const;
 
     QString text_;
     QTimer hideTimer_;

@@ -1,4 +1,5 @@
 #include "core/errors/friendly_error_message.h"
+#include "core/widgets/app_messenger.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
@@ -143,4 +144,35 @@ TEST(UncaughtErrorNotice, TheNewestNoticeReplacesTheOlderAndNothingShowsWithoutA
     EXPECT_EQ(scope.messenger()->currentText(),
               friendlyErrorMessage(AppLanguage::english,
                                    std::make_exception_ptr(std::runtime_error("readonly database"))));
+}
+
+TEST(AppMessenger, ANoticeThatFitsTheWindowIsShownWholeAndOnlyALongOneIsCut) {
+    const std::vector<QString> shortNotices = {
+        QStringLiteral("Wages file saved."),  QStringLiteral("Saved."),
+        QStringLiteral("Voucher posted."),    QStringLiteral("Payroll run saved."),
+        QStringLiteral("Copied to the clipboard."), QStringLiteral("Employee deactivated."),
+        QStringLiteral("Backup restored."),   QStringLiteral("Report exported as PDF."),
+        QStringLiteral("تم حفظ ملف الأجور."), QStringLiteral("تم ترحيل السند."),
+    };
+    for (const auto& theme : {AppTheme::light(), AppTheme::dark()}) {
+        TestUiScope scope(theme);
+        scope.show();
+        AppMessenger& messenger = *scope.messenger();
+        for (const int width : {640, 421, 333, 260}) {
+            scope.resize(width, 480);
+            for (const QString& text : shortNotices) {
+                messenger.showMessage(text);
+                EXPECT_EQ(messenger.shownText(), text) << width;
+                EXPECT_LE(messenger.geometry().right(), scope.width()) << width;
+            }
+        }
+        scope.resize(400, 480);
+        const QString longNotice = QStringLiteral("The wages file could not be written because the folder is read-only; ") +
+                                   QStringLiteral("choose another folder and save it again.");
+        messenger.showMessage(longNotice);
+        EXPECT_LT(messenger.shownText().size(), longNotice.size());
+        EXPECT_TRUE(messenger.shownText().startsWith(QStringLiteral("The wages file could not"))) << messenger.shownText().toStdString();
+        EXPECT_LE(messenger.width(), scope.width());
+        EXPECT_EQ(messenger.currentText(), longNotice);
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace {
@@ -120,6 +122,7 @@ void SqliteConnection::bind(sqlite3_stmt* stmt, const SqlParams& params) {
 void SqliteConnection::queryEach(const QString& sql, const SqlParams& params,
                                  const std::function<void(const ResultRow&)>& onRow) {
     sqlite3_stmt* stmt = prepare(sql);
+    if (cost_) ++cost_->statements;
     StatementReset reset(stmt);
     bind(stmt, params);
     const auto& names = columnNames_.at(stmt);
@@ -142,6 +145,16 @@ std::vector<ResultRow> SqliteConnection::query(const QString& sql, const SqlPara
 }
 
 int SqliteConnection::execute(const QString& sql, const SqlParams& params) {
+    if (!cost_) return run(sql, params);
+    ++cost_->statements;
+    // Inside a transaction the lock is timed as a whole; outside one, a write holds it for itself.
+    if (depth_ > 0 || sqlite3_stmt_readonly(prepare(sql))) return run(sql, params);
+    const auto start = std::chrono::steady_clock::now();
+    const auto timed = qScopeGuard([&] { if (cost_) cost_->writeHold += std::chrono::steady_clock::now() - start; });
+    return run(sql, params);
+}
+
+int SqliteConnection::run(const QString& sql, const SqlParams& params) {
     sqlite3_stmt* stmt = prepare(sql);
     StatementReset reset(stmt);
     bind(stmt, params);
@@ -155,9 +168,10 @@ std::int64_t SqliteConnection::lastInsertRowId() const { return sqlite3_last_ins
 
 void SqliteConnection::begin(bool immediate) {
     if (depth_ == 0) {
-        execute(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        run(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        if (cost_) transactionStart_ = std::chrono::steady_clock::now();
     } else {
-        execute(QStringLiteral("SAVEPOINT s%1").arg(depth_));
+        run(QStringLiteral("SAVEPOINT s%1").arg(depth_));
         changed_.emplace_back();
     }
     ++depth_;
@@ -165,9 +179,11 @@ void SqliteConnection::begin(bool immediate) {
 
 void SqliteConnection::commit() {
     if (depth_ == 1) {
-        execute(QStringLiteral("COMMIT"));
+        const bool wrote = cost_ && holdsWriteLock();
+        run(QStringLiteral("COMMIT"));
+        if (wrote) cost_->writeHold += std::chrono::steady_clock::now() - transactionStart_;
     } else {
-        execute(QStringLiteral("RELEASE SAVEPOINT s%1").arg(depth_ - 1));
+        run(QStringLiteral("RELEASE SAVEPOINT s%1").arg(depth_ - 1));
         QSet<QString> inner = std::move(changed_.back());
         changed_.pop_back();
         changed_.back().unite(inner);
@@ -179,12 +195,14 @@ void SqliteConnection::rollback() {
     undoneAt_ = ++writeSerial_;
     if (depth_ == 1) {
         // SQLite may already have rolled back on its own (after some errors); that is not a failure.
-        if (!sqlite3_get_autocommit(db_)) execute(QStringLiteral("ROLLBACK"));
+        const bool wrote = cost_ && holdsWriteLock();
+        if (!sqlite3_get_autocommit(db_)) run(QStringLiteral("ROLLBACK"));
+        if (wrote) cost_->writeHold += std::chrono::steady_clock::now() - transactionStart_;
         changed_.assign(1, QSet<QString>());
     } else {
         const QString name = QStringLiteral("s%1").arg(depth_ - 1);
-        execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
-        execute(QStringLiteral("RELEASE SAVEPOINT ") + name);
+        run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+        run(QStringLiteral("RELEASE SAVEPOINT ") + name);
         changed_.pop_back();
     }
     --depth_;
@@ -208,6 +226,16 @@ bool SqliteConnection::writtenOrUndoneSince(std::uint64_t serial, const std::vec
         return found != writtenAt_.end() && found->second > serial;
     });
 }
+
+void SqliteConnection::startCounting() {
+    cost_ = std::make_unique<Cost>();
+    // A transaction already open is timed from here on.
+    transactionStart_ = std::chrono::steady_clock::now();
+}
+
+void SqliteConnection::stopCounting() { cost_.reset(); }
+
+bool SqliteConnection::holdsWriteLock() const { return sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE; }
 
 std::int64_t SqliteConnection::dataVersion() {
     const auto rows = query(QStringLiteral("PRAGMA data_version;"));

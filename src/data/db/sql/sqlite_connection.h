@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,12 +56,28 @@ public:
     // SQLite's count of changes committed by other connections to the file.
     std::int64_t dataVersion();
 
+    // What a stretch of work cost the file: the statements run for callers (transaction control
+    // not included) and the time the connection held the write lock, from BEGIN IMMEDIATE to the
+    // outermost COMMIT or ROLLBACK, plus each write run outside a transaction. Counting is off
+    // until asked for, so ordinary work pays one untaken branch per statement.
+    struct Cost {
+        std::uint64_t statements = 0;
+        std::chrono::nanoseconds writeHold{0};
+    };
+    // Starts counting from zero; counting stays on until `stopCounting`.
+    void startCounting();
+    void stopCounting();
+    // What was counted since `startCounting` (zero when counting never started).
+    Cost counted() const { return cost_ ? *cost_ : Cost{}; }
+
     int userVersion();
     void setUserVersion(int version);
     void setBusyTimeout(int milliseconds);
 
 private:
     sqlite3_stmt* prepare(const QString& sql);
+    int run(const QString& sql, const SqlParams& params = {});
+    bool holdsWriteLock() const;
     void bind(sqlite3_stmt* stmt, const SqlParams& params);
     [[noreturn]] void fail(int code) const;
     static void onUpdate(void* self, int op, const char* database, const char* table, long long rowid);
@@ -75,4 +92,6 @@ private:
     std::uint64_t writeSerial_ = 0;
     std::uint64_t undoneAt_ = 0;
     std::unordered_map<std::string, std::uint64_t> writtenAt_;
+    std::unique_ptr<Cost> cost_;
+    std::chrono::steady_clock::time_point transactionStart_;
 };

@@ -175,3 +175,58 @@ TEST(TableWatchTest, AWatchedQueryRerunsWhenItsTablesChange) {
 }
 
 }  // namespace
+
+TEST(SqlCostTest, CountsCallersStatementsAndTheTimeTheWriteLockIsHeld) {
+    TestCompany company;
+    AppDatabase& db = company.db();
+    db.customStatement(QStringLiteral("CREATE TABLE scratch (x INTEGER)"));
+    const auto counted = [&] { return db.onWorker([&] { return db.connection().counted(); }); };
+    const auto restart = [&] { db.onWorker([&] { db.connection().startCounting(); }); };
+    const auto insert = [&](int x) { db.customStatement(QStringLiteral("INSERT INTO scratch (x) VALUES (?)"), {x}); };
+
+    EXPECT_EQ(counted().statements, 0u) << "nothing is counted until asked";
+
+    // Inserts in one transaction with a savepoint inside: one statement each, BEGIN, SAVEPOINT,
+    // RELEASE and COMMIT not counted, and the lock held for the whole transaction.
+    restart();
+    db.transaction([&] {
+        for (int x = 0; x < 20; ++x) insert(x);
+        db.transaction([&] { for (int x = 0; x < 5; ++x) insert(x); });
+    });
+    SqliteConnection::Cost cost = counted();
+    EXPECT_EQ(cost.statements, 25u);
+    EXPECT_GT(cost.writeHold.count(), 0);
+
+    // A rolled-back transaction held the lock as long as a committed one.
+    restart();
+    EXPECT_THROW(db.transaction([&] {
+        insert(1);
+        throw std::runtime_error("undo");
+    }), std::runtime_error);
+    cost = counted();
+    EXPECT_EQ(cost.statements, 1u);
+    EXPECT_GT(cost.writeHold.count(), 0);
+
+    // Reads, alone or in a deferred transaction, take no write lock.
+    restart();
+    EXPECT_EQ(db.customSelect(QStringLiteral("SELECT COUNT(*) FROM scratch")).front().at(0).integer(), 25);
+    db.onWorker([&] {
+        SqliteConnection& connection = db.connection();
+        connection.begin(false);
+        connection.query(QStringLiteral("SELECT x FROM scratch"));
+        connection.commit();
+    });
+    cost = counted();
+    EXPECT_EQ(cost.statements, 2u);
+    EXPECT_EQ(cost.writeHold.count(), 0);
+
+    // A write outside a transaction holds the lock for itself.
+    insert(7);
+    cost = counted();
+    EXPECT_EQ(cost.statements, 3u);
+    EXPECT_GT(cost.writeHold.count(), 0);
+
+    db.onWorker([&] { db.connection().stopCounting(); });
+    insert(8);
+    EXPECT_EQ(counted().statements, 0u);
+}
