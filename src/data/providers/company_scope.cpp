@@ -7,7 +7,10 @@
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/ledger_repository.h"
 #include "data/repositories/operator_repository.h"
+#include "data/repositories/recurring_voucher_repository.h"
+#include "data/repositories/reference_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
+#include "data/repositories/voucher_repository.h"
 
 #include <QDebug>
 
@@ -16,7 +19,7 @@ CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, Oper
     : state_(std::move(state)), signedInOperator_(std::move(signedInOperator)), clock_(std::move(clock)) {}
 
 CompanyScope::~CompanyScope() {
-    if (!operators_ && !ledgers_ && !currencies_ && !costCentres_) return;
+    if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !referenceVouchers_ && !recurringVouchers_) return;
     // A job of a screen that has gone may still be running against these repositories; an empty
     // job queued behind it returns only once it has finished.
     try {
@@ -64,4 +67,17 @@ CostCentreRepository& CompanyScope::costCentres() {
 ReportsRepository& CompanyScope::reports() {
     if (!reports_) reports_ = std::make_unique<ReportsRepository>(database(), clock_);
     return *reports_;
+}
+
+ReferenceVoucherRepository& CompanyScope::referenceVouchers() {
+    if (!referenceVouchers_) referenceVouchers_ = std::make_unique<ReferenceVoucherRepository>(database(), &accessGuard(), clock_);
+    return *referenceVouchers_;
+}
+
+RecurringVoucherRepository& CompanyScope::recurringVouchers() {
+    if (!recurringVouchers_) {
+        recurringPostingGate_ = std::make_unique<VoucherRepository>(database(), state_->period, &accessGuard(), clock_);
+        recurringVouchers_ = std::make_unique<RecurringVoucherRepository>(database(), *recurringPostingGate_, &accessGuard(), clock_);
+    }
+    return *recurringVouchers_;
 }

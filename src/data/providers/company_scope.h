@@ -15,7 +15,10 @@ class CostCentreRepository;
 class CurrencyRepository;
 class LedgerRepository;
 class OperatorRepository;
+class RecurringVoucherRepository;
+class ReferenceVoucherRepository;
 class ReportsRepository;
+class VoucherRepository;
 
 // Everything built over the books of one open company fiscal year: the database, the counter of
 // its committed changes and the repositories, each built on first use. A new scope is made for
@@ -49,6 +52,8 @@ public:
     CurrencyRepository& currencies();
     CostCentreRepository& costCentres();
     ReportsRepository& reports();
+    ReferenceVoucherRepository& referenceVouchers();
+    RecurringVoucherRepository& recurringVouchers();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -61,4 +66,8 @@ private:
     std::unique_ptr<CurrencyRepository> currencies_;
     std::unique_ptr<CostCentreRepository> costCentres_;
     std::unique_ptr<ReportsRepository> reports_;
+    std::unique_ptr<ReferenceVoucherRepository> referenceVouchers_;
+    // The posting gate the recurring templates post through.
+    std::unique_ptr<VoucherRepository> recurringPostingGate_;
+    std::unique_ptr<RecurringVoucherRepository> recurringVouchers_;
 };
