@@ -7,6 +7,8 @@
 #include "features/ledgers/presentation/ledger_list_screen.h"
 #include "features/operators/presentation/manage_operators_screen.h"
 #include "features/shell/presentation/placeholder_screen.h"
+#include "features/vouchers/presentation/recurring_vouchers_screen.h"
+#include "features/vouchers/presentation/reference_voucher_entry_screen.h"
 #include "l10n/app_localizations.h"
 
 OperatorPermissions::Predicate requiredRoleFor(WorkspaceTabType type) {
@@ -29,6 +31,11 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::ledgerList: return new LedgerListScreen(context, scope, parent);
     case WorkspaceTabType::currencies: return new CurrencyScreen(context, scope, parent);
     case WorkspaceTabType::costCentres: return new CostCentresScreen(context, scope, parent);
+    case WorkspaceTabType::salesOrder: return new ReferenceVoucherEntryScreen(context, scope, VoucherType::salesOrder, parent);
+    case WorkspaceTabType::purchaseOrder: return new ReferenceVoucherEntryScreen(context, scope, VoucherType::purchaseOrder, parent);
+    case WorkspaceTabType::deliveryNote: return new ReferenceVoucherEntryScreen(context, scope, VoucherType::deliveryNote, parent);
+    case WorkspaceTabType::receiptNote: return new ReferenceVoucherEntryScreen(context, scope, VoucherType::receiptNote, parent);
+    case WorkspaceTabType::recurringVouchers: return new RecurringVouchersScreen(context, scope, parent);
     default: break;
     }
     // Kinds whose screens are not built yet show their title. A voucher tab is titled as its
