@@ -37,6 +37,7 @@ protected:
         run_.context().operatorSession().signIn(owner_);
         shell_ = run_.waitFor<AppShell>(KelvaroApp::Page::shell);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->currentRole() == OperatorRole::owner; }, 10000));
+        addLedgers();
         ASSERT_TRUE(QTest::qWaitFor([&] { return shell_->hasFocus(); }, 10000));
     }
 
@@ -44,6 +45,15 @@ protected:
     AppDatabase& db() { return scope().database(); }
     std::int64_t count(const char* table) {
         return db().customSelect(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).front().at(0).integer();
+    }
+    // A customer, a cash ledger and an expense ledger, so that parties and template lines have ledgers to choose.
+    void addLedgers() {
+        const std::int64_t currency = db().currencies().selectOne()->id;
+        for (const auto& [name, group] : {std::pair{"Customer A", "Assets"}, std::pair{"Cash", "Assets"}, std::pair{"Rent", "Expenses"}}) {
+            const std::int64_t groupId =
+                db().customSelect(QStringLiteral("SELECT id FROM ledger_groups WHERE name = ?"), {QString::fromLatin1(group)}).front().at(0).integer();
+            db().ledgers().insert(LedgersCompanion::insert(QString::fromLatin1(name), groupId, currency));
+        }
     }
     void addStockItems() {
         const std::int64_t unit = db().units().insert(UnitsCompanion::insert(QStringLiteral("Piece"), QStringLiteral("pc")));
@@ -68,8 +78,8 @@ protected:
     static void choose(QComboBox* box, int index) {
         box->setFocus();
         if (box->currentIndex() < 0) QTest::keyClick(box, Qt::Key_Down);
-        while (box->currentIndex() < index) QTest::keyClick(box, Qt::Key_Down);
-        while (box->currentIndex() > index) QTest::keyClick(box, Qt::Key_Up);
+        for (int i = 0; i < 50 && box->currentIndex() < index; ++i) QTest::keyClick(box, Qt::Key_Down);
+        for (int i = 0; i < 50 && box->currentIndex() > index; ++i) QTest::keyClick(box, Qt::Key_Up);
         ASSERT_EQ(box->currentIndex(), index);
     }
     static void pressButton(QPushButton* button) {
@@ -130,7 +140,7 @@ TEST_F(VoucherScreensTest, AnOrderAndANoteAreEnteredFromTheKeyboardAndTheOrderIs
     pressButton(order->addItemButton());
     ASSERT_EQ(order->lineCount(), 2);
     typeInto(child<QLineEdit>(order, "quantity", 1), QStringLiteral("7"));  // no item chosen: the row is left out
-    choose(child<QComboBox>(order, "party"), 2);
+    choose(child<QComboBox>(order, "party"), 1);
     order->numberField()->clear();
     typeInto(order->numberField(), QStringLiteral(" rev-12"));
     pressButton(order->postButton());
@@ -192,8 +202,8 @@ TEST_F(VoucherScreensTest, AMonthlyTemplateIsCreatedAndPostedFromItsDueTile) {
     typeInto(child<QLineEdit>(form, "templateName"), QStringLiteral("Office rent"));
     pressButton(create);
     EXPECT_EQ(child<QLabel>(form, "error")->text(), "Select a ledger for every line");
-    choose(child<QComboBox>(form, "ledger", 0), 3);
-    choose(child<QComboBox>(form, "ledger", 1), 0);
+    choose(child<QComboBox>(form, "ledger", 0), 2);
+    choose(child<QComboBox>(form, "ledger", 1), 1);
     pressButton(child<QPushButton>(form, "addLine"));
     EXPECT_TRUE(child<QPushButton>(form, "debit", 2)->isChecked()) << "a third line is a debit line";
     pressButton(child<QPushButton>(form, "removeLine", 2));
