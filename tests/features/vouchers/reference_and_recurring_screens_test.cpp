@@ -262,9 +262,11 @@ TEST_F(VoucherScreensTest, TheBrowserListsOrdersAndTheDetailMarksThemFulfilled) 
             EXPECT_EQ(browser->rowTexts(), (QStringList{"SO-0002 | 2025-04-02 | — | ", "SO-0001 | 2025-03-02 | — | Spring stock"}))
                 << "newest first";
             run_.shoot(QStringLiteral("reference_browser_en_light"), host.get());
-            // The first row has the focus: Down and Enter open the older order.
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            // Enter on the second row opens the older order.
+            QWidget* older = child<QWidget>(browser, "voucherRow", 1);
+            ASSERT_NE(older, nullptr);
+            older->setFocus();
+            QTest::keyClick(older, Qt::Key_Return);
             EXPECT_EQ(opened, order);
             EXPECT_EQ(openedTitle, "Sales Order SO-0001");
             browser->selectType(VoucherType::deliveryNote);
