@@ -12,6 +12,8 @@
 #include "data/repositories/fixed_asset_repository.h"
 #include "data/repositories/ledger_repository.h"
 #include "data/repositories/operator_repository.h"
+#include "data/repositories/recurring_voucher_repository.h"
+#include "data/repositories/reference_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
 #include "data/repositories/voucher_repository.h"
 
@@ -24,7 +26,7 @@ CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, Oper
 
 CompanyScope::~CompanyScope() {
     if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_ &&
-        !vouchers_) {
+        !vouchers_ && !referenceVouchers_ && !recurringVouchers_) {
         return;
     }
     // A job of a screen that has gone may still be running against these repositories; an empty
@@ -108,4 +110,16 @@ VoucherRepository& CompanyScope::vouchers() {
 ApprovalRepository& CompanyScope::approvals() {
     if (!approvals_) approvals_ = std::make_unique<ApprovalRepository>(database(), vouchers(), &accessGuard(), clock_);
     return *approvals_;
+}
+
+ReferenceVoucherRepository& CompanyScope::referenceVouchers() {
+    if (!referenceVouchers_) referenceVouchers_ = std::make_unique<ReferenceVoucherRepository>(database(), &accessGuard(), clock_);
+    return *referenceVouchers_;
+}
+
+RecurringVoucherRepository& CompanyScope::recurringVouchers() {
+    if (!recurringVouchers_) {
+        recurringVouchers_ = std::make_unique<RecurringVoucherRepository>(database(), vouchers(), &accessGuard(), clock_);
+    }
+    return *recurringVouchers_;
 }

@@ -20,6 +20,8 @@ class CurrencyRepository;
 class FixedAssetRepository;
 class LedgerRepository;
 class OperatorRepository;
+class RecurringVoucherRepository;
+class ReferenceVoucherRepository;
 class ReportsRepository;
 class VoucherRepository;
 
@@ -64,6 +66,8 @@ public:
     VoucherRepository& vouchers();
     // Thresholds, held vouchers and the decisions on them.
     ApprovalRepository& approvals();
+    ReferenceVoucherRepository& referenceVouchers();
+    RecurringVoucherRepository& recurringVouchers();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -83,4 +87,6 @@ private:
     std::unique_ptr<VoucherRepository> vouchers_;
     std::unique_ptr<FixedAssetRepository> fixedAssets_;
     std::unique_ptr<ApprovalRepository> approvals_;
+    std::unique_ptr<ReferenceVoucherRepository> referenceVouchers_;
+    std::unique_ptr<RecurringVoucherRepository> recurringVouchers_;
 };

@@ -29,10 +29,10 @@ TEST(PostingAcknowledgementsTest, EachAcceptedWarningAddsItsOwnFlagAndKeepsTheOt
     const CreditLimitWarningException credit(CreditLimitWarning{QStringLiteral("Noor"), BigInt(150000), BigInt(100000), true, 40});
     const DuplicateSupplierInvoiceException invoice(DuplicateInvoiceMatch{9, QStringLiteral("INV-9"), kMay1, {}});
 
-    const PostingAcknowledgements both = PostingAcknowledgements{}.accepting(duplicate).accepting(credit);
+    const PostingAcknowledgements both = accepting(accepting(PostingAcknowledgements{}, duplicate), credit);
     EXPECT_EQ(both, (PostingAcknowledgements{true, true, false}));
-    EXPECT_EQ(both.accepting(credit), both) << "a flag once set stays set";
-    EXPECT_EQ(PostingAcknowledgements{}.accepting(invoice), (PostingAcknowledgements{false, false, true}));
+    EXPECT_EQ(accepting(both, credit), both) << "a flag once set stays set";
+    EXPECT_EQ(accepting(PostingAcknowledgements{}, invoice), (PostingAcknowledgements{false, false, true}));
 }
 
 TEST(PostingWarningTextTest, EachWarningReadsWithItsValuesInBothLanguages) {

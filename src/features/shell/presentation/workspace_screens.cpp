@@ -14,6 +14,8 @@
 #include "features/organization/presentation/approvals_screen.h"
 #include "features/shell/presentation/placeholder_screen.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
+#include "features/vouchers/presentation/recurring_vouchers_screen.h"
+#include "features/vouchers/presentation/reference_voucher_entry_screen.h"
 #include "l10n/app_localizations.h"
 
 OperatorPermissions::Predicate requiredRoleFor(WorkspaceTabType type) {
@@ -50,14 +52,14 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::purchase:
     case WorkspaceTabType::creditNote:
     case WorkspaceTabType::debitNote: return new VoucherEntryScreen(context, scope, *voucherTypeOf(tab.type), parent);
+    case WorkspaceTabType::salesOrder: return new ReferenceVoucherEntryScreen(context, scope, VoucherType::salesOrder, parent);
+    case WorkspaceTabType::purchaseOrder: return new ReferenceVoucherEntryScreen(context, scope, VoucherType::purchaseOrder, parent);
+    case WorkspaceTabType::deliveryNote: return new ReferenceVoucherEntryScreen(context, scope, VoucherType::deliveryNote, parent);
+    case WorkspaceTabType::receiptNote: return new ReferenceVoucherEntryScreen(context, scope, VoucherType::receiptNote, parent);
+    case WorkspaceTabType::recurringVouchers: return new RecurringVouchersScreen(context, scope, parent);
     default: break;
     }
-    // Kinds whose screens are not built yet show their title. A voucher tab is titled as its
-    // entry screen will be ("Sales Order").
-    if (const std::optional<VoucherType> voucher = voucherTypeOf(tab.type)) {
-        return new PlaceholderScreen(voucherScreenTitle(AppLanguage::english, *voucher),
-                                     voucherScreenTitle(AppLanguage::arabic, *voucher), parent);
-    }
+    // Kinds whose screens are not built yet show their title.
     return new PlaceholderScreen(workspaceTabLabelEnglish(tab.type),
                                  workspaceTabLabel(lookupAppLocalizations(QLocale(QLocale::Arabic)), tab.type), parent);
 }

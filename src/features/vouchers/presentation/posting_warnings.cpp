@@ -31,8 +31,8 @@ StyledLabel* heading(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-PostingAcknowledgements PostingAcknowledgements::accepting(const PostingWarningException& warning) const {
-    PostingAcknowledgements next = *this;
+PostingAcknowledgements accepting(PostingAcknowledgements acknowledged, const PostingWarningException& warning) {
+    PostingAcknowledgements next = acknowledged;
     if (dynamic_cast<const PossibleDuplicateVoucherException*>(&warning)) next.duplicateWarning = true;
     if (dynamic_cast<const CreditLimitWarningException*>(&warning)) next.creditWarning = true;
     if (dynamic_cast<const DuplicateSupplierInvoiceException*>(&warning)) next.duplicateInvoiceWarning = true;

@@ -2,6 +2,7 @@
 
 #include "core/localization/app_language.h"
 #include "data/db/tables/currencies_table.h"
+#include "data/repositories/posting_acknowledgements.h"
 
 #include <QString>
 
@@ -12,17 +13,8 @@ class PostingWarningException;
 class QDialog;
 class QWidget;
 
-// The posting warnings the operator has chosen to override so far. A first attempt overrides none;
-// each "Post anyway" adds the warning just asked, and all of them travel with the next attempt.
-struct PostingAcknowledgements {
-    bool duplicateWarning = false;
-    bool creditWarning = false;
-    bool duplicateInvoiceWarning = false;
-
-    PostingAcknowledgements accepting(const PostingWarningException& warning) const;
-
-    bool operator==(const PostingAcknowledgements&) const = default;
-};
+// `acknowledged` with the warning just asked added.
+PostingAcknowledgements accepting(PostingAcknowledgements acknowledged, const PostingWarningException& warning);
 
 // The title and body of the question asked for `warning`, amounts in `currency`.
 struct PostingWarningText {

@@ -971,7 +971,7 @@ void VoucherEntryScreen::postingFailed(std::exception_ptr error, const PostingAc
         QPointer<QWidget> typing = QApplication::focusWidget();
         // The exception lives as long as `error`, which the answer keeps.
         confirmPostingWarning(this, warning, baseCurrency(), [this, error, &warning, acknowledged, typing](bool postAnyway) {
-            if (postAnyway) return post(acknowledged.accepting(warning));
+            if (postAnyway) return post(accepting(acknowledged, warning));
             if (typing && isAncestorOf(typing)) typing->setFocus(Qt::OtherFocusReason);
         });
     } catch (const ApprovalRequiredException& held) {

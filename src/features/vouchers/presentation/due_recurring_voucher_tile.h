@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/db/app_database.h"
+#include "data/repositories/recurring_voucher_repository.h"
+
+#include <QFrame>
+
+#include <exception>
+
+class AppContext;
+class CompanyScope;
+class QPushButton;
+class StyledLabel;
+
+// One template whose due date has come, with the button that posts it: after a confirmation that
+// lists its amounts, it posts through the posting gate, asks about each posting warning in turn
+// and tells when the voucher went for approval. Stands in the recurring vouchers screen and on
+// the dashboard; the list that built it drops it once the template is no longer due.
+class DueRecurringVoucherTile : public QFrame {
+    Q_OBJECT
+
+public:
+    DueRecurringVoucherTile(AppContext& context, CompanyScope& scope, RecurringVoucherTemplate tmpl, Currency currency,
+                            QWidget* parent);
+
+    QPushButton* postButton() const { return post_; }
+    std::int64_t templateId() const { return template_.id; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void retranslate();
+    void confirm();
+    void postWith(PostingAcknowledgements acknowledgements, std::int64_t operatorId);
+    void setPosting(bool posting);
+
+    AppContext& context_;
+    CompanyScope& scope_;
+    RecurringVoucherTemplate template_;
+    Currency currency_;
+    StyledLabel* name_;
+    StyledLabel* subtitle_;
+    QPushButton* post_;
+    bool posting_ = false;
+};
