@@ -1,5 +1,6 @@
 #include "data/repositories/zatca/zatca_canonicalizer.h"
 
+#include "data/repositories/zatca/zatca_ubl_names.h"
 #include "data/repositories/zatca/zatca_xml.h"
 
 #include <QCryptographicHash>
@@ -10,8 +11,8 @@
 
 namespace {
 
-constexpr const char* extensionsNamespace = "urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2";
-constexpr const char* aggregateNamespace = "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
+const char* const extensionsNamespace = ubl_names::extensionsNamespace.constData();
+const char* const aggregateNamespace = ubl_names::aggregateNamespace.constData();
 
 const char* chars(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 

@@ -1,6 +1,7 @@
 #include "data/repositories/zatca/zatca_ubl_xml_builder.h"
 
 #include "data/refusal/refused_argument.h"
+#include "data/repositories/zatca/zatca_ubl_names.h"
 #include "data/repositories/zatca/zatca_xml.h"
 
 #include <charconv>
@@ -9,14 +10,14 @@
 
 namespace {
 
-const QByteArray invoiceNamespace = "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
-const QByteArray cacNamespace = "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
-const QByteArray cbcNamespace = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
-const QByteArray extNamespace = "urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2";
-const QByteArray sigNamespace = "urn:oasis:names:specification:ubl:schema:xsd:CommonSignatureComponents-2";
-const QByteArray sacNamespace = "urn:oasis:names:specification:ubl:schema:xsd:SignatureAggregateComponents-2";
-const QByteArray sbcNamespace = "urn:oasis:names:specification:ubl:schema:xsd:SignatureBasicComponents-2";
-const QString xadesMethod = QStringLiteral("urn:oasis:names:specification:ubl:dsig:enveloped:xades");
+const QByteArray& invoiceNamespace = ubl_names::invoiceNamespace;
+const QByteArray& cacNamespace = ubl_names::aggregateNamespace;
+const QByteArray& cbcNamespace = ubl_names::basicNamespace;
+const QByteArray& extNamespace = ubl_names::extensionsNamespace;
+const QByteArray& sigNamespace = ubl_names::signatureNamespace;
+const QByteArray& sacNamespace = ubl_names::signatureAggregateNamespace;
+const QByteArray& sbcNamespace = ubl_names::signatureBasicNamespace;
+const QString xadesMethod = QString::fromLatin1(ubl_names::xadesMethod);
 
 bool blank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
@@ -309,7 +310,7 @@ QString ZatcaUblXmlBuilder::build(std::int64_t icv, const ZatcaInvoiceInput& raw
     w.end();
     attachment(w, QStringLiteral("PIH"), zatcaXmlSafeText(previousInvoiceHash));
     w.start("cac:Signature");
-    w.textElement("cbc:ID", QStringLiteral("urn:oasis:names:specification:ubl:signature:Invoice"));
+    w.textElement("cbc:ID", QString::fromLatin1(ubl_names::invoiceSignatureId));
     w.textElement("cbc:SignatureMethod", xadesMethod);
     w.end();
 
@@ -421,8 +422,8 @@ QString ZatcaUblXmlBuilder::withSignature(const QString& xml, const QString& sig
     xmlNs* sac = declare(documentSignatures, "sac", sacNamespace);
     xmlNs* sbc = declare(documentSignatures, "sbc", sbcNamespace);
     xmlNode* information = child(documentSignatures, sac, "SignatureInformation");
-    const QString signatureId = QStringLiteral("urn:oasis:names:specification:ubl:signature:1");
-    const QString referencedId = QStringLiteral("urn:oasis:names:specification:ubl:signature:Invoice");
+    const QString signatureId = QString::fromLatin1(ubl_names::documentSignatureId);
+    const QString referencedId = QString::fromLatin1(ubl_names::invoiceSignatureId);
     child(information, cbc, "ID", &signatureId);
     child(information, sbc, "ReferencedSignatureID", &referencedId);
     xmlNode* copy = xmlDocCopyNode(xmlDocGetRootElement(signature.get()), doc.get(), 1);
