@@ -191,6 +191,8 @@ void AppShell::applyOperators() {
     reportHubTopNav_->setOperatorName(name);
     const bool roleChanged = role != role_;
     role_ = role;
+    // The key map follows the role; it is built once per role, not on every key press.
+    if (roleChanged || shortcuts_.empty()) shortcuts_ = shellShortcutsFor(role_);
     contentView_->setRole(role_);
     if (sidebar_) sidebar_->setRole(role_);
     if (drawer_) drawer_->sidebar()->setRole(role_);
@@ -326,7 +328,7 @@ bool AppShell::handleShortcut(const QKeyEvent& key) {
     // Some keyboards send AltGr as Ctrl+Alt: a character typed that way into a field is text.
     const bool carriesText = !key.text().isEmpty() && key.text().at(0).isPrint();
     if (isTypingInTextField() && (held & Qt::ControlModifier) && (held & Qt::AltModifier) && carriesText) return false;
-    for (const ShellShortcut& shortcut : shellShortcutsFor(role_)) {
+    for (const ShellShortcut& shortcut : shortcuts_) {
         if (!shortcut.matches(key.key(), held)) continue;
         // Holding a key down opens one tab, not a row of them; cycling may repeat.
         const bool repeats = shortcut.effect == ShellShortcut::Effect::nextTab ||

@@ -100,6 +100,7 @@ private:
     WorkspaceController& workspace_;
     WatchedValue<std::vector<Operator>> operators_;
     std::optional<OperatorRole> role_;
+    std::vector<ShellShortcut> shortcuts_;
     ChordRecognizer chords_;
     bool narrow_ = false;
     NavModel navModel_ = NavModel::sidebar;

@@ -35,7 +35,6 @@ struct ItemDef {
     Special special;
     const char* english;
     const char* arabic;
-    const char* shortcut;
     Shown shown;
 };
 
@@ -45,37 +44,35 @@ struct SectionDef {
     std::vector<ItemDef> items;
 };
 
-ItemDef tab(T type, const char* shortcut, Shown shown = Shown::always) {
-    return {type, Special::none, nullptr, nullptr, shortcut, shown};
-}
+ItemDef tab(T type, Shown shown = Shown::always) { return {type, Special::none, nullptr, nullptr, shown}; }
 
 const std::vector<SectionDef>& sections() {
     static const std::vector<SectionDef> all{
-        {"Overview", "نظرة عامة", {tab(T::dashboard, "Ctrl+Alt+D"), tab(T::reports, "Ctrl+Alt+R")}},
+        {"Overview", "نظرة عامة", {tab(T::dashboard), tab(T::reports)}},
         {"Masters", "الحسابات الرئيسية",
-         {tab(T::ledgerList, "Ctrl+Alt+L"), tab(T::inventory, "Ctrl+Alt+I"), tab(T::costCentres, "Ctrl+Alt+Shift+C"),
-          tab(T::currencies, "Ctrl+Alt+E")}},
+         {tab(T::ledgerList), tab(T::inventory), tab(T::costCentres),
+          tab(T::currencies)}},
         {"Transactions", "العمليات",
-         {tab(T::contra, "F4"), tab(T::payment, "F5"), tab(T::receipt, "F6"), tab(T::journal, "F7"), tab(T::sales, "F8"),
-          tab(T::purchase, "F9"), tab(T::creditNote, "Ctrl+F8"), tab(T::debitNote, "Ctrl+F9"),
-          tab(T::salesOrder, "Ctrl+Alt+G"), tab(T::purchaseOrder, "Ctrl+Alt+J"), tab(T::deliveryNote, "Ctrl+Alt+Shift+D"),
-          tab(T::receiptNote, "Ctrl+Alt+Shift+N"), tab(T::recurringVouchers, "Ctrl+Alt+Shift+R")}},
+         {tab(T::contra), tab(T::payment), tab(T::receipt), tab(T::journal), tab(T::sales),
+          tab(T::purchase), tab(T::creditNote), tab(T::debitNote),
+          tab(T::salesOrder), tab(T::purchaseOrder), tab(T::deliveryNote),
+          tab(T::receiptNote), tab(T::recurringVouchers)}},
         {"Financial Intelligence", "الذكاء المالي",
-         {tab(T::commandCentre, "Ctrl+Alt+Shift+I"), tab(T::collections, "Ctrl+Alt+Shift+O", Shown::canOpenRule),
-          tab(T::supplierIntelligence, "Ctrl+Alt+Shift+U", Shown::canOpenRule),
-          tab(T::cashForecast, "Ctrl+Alt+Shift+F", Shown::canOpenRule),
-          tab(T::marginIntelligence, "Ctrl+Alt+Shift+M", Shown::canOpenRule),
-          tab(T::continuousAudit, "Ctrl+Alt+Shift+G", Shown::canOpenRule), tab(T::pulse, "Ctrl+Alt+Shift+P")}},
-        {"Reports", "التقارير", {tab(T::budgets, "Ctrl+Alt+Shift+B"), tab(T::fixedAssets, "Ctrl+Alt+Shift+A")}},
-        {"Compliance", "الامتثال", {tab(T::zatcaInvoicing, "Ctrl+Alt+T"), tab(T::approvals, "Ctrl+Alt+N")}},
+         {tab(T::commandCentre), tab(T::collections, Shown::canOpenRule),
+          tab(T::supplierIntelligence, Shown::canOpenRule),
+          tab(T::cashForecast, Shown::canOpenRule),
+          tab(T::marginIntelligence, Shown::canOpenRule),
+          tab(T::continuousAudit, Shown::canOpenRule), tab(T::pulse)}},
+        {"Reports", "التقارير", {tab(T::budgets), tab(T::fixedAssets)}},
+        {"Compliance", "الامتثال", {tab(T::zatcaInvoicing), tab(T::approvals)}},
         {"Utilities", "الأدوات",
-         {{std::nullopt, Special::switchCompany, "Switch Company", "تبديل الشركة", "Ctrl+Alt+O", Shown::always},
-          {std::nullopt, Special::switchUser, "Switch User", "تبديل المستخدم", "Ctrl+Alt+U", Shown::always},
-          tab(T::yearEndClosing, "Ctrl+Alt+F", Shown::managerOrOwner), tab(T::backupRestore, "Ctrl+Alt+B"),
-          tab(T::companyProfile, "Ctrl+Alt+S"), tab(T::dataIntegrityAudit, "Ctrl+Alt+H"),
-          tab(T::bankReconciliation, "Ctrl+Alt+K"), tab(T::dataImport, nullptr, Shown::managerOrOwner),
-          tab(T::manageOperators, "Ctrl+Alt+M", Shown::owner), tab(T::hrPayroll, "Ctrl+Alt+P", Shown::managerOrOwner),
-          tab(T::help, "F1")}},
+         {{std::nullopt, Special::switchCompany, "Switch Company", "تبديل الشركة", Shown::always},
+          {std::nullopt, Special::switchUser, "Switch User", "تبديل المستخدم", Shown::always},
+          tab(T::yearEndClosing, Shown::managerOrOwner), tab(T::backupRestore),
+          tab(T::companyProfile), tab(T::dataIntegrityAudit),
+          tab(T::bankReconciliation), tab(T::dataImport, Shown::managerOrOwner),
+          tab(T::manageOperators, Shown::owner), tab(T::hrPayroll, Shown::managerOrOwner),
+          tab(T::help)}},
     };
     return all;
 }
@@ -240,8 +237,12 @@ void GatewaySidebar::rebuild() {
             auto* text = new StyledLabel(label, TextStyles::body(), content);
             text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             row->addWidget(text, 1);
-            if (def.shortcut) {
-                row->addWidget(new StyledLabel(QString::fromLatin1(def.shortcut), [](const AppTheme& t) {
+            const std::optional<QString> shortcut =
+                def.special == Special::switchCompany ? shortcutTextFor(ShellShortcut::Effect::switchCompany)
+                : def.special == Special::switchUser  ? shortcutTextFor(ShellShortcut::Effect::switchUser)
+                                                      : shortcutTextFor(*def.type);
+            if (shortcut) {
+                row->addWidget(new StyledLabel(*shortcut, [](const AppTheme& t) {
                     return t.textTheme().labelSmall.withColor(t.scheme().onSurfaceVariant);
                 }, content));
             }

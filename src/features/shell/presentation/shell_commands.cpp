@@ -21,7 +21,6 @@ struct CommandDef {
     const char* id;
     const char* english;
     const char* arabic;
-    const char* shortcut;
     std::vector<const char*> keywords;
     std::optional<WorkspaceTabType> opens;
     Condition condition = Condition::always;
@@ -30,39 +29,39 @@ struct CommandDef {
 // Commands that open a tab, in the palette's order; the other commands follow them.
 const std::vector<CommandDef>& tabCommands() {
     static const std::vector<CommandDef> all{
-        {"open-contra", "New Contra Voucher", "قيد تحويل داخلي جديد", "F4", {"contra", "voucher"}, T::contra},
-        {"open-payment", "New Payment Voucher", "سند دفع جديد", "F5", {"payment", "voucher"}, T::payment},
-        {"open-receipt", "New Receipt Voucher", "سند قبض جديد", "F6", {"receipt", "voucher"}, T::receipt},
-        {"open-journal", "New Journal Voucher", "قيد يومية جديد", "F7", {"journal", "voucher"}, T::journal},
-        {"open-sales", "New Sales Voucher", "فاتورة مبيعات جديدة", "F8", {"sales", "voucher"}, T::sales},
-        {"open-purchase", "New Purchase Voucher", "فاتورة مشتريات جديدة", "F9", {"purchase", "voucher"}, T::purchase},
-        {"open-credit-note", "New Credit Note", "إشعار دائن جديد", "Ctrl+F8", {"credit", "note", "voucher", "sales", "return"}, T::creditNote},
-        {"open-debit-note", "New Debit Note", "إشعار مدين جديد", "Ctrl+F9", {"debit", "note", "voucher", "purchase", "return"}, T::debitNote},
-        {"open-sales-order", "New Sales Order", "أمر بيع جديد", "Ctrl+Alt+G", {"sales", "order", "quotation", "inventory"}, T::salesOrder},
-        {"open-purchase-order", "New Purchase Order", "أمر شراء جديد", "Ctrl+Alt+J", {"purchase", "order", "inventory"}, T::purchaseOrder},
-        {"open-delivery-note", "New Delivery Note", "إذن تسليم جديد", "Ctrl+Alt+Shift+D", {"delivery", "note", "dispatch", "inventory"}, T::deliveryNote},
-        {"open-receipt-note", "New Receipt Note", "إذن استلام جديد", "Ctrl+Alt+Shift+N", {"receipt", "note", "goods", "inward", "inventory"}, T::receiptNote},
-        {"open-cost-centres", "Cost Centres", "مراكز التكلفة", "Ctrl+Alt+Shift+C", {"cost", "centre", "center", "department", "project", "branch", "masters"}, T::costCentres},
-        {"open-recurring-vouchers", "Recurring Vouchers", "المستندات المتكررة", "Ctrl+Alt+Shift+R", {"recurring", "template", "schedule", "rent", "subscription", "installment"}, T::recurringVouchers},
-        {"open-budgets", "Budgets", "الميزانيات", "Ctrl+Alt+Shift+B", {"budget", "target", "plan", "forecast", "reports"}, T::budgets},
-        {"open-command-centre", "Financial Command Centre", "مركز القيادة المالي", "Ctrl+Alt+Shift+I", {"intelligence", "command", "centre", "center", "insight", "financial"}, T::commandCentre},
-        {"open-collections", "Collections Intelligence", "ذكاء التحصيل", "Ctrl+Alt+Shift+O", {"collections", "receivable", "overdue", "chase", "debtor", "credit"}, T::collections, Condition::canOpenRule},
-        {"open-supplier-intelligence", "Supplier Intelligence", "ذكاء الموردين", "Ctrl+Alt+Shift+U", {"supplier", "price", "vendor", "purchase", "increase", "duplicate"}, T::supplierIntelligence, Condition::canOpenRule},
-        {"open-pulse", "Kelvaro Pulse", "نبض كلفارو", "Ctrl+Alt+Shift+P", {"pulse", "health", "score", "financial health", "overview"}, T::pulse},
-        {"open-margin-intelligence", "Margin Intelligence", "ذكاء هوامش الربح", "Ctrl+Alt+Shift+M", {"margin", "profit", "profitability", "leakage", "cogs", "gross"}, T::marginIntelligence, Condition::canOpenRule},
-        {"open-continuous-audit", "Continuous Audit", "التدقيق المستمر", "Ctrl+Alt+Shift+G", {"audit", "continuous", "forensic", "fraud", "unusual", "review"}, T::continuousAudit, Condition::canOpenRule},
-        {"open-cash-forecast", "Cash Flow Forecast", "توقعات التدفق النقدي", "Ctrl+Alt+Shift+F", {"cash", "forecast", "flow", "projection", "liquidity", "shortfall", "what-if"}, T::cashForecast, Condition::canOpenRule},
-        {"open-fixed-assets", "Fixed Assets", "الأصول الثابتة", "Ctrl+Alt+Shift+A", {"fixed", "asset", "depreciation", "equipment", "vehicle", "furniture"}, T::fixedAssets},
-        {"open-ledgers", "Open Ledgers", "فتح دفتر الأستاذ", "Ctrl+Alt+L", {"ledgers", "accounts", "groups", "masters"}, T::ledgerList},
-        {"open-inventory", "Open Stock Items", "فتح أصناف المخزون", "Ctrl+Alt+I", {"stock", "inventory", "items", "godown", "unit", "masters"}, T::inventory},
-        {"open-currencies", "Currencies & Exchange Rates", "العملات وأسعار الصرف", "Ctrl+Alt+E", {"currency", "currencies", "exchange", "rate", "multi-currency", "masters"}, T::currencies},
-        {"open-reports", "Open Reports", "فتح التقارير", "Ctrl+Alt+R", {"reports", "trial balance", "p&l", "balance sheet", "day book"}, T::reports},
-        {"open-approvals", "Approvals", "الموافقات", "Ctrl+Alt+N", {"approvals", "approve", "reject", "threshold", "organization"}, T::approvals},
-        {"open-bank-reconciliation", "Bank Reconciliation", "مطابقة البنك", "Ctrl+Alt+K", {"bank", "reconciliation", "reconcile", "statement"}, T::bankReconciliation},
-        {"open-data-import", "Import from Excel", "الاستيراد من Excel", nullptr, {"import", "excel", "migrate", "masters", "opening"}, T::dataImport, Condition::managerOrOwner},
-        {"open-hr-payroll", "HR & Payroll", "الموارد البشرية والرواتب", "Ctrl+Alt+P", {"hr", "payroll", "employee", "salary", "commission", "eosb"}, T::hrPayroll},
-        {"open-help", "Help & Documentation", "المساعدة والتوثيق", "F1", {"help", "documentation", "docs", "guide", "how to"}, T::help},
-        {"open-dashboard", "Open Dashboard", "فتح لوحة التحكم", "Ctrl+Alt+D", {"dashboard", "home", "ai", "agent"}, T::dashboard},
+        {"open-contra", "New Contra Voucher", "قيد تحويل داخلي جديد", {"contra", "voucher"}, T::contra},
+        {"open-payment", "New Payment Voucher", "سند دفع جديد", {"payment", "voucher"}, T::payment},
+        {"open-receipt", "New Receipt Voucher", "سند قبض جديد", {"receipt", "voucher"}, T::receipt},
+        {"open-journal", "New Journal Voucher", "قيد يومية جديد", {"journal", "voucher"}, T::journal},
+        {"open-sales", "New Sales Voucher", "فاتورة مبيعات جديدة", {"sales", "voucher"}, T::sales},
+        {"open-purchase", "New Purchase Voucher", "فاتورة مشتريات جديدة", {"purchase", "voucher"}, T::purchase},
+        {"open-credit-note", "New Credit Note", "إشعار دائن جديد", {"credit", "note", "voucher", "sales", "return"}, T::creditNote},
+        {"open-debit-note", "New Debit Note", "إشعار مدين جديد", {"debit", "note", "voucher", "purchase", "return"}, T::debitNote},
+        {"open-sales-order", "New Sales Order", "أمر بيع جديد", {"sales", "order", "quotation", "inventory"}, T::salesOrder},
+        {"open-purchase-order", "New Purchase Order", "أمر شراء جديد", {"purchase", "order", "inventory"}, T::purchaseOrder},
+        {"open-delivery-note", "New Delivery Note", "إذن تسليم جديد", {"delivery", "note", "dispatch", "inventory"}, T::deliveryNote},
+        {"open-receipt-note", "New Receipt Note", "إذن استلام جديد", {"receipt", "note", "goods", "inward", "inventory"}, T::receiptNote},
+        {"open-cost-centres", "Cost Centres", "مراكز التكلفة", {"cost", "centre", "center", "department", "project", "branch", "masters"}, T::costCentres},
+        {"open-recurring-vouchers", "Recurring Vouchers", "المستندات المتكررة", {"recurring", "template", "schedule", "rent", "subscription", "installment"}, T::recurringVouchers},
+        {"open-budgets", "Budgets", "الميزانيات", {"budget", "target", "plan", "forecast", "reports"}, T::budgets},
+        {"open-command-centre", "Financial Command Centre", "مركز القيادة المالي", {"intelligence", "command", "centre", "center", "insight", "financial"}, T::commandCentre},
+        {"open-collections", "Collections Intelligence", "ذكاء التحصيل", {"collections", "receivable", "overdue", "chase", "debtor", "credit"}, T::collections, Condition::canOpenRule},
+        {"open-supplier-intelligence", "Supplier Intelligence", "ذكاء الموردين", {"supplier", "price", "vendor", "purchase", "increase", "duplicate"}, T::supplierIntelligence, Condition::canOpenRule},
+        {"open-pulse", "Kelvaro Pulse", "نبض كلفارو", {"pulse", "health", "score", "financial health", "overview"}, T::pulse},
+        {"open-margin-intelligence", "Margin Intelligence", "ذكاء هوامش الربح", {"margin", "profit", "profitability", "leakage", "cogs", "gross"}, T::marginIntelligence, Condition::canOpenRule},
+        {"open-continuous-audit", "Continuous Audit", "التدقيق المستمر", {"audit", "continuous", "forensic", "fraud", "unusual", "review"}, T::continuousAudit, Condition::canOpenRule},
+        {"open-cash-forecast", "Cash Flow Forecast", "توقعات التدفق النقدي", {"cash", "forecast", "flow", "projection", "liquidity", "shortfall", "what-if"}, T::cashForecast, Condition::canOpenRule},
+        {"open-fixed-assets", "Fixed Assets", "الأصول الثابتة", {"fixed", "asset", "depreciation", "equipment", "vehicle", "furniture"}, T::fixedAssets},
+        {"open-ledgers", "Open Ledgers", "فتح دفتر الأستاذ", {"ledgers", "accounts", "groups", "masters"}, T::ledgerList},
+        {"open-inventory", "Open Stock Items", "فتح أصناف المخزون", {"stock", "inventory", "items", "godown", "unit", "masters"}, T::inventory},
+        {"open-currencies", "Currencies & Exchange Rates", "العملات وأسعار الصرف", {"currency", "currencies", "exchange", "rate", "multi-currency", "masters"}, T::currencies},
+        {"open-reports", "Open Reports", "فتح التقارير", {"reports", "trial balance", "p&l", "balance sheet", "day book"}, T::reports},
+        {"open-approvals", "Approvals", "الموافقات", {"approvals", "approve", "reject", "threshold", "organization"}, T::approvals},
+        {"open-bank-reconciliation", "Bank Reconciliation", "مطابقة البنك", {"bank", "reconciliation", "reconcile", "statement"}, T::bankReconciliation},
+        {"open-data-import", "Import from Excel", "الاستيراد من Excel", {"import", "excel", "migrate", "masters", "opening"}, T::dataImport, Condition::managerOrOwner},
+        {"open-hr-payroll", "HR & Payroll", "الموارد البشرية والرواتب", {"hr", "payroll", "employee", "salary", "commission", "eosb"}, T::hrPayroll},
+        {"open-help", "Help & Documentation", "المساعدة والتوثيق", {"help", "documentation", "docs", "guide", "how to"}, T::help},
+        {"open-dashboard", "Open Dashboard", "فتح لوحة التحكم", {"dashboard", "home", "ai", "agent"}, T::dashboard},
     };
     return all;
 }
@@ -103,8 +102,11 @@ void AppShell::registerCommands() {
             continue;
         }
         const QString title = workspaceTabLabel(l, type);
-        commands.push_back(command(l, def.id, def.english, def.arabic, def.shortcut, def.keywords,
-                                   [workspace, title, type] { workspace->openNewTab(title, type); }));
+        PaletteCommand opens = command(l, def.id, def.english, def.arabic, nullptr, def.keywords,
+                                       [workspace, title, type] { workspace->openNewTab(title, type); });
+        // The key shown is the one the shell's map gives the type.
+        opens.shortcut = shortcutTextFor(type);
+        commands.push_back(std::move(opens));
     }
     registry.unregister(withdrawn);
 

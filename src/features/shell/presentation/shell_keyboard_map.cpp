@@ -133,13 +133,33 @@ bool ShellShortcut::matches(int pressedKey, Qt::KeyboardModifiers pressedModifie
     return pressedKey == key && (pressedModifiers & kRelevant) == (modifiers & kRelevant);
 }
 
+namespace {
+
+ShellShortcut shortcutOf(const Entry& e) {
+    const QKeyCombination combination = QKeySequence(QString::fromLatin1(e.keys))[0];
+    return {static_cast<int>(combination.key()), combination.keyboardModifiers(), e.effect, e.type, QString::fromUtf8(e.title)};
+}
+
+}  // namespace
+
 std::vector<ShellShortcut> shellShortcutsFor(std::optional<OperatorRole> role) {
     std::vector<ShellShortcut> map;
     for (const Entry& e : entries()) {
-        if (!allowed(e.only, role, e.type)) continue;
-        const QKeyCombination combination = QKeySequence(QString::fromLatin1(e.keys))[0];
-        map.push_back({static_cast<int>(combination.key()), combination.keyboardModifiers(), e.effect, e.type,
-                       QString::fromUtf8(e.title)});
+        if (allowed(e.only, role, e.type)) map.push_back(shortcutOf(e));
     }
     return map;
+}
+
+std::optional<QString> shortcutTextFor(WorkspaceTabType type) {
+    for (const Entry& e : entries()) {
+        if (e.effect == Effect::openTab && e.type == type) return shortcutOf(e).keyText();
+    }
+    return std::nullopt;
+}
+
+QString shortcutTextFor(ShellShortcut::Effect effect) {
+    for (const Entry& e : entries()) {
+        if (e.effect == effect) return shortcutOf(e).keyText();
+    }
+    return {};
 }

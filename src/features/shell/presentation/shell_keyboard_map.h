@@ -38,3 +38,9 @@ struct ShellShortcut {
 
 // The key map for a role, in its order; entries the role may not use are absent.
 std::vector<ShellShortcut> shellShortcutsFor(std::optional<OperatorRole> role);
+
+// The key text that opens a tab of this type, whatever the role, as menus show it beside the
+// type; none for a type without a key.
+std::optional<QString> shortcutTextFor(WorkspaceTabType type);
+// The key text of the first entry with this effect.
+QString shortcutTextFor(ShellShortcut::Effect effect);
