@@ -66,6 +66,16 @@ protected:
         return context().registry().fiscalYears().selectSingle(QStringLiteral("WHERE id = ?"), {id});
     }
 
+    // The list's buttons stay disabled while an action runs, and a closed dialog leaves the window
+    // to be activated again before a key reaches the button.
+    bool focusForKeys(QWidget* button) {
+        if (!QTest::qWaitFor([&] { return button->isEnabled(); }, 10000)) return false;
+        window_.window().activateWindow();
+        if (!QTest::qWaitForWindowActive(&window_.window())) return false;
+        button->setFocus();
+        return QTest::qWaitFor([&] { return button->hasFocus(); });
+    }
+
     ConfirmDialog* waitForDialog() {
         ConfirmDialog* dialog = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -172,7 +182,7 @@ TEST_F(CompanySettingsScreensTest, ListsTheYearsBacksUpRefusesABadFileAndOpensAC
     // Back up the open year.
     auto* backUp = list->findChild<QPushButton*>(QStringLiteral("backUp-%1").arg(openId));
     ASSERT_NE(backUp, nullptr);
-    backUp->setFocus();
+    ASSERT_TRUE(focusForKeys(backUp));
     window_.press(Qt::Key_Space);
     const QString stem = QFileInfo(db().filePath()).completeBaseName();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scope().backups().listBackups(stem).size() == 1; }, 10000));
@@ -194,7 +204,7 @@ TEST_F(CompanySettingsScreensTest, ListsTheYearsBacksUpRefusesABadFileAndOpensAC
     list->setFileChooser([text](QWidget*) { return text; });
     auto* restore = list->findChild<QPushButton*>(QStringLiteral("restore-%1").arg(closed.id));
     ASSERT_NE(restore, nullptr);
-    restore->setFocus();
+    ASSERT_TRUE(focusForKeys(restore));
     window_.press(Qt::Key_Space);
     ConfirmDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
@@ -211,7 +221,7 @@ TEST_F(CompanySettingsScreensTest, ListsTheYearsBacksUpRefusesABadFileAndOpensAC
     // Open the closed year to look at: the operator signs in again and the banner shows.
     auto* look = list->findChild<QPushButton*>(QStringLiteral("look-%1").arg(closed.id));
     ASSERT_NE(look, nullptr);
-    look->setFocus();
+    ASSERT_TRUE(focusForKeys(look));
     window_.press(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_.window().page() == KelvaroApp::Page::login; }, 10000));
     EXPECT_TRUE(context().activeCompany().state().isReadOnly);

@@ -282,7 +282,10 @@ TEST_F(ShellTest, SwitchingTabsKeepsEachScreenAsItWas) {
     auto* field = new QLineEdit(second);
     second->layout()->addWidget(field);
     field->show();
+    // The screen puts the focus in its own first field once shown; then the test's field takes it.
+    QTest::qWait(50);
     field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
     run_->typeText(QStringLiteral("rent"));
     press(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(workspace().state().activeId, ids[2].id);
