@@ -3,7 +3,9 @@
 #include "data/db/app_database.h"
 #include "data/db/books_revision.h"
 #include "data/rbac/access_guard.h"
+#include "data/hr/employee_repository.h"
 #include "data/repositories/backup_repository.h"
+#include "data/repositories/bill_repository.h"
 #include "data/repositories/company_profile_repository.h"
 #include "data/repositories/budget_repository.h"
 #include "data/repositories/approval_repository.h"
@@ -122,4 +124,14 @@ RecurringVoucherRepository& CompanyScope::recurringVouchers() {
         recurringVouchers_ = std::make_unique<RecurringVoucherRepository>(database(), vouchers(), &accessGuard(), clock_);
     }
     return *recurringVouchers_;
+}
+
+BillRepository& CompanyScope::bills() {
+    if (!bills_) bills_ = std::make_unique<BillRepository>(database(), clock_);
+    return *bills_;
+}
+
+EmployeeRepository& CompanyScope::employees() {
+    if (!employees_) employees_ = std::make_unique<EmployeeRepository>(database(), accessGuard(), clock_);
+    return *employees_;
 }

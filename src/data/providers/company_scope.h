@@ -12,6 +12,8 @@ class AccessGuard;
 class ApprovalRepository;
 class AppDatabase;
 class BackupRepository;
+class BillRepository;
+class EmployeeRepository;
 class BooksRevision;
 class CompanyProfileRepository;
 class BudgetRepository;
@@ -68,6 +70,8 @@ public:
     ApprovalRepository& approvals();
     ReferenceVoucherRepository& referenceVouchers();
     RecurringVoucherRepository& recurringVouchers();
+    BillRepository& bills();
+    EmployeeRepository& employees();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -89,4 +93,6 @@ private:
     std::unique_ptr<ApprovalRepository> approvals_;
     std::unique_ptr<ReferenceVoucherRepository> referenceVouchers_;
     std::unique_ptr<RecurringVoucherRepository> recurringVouchers_;
+    std::unique_ptr<BillRepository> bills_;
+    std::unique_ptr<EmployeeRepository> employees_;
 };

@@ -2,6 +2,8 @@
 #include "core/preferences/theme_mode_controller.h"
 #include "core/widgets/app_messenger.h"
 #include "data/db/app_database.h"
+#include "data/hr/employee_repository.h"
+#include "data/repositories/cost_centre_repository.h"
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
 #include "data/repositories/approval_repository.h"
@@ -12,10 +14,12 @@
 #include "features/organization/presentation/approvals_screen.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
+#include "features/vouchers/presentation/bill_wise_section.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
 #include "support/test_app_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -427,4 +431,168 @@ TEST_F(VoucherEntryTest, TheTaxButtonAddsAndRecalculatesTheSalesVatRow) {
     EXPECT_EQ(lines[1].at(0).integer(), sales);
     EXPECT_EQ(lines[1].at(1).text(), "taxable");
     EXPECT_EQ(balance(vat), BigInt(-30000));
+}
+
+// The posting inputs of a line's bill choices, by the ledger and the mode.
+TEST(BillPostingInputs, FollowTheLedgerAndTheMode) {
+    BillSettlement settle{.mode = BillSettlementMode::againstBills, .allocations = {{7, QStringLiteral("100.00")}, {9, QStringLiteral("x")}}};
+    struct Case {
+        const char* what;
+        BillSettlement settlement;
+        bool keepsBills;
+        bool isDebit;
+        std::vector<BillAllocationInput> allocations;
+        bool isNew;
+    };
+    const std::vector<Case> cases = {
+        {"no bills kept: allocations ignored", settle, false, false, {}, true},
+        {"new bill", BillSettlement{.mode = BillSettlementMode::newBill, .allocations = settle.allocations}, true, false, {}, true},
+        {"on account", BillSettlement{.mode = BillSettlementMode::onAccount, .allocations = settle.allocations}, true, false, {}, false},
+        {"credit row: allocations negated, unreadable as zero", settle, true, false, {{7, BigInt(-10000)}, {9, BigInt(0)}}, false},
+        {"debit row", settle, true, true, {{7, BigInt(10000)}, {9, BigInt(0)}}, false},
+    };
+    for (const Case& c : cases) {
+        const BillPostingInputs inputs = billPostingInputs(c.settlement, c.keepsBills, c.isDebit, 2);
+        EXPECT_EQ(inputs.allocations, c.allocations) << c.what;
+        EXPECT_EQ(inputs.isNewBillReference, c.isNew) << c.what;
+    }
+    // What is left of the line when it is above zero and below the bill, else the whole bill.
+    EXPECT_EQ(proposedAllocation(50000, 0, 30000), BigInt(30000));
+    EXPECT_EQ(proposedAllocation(50000, 30000, -40000), BigInt(20000));
+    EXPECT_EQ(proposedAllocation(0, 0, 40000), BigInt(40000));
+    EXPECT_EQ(proposedAllocation(50000, 50000, 40000), BigInt(40000));
+    EXPECT_EQ(proposedAllocation(50000, 10000, 40000), BigInt(40000)) << "remaining equal to the bill takes the bill";
+}
+
+// A receipt settles two open bills from the keyboard: the proposals follow the line, the summary
+// turns from the error colour to the normal one, and the gate records both allocations.
+TEST_F(VoucherEntryTest, AReceiptSettlesOpenBillsTaggedWithACostCentre) {
+    const std::int64_t currency = db().currencies().selectOne()->id;
+    const auto groupOf = [&](const char* nature) {
+        return db().ledgerGroups().selectSingle(QStringLiteral("WHERE nature_type = ? AND parent_group_id IS NULL"), {QString::fromLatin1(nature)}).id;
+    };
+    const std::int64_t customer = scope().ledgers().createLedger(currency, groupOf("asset"), QStringLiteral("Noor Stores"));
+    const std::int64_t sales = scope().ledgers().createLedger(currency, groupOf("income"), QStringLiteral("Sales Local"));
+    PartyDetailsInput billWise;
+    billWise.maintainBillWise = true;
+    scope().ledgers().updatePartyDetails(billWise, customer, owner_);
+    const std::int64_t branch = scope().costCentres().create(QStringLiteral("Riyadh Branch"), std::nullopt);
+    const QDateTime day(run_->context().now().date(), QTime(0, 0));
+    for (const auto& [number, amount] : {std::pair{"INV-1", 30000}, std::pair{"INV-2", 40000}}) {
+        scope().vouchers().postVoucher(NewVoucher{
+            .voucherType = VoucherType::sales, .voucherNumber = QString::fromLatin1(number), .voucherDate = day,
+            .lines = {VoucherLineInput{.ledgerId = customer, .amountMinor = amount, .currencyId = currency},
+                      VoucherLineInput{.ledgerId = sales, .amountMinor = -amount, .currencyId = currency}},
+            .operatorId = owner_});
+    }
+
+    press(Qt::Key_F6);
+    auto* screen = qobject_cast<VoucherEntryScreen*>(shell_->activeScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->costCentreBox(0) != nullptr; }, 10000)) << "a cost centre exists: every row offers it";
+    EXPECT_EQ(screen->costCentreBox(0)->currentText(), "None");
+    EXPECT_EQ(screen->salespersonBox()->isVisibleTo(screen), false) << "a receipt names no salesperson";
+    chooseLedger(QStringLiteral("cash"));
+    EXPECT_EQ(screen->billSection(0), nullptr) << "a ledger without bills has no bill-wise box";
+    run_->typeText(QStringLiteral("500"));
+    // Tab leaves the amount for the cost-centre picker; Down chooses the branch.
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->costCentreBox(0)->hasFocus(); }, 5000));
+    press(Qt::Key_Down);
+    EXPECT_EQ(screen->costCentreBox(0)->currentText(), "Riyadh Branch");
+
+    screen->ledgerField(1)->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(1)->hasFocus(); }, 5000));
+    chooseLedger(QStringLiteral("noor"));
+    ASSERT_EQ(screen->rowLedgerId(1), customer);
+    BillWiseSection* bills = screen->billSection(1);
+    ASSERT_NE(bills, nullptr);
+    EXPECT_EQ(bills->findChild<QLabel*>(QStringLiteral("billWiseTitle"))->text(), "Bill-wise details — Noor Stores");
+    EXPECT_TRUE(bills->modeButton(BillSettlementMode::newBill)->isChecked());
+    bills->modeButton(BillSettlementMode::againstBills)->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bills->modeButton(BillSettlementMode::againstBills)->hasFocus(); }, 5000));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bills->billChecks().size() == 2; }, 10000));
+    // The row amount is still empty: the first bill is proposed whole and the summary is an error.
+    bills->billChecks()[1]->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bills->billChecks()[1]->hasFocus(); }, 5000));
+    press(Qt::Key_Space);
+    ASSERT_NE(bills->allocationField(2), nullptr);
+    EXPECT_EQ(bills->allocationField(2)->text(), "400.00");
+    EXPECT_EQ(bills->summaryText(), "Allocated SAR400.00 of SAR0.00");
+    EXPECT_TRUE(bills->summaryShowsError());
+    // Unticked, the typed allocation goes; ticked again after the amount, the proposal is fresh.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bills->billChecks()[1]->hasFocus(); }, 5000)) << "the tick keeps the focus";
+    press(Qt::Key_Space);
+    EXPECT_EQ(bills->allocationField(2), nullptr);
+    screen->amountField(1)->setFocus();
+    run_->typeText(QStringLiteral("500"));
+    EXPECT_TRUE(screen->isBalanced());
+    bills->billChecks()[0]->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bills->billChecks()[0]->hasFocus(); }, 5000));
+    press(Qt::Key_Space);
+    EXPECT_EQ(bills->allocationField(1)->text(), "300.00");
+    bills->billChecks()[1]->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bills->billChecks()[1]->hasFocus(); }, 5000));
+    press(Qt::Key_Space);
+    EXPECT_EQ(bills->allocationField(2)->text(), "200.00");
+    EXPECT_EQ(bills->summaryText(), "Allocated SAR500.00 of SAR500.00");
+    EXPECT_FALSE(bills->summaryShowsError());
+    run_->shoot(QStringLiteral("voucher-bill-wise-en"));
+    if (!qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) {
+        // The same box in Arabic, light and dark, words its texts anew and keeps the allocations.
+        run_->context().locale().toggle();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bills->summaryText(), "تم تخصيص SAR500.00 من SAR500.00");
+        run_->shoot(QStringLiteral("voucher-bill-wise-ar-dark"));
+        run_->context().themeMode().toggle();
+        QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
+        run_->shoot(QStringLiteral("voucher-bill-wise-ar-light"));
+        run_->context().locale().toggle();
+        QCoreApplication::processEvents();
+        screen->ledgerField(0)->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(0)->hasFocus(); }, 5000));
+    }
+
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM vouchers")) == 3 && !screen->isPosting(); }, 10000))
+        << screen->errorText().toStdString();
+    const auto allocations = db().customSelect(QStringLiteral(
+        "SELECT r.bill_reference, a.allocated_amount_minor FROM bill_allocations a JOIN bill_references r ON r.id = a.bill_reference_id "
+        "JOIN vouchers v ON v.id = a.voucher_id WHERE v.voucher_type = 'receipt' ORDER BY r.bill_reference"));
+    ASSERT_EQ(allocations.size(), 2u);
+    EXPECT_EQ(allocations[0].at(0).text(), "INV-1");
+    EXPECT_EQ(allocations[0].at(1).integer(), -30000);
+    EXPECT_EQ(allocations[1].at(0).text(), "INV-2");
+    EXPECT_EQ(allocations[1].at(1).integer(), -20000);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bill_references")), 2) << "settling opens no new bill";
+    EXPECT_EQ(count(QStringLiteral("SELECT cost_centre_id FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                                   "WHERE v.voucher_type = 'receipt' AND e.amount_minor > 0")),
+              branch);
+}
+
+// A salesperson chosen on a sale travels as the voucher's employee and stays for the next one.
+TEST_F(VoucherEntryTest, ASalespersonChosenOnASaleIsTheVouchersEmployee) {
+    const std::int64_t rami = scope().employees().createEmployee(
+        NewEmployee{.name = QStringLiteral("Rami Saleh"), .position = QStringLiteral("Sales"), .joinDate = run_->context().now()});
+    press(Qt::Key_F8);
+    auto* screen = qobject_cast<VoucherEntryScreen*>(shell_->activeScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->salespersonBox()->isVisibleTo(screen); }, 10000));
+    EXPECT_EQ(screen->costCentreBox(0), nullptr) << "no cost centre defined: no picker";
+    EXPECT_EQ(screen->salespersonBox()->currentText(), "None");
+    screen->salespersonBox()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->salespersonBox()->hasFocus(); }, 5000));
+    press(Qt::Key_Down);
+    EXPECT_EQ(screen->salespersonBox()->currentText(), "Rami Saleh");
+    screen->ledgerField(0)->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(0)->hasFocus(); }, 5000));
+    typeLines(screen, QStringLiteral("75"), QStringLiteral("75"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM vouchers")) == 1 && !screen->isPosting(); }, 10000))
+        << screen->errorText().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT employee_id FROM vouchers")), rami);
+    EXPECT_EQ(screen->salespersonBox()->currentText(), "Rami Saleh") << "the choice survives the post";
 }

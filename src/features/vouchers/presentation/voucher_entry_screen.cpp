@@ -16,7 +16,11 @@
 #include "data/db/app_database.h"
 #include "data/db/tables/ledger_groups_table.h"
 #include "data/intelligence/commercial_warnings.h"
+#include "data/hr/employee_repository.h"
 #include "data/providers/company_scope.h"
+#include "data/repositories/bill_repository.h"
+#include "data/repositories/cost_centre_repository.h"
+#include "features/vouchers/presentation/bill_wise_section.h"
 #include "data/providers/pending_voucher_narration_controller.h"
 #include "data/repositories/approval_required_exception.h"
 #include "data/repositories/currency_repository.h"
@@ -106,6 +110,11 @@ struct VoucherEntryScreen::Row {
     ChoiceBox* vat = nullptr;
     FormField* vatBox = nullptr;
     QPushButton* tax = nullptr;
+    BillSettlement bills;
+    BillWiseSection* billSection = nullptr;
+    ChoiceBox* costCentre = nullptr;
+    FormField* costCentreBox = nullptr;
+    int costCentresShown = -1;
 };
 
 VoucherEntryScreen::VoucherEntryScreen(AppContext& context, CompanyScope& scope, VoucherType type, QWidget* parent)
@@ -144,6 +153,17 @@ VoucherEntryScreen::VoucherEntryScreen(AppContext& context, CompanyScope& scope,
                                      groups_.onError([this] {
                                          if (form_) showState();
                                      }));
+    }
+    scope_.costCentres().watchAll(this, costCentres_.onResult([this] {
+        ++costCentresRevision_;
+        for (auto& row : rows_) refreshCostCentrePicker(*row);
+    }),
+                                  costCentres_.onError([this] {
+                                      for (auto& row : rows_) refreshCostCentrePicker(*row);
+                                  }));
+    if (type_ == VoucherType::sales || type_ == VoucherType::creditNote) {
+        scope_.employees().watchEmployees(this, employees_.onResult([this] { refreshSalesperson(); }),
+                                          employees_.onError([this] { refreshSalesperson(); }));
     }
     showState();
 }
@@ -219,6 +239,15 @@ void VoucherEntryScreen::buildForm() {
     narration_ = new QLineEdit(form_);
     narration_->setObjectName(QStringLiteral("narration"));
     form->addWidget(new FormField(narration_, form_));
+    salesperson_ = new ChoiceBox(form_);
+    salesperson_->setObjectName(QStringLiteral("salesperson"));
+    salespersonField_ = new FormField(salesperson_, form_);
+    salespersonField_->hide();
+    connect(salesperson_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+        const QVariant id = salesperson_->itemData(index);
+        salespersonId_ = id.isValid() ? std::optional<std::int64_t>(id.toLongLong()) : std::nullopt;
+    });
+    form->addWidget(salespersonField_);
 
     auto* columns = new QHBoxLayout;
     ledgerHeader_ = new StyledLabel(TextStyles::labelMedium(), form_);
@@ -294,6 +323,7 @@ void VoucherEntryScreen::retranslate() {
     static_cast<FormField*>(number_->parentWidget())->setLabel(l.text("Voucher Number", "رقم المستند"));
     static_cast<FormField*>(date_->parentWidget())->setLabel(l.text("Date", "التاريخ"));
     static_cast<FormField*>(narration_->parentWidget())->setLabel(l.text("Narration (optional)", "البيان (اختياري)"));
+    refreshSalesperson();
     ledgerHeader_->setText(l.text("Ledger", "الحساب"));
     sideHeader_->setText(l.text("Dr", "مدين") + QStringLiteral(" / ") + l.text("Cr", "دائن"));
     amountHeader_->setText(l.text("Amount", "المبلغ"));
@@ -324,6 +354,14 @@ QWidget* VoucherEntryScreen::ledgerCreator(int row) const { return rows_.at(row)
 QComboBox* VoucherEntryScreen::vatTreatmentBox(int row) const { return rows_.at(row)->vat; }
 QPushButton* VoucherEntryScreen::taxButton(int row) const { return rows_.at(row)->tax; }
 bool VoucherEntryScreen::rowIsTaxRow(int row) const { return rows_.at(row)->isTaxRow; }
+BillWiseSection* VoucherEntryScreen::billSection(int row) const {
+    const Row& at = *rows_.at(row);
+    return at.billSection && !at.billSection->isHidden() ? at.billSection : nullptr;
+}
+QComboBox* VoucherEntryScreen::costCentreBox(int row) const {
+    const Row& at = *rows_.at(row);
+    return at.costCentreBox && !at.costCentreBox->isHidden() ? at.costCentre : nullptr;
+}
 
 bool VoucherEntryScreen::inGrid(const Row* row) const {
     return row && std::any_of(rows_.begin(), rows_.end(), [row](const auto& held) { return held.get() == row; });
@@ -468,6 +506,15 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
     row.tax->setAutoDefault(false);
     row.tax->hide();
     vatLine->addWidget(row.tax, 0, Qt::AlignBottom);
+    row.costCentre = new ChoiceBox(row.widget);
+    row.costCentre->setObjectName(QStringLiteral("costCentre"));
+    row.costCentreBox = new FormField(row.costCentre, row.widget);
+    row.costCentreBox->hide();
+    vatLine->addWidget(row.costCentreBox, 1);
+    connect(row.costCentre, QOverload<int>::of(&QComboBox::activated), this, [at](int index) {
+        const QVariant id = at->costCentre->itemData(index);
+        at->costCentreId = id.isValid() ? std::optional<std::int64_t>(id.toLongLong()) : std::nullopt;
+    });
     vatLine->addStretch(1);
     outer->addLayout(vatLine);
     connect(row.vat, QOverload<int>::of(&QComboBox::activated), this, [this, at](int index) {
@@ -650,6 +697,71 @@ void VoucherEntryScreen::refreshRow(Row& row) {
         row.tax->setText(inGrid(row.taxRow) ? l.text("Recalculate tax (", "إعادة احتساب الضريبة (") + rate + l.text("%)", "٪)")
                                             : l.text("Add tax (", "إضافة ضريبة (") + rate + l.text("%)", "٪)"));
     }
+    refreshBillSection(row);
+    refreshCostCentrePicker(row);
+}
+
+void VoucherEntryScreen::refreshBillSection(Row& row) {
+    const Ledger* ledger = ledgerFor(row.ledgerId);
+    if (!ledger || !ledger->maintainBillWise) {
+        if (row.billSection) row.billSection->hide();
+        return;
+    }
+    if (!row.billSection) {
+        const Currency& base = baseCurrency();
+        Row* at = &row;
+        BillRepository& bills = scope_.bills();
+        AppDatabase& db = scope_.database();
+        row.billSection = new BillWiseSection(
+            row.bills, {.symbol = base.symbol, .decimalPlaces = base.decimalPlaces}, [at] { return at->amount->text(); },
+            [&bills, &db](std::int64_t ledgerId, QObject* context, BillWiseSection::Loaded loaded, BillWiseSection::Failed failed) {
+                db.submit<std::vector<OutstandingBill>>(
+                    context, [&bills, ledgerId] { return bills.outstandingBills(std::nullopt, ledgerId); }, std::move(loaded),
+                    std::move(failed));
+            },
+            row.widget);
+        row.under->addWidget(row.billSection);
+    }
+    row.billSection->showLedger(ledger->id, ledger->name);
+    row.billSection->refreshSummary();
+    row.billSection->show();
+}
+
+void VoucherEntryScreen::refreshCostCentrePicker(Row& row) {
+    // Nothing to pick while the list is on its way, could not be read, or is empty.
+    const bool shows = costCentres_.isLoaded() && !costCentres_.error() && !costCentres_->empty();
+    row.costCentreBox->setVisible(shows);
+    if (!shows) return;
+    const AppLocalizations& l = AppLocalizations::require(this);
+    const int language = static_cast<int>(l.language());
+    if (row.costCentresShown == costCentresRevision_ && row.costCentre->property("language").toInt() == language) return;
+    const QSignalBlocker quiet(row.costCentre);
+    row.costCentre->clear();
+    row.costCentre->addItem(l.text("None", "بدون"));
+    for (const CostCentre& centre : *costCentres_) row.costCentre->addItem(centre.name, QVariant::fromValue<qlonglong>(centre.id));
+    const int chosen = row.costCentreId ? row.costCentre->findData(QVariant::fromValue<qlonglong>(*row.costCentreId)) : 0;
+    if (chosen < 0) row.costCentreId.reset();
+    row.costCentre->setCurrentIndex(std::max(chosen, 0));
+    row.costCentre->setProperty("language", language);
+    row.costCentreBox->setLabel(l.text("Cost centre (optional)", "مركز التكلفة (اختياري)"));
+    row.costCentresShown = costCentresRevision_;
+}
+
+void VoucherEntryScreen::refreshSalesperson() {
+    if (!salesperson_) return;
+    const bool shows = (type_ == VoucherType::sales || type_ == VoucherType::creditNote) && employees_.isLoaded() &&
+                       !employees_.error() && !employees_->empty();
+    salespersonField_->setVisible(shows);
+    if (!shows) return;
+    const AppLocalizations& l = AppLocalizations::require(this);
+    const QSignalBlocker quiet(salesperson_);
+    salesperson_->clear();
+    salesperson_->addItem(l.text("None", "بدون"));
+    for (const Employee& employee : *employees_) salesperson_->addItem(employee.name, QVariant::fromValue<qlonglong>(employee.id));
+    const int chosen = salespersonId_ ? salesperson_->findData(QVariant::fromValue<qlonglong>(*salespersonId_)) : 0;
+    if (chosen < 0) salespersonId_.reset();
+    salesperson_->setCurrentIndex(std::max(chosen, 0));
+    static_cast<FormField*>(salespersonField_)->setLabel(l.text("Salesperson (optional, for commission)", "مندوب المبيعات (اختياري، لاحتساب العمولة)"));
 }
 
 std::pair<BigInt, BigInt> VoucherEntryScreen::totals() const {
@@ -920,6 +1032,7 @@ void VoucherEntryScreen::post(const PostingAcknowledgements& acknowledged) {
                        .acknowledgeCreditWarning = acknowledged.creditWarning,
                        .acknowledgeDuplicateInvoiceWarning = acknowledged.duplicateInvoiceWarning,
                        .recordsVatDetail = vat};
+    if (type_ == VoucherType::sales || type_ == VoucherType::creditNote) voucher.employeeId = salespersonId_;
     for (const auto& row : rows_) {
         const BigInt amount = Money::fromMajorUnitsText(row->amount->text(), base.symbol, base.decimalPlaces).minorUnits();
         VoucherLineInput line{.ledgerId = *row->ledgerId,
@@ -927,6 +1040,10 @@ void VoucherEntryScreen::post(const PostingAcknowledgements& acknowledged) {
                               .currencyId = row->currencyId.value_or(base.id),
                               .exchangeRateSnapshot = row->exchangeRate,
                               .costCentreId = row->costCentreId};
+        const Ledger* rowLedger = ledgerFor(row->ledgerId);
+        BillPostingInputs bills = billPostingInputs(row->bills, rowLedger && rowLedger->maintainBillWise, row->isDebit, base.decimalPlaces);
+        line.billAllocations = std::move(bills.allocations);
+        line.isNewBillReference = bills.isNewBillReference;
         if (vat && (row->isTaxRow || row->vatTreatment)) {
             line.vatRole = row->isTaxRow ? VatLineRole::vat : VatLineRole::taxable;
             if (row->isTaxRow) {

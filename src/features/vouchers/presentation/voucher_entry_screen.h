@@ -3,7 +3,9 @@
 #include "core/money/big_int.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/enums.h"
+#include "data/db/tables/cost_centres_table.h"
 #include "data/db/tables/currencies_table.h"
+#include "data/db/tables/employees_table.h"
 #include "data/db/tables/ledger_groups_table.h"
 #include "data/db/tables/ledgers_table.h"
 #include "features/vouchers/presentation/posting_warnings.h"
@@ -18,6 +20,7 @@
 #include <vector>
 
 class AppContext;
+class BillWiseSection;
 class CompanyScope;
 class QComboBox;
 class QDateEdit;
@@ -63,6 +66,11 @@ public:
     QComboBox* vatTreatmentBox(int row) const;
     QPushButton* taxButton(int row) const;
     bool rowIsTaxRow(int row) const;
+    // The bill-wise box under `row` while its ledger keeps bills, the cost-centre picker under
+    // every row once a cost centre exists, and the voucher's salesperson on sales and credit notes.
+    BillWiseSection* billSection(int row) const;
+    QComboBox* costCentreBox(int row) const;
+    QComboBox* salespersonBox() const { return salesperson_; }
 
     // What Ctrl+Enter and the post button do: posts when balanced and no post is running.
     void requestPost();
@@ -96,6 +104,9 @@ private:
     void openCreator(Row& row);
     void closeCreator(Row& row);
     void refreshRow(Row& row);
+    void refreshBillSection(Row& row);
+    void refreshCostCentrePicker(Row& row);
+    void refreshSalesperson();
     void refreshCloseButtons();
     void retotal();
     int indexOf(const QObject* field) const;
@@ -113,6 +124,11 @@ private:
     WatchedValue<std::vector<Currency>> currencies_;
     WatchedValue<std::vector<Ledger>> ledgers_;
     WatchedValue<std::vector<LedgerGroup>> groups_;
+    WatchedValue<std::vector<CostCentre>> costCentres_;
+    WatchedValue<std::vector<Employee>> employees_;
+    // Bumped with every new cost-centre list, so each row refills its picker once per list.
+    int costCentresRevision_ = 0;
+    std::optional<std::int64_t> salespersonId_;
     QDateTime voucherDate_;
     bool posting_ = false;
     QString errorText_;
@@ -125,6 +141,8 @@ private:
     QLineEdit* number_ = nullptr;
     QDateEdit* date_ = nullptr;
     QLineEdit* narration_ = nullptr;
+    QComboBox* salesperson_ = nullptr;
+    QWidget* salespersonField_ = nullptr;
     StyledLabel* ledgerHeader_ = nullptr;
     StyledLabel* sideHeader_ = nullptr;
     StyledLabel* amountHeader_ = nullptr;
