@@ -596,3 +596,58 @@ TEST_F(VoucherEntryTest, ASalespersonChosenOnASaleIsTheVouchersEmployee) {
     EXPECT_EQ(count(QStringLiteral("SELECT employee_id FROM vouchers")), rami);
     EXPECT_EQ(screen->salespersonBox()->currentText(), "Rami Saleh") << "the choice survives the post";
 }
+
+// A sale like yesterday's, to a customer near the credit limit: the duplicate warning is asked
+// first, the credit warning on the next attempt, and the third attempt carries both overrides.
+TEST_F(VoucherEntryTest, AcceptedWarningsTravelTogetherUntilTheVoucherPosts) {
+    const std::int64_t currency = db().currencies().selectOne()->id;
+    const auto groupOf = [&](const char* nature) {
+        return db().ledgerGroups().selectSingle(QStringLiteral("WHERE nature_type = ? AND parent_group_id IS NULL"), {QString::fromLatin1(nature)}).id;
+    };
+    const std::int64_t customer = scope().ledgers().createLedger(currency, groupOf("asset"), QStringLiteral("Noor Stores"));
+    const std::int64_t sales = scope().ledgers().createLedger(currency, groupOf("income"), QStringLiteral("Sales Local"));
+    PartyDetailsInput limited;
+    limited.creditLimitMinor = BigInt(150000);
+    scope().ledgers().updatePartyDetails(limited, customer, owner_);
+    const QDateTime today(run_->context().now().date(), QTime(0, 0));
+    scope().vouchers().postVoucher(NewVoucher{.voucherType = VoucherType::sales,
+                                              .voucherNumber = QStringLiteral("S-1"),
+                                              .voucherDate = today.addDays(-1),
+                                              .lines = {VoucherLineInput{.ledgerId = customer, .amountMinor = 100000, .currencyId = currency},
+                                                        VoucherLineInput{.ledgerId = sales, .amountMinor = -100000, .currencyId = currency}},
+                                              .operatorId = owner_});
+
+    press(Qt::Key_F8);
+    auto* screen = qobject_cast<VoucherEntryScreen*>(shell_->activeScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
+    chooseLedger(QStringLiteral("noor"));
+    run_->typeText(QStringLiteral("1000"));
+    press(Qt::Key_Return);
+    chooseLedger(QStringLiteral("sales local"));
+    ASSERT_EQ(screen->rowLedgerId(1), sales);
+    run_->typeText(QStringLiteral("1000"));
+    screen->numberField()->setText(QStringLiteral("S-2"));
+
+    QStringList asked;
+    for (int attempt = 0; attempt < 3 && count(QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE voucher_number = 'S-2'")) == 0; ++attempt) {
+        if (attempt == 0) press(Qt::Key_Return, Qt::ControlModifier);
+        QDialog* dialog = waitForDialog("postingWarningDialog");
+        if (!dialog) break;
+        asked << dialog->findChild<QLabel*>("title")->text();
+        press(Qt::Key_Return);  // "Post anyway"
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            return modal != dialog && (!modal || modal->isVisible());
+        }, 10000));
+        QTest::qWait(50);
+    }
+    backToWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE voucher_number = 'S-2'")) == 1; }, 10000))
+        << screen->errorText().toStdString();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0], "Possible duplicate");
+    EXPECT_EQ(asked[1], "Credit limit");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM audit_compliance_log WHERE action = 'duplicate_warning_overridden'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM audit_compliance_log WHERE action = 'credit_warning_overridden'")), 1);
+}
