@@ -154,7 +154,11 @@ QString AppTheme::styleSheet() const {
              "QAbstractSpinBox { background: %1; color: %2; border: 1px solid %3; border-radius: 9px; padding: 6px 9px;"
              " selection-background-color: %4; min-height: 22px; }\n"
              "QAbstractSpinBox:focus { border: 2px solid %4; padding: 5px 8px; }\n"
-             "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: 0px; border: none; }\n")
+             "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: 0px; border: none; }\n"
+             "QDateEdit::drop-down, QDateTimeEdit::drop-down { border: none; width: 22px; subcontrol-origin: padding;"
+             " subcontrol-position: center right; }\n"
+             "QDateEdit::down-arrow, QDateTimeEdit::down-arrow { image: url(:/images/icons/chevron_down.svg); width: 12px;"
+             " height: 12px; }\n")
              .arg(surface, text, border, primary);
     // Drop-downs share the field look; their lists are raised panels.
     q += QStringLiteral(
@@ -185,8 +189,15 @@ QString AppTheme::styleSheet() const {
              " padding: 6px 10px; }\n"
              "QPushButton[variant=\"text\"]:hover { background: %3; }\n"
              "QPushButton[variant=\"text\"]:focus { background: %3; border: 1px solid %4; }\n"
-             "QPushButton[variant=\"text\"]:disabled { color: %5; background: transparent; }\n")
-             .arg(text, border, css(withOpacity(tint_, 0.7)), primary, secondaryText);
+             "QPushButton[variant=\"text\"]:disabled { color: %5; background: transparent; }\n"
+             // A segment of a switch reads as text until it is the chosen one, which is filled.
+             "QPushButton[variant=\"segment\"] { background: transparent; color: %4; border: 1px solid transparent;"
+             " padding: 6px 10px; }\n"
+             "QPushButton[variant=\"segment\"]:hover { background: %3; }\n"
+             "QPushButton[variant=\"segment\"]:focus { border: 1px solid %4; }\n"
+             "QPushButton[variant=\"segment\"]:checked { background: %4; color: %6; border: 2px solid %4; }\n"
+             "QPushButton[variant=\"segment\"]:checked:focus { border: 2px solid %1; }\n")
+             .arg(text, border, css(withOpacity(tint_, 0.7)), primary, secondaryText, css(s.onPrimary));
     q += QStringLiteral(
              "QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 6px 8px; }\n"
              "QDialog { background: %1; }\n"
