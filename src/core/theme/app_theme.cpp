@@ -198,6 +198,14 @@ QString AppTheme::styleSheet() const {
              "QPushButton[variant=\"segment\"]:checked { background: %4; color: %6; border: 2px solid %4; }\n"
              "QPushButton[variant=\"segment\"]:checked:focus { border: 2px solid %1; }\n")
              .arg(text, border, css(withOpacity(tint_, 0.7)), primary, secondaryText, css(s.onPrimary));
+    // Tick boxes: an outlined square on the surface, filled with the primary colour when ticked.
+    q += QStringLiteral(
+             "QCheckBox::indicator { width: 16px; height: 16px; border: 1.5px solid %1; border-radius: 4px; background: %2; }\n"
+             "QCheckBox::indicator:focus { border: 2px solid %3; }\n"
+             "QCheckBox::indicator:checked { background: %3; border: 1.5px solid %3; image: url(:/images/icons/check.svg); }\n"
+             "QCheckBox::indicator:checked:focus { border: 2px solid %4; }\n"
+             "QCheckBox::indicator:disabled { border: 1.5px solid %5; background: transparent; }\n")
+             .arg(border, surface, primary, text, css(withOpacity(s.outline, s.outline.alphaF() * 0.5)));
     q += QStringLiteral(
              "QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 6px 8px; }\n"
              "QDialog { background: %1; }\n"

@@ -1,4 +1,6 @@
+#include "core/preferences/locale_controller.h"
 #include "core/preferences/secure_ui_preference_store.h"
+#include "core/preferences/theme_mode_controller.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
 #include "data/db/app_database.h"
@@ -17,6 +19,7 @@
 #include "support/test_ui_scope.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -297,5 +300,53 @@ TEST_F(VoucherScreensTest, TheBrowserListsOrdersAndTheDetailMarksThemFulfilled) 
         ASSERT_TRUE(QTest::qWaitFor([&] { return detail->statusText().startsWith("Open"); }, 10000));
         EXPECT_EQ(repo.openOrders().size(), 2u);
         EXPECT_EQ(count("order_fulfilments"), 0);
+    }
+}
+
+// In Arabic the list's subtitle keeps " · next due " in English between Arabic labels; the switch
+// stores the template's active flag; the screen and the order form are shot in both themes.
+TEST_F(VoucherScreensTest, TheRecurringListReadsInArabicAndItsSwitchStoresTheFlag) {
+    addStockItems();
+    const std::int64_t currency = db().currencies().selectOne()->id;
+    const auto ledgerNamed = [&](const char* name) {
+        return db().customSelect(QStringLiteral("SELECT id FROM ledgers WHERE name = ?"), {QString::fromLatin1(name)}).front().at(0).integer();
+    };
+    const std::int64_t id = scope().recurringVouchers().create(
+        RecurrenceFrequency::quarterly,
+        {{.ledgerId = ledgerNamed("Customer A"), .amountMinor = BigInt(90000), .currencyId = currency},
+         {.ledgerId = ledgerNamed("Rent"), .amountMinor = BigInt(-90000), .currencyId = currency}},
+        QStringLiteral("Maintenance contract"), std::nullopt, QDateTime(QDate(2025, 9, 1), QTime(0, 0)), VoucherType::sales);
+    run_.context().locale().toggle();
+    QCoreApplication::processEvents();
+
+    auto* screen = openWith<RecurringVouchersScreen>(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 1; }, 10000));
+    EXPECT_EQ(screen->rowTexts().front(), QStringLiteral("Maintenance contract / مبيعات · ربع سنوي · next due 2025-09-01"));
+    auto* active = screen->findChild<QCheckBox*>(QStringLiteral("active-%1").arg(id));
+    ASSERT_NE(active, nullptr);
+    EXPECT_TRUE(active->isChecked());
+    active->setFocus();
+    QTest::keyClick(active, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !db().recurringVoucherTemplates().selectSingle(QStringLiteral("WHERE id = ?"), {id}).isActive; }, 10000));
+
+    for (const bool dark : {true, false}) {
+        if (dark != (run_.context().themeMode().mode() == ThemeMode::dark)) {
+            run_.context().themeMode().toggle();
+            QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
+        }
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        run_.shoot(QStringLiteral("recurring_list_ar_") + theme);
+        pressButton(screen->newButton());
+        ASSERT_NE(screen->form(), nullptr);
+        run_.shoot(QStringLiteral("recurring_form_ar_") + theme);
+        pressButton(child<QPushButton>(screen->form(), "cancel"));
+        auto* order = openWith<ReferenceVoucherEntryScreen>(Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_NE(order, nullptr);
+        choose(child<QComboBox>(order, "item"), 1);
+        typeInto(child<QLineEdit>(order, "quantity"), QStringLiteral("3"));
+        run_.shoot(QStringLiteral("reference_entry_ar_") + theme);
+        screen = openWith<RecurringVouchersScreen>(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        ASSERT_NE(screen, nullptr);
     }
 }
