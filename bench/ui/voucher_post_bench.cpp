@@ -4,7 +4,8 @@
 // (type-ahead and the suggestion list) before the clock starts. Beside it, the bare baseline in
 // the same run on the same file: the gate called directly with the same voucher, no screen.
 // The first posting of a session also builds the file's lookup tables once; it is reported on its
-// own (first_post_ms) and left out of the figures. Counters: p50 and p99 of both in milliseconds
+// own (first_post_ms) and left out of the figures. Counters: p50 and p99 of both in milliseconds,
+// the p50 until the grid is empty (grid_reset_p50_ms; the rest is the next number's proposal)
 // and screen/gate.
 
 #include "app/app_context.h"
@@ -166,10 +167,13 @@ void BM_VoucherCtrlEnterToResetGrid(benchmark::State& state) {
     };
     // What Ctrl+Enter runs; the grid is reset when the gate's answer arrives. False when the
     // voucher was refused.
+    std::vector<double> resetMs;
     const auto postAndWait = [&] {
+        const auto pressed = std::chrono::steady_clock::now();
         screen->requestPost();
         waitUntil([&] { return !screen->isPosting() && (screen->amountField(0)->text().isEmpty() || !screen->errorText().isEmpty()); });
         if (!screen->errorText().isEmpty()) return false;
+        resetMs.push_back(msSince(pressed));
         waitUntil([&] { return !screen->numberField()->text().isEmpty(); });
         return true;
     };
@@ -207,6 +211,8 @@ void BM_VoucherCtrlEnterToResetGrid(benchmark::State& state) {
     state.counters["screen_p99_ms"] = percentile(screenMs, 0.99);
     state.counters["gate_p50_ms"] = percentile(gateMs, 0.5);
     state.counters["gate_p99_ms"] = percentile(gateMs, 0.99);
+    resetMs.erase(resetMs.begin());
+    state.counters["grid_reset_p50_ms"] = percentile(resetMs, 0.5);
     state.counters["screen_vs_gate"] = percentile(screenMs, 0.5) / percentile(gateMs, 0.5);
     delete screen;
 }
