@@ -350,3 +350,30 @@ TEST_F(VoucherScreensTest, TheRecurringListReadsInArabicAndItsSwitchStoresTheFla
         ASSERT_NE(screen, nullptr);
     }
 }
+
+// A viewer may fill in the form, but Create comes back with the refusal's own words, and the form
+// keeps what was typed.
+TEST_F(VoucherScreensTest, AViewerCreatingATemplateIsToldWhyNothingWasSaved) {
+    const std::int64_t viewer = scope().operators().addOperator(owner_, QStringLiteral("Vera"), QStringLiteral("1357"), OperatorRole::viewer);
+    run_.context().operatorSession().signIn(viewer);
+    auto host = hostWindow(false, false);
+    auto* screen = new RecurringVouchersScreen(run_.context(), scope(), host.get());
+    host->layout()->addWidget(screen);
+    showActive(host.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded(); }, 10000));
+    pressButton(screen->newButton());
+    QWidget* form = screen->form();
+    ASSERT_NE(form, nullptr);
+    typeInto(child<QLineEdit>(form, "templateName"), QStringLiteral("Office rent"));
+    choose(child<QComboBox>(form, "ledger", 0), 2);
+    choose(child<QComboBox>(form, "ledger", 1), 1);
+    typeInto(child<QLineEdit>(form, "amount", 0), QStringLiteral("1500"));
+    typeInto(child<QLineEdit>(form, "amount", 1), QStringLiteral("1500"));
+    pressButton(child<QPushButton>(form, "create"));
+    auto* error = child<QLabel>(form, "error");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error->text().startsWith("Could not save: "); }, 10000));
+    EXPECT_TRUE(error->text().contains("viewer")) << error->text().toStdString();
+    EXPECT_TRUE(child<QPushButton>(form, "create")->isEnabled()) << "Create can be pressed again";
+    EXPECT_EQ(child<QLineEdit>(form, "templateName")->text(), "Office rent");
+    EXPECT_EQ(count("recurring_voucher_templates"), 0);
+}
