@@ -1,20 +1,24 @@
 #include "data/providers/company_scope.h"
 
+#include "data/audit/voucher_audit_history.h"
 #include "data/db/app_database.h"
 #include "data/db/books_revision.h"
 #include "data/rbac/access_guard.h"
 #include "data/repositories/backup_repository.h"
+#include "data/repositories/bill_repository.h"
 #include "data/repositories/company_profile_repository.h"
 #include "data/repositories/budget_repository.h"
 #include "data/repositories/approval_repository.h"
 #include "data/repositories/cost_centre_repository.h"
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/fixed_asset_repository.h"
+#include "data/repositories/invoice/invoice_repository.h"
 #include "data/repositories/ledger_repository.h"
 #include "data/repositories/operator_repository.h"
 #include "data/repositories/recurring_voucher_repository.h"
 #include "data/repositories/reference_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
+#include "data/repositories/voucher_attachment_repository.h"
 #include "data/repositories/voucher_repository.h"
 
 #include <QDebug>
@@ -26,7 +30,7 @@ CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, Oper
 
 CompanyScope::~CompanyScope() {
     if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_ &&
-        !vouchers_ && !referenceVouchers_ && !recurringVouchers_) {
+        !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !bills_ && !attachments_ && !invoices_ && !auditHistory_) {
         return;
     }
     // A job of a screen that has gone may still be running against these repositories; an empty
@@ -122,4 +126,24 @@ RecurringVoucherRepository& CompanyScope::recurringVouchers() {
         recurringVouchers_ = std::make_unique<RecurringVoucherRepository>(database(), vouchers(), &accessGuard(), clock_);
     }
     return *recurringVouchers_;
+}
+
+BillRepository& CompanyScope::bills() {
+    if (!bills_) bills_ = std::make_unique<BillRepository>(database(), clock_);
+    return *bills_;
+}
+
+VoucherAttachmentRepository& CompanyScope::attachments() {
+    if (!attachments_) attachments_ = std::make_unique<VoucherAttachmentRepository>(database(), &accessGuard());
+    return *attachments_;
+}
+
+InvoiceRepository& CompanyScope::invoices() {
+    if (!invoices_) invoices_ = std::make_unique<InvoiceRepository>(database());
+    return *invoices_;
+}
+
+VoucherAuditHistory& CompanyScope::auditHistory() {
+    if (!auditHistory_) auditHistory_ = std::make_unique<VoucherAuditHistory>(database());
+    return *auditHistory_;
 }

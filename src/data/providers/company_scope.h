@@ -12,6 +12,7 @@ class AccessGuard;
 class ApprovalRepository;
 class AppDatabase;
 class BackupRepository;
+class BillRepository;
 class BooksRevision;
 class CompanyProfileRepository;
 class BudgetRepository;
@@ -24,6 +25,9 @@ class RecurringVoucherRepository;
 class ReferenceVoucherRepository;
 class ReportsRepository;
 class VoucherRepository;
+class InvoiceRepository;
+class VoucherAttachmentRepository;
+class VoucherAuditHistory;
 
 // Everything built over the books of one open company fiscal year: the database, the counter of
 // its committed changes and the repositories, each built on first use. A new scope is made for
@@ -68,6 +72,14 @@ public:
     ApprovalRepository& approvals();
     ReferenceVoucherRepository& referenceVouchers();
     RecurringVoucherRepository& recurringVouchers();
+    // Open bills of the bill-wise ledgers, aged as of today.
+    BillRepository& bills();
+    // Files kept with vouchers; attaching and removing pass the permission gate.
+    VoucherAttachmentRepository& attachments();
+    // The printable tax invoice of a posted sale.
+    InvoiceRepository& invoices();
+    // Each voucher's audit events with what changed between them.
+    VoucherAuditHistory& auditHistory();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -89,4 +101,8 @@ private:
     std::unique_ptr<ApprovalRepository> approvals_;
     std::unique_ptr<ReferenceVoucherRepository> referenceVouchers_;
     std::unique_ptr<RecurringVoucherRepository> recurringVouchers_;
+    std::unique_ptr<BillRepository> bills_;
+    std::unique_ptr<VoucherAttachmentRepository> attachments_;
+    std::unique_ptr<InvoiceRepository> invoices_;
+    std::unique_ptr<VoucherAuditHistory> auditHistory_;
 };

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/money/money.h"
+#include "core/widgets/styled_label.h"
+#include "data/db/tables/currencies_table.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+class QHBoxLayout;
+class QVBoxLayout;
+class QWidget;
+
+// The pieces the drill-down reports share: dates and amounts as they show them, the cells of their
+// rows, and the centred states (loading, error, an empty sentence) that stand in a list's place.
+namespace report_view {
+
+// The local calendar day as 2025-03-07.
+QString dayText(const QDateTime& moment);
+
+// An amount in the display currency, whatever currency it was entered in.
+Money money(const BigInt& minorUnits, const Currency& display);
+
+// A row of cells laid out start to end, with 8 px above and below unless said otherwise; its
+// "rowText" is the cells' texts joined by " | ".
+class CellRow {
+public:
+    explicit CellRow(QWidget* parent, int verticalMargin = 8);
+
+    // A text cell sharing the free width by `stretch`, or of a fixed width when `fixedWidth` is set.
+    StyledLabel* text(const QString& text, StyledLabel::StylePicker style, int stretch, Qt::Alignment align = Qt::AlignLeading,
+                      int fixedWidth = 0);
+    // A text cell on one line, cut with an ellipsis where it does not fit.
+    StyledLabel* elided(const QString& text, StyledLabel::StylePicker style, int stretch);
+    // An amount at its own width (or sharing by `stretch`), aligned to the end.
+    QWidget* figure(const Money& amount, bool colorBySign, int stretch = 0, bool strong = false);
+    void gap(int width);
+    QWidget* widget() const;
+
+private:
+    QWidget* row_;
+    QHBoxLayout* layout_;
+    QStringList texts_;
+};
+
+// Fills `layout` with one centred thing: the error's state, a progress ring, or a sentence.
+void showError(QVBoxLayout* layout, QWidget* parent, std::exception_ptr error);
+void showLoading(QVBoxLayout* layout, QWidget* parent);
+StyledLabel* showSentence(QVBoxLayout* layout, QWidget* parent, const QString& sentence,
+                          StyledLabel::StylePicker style = TextStyles::secondary());
+
+// "As of 2025-03-07": English words in both languages, as the exports of the books are titled.
+QString asOfToday(const QDateTime& now);
+
+}  // namespace report_view
