@@ -58,10 +58,10 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, 10000));
         return view;
     }
-    // Sends a key to whatever holds the focus in the host window, as a keyboard would.
+    // Presses a key at the host window, as a keyboard would: shortcuts first, then the focused control.
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : host_.get();
-        QTest::keyClick(target, k, modifiers);
+        const QString text = k == Qt::Key_Space ? QStringLiteral(" ") : QString();
+        QTest::sendKeyEvent(QTest::Click, host_->windowHandle(), k, text, modifiers);
     }
     void shootAt(const QString& name, int width) {
         const QSize before = host_->size();

@@ -57,6 +57,8 @@ void DrillReportView::watchBooks(std::function<void()> recompute) {
 }
 
 void DrillReportView::resetState() {
+    // The rows go with the data they were made from.
+    list_->setRows(0, nullptr, nullptr);
     screen_parts::clear(stateLayout_);
     state_->show();
     list_->hide();

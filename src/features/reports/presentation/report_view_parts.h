@@ -2,6 +2,8 @@
 
 #include "core/money/money.h"
 #include "core/widgets/styled_label.h"
+#include "core/widgets/uncaught_error_notice.h"
+#include "data/db/sql/database.h"
 #include "data/db/tables/currencies_table.h"
 
 #include <QDateTime>
@@ -52,6 +54,27 @@ void showError(QVBoxLayout* layout, QWidget* parent, std::exception_ptr error);
 void showLoading(QVBoxLayout* layout, QWidget* parent);
 StyledLabel* showSentence(QVBoxLayout* layout, QWidget* parent, const QString& sentence,
                           StyledLabel::StylePicker style = TextStyles::secondary());
+
+// Runs `job` on the worker, then `act` on its result on the interface's thread; a failure of either
+// goes to the uncaught-error notice. `finish` runs afterwards in every case, while `context` exists.
+template <class R>
+void runThenAct(Database& db, QObject* context, const UncaughtErrorNotice& notice, std::function<R()> job, std::function<void(R)> act,
+                std::function<void()> finish) {
+    db.submit<R>(
+        context, std::move(job),
+        [&notice, act, finish](R result) {
+            try {
+                act(std::move(result));
+            } catch (...) {
+                notice.report(std::current_exception());
+            }
+            finish();
+        },
+        [&notice, finish](std::exception_ptr error) {
+            notice.report(error);
+            finish();
+        });
+}
 
 // "As of 2025-03-07": English words in both languages, as the exports of the books are titled.
 QString asOfToday(const QDateTime& now);

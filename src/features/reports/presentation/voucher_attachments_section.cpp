@@ -140,21 +140,13 @@ void VoucherAttachmentsSection::download(std::int64_t attachmentId, const QStrin
         downloading_.erase(attachmentId);
         redraw();
     };
-    scope_.database().submit<QByteArray>(
-        this, [&repository, attachmentId] { return repository.bytesFor(attachmentId); },
-        [this, fileName, finish](QByteArray bytes) {
+    report_view::runThenAct<QByteArray>(
+        scope_.database(), this, context_.uncaughtErrors(), [&repository, attachmentId] { return repository.bytesFor(attachmentId); },
+        [this, fileName](QByteArray bytes) {
             const auto [suggested, extension] = splitFileName(fileName);
-            try {
-                saveExportedFile(bytes, extension, kOtherFiles, suggested, saveAsDialog_);
-            } catch (...) {
-                context_.uncaughtErrors().report(std::current_exception());
-            }
-            finish();
+            saveExportedFile(bytes, extension, kOtherFiles, suggested, saveAsDialog_);
         },
-        [this, finish](std::exception_ptr error) {
-            context_.uncaughtErrors().report(error);
-            finish();
-        });
+        finish);
 }
 
 void VoucherAttachmentsSection::remove(std::int64_t attachmentId) {

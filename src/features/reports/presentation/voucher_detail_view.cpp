@@ -400,23 +400,12 @@ void VoucherDetailView::runInvoice(bool print) {
         invoicing_ = false;
         redraw();
     };
-    scope_.database().submit<InvoicePdfDocument>(
-        this,
+    report_view::runThenAct<InvoicePdfDocument>(
+        scope_.database(), this, context_.uncaughtErrors(),
         [scope, id, seller] {
             return InvoiceRepository::applySellerProfile(scope->invoices().buildInvoiceForVoucher(id, seller), scope->companyProfile().get());
         },
-        [this, print, finish](InvoicePdfDocument document) {
-            try {
-                invoiceOutput_(document, print);
-            } catch (...) {
-                context_.uncaughtErrors().report(std::current_exception());
-            }
-            finish();
-        },
-        [this, finish](std::exception_ptr error) {
-            context_.uncaughtErrors().report(error);
-            finish();
-        });
+        [this, print](InvoicePdfDocument document) { invoiceOutput_(document, print); }, finish);
 }
 
 bool VoucherDetailView::event(QEvent* event) {
