@@ -156,7 +156,7 @@ TEST_F(DrillViewsTest, AHiddenViewCatchesUpOnceWhenShownAndAVisibleOneOncePerCom
     const int postingsBefore = postings->recomputeCount();
 
     // Three commits while the day book is hidden: the ledger's postings follow each one, the day book none.
-    for (int i = 2; i <= 4; ++i) post(VoucherType::receipt, QStringLiteral("R-%1").arg(i), QDate(2025, 3, i), {{cash_, 100}, {sales_, -100}});
+    for (int i = 2; i <= 4; ++i) post(VoucherType::receipt, QStringLiteral("R-%1").arg(i), QDate(2025, 3, i), {{cash_, 100 * i}, {sales_, -100 * i}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return postings->rowTexts().size() == 4; }, 10000));
     EXPECT_EQ(postings->recomputeCount(), postingsBefore + 3);
     EXPECT_EQ(dayBook->recomputeCount(), dayBookBefore);

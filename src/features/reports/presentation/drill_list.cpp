@@ -57,6 +57,8 @@ void DrillList::buildUpTo(int index) {
         row->setObjectName(QStringLiteral("drillRow"));
         row->installEventFilter(this);
         layout_->insertWidget(layout_->count() - 1, row);
+        // Shown at once rather than on the next turn of the event loop, so it can take the focus now.
+        row->show();
         rows_.push_back(row);
     }
 }

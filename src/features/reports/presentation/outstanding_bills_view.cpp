@@ -141,7 +141,7 @@ void OutstandingBillsView::redraw() {
     }
     const Currency currency = *display;
 
-    report_view::CellRow header(this);
+    report_view::CellRow header = report_view::CellRow::overRows(this);
     header.text(l.text("Party", "الجهة"), TextStyles::labelMedium(), 3);
     header.text(l.text("Bill Ref", "مرجع الفاتورة"), TextStyles::labelMedium(), 2);
     header.text(l.text("Due Date", "تاريخ الاستحقاق"), TextStyles::labelMedium(), 2);
@@ -153,7 +153,7 @@ void OutstandingBillsView::redraw() {
     BigInt total;
     for (const OutstandingBill* bill : shown) total += bill->owedAmountMinor();
     footerLayout_->addWidget(divider(this));
-    report_view::CellRow totals(this);
+    report_view::CellRow totals = report_view::CellRow::overRows(this);
     totals.text(l.text("Total", "الإجمالي"), TextStyles::bodyStrong(), 9);
     totals.figure(report_view::money(total, currency), false, 1);
     totals.widget()->setObjectName(QStringLiteral("totalsLine"));

@@ -2,6 +2,7 @@
 
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
+#include "core/widgets/keyboard_row.h"
 #include "core/widgets/progress_ring.h"
 
 #include <QHBoxLayout>
@@ -32,10 +33,12 @@ QString dayText(const QDateTime& moment) { return moment.toLocalTime().date().to
 
 Money money(const BigInt& minorUnits, const Currency& display) { return Money(minorUnits, display.decimalPlaces, display.symbol); }
 
-CellRow::CellRow(QWidget* parent, int verticalMargin) : row_(new QWidget(parent)), layout_(new QHBoxLayout(row_)) {
-    layout_->setContentsMargins(8, verticalMargin, 8, verticalMargin);
+CellRow::CellRow(QWidget* parent, int verticalMargin, int sideMargin) : row_(new QWidget(parent)), layout_(new QHBoxLayout(row_)) {
+    layout_->setContentsMargins(sideMargin, verticalMargin, sideMargin, verticalMargin);
     layout_->setSpacing(12);
 }
+
+CellRow CellRow::overRows(QWidget* parent) { return CellRow(parent, 8, 8 + KeyboardRow::kBorderWidth); }
 
 StyledLabel* CellRow::text(const QString& text, StyledLabel::StylePicker style, int stretch, Qt::Alignment align, int fixedWidth) {
     auto* label = new StyledLabel(text, std::move(style), row_);

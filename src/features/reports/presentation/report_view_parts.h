@@ -31,7 +31,9 @@ Money money(const BigInt& minorUnits, const Currency& display);
 // "rowText" is the cells' texts joined by " | ".
 class CellRow {
 public:
-    explicit CellRow(QWidget* parent, int verticalMargin = 8);
+    explicit CellRow(QWidget* parent, int verticalMargin = 8, int sideMargin = 8);
+    // A header or totals line over rows of a drill list, whose cells sit inside the rows' focus border.
+    static CellRow overRows(QWidget* parent);
 
     // A text cell sharing the free width by `stretch`, or of a fixed width when `fixedWidth` is set.
     StyledLabel* text(const QString& text, StyledLabel::StylePicker style, int stretch, Qt::Alignment align = Qt::AlignLeading,

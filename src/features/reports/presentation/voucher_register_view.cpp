@@ -138,7 +138,7 @@ void VoucherRegisterView::redraw() {
     const Currency currency = *display;
     const auto format = [currency](const BigInt& minor) { return report_view::money(minor, currency).format(); };
 
-    report_view::CellRow header(this);
+    report_view::CellRow header = report_view::CellRow::overRows(this);
     header.text(l.text("Voucher No", "رقم المستند"), TextStyles::labelMedium(), 2);
     header.text(l.text("Date", "التاريخ"), TextStyles::labelMedium(), 2);
     header.text(l.text("Party", "الجهة"), TextStyles::labelMedium(), 3);
@@ -155,7 +155,7 @@ void VoucherRegisterView::redraw() {
         total += entry.totalMinor;
     }
     footerLayout_->addWidget(divider(this));
-    report_view::CellRow totals(this);
+    report_view::CellRow totals = report_view::CellRow::overRows(this);
     totals.text(l.text("Total", "الإجمالي"), semiBold(), 7);
     totals.text(format(taxable), semiBold(), 1, Qt::AlignTrailing);
     totals.text(format(tax), semiBold(), 1, Qt::AlignTrailing);
