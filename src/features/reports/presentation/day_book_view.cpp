@@ -1,6 +1,5 @@
 #include "features/reports/presentation/day_book_view.h"
 
-#include "core/export/report_export_service.h"
 #include "core/localization/accounting_labels.h"
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
@@ -17,20 +16,12 @@ DayBookView::DayBookView(AppContext& context, CompanyScope& scope, std::function
                          QWidget* parent)
     : DrillReportView(context, scope, parent), onOpenVoucher_(std::move(onOpenVoucher)) {
     setObjectName(QStringLiteral("dayBookView"));
-    topBarLayout_->addStretch();
-    toolbar_ = new ReportExportToolbar([this] { return exportTable(); }, ReportExportService::toolbarExports(this), topBar_);
-    topBarLayout_->addWidget(toolbar_);
+    addToolbar([this] { return exportTable(); });
     showLoading();
     watchBooks([this] { recompute(); });
 }
 
 DayBookView::~DayBookView() = default;
-
-void DayBookView::setExports(ReportExportToolbar::Exports exports) {
-    delete toolbar_;
-    toolbar_ = new ReportExportToolbar([this] { return exportTable(); }, std::move(exports), topBar_);
-    topBarLayout_->addWidget(toolbar_);
-}
 
 void DayBookView::recompute() {
     CompanyScope* scope = &scope_;

@@ -30,9 +30,6 @@ public:
     // Each row as "date | type | number | narration | total".
     QStringList rowTexts() const;
     ReportTable exportTable() const;
-    // Replaces the export operations (the native dialogs by default).
-    void setExports(ReportExportToolbar::Exports exports);
-    ReportExportToolbar* toolbar() const { return toolbar_; }
 
     // What the narration column shows: the trimmed narration, and for a bank item carried in from
     // the year before that no statement has matched yet, the sentence that says so.
@@ -46,5 +43,4 @@ private:
 
     std::function<void(std::int64_t)> onOpenVoucher_;
     WatchedValue<Data> data_;
-    ReportExportToolbar* toolbar_ = nullptr;
 };

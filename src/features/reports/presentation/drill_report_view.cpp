@@ -1,5 +1,6 @@
 #include "features/reports/presentation/drill_report_view.h"
 
+#include "core/export/report_export_service.h"
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -8,7 +9,10 @@
 #include "features/reports/presentation/report_view_parts.h"
 #include "features/reports/presentation/view_recompute.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 DrillReportView::DrillReportView(AppContext& context, CompanyScope& scope, QWidget* parent)
@@ -54,6 +58,41 @@ QString DrillReportView::stateText() const {
 
 void DrillReportView::watchBooks(std::function<void()> recompute) {
     recompute_ = new ViewRecompute(this, scope_.booksRevision(), std::move(recompute));
+}
+
+QButtonGroup* DrillReportView::addSegments(const QStringList& objectNames, std::function<void(int)> onChoose) {
+    auto* group = new QButtonGroup(this);
+    for (int id = 0; id < objectNames.size(); ++id) {
+        auto* segment = new QPushButton(topBar_);
+        segment->setObjectName(objectNames[id]);
+        segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        segment->setProperty("variant", QStringLiteral("outlined"));
+        connect(segment, &QPushButton::toggled, segment, [segment](bool checked) {
+            segment->setProperty("variant", checked ? QString() : QStringLiteral("outlined"));
+            segment->style()->unpolish(segment);
+            segment->style()->polish(segment);
+        });
+        group->addButton(segment, id);
+        topBarLayout_->addWidget(segment);
+    }
+    group->button(0)->setChecked(true);
+    connect(group, &QButtonGroup::idClicked, this, std::move(onChoose));
+    return group;
+}
+
+void DrillReportView::addToolbar(std::function<ReportTable()> buildTable) {
+    buildTable_ = std::move(buildTable);
+    topBarLayout_->addStretch();
+    setExports(ReportExportService::toolbarExports(this));
+}
+
+void DrillReportView::setExports(ReportExportToolbar::Exports exports) {
+    delete toolbar_;
+    toolbar_ = new ReportExportToolbar(buildTable_, std::move(exports), topBar_);
+    // Only as wide as its buttons, so it sits at the far end of the line.
+    toolbar_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    topBarLayout_->addWidget(toolbar_);
 }
 
 void DrillReportView::resetState() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/report_export_toolbar.h"
+
 #include <QWidget>
 
 #include <exception>
@@ -8,6 +10,7 @@
 class AppContext;
 class CompanyScope;
 class DrillList;
+class QButtonGroup;
 class QHBoxLayout;
 class QVBoxLayout;
 class StyledLabel;
@@ -24,6 +27,9 @@ public:
     ~DrillReportView() override;
 
     DrillList* list() const { return list_; }
+    ReportExportToolbar* toolbar() const { return toolbar_; }
+    // Replaces the export operations (the native dialogs by default).
+    void setExports(ReportExportToolbar::Exports exports);
     // How many times the view has read the books.
     int recomputeCount() const;
     // The centred sentence shown in place of the rows, or empty.
@@ -35,6 +41,12 @@ protected:
     void watchBooks(std::function<void()> recompute);
     // Draws the view again from what it holds (after new data or a change of language).
     virtual void redraw() = 0;
+
+    // Checkable segments at the start of the top line, ids 0, 1, … in the order named; the chosen
+    // one is filled and the others outlined. Choosing one runs `onChoose` with its id.
+    QButtonGroup* addSegments(const QStringList& objectNames, std::function<void(int id)> onChoose);
+    // Puts the export toolbar at the far end of the top line, exporting what `buildTable` gives.
+    void addToolbar(std::function<ReportTable()> buildTable);
 
     void showLoading();
     void showError(std::exception_ptr error);
@@ -63,4 +75,6 @@ private:
     QWidget* footer_;
     DrillList* list_;
     ViewRecompute* recompute_ = nullptr;
+    std::function<ReportTable()> buildTable_;
+    ReportExportToolbar* toolbar_ = nullptr;
 };

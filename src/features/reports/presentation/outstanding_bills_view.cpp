@@ -1,6 +1,5 @@
 #include "features/reports/presentation/outstanding_bills_view.h"
 
-#include "core/export/report_export_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/screen_parts.h"
 #include "data/db/app_database.h"
@@ -32,35 +31,18 @@ OutstandingBillsView::OutstandingBillsView(AppContext& context, CompanyScope& sc
                                            std::function<void(std::int64_t ledgerId, QString ledgerName)> onOpenLedger, QWidget* parent)
     : DrillReportView(context, scope, parent), onOpenLedger_(std::move(onOpenLedger)) {
     setObjectName(QStringLiteral("outstandingBillsView"));
-    segments_ = new QButtonGroup(this);
-    for (const bool receivables : {true, false}) {
-        auto* segment = new QPushButton(topBar_);
-        segment->setObjectName(receivables ? QStringLiteral("segment-receivables") : QStringLiteral("segment-payables"));
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        segment->setProperty("variant", QStringLiteral("segment"));
-        segments_->addButton(segment, receivables ? 1 : 0);
-        topBarLayout_->addWidget(segment);
-    }
-    segments_->button(1)->setChecked(true);
-    connect(segments_, &QButtonGroup::idClicked, this, [this](int id) { selectReceivables(id == 1); });
-    topBarLayout_->addStretch();
-    toolbar_ = new ReportExportToolbar([this] { return exportTable(); }, ReportExportService::toolbarExports(this), topBar_);
-    topBarLayout_->addWidget(toolbar_);
+    // Receivables is segment 0, payables segment 1.
+    segments_ = addSegments({QStringLiteral("segment-receivables"), QStringLiteral("segment-payables")},
+                            [this](int id) { selectReceivables(id == 0); });
+    addToolbar([this] { return exportTable(); });
     showLoading();
     watchBooks([this] { recompute(); });
 }
 
 OutstandingBillsView::~OutstandingBillsView() = default;
 
-void OutstandingBillsView::setExports(ReportExportToolbar::Exports exports) {
-    delete toolbar_;
-    toolbar_ = new ReportExportToolbar([this] { return exportTable(); }, std::move(exports), topBar_);
-    topBarLayout_->addWidget(toolbar_);
-}
-
 void OutstandingBillsView::selectReceivables(bool receivables) {
-    segments_->button(receivables ? 1 : 0)->setChecked(true);
+    segments_->button(receivables ? 0 : 1)->setChecked(true);
     if (receivables == receivables_) return;
     receivables_ = receivables;
     redraw();
@@ -125,8 +107,8 @@ ReportTable OutstandingBillsView::exportTable() const {
 
 void OutstandingBillsView::redraw() {
     const AppLocalizations& l = AppLocalizations::require(this);
-    segments_->button(1)->setText(l.text("Receivables", "الذمم المدينة"));
-    segments_->button(0)->setText(l.text("Payables", "الذمم الدائنة"));
+    segments_->button(0)->setText(l.text("Receivables", "الذمم المدينة"));
+    segments_->button(1)->setText(l.text("Payables", "الذمم الدائنة"));
     screen_parts::clear(headerLayout_);
     screen_parts::clear(footerLayout_);
     if (data_.error()) return showError(data_.error());

@@ -35,8 +35,6 @@ public:
     QStringList rowTexts() const;
     QString totalsText() const;
     ReportTable exportTable() const;
-    void setExports(ReportExportToolbar::Exports exports);
-    ReportExportToolbar* toolbar() const { return toolbar_; }
 
     static QString bucketLabel(AppLanguage language, AgeingBucket bucket);
 
@@ -52,5 +50,4 @@ private:
     bool receivables_ = true;
     WatchedValue<Data> data_;
     QButtonGroup* segments_;
-    ReportExportToolbar* toolbar_ = nullptr;
 };

@@ -42,10 +42,22 @@ CellRow CellRow::overRows(QWidget* parent) { return CellRow(parent, 8, 8 + Keybo
 
 StyledLabel* CellRow::text(const QString& text, StyledLabel::StylePicker style, int stretch, Qt::Alignment align, int fixedWidth) {
     auto* label = new StyledLabel(text, std::move(style), row_);
-    label->setAlignment(align | Qt::AlignVCenter);
+    const bool trailing = (align & Qt::AlignHorizontal_Mask) == Qt::AlignTrailing;
+    if (trailing) {
+        // A label aligns by its text's own direction; a figure column ends where the layout ends,
+        // whatever the script of the amount.
+        const bool rtl = row_->layoutDirection() == Qt::RightToLeft;
+        label->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+    } else {
+        label->setAlignment(align | Qt::AlignVCenter);
+    }
     label->setTextFormat(Qt::PlainText);
     if (fixedWidth > 0) {
         label->setFixedWidth(fixedWidth);
+    } else if (trailing) {
+        // Amounts are never cut: the text columns give way first.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 2);
     } else {
         // Long texts give way to the figures: cut with an ellipsis rather than pushing them out.
         label->setMinimumWidth(0);

@@ -15,7 +15,9 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -23,8 +25,10 @@ namespace {
 
 const QString kOtherFiles = QStringLiteral("application/octet-stream");
 
-QPushButton* iconButton(const QString& glyph, const QString& tooltip, const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(glyph, parent);
+QPushButton* iconButton(QStyle::StandardPixmap icon, const QString& tooltip, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIconSize(QSize(16, 16));
     button->setObjectName(name);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -54,6 +58,7 @@ VoucherAttachmentsSection::VoucherAttachmentsSection(AppContext& context, Compan
     header->addWidget(title_, 1);
     attach_ = new QPushButton(this);
     attach_->setObjectName(QStringLiteral("attachFile"));
+    attach_->setProperty("variant", QStringLiteral("outlined"));
     attach_->setAutoDefault(false);
     header->addWidget(attach_);
     layout->addLayout(header);
@@ -98,7 +103,7 @@ void VoucherAttachmentsSection::setAttaching(bool attaching) {
     attaching_ = attaching;
     const AppLocalizations& l = AppLocalizations::require(this);
     attach_->setEnabled(!attaching);
-    attach_->setText(attaching ? l.text("Attaching…", "جارٍ الإرفاق…") : QStringLiteral("📎 ") + l.text("Attach File", "إرفاق ملف"));
+    attach_->setText(attaching ? l.text("Attaching…", "جارٍ الإرفاق…") : l.text("Attach File", "إرفاق ملف"));
 }
 
 void VoucherAttachmentsSection::attach() {
@@ -214,11 +219,12 @@ void VoucherAttachmentsSection::redraw() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 4, 4, 4);
         line->setSpacing(8);
-        auto* icon = new StyledLabel(QStringLiteral("📄"), TextStyles::body(), row);
+        auto* icon = new QLabel(row);
+        icon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(18, 18));
         line->addWidget(icon);
         auto* names = new QVBoxLayout;
         names->setSpacing(0);
-        report_view::CellRow title(row, 0);
+        report_view::CellRow title(row, 0, 0);
         title.elided(file.fileName, TextStyles::body(), 1);
         names->addWidget(title.widget());
         const QString subtitle = formatFileSize(file.fileSizeBytes) + QStringLiteral(" · ") + report_view::dayText(file.uploadedAt);
@@ -231,11 +237,11 @@ void VoucherAttachmentsSection::redraw() {
             auto* ring = new ProgressRing(row, 16);
             line->addWidget(ring);
         } else {
-            QPushButton* down = iconButton(QStringLiteral("⤓"), l.text("Download", "تنزيل"), QStringLiteral("download"), row);
+            QPushButton* down = iconButton(QStyle::SP_ArrowDown, l.text("Download", "تنزيل"), QStringLiteral("download"), row);
             connect(down, &QPushButton::clicked, this, [this, id, name] { download(id, name); });
             line->addWidget(down);
         }
-        QPushButton* removeButton = iconButton(QStringLiteral("✕"), l.text("Remove", "إزالة"), QStringLiteral("remove"), row);
+        QPushButton* removeButton = iconButton(QStyle::SP_TrashIcon, l.text("Remove", "إزالة"), QStringLiteral("remove"), row);
         connect(removeButton, &QPushButton::clicked, this, [this, id] { remove(id); });
         line->addWidget(removeButton);
         rows->addWidget(row);

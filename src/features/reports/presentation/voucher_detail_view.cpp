@@ -50,6 +50,7 @@ QFrame* divider(QWidget* parent) {
 QPushButton* outlined(const QString& text, const QString& name, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
+    button->setProperty("variant", QStringLiteral("outlined"));
     button->setAutoDefault(false);
     return button;
 }
@@ -290,8 +291,10 @@ QWidget* VoucherDetailView::actions(const Currency& display) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     const ReportExportToolbar::Exports exports = exports_ ? *exports_ : ReportExportService::toolbarExports(this);
-    layout->addWidget(new ReportExportToolbar([this] { return exportTable(); }, exports, row));
-    audit_ = outlined(QStringLiteral("🕘 ") + l.text("Audit history", "سجل التدقيق") + QStringLiteral("  (Ctrl+Shift+H)"),
+    auto* toolbar = new ReportExportToolbar([this] { return exportTable(); }, exports, row);
+    toolbar->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    layout->addWidget(toolbar);
+    audit_ = outlined(l.text("Audit history", "سجل التدقيق") + QStringLiteral("  (Ctrl+Shift+H)"),
                       QStringLiteral("auditHistory"), row);
     connect(audit_, &QPushButton::clicked, this, [this] { openAuditHistory(); });
     layout->addWidget(audit_);
@@ -316,8 +319,8 @@ QWidget* VoucherDetailView::invoiceActions() {
         layout->addSpacing(12);
         return box;
     }
-    printInvoice_ = outlined(QStringLiteral("⎙ ") + l.text("Print Invoice", "طباعة الفاتورة"), QStringLiteral("printInvoice"), box);
-    exportInvoice_ = outlined(QStringLiteral("⤓ ") + l.text("Export Invoice", "تصدير الفاتورة"), QStringLiteral("exportInvoice"), box);
+    printInvoice_ = outlined(l.text("Print Invoice", "طباعة الفاتورة"), QStringLiteral("printInvoice"), box);
+    exportInvoice_ = outlined(l.text("Export Invoice", "تصدير الفاتورة"), QStringLiteral("exportInvoice"), box);
     connect(printInvoice_, &QPushButton::clicked, this, [this] { runInvoice(true); });
     connect(exportInvoice_, &QPushButton::clicked, this, [this] { runInvoice(false); });
     layout->addWidget(printInvoice_);
@@ -330,7 +333,7 @@ QPushButton* VoucherDetailView::reverseButton(QWidget* parent) {
     const AppLocalizations& l = AppLocalizations::require(this);
     const std::optional<ReversalRefusal> refusal = data_->refusal;
     if (refusal && *refusal != ReversalRefusal::carriesStock && *refusal != ReversalRefusal::submittedToZatca) return nullptr;
-    reverse_ = outlined(QStringLiteral("↶ ") + (reversing_ ? l.text("Posting…", "جارٍ الترحيل…") : l.text("Reverse voucher", "عكس المستند")),
+    reverse_ = outlined((reversing_ ? l.text("Posting…", "جارٍ الترحيل…") : l.text("Reverse voucher", "عكس المستند")),
                         QStringLiteral("reverseVoucher"), parent);
     if (refusal) {
         // Shown but disabled, so the user learns why this voucher cannot be reversed.

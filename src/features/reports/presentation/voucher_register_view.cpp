@@ -1,6 +1,5 @@
 #include "features/reports/presentation/voucher_register_view.h"
 
-#include "core/export/report_export_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/screen_parts.h"
 #include "data/db/app_database.h"
@@ -41,35 +40,17 @@ VoucherRegisterView::VoucherRegisterView(AppContext& context, CompanyScope& scop
                                          QWidget* parent)
     : DrillReportView(context, scope, parent), onOpenVoucher_(std::move(onOpenVoucher)) {
     setObjectName(QStringLiteral("voucherRegisterView"));
-    segments_ = new QButtonGroup(this);
-    for (const bool sales : {true, false}) {
-        auto* segment = new QPushButton(topBar_);
-        segment->setObjectName(sales ? QStringLiteral("segment-sales") : QStringLiteral("segment-purchase"));
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        segment->setProperty("variant", QStringLiteral("segment"));
-        segments_->addButton(segment, sales ? 1 : 0);
-        topBarLayout_->addWidget(segment);
-    }
-    segments_->button(1)->setChecked(true);
-    connect(segments_, &QButtonGroup::idClicked, this, [this](int id) { selectSales(id == 1); });
-    topBarLayout_->addStretch();
-    toolbar_ = new ReportExportToolbar([this] { return exportTable(); }, ReportExportService::toolbarExports(this), topBar_);
-    topBarLayout_->addWidget(toolbar_);
+    // Sales is segment 0, purchases segment 1.
+    segments_ = addSegments({QStringLiteral("segment-sales"), QStringLiteral("segment-purchase")}, [this](int id) { selectSales(id == 0); });
+    addToolbar([this] { return exportTable(); });
     showLoading();
     watchBooks([this] { recompute(); });
 }
 
 VoucherRegisterView::~VoucherRegisterView() = default;
 
-void VoucherRegisterView::setExports(ReportExportToolbar::Exports exports) {
-    delete toolbar_;
-    toolbar_ = new ReportExportToolbar([this] { return exportTable(); }, std::move(exports), topBar_);
-    topBarLayout_->addWidget(toolbar_);
-}
-
 void VoucherRegisterView::selectSales(bool sales) {
-    segments_->button(sales ? 1 : 0)->setChecked(true);
+    segments_->button(sales ? 0 : 1)->setChecked(true);
     if (sales == sales_) return;
     sales_ = sales;
     recompute();
@@ -122,8 +103,8 @@ ReportTable VoucherRegisterView::exportTable() const {
 
 void VoucherRegisterView::redraw() {
     const AppLocalizations& l = AppLocalizations::require(this);
-    segments_->button(1)->setText(l.text("Sales Register", "سجل المبيعات"));
-    segments_->button(0)->setText(l.text("Purchase Register", "سجل المشتريات"));
+    segments_->button(0)->setText(l.text("Sales Register", "سجل المبيعات"));
+    segments_->button(1)->setText(l.text("Purchase Register", "سجل المشتريات"));
     screen_parts::clear(headerLayout_);
     screen_parts::clear(footerLayout_);
     if (data_.error()) return showError(data_.error());

@@ -36,8 +36,6 @@ public:
     QStringList rowTexts() const;
     QString totalsText() const;
     ReportTable exportTable() const;
-    void setExports(ReportExportToolbar::Exports exports);
-    ReportExportToolbar* toolbar() const { return toolbar_; }
 
 protected:
     void redraw() override;
@@ -50,5 +48,4 @@ private:
     bool sales_ = true;
     WatchedValue<Data> data_;
     QButtonGroup* segments_;
-    ReportExportToolbar* toolbar_ = nullptr;
 };
