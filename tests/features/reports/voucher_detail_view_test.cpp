@@ -247,6 +247,7 @@ TEST_F(VoucherDetailViewTest, AttachmentsAreCheckedStoredSavedAndRemoved) {
     shoot(QStringLiteral("voucher_attachments_en_light"));
 
     // Download offers the stored name split at its last dot and writes the bytes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section->downloadButton(1) != nullptr; }, 10000));
     QTest::keyClick(section->downloadButton(1), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return offered.size() == 1 && section->downloadButton(1); }, 10000));
     EXPECT_EQ(offered[0], std::make_pair(QStringLiteral("receipt"), QString()));

@@ -251,6 +251,8 @@ void VoucherAttachmentsSection::redraw() {
     scroll->setWidget(rowsBox);
     scroll->setProperty("rowTexts", texts);
     list_->addWidget(scroll);
+    // On screen at once, so its buttons can be pressed before the event loop turns again.
+    scroll->show();
 }
 
 bool VoucherAttachmentsSection::event(QEvent* event) {

@@ -28,6 +28,7 @@
 #include "features/reports/presentation/view_recompute.h"
 #include "features/reports/presentation/voucher_attachments_section.h"
 #include "features/reports/presentation/voucher_audit_history_dialog.h"
+#include "features/reports/presentation/wrap_layout.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -287,9 +288,8 @@ void VoucherDetailView::redraw() {
 QWidget* VoucherDetailView::actions(const Currency& display) {
     const AppLocalizations& l = AppLocalizations::require(this);
     auto* row = new QWidget(content_);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    // The actions wrap onto more lines in a narrow window, 8 px apart both ways.
+    auto* layout = new WrapLayout(row, 8);
     const ReportExportToolbar::Exports exports = exports_ ? *exports_ : ReportExportService::toolbarExports(this);
     auto* toolbar = new ReportExportToolbar([this] { return exportTable(); }, exports, row);
     toolbar->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
@@ -301,7 +301,6 @@ QWidget* VoucherDetailView::actions(const Currency& display) {
     const Voucher& v = data_->voucher;
     if (v.voucherType == VoucherType::sales && v.status == VoucherStatus::posted) layout->addWidget(invoiceActions());
     if (QPushButton* reverse = reverseButton(row)) layout->addWidget(reverse);
-    layout->addStretch();
     Q_UNUSED(display);
     return row;
 }
