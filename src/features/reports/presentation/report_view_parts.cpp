@@ -82,6 +82,7 @@ StyledLabel* CellRow::elided(const QString& text, StyledLabel::StylePicker style
 
 QWidget* CellRow::figure(const Money& amount, bool colorBySign, int stretch, bool strong) {
     auto* figure = new FigureText(amount, row_, std::nullopt, colorBySign, strong, Qt::AlignTrailing | Qt::AlignVCenter);
+    if (stretch == 0) figure->setMinimumWidth(kFigureWidth);
     layout_->addWidget(figure, stretch);
     texts_ << amount.format();
     row_->setProperty("rowText", texts_.join(QStringLiteral(" | ")));

@@ -40,8 +40,10 @@ public:
                       int fixedWidth = 0);
     // A text cell on one line, cut with an ellipsis where it does not fit.
     StyledLabel* elided(const QString& text, StyledLabel::StylePicker style, int stretch);
-    // An amount at its own width (or sharing by `stretch`), aligned to the end.
+    // An amount at its own width (or sharing by `stretch`), aligned to the end. Figure columns of
+    // one list are given the same least width, so most amounts line up digit by digit.
     QWidget* figure(const Money& amount, bool colorBySign, int stretch = 0, bool strong = false);
+    static constexpr int kFigureWidth = 120;
     void gap(int width);
     QWidget* widget() const;
 
