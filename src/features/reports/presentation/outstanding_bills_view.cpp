@@ -17,12 +17,6 @@
 
 namespace {
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    return line;
-}
-
 QString dueText(const OutstandingBill& bill) { return bill.dueDate ? report_view::dayText(*bill.dueDate) : QStringLiteral("—"); }
 
 }  // namespace
@@ -130,11 +124,11 @@ void OutstandingBillsView::redraw() {
     header.text(l.text("Ageing", "الأعمار"), TextStyles::labelMedium(), 2);
     header.text(l.text("Outstanding", "المتبقي"), TextStyles::labelMedium(), 1, Qt::AlignTrailing);
     headerLayout_->addWidget(header.widget());
-    headerLayout_->addWidget(divider(this));
+    headerLayout_->addWidget(report_view::divider(this));
 
     BigInt total;
     for (const OutstandingBill* bill : shown) total += bill->owedAmountMinor();
-    footerLayout_->addWidget(divider(this));
+    footerLayout_->addWidget(report_view::divider(this));
     report_view::CellRow totals = report_view::CellRow::overRows(this);
     totals.text(l.text("Total", "الإجمالي"), TextStyles::bodyStrong(), 9);
     totals.figure(report_view::money(total, currency), false, 1);

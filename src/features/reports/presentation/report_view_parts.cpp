@@ -5,6 +5,7 @@
 #include "core/widgets/keyboard_row.h"
 #include "core/widgets/progress_ring.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -92,6 +93,12 @@ QWidget* CellRow::figure(const Money& amount, bool colorBySign, int stretch, boo
 void CellRow::gap(int width) { layout_->addSpacing(width); }
 
 QWidget* CellRow::widget() const { return row_; }
+
+QWidget* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    return line;
+}
 
 void showError(QVBoxLayout* layout, QWidget* parent, std::exception_ptr error) {
     layout->addWidget(new ErrorState(std::move(error), parent), 1, Qt::AlignCenter);

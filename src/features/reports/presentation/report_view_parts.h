@@ -53,6 +53,9 @@ private:
     QStringList texts_;
 };
 
+// A thin horizontal rule between a list and its header or totals.
+QWidget* divider(QWidget* parent);
+
 // Fills `layout` with one centred thing: the error's state, a progress ring, or a sentence.
 void showError(QVBoxLayout* layout, QWidget* parent, std::exception_ptr error);
 void showLoading(QVBoxLayout* layout, QWidget* parent);

@@ -42,12 +42,6 @@
 
 namespace {
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    return line;
-}
-
 QPushButton* outlined(const QString& text, const QString& name, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
@@ -259,7 +253,7 @@ void VoucherDetailView::redraw() {
         column->addWidget(narration);
     }
     column->addSpacing(24);
-    column->addWidget(divider(content_));
+    column->addWidget(report_view::divider(content_));
     auto* scroll = new QScrollArea(content_);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -279,7 +273,7 @@ void VoucherDetailView::redraw() {
     lines_->addStretch();
     scroll->setWidget(linesBox);
     column->addWidget(scroll, 1);
-    column->addWidget(divider(content_));
+    column->addWidget(report_view::divider(content_));
     body_->addWidget(content_, 1);
     attachments_->show();
     if (hadFocus) setFocus(Qt::OtherFocusReason);

@@ -28,12 +28,6 @@ StyledLabel::StylePicker semiBold() {
     };
 }
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    return line;
-}
-
 }  // namespace
 
 VoucherRegisterView::VoucherRegisterView(AppContext& context, CompanyScope& scope, std::function<void(std::int64_t voucherId)> onOpenVoucher,
@@ -127,7 +121,7 @@ void VoucherRegisterView::redraw() {
     header.text(l.text("Tax", "الضريبة"), TextStyles::labelMedium(), 1, Qt::AlignTrailing);
     header.text(l.text("Total", "الإجمالي"), TextStyles::labelMedium(), 1, Qt::AlignTrailing);
     headerLayout_->addWidget(header.widget());
-    headerLayout_->addWidget(divider(this));
+    headerLayout_->addWidget(report_view::divider(this));
 
     BigInt taxable, tax, total;
     for (const VoucherRegisterEntry& entry : data_->entries) {
@@ -135,7 +129,7 @@ void VoucherRegisterView::redraw() {
         tax += entry.taxMinor;
         total += entry.totalMinor;
     }
-    footerLayout_->addWidget(divider(this));
+    footerLayout_->addWidget(report_view::divider(this));
     report_view::CellRow totals = report_view::CellRow::overRows(this);
     totals.text(l.text("Total", "الإجمالي"), semiBold(), 7);
     totals.text(format(taxable), semiBold(), 1, Qt::AlignTrailing);
