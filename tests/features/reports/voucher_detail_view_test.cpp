@@ -288,3 +288,21 @@ TEST(VoucherAttachmentsSection, SizesAndSuggestedNames) {
                   std::make_pair(QString::fromUtf8(suggested), QString::fromUtf8(extension)));
     }
 }
+
+TEST_F(VoucherDetailViewTest, TheDetailDialogTakesAtMostEightyFivePercentOfTheWindowsHeight) {
+    const std::int64_t id = post(VoucherType::journal, "J-1", QDate(2025, 4, 1), {{cash_, 100}, {sales_, -100}});
+    prepareHost(false, false);
+    showHost();
+    for (const auto& [windowHeight, dialogHeight] : std::vector<std::pair<int, int>>{{600, 510}, {1000, 620}}) {
+        host_->resize(1100, windowHeight);
+        QDialog* dialog = showVoucherDetail(context(), scope(), id, host_.get());
+        EXPECT_EQ(dialog->height(), dialogHeight);
+        EXPECT_LE(dialog->width(), 820);
+        auto* view = dialog->findChild<VoucherDetailView*>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->titleText() == "Journal · J-1"; }, 10000));
+        if (windowHeight == 600) window_.shoot(QStringLiteral("voucher_detail_dialog_en_light"), dialog);
+        QTest::keyClick(dialog->findChild<QPushButton*>("closeDetail"), Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host_->findChild<VoucherDetailView*>(); }, 10000));
+    }
+}
