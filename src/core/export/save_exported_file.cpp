@@ -11,8 +11,10 @@
 SaveAsDialog nativeSaveAsDialog(QWidget* parent) {
     return [parent](const QString& suggestedName, const QString& extension) -> std::optional<QString> {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        const QString chosen = QFileDialog::getSaveFileName(parent, QString(), QDir(folder).filePath(suggestedName + u'.' + extension),
-                                                            QStringLiteral("*.") + extension);
+        // A file without an extension (a stored attachment named "scan") is offered as it is.
+        const QString name = extension.isEmpty() ? suggestedName : suggestedName + u'.' + extension;
+        const QString chosen = QFileDialog::getSaveFileName(parent, QString(), QDir(folder).filePath(name),
+                                                            extension.isEmpty() ? QStringLiteral("*") : QStringLiteral("*.") + extension);
         if (chosen.isEmpty()) return std::nullopt;
         return chosen;
     };
@@ -26,7 +28,7 @@ std::optional<QString> saveExportedFile(const QByteArray& bytes, const QString& 
     const std::optional<QString> chosen = dialog(offered, extension);
     if (!chosen || chosen->trimmed().isEmpty()) return std::nullopt;
     QString path = QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath());
-    if (!path.endsWith(u'.' + extension, Qt::CaseInsensitive)) path += u'.' + extension;
+    if (!extension.isEmpty() && !path.endsWith(u'.' + extension, Qt::CaseInsensitive)) path += u'.' + extension;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         throw std::runtime_error("Could not write " + path.toStdString() + ": " + file.errorString().toStdString());

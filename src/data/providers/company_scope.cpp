@@ -1,5 +1,6 @@
 #include "data/providers/company_scope.h"
 
+#include "data/audit/voucher_audit_history.h"
 #include "data/db/app_database.h"
 #include "data/db/books_revision.h"
 #include "data/rbac/access_guard.h"
@@ -12,11 +13,13 @@
 #include "data/repositories/cost_centre_repository.h"
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/fixed_asset_repository.h"
+#include "data/repositories/invoice/invoice_repository.h"
 #include "data/repositories/ledger_repository.h"
 #include "data/repositories/operator_repository.h"
 #include "data/repositories/recurring_voucher_repository.h"
 #include "data/repositories/reference_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
+#include "data/repositories/voucher_attachment_repository.h"
 #include "data/repositories/voucher_repository.h"
 
 #include <QDebug>
@@ -28,7 +31,7 @@ CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, Oper
 
 CompanyScope::~CompanyScope() {
     if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_ &&
-        !vouchers_ && !referenceVouchers_ && !recurringVouchers_) {
+        !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !bills_ && !employees_ && !attachments_ && !invoices_ && !auditHistory_) {
         return;
     }
     // A job of a screen that has gone may still be running against these repositories; an empty
@@ -134,4 +137,19 @@ BillRepository& CompanyScope::bills() {
 EmployeeRepository& CompanyScope::employees() {
     if (!employees_) employees_ = std::make_unique<EmployeeRepository>(database(), accessGuard(), clock_);
     return *employees_;
+}
+
+VoucherAttachmentRepository& CompanyScope::attachments() {
+    if (!attachments_) attachments_ = std::make_unique<VoucherAttachmentRepository>(database(), &accessGuard());
+    return *attachments_;
+}
+
+InvoiceRepository& CompanyScope::invoices() {
+    if (!invoices_) invoices_ = std::make_unique<InvoiceRepository>(database());
+    return *invoices_;
+}
+
+VoucherAuditHistory& CompanyScope::auditHistory() {
+    if (!auditHistory_) auditHistory_ = std::make_unique<VoucherAuditHistory>(database());
+    return *auditHistory_;
 }

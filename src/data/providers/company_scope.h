@@ -26,6 +26,9 @@ class RecurringVoucherRepository;
 class ReferenceVoucherRepository;
 class ReportsRepository;
 class VoucherRepository;
+class InvoiceRepository;
+class VoucherAttachmentRepository;
+class VoucherAuditHistory;
 
 // Everything built over the books of one open company fiscal year: the database, the counter of
 // its committed changes and the repositories, each built on first use. A new scope is made for
@@ -70,8 +73,15 @@ public:
     ApprovalRepository& approvals();
     ReferenceVoucherRepository& referenceVouchers();
     RecurringVoucherRepository& recurringVouchers();
+    // Open bills of the bill-wise ledgers, aged as of today.
     BillRepository& bills();
     EmployeeRepository& employees();
+    // Files kept with vouchers; attaching and removing pass the permission gate.
+    VoucherAttachmentRepository& attachments();
+    // The printable tax invoice of a posted sale.
+    InvoiceRepository& invoices();
+    // Each voucher's audit events with what changed between them.
+    VoucherAuditHistory& auditHistory();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -95,4 +105,7 @@ private:
     std::unique_ptr<RecurringVoucherRepository> recurringVouchers_;
     std::unique_ptr<BillRepository> bills_;
     std::unique_ptr<EmployeeRepository> employees_;
+    std::unique_ptr<VoucherAttachmentRepository> attachments_;
+    std::unique_ptr<InvoiceRepository> invoices_;
+    std::unique_ptr<VoucherAuditHistory> auditHistory_;
 };

@@ -1,0 +1,114 @@
+#include "features/reports/presentation/drill_list.h"
+
+#include "core/widgets/keyboard_row.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+DrillList::DrillList(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    content_ = new QWidget(this);
+    content_->setAutoFillBackground(false);
+    layout_ = new QVBoxLayout(content_);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    layout_->addStretch();
+    setWidget(content_);
+    // Nearing the end of what is built brings the next page.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (builtCount() < count_ && value >= verticalScrollBar()->maximum() - viewport()->height()) buildUpTo(builtCount());
+    });
+}
+
+void DrillList::setRows(int count, RowFactory makeRow, std::function<void(int)> onActivate) {
+    const int focused = focusedIndex();
+    const int scroll = verticalScrollBar()->value();
+    for (KeyboardRow* row : rows_) {
+        row->hide();
+        row->deleteLater();
+    }
+    rows_.clear();
+    count_ = count;
+    makeRow_ = std::move(makeRow);
+    onActivate_ = std::move(onActivate);
+    if (count == 0) return;
+    // The first rows ever shown give the first row the focus as soon as it is on screen, so Enter
+    // opens it at once.
+    autofocusFirst_ = !hadRows_;
+    hadRows_ = true;
+    buildUpTo(std::max(kPageSize, focused + 1) - 1);
+    autofocusFirst_ = false;
+    if (focused >= 0) moveFocus(std::min(focused, count_ - 1));
+    verticalScrollBar()->setValue(scroll);
+}
+
+void DrillList::buildUpTo(int index) {
+    const int last = std::min(index, count_ - 1);
+    if (last < builtCount()) return;
+    const int end = std::min(count_, std::max(last + 1, builtCount() + kPageSize));
+    for (int i = builtCount(); i < end; ++i) {
+        auto* row = new KeyboardRow(makeRow_(i, content_), [this, i] { if (onActivate_) onActivate_(i); }, i == 0 && autofocusFirst_, content_);
+        row->setObjectName(QStringLiteral("drillRow"));
+        row->installEventFilter(this);
+        layout_->insertWidget(layout_->count() - 1, row);
+        // Shown at once rather than on the next turn of the event loop, so it can take the focus now.
+        row->show();
+        rows_.push_back(row);
+    }
+}
+
+KeyboardRow* DrillList::row(int index) {
+    if (index < 0 || index >= count_) return nullptr;
+    buildUpTo(index);
+    return rows_[size_t(index)];
+}
+
+int DrillList::focusedIndex() const {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i]->hasFocus()) return int(i);
+    }
+    return -1;
+}
+
+QStringList DrillList::rowTexts() const {
+    QStringList texts;
+    for (const KeyboardRow* row : rows_) {
+        const QWidget* content = row->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        texts << (content ? content->property("rowText").toString() : QString());
+    }
+    return texts;
+}
+
+void DrillList::moveFocus(int index) {
+    KeyboardRow* target = row(std::clamp(index, 0, count_ - 1));
+    if (!target) return;
+    target->setFocus(Qt::OtherFocusReason);
+    ensureWidgetVisible(target, 0, 0);
+}
+
+bool DrillList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* row = qobject_cast<KeyboardRow*>(watched);
+        const auto at = std::find(rows_.begin(), rows_.end(), row);
+        if (row && at != rows_.end() && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            const int index = int(at - rows_.begin());
+            const int page = std::max(1, viewport()->height() / std::max(1, row->height()));
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Down: moveFocus(index + 1); return true;
+            case Qt::Key_Up: moveFocus(index - 1); return true;
+            case Qt::Key_Home: moveFocus(0); return true;
+            case Qt::Key_End: moveFocus(count_ - 1); return true;
+            case Qt::Key_PageDown: moveFocus(index + page); return true;
+            case Qt::Key_PageUp: moveFocus(index - page); return true;
+            default: break;
+            }
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QScrollArea>
+
+#include <functional>
+
+class KeyboardRow;
+class QVBoxLayout;
+
+// The scrolling list of a report whose rows open something: each row a keyboard row, built a
+// page at a time as the list is scrolled or the focus moves down, so a year of vouchers costs
+// only the rows on screen. Up and Down move between rows, Home and End go to the first and the
+// last, Page Up and Page Down move a page; Enter, Space or a click activates the row.
+class DrillList : public QScrollArea {
+    Q_OBJECT
+
+public:
+    static constexpr int kPageSize = 100;
+
+    // Makes the content of row `index`; it may carry a "rowText" property for tests.
+    using RowFactory = std::function<QWidget*(int index, QWidget* parent)>;
+
+    explicit DrillList(QWidget* parent);
+
+    // Replaces the rows. The first time rows arrive, the first row takes the focus when shown.
+    // Later, a list that held the focus gives it to the row at the same place, so a recompute
+    // leaves the keyboard where it was.
+    void setRows(int count, RowFactory makeRow, std::function<void(int index)> onActivate);
+
+    int rowCount() const { return count_; }
+    int builtCount() const { return int(rows_.size()); }
+    // The row at `index`, built on the way if it is not yet.
+    KeyboardRow* row(int index);
+    // The index of the row holding the focus, or -1.
+    int focusedIndex() const;
+    // The "rowText" of every row built so far, in order.
+    QStringList rowTexts() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUpTo(int index);
+    void moveFocus(int index);
+
+    QWidget* content_;
+    QVBoxLayout* layout_;
+    std::vector<KeyboardRow*> rows_;
+    int count_ = 0;
+    bool hadRows_ = false;
+    bool autofocusFirst_ = false;
+    RowFactory makeRow_;
+    std::function<void(int)> onActivate_;
+};

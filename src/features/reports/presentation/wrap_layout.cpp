@@ -1,0 +1,68 @@
+#include "features/reports/presentation/wrap_layout.h"
+
+#include <QStyle>
+#include <QWidget>
+
+#include <algorithm>
+
+WrapLayout::WrapLayout(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing) { setContentsMargins(0, 0, 0, 0); }
+
+WrapLayout::~WrapLayout() {
+    for (QLayoutItem* item : items_) delete item;
+}
+
+void WrapLayout::addItem(QLayoutItem* item) { items_.push_back(item); }
+
+QLayoutItem* WrapLayout::itemAt(int index) const { return index >= 0 && index < count() ? items_[size_t(index)] : nullptr; }
+
+QLayoutItem* WrapLayout::takeAt(int index) {
+    if (index < 0 || index >= count()) return nullptr;
+    QLayoutItem* item = items_[size_t(index)];
+    items_.erase(items_.begin() + index);
+    return item;
+}
+
+int WrapLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+
+QSize WrapLayout::sizeHint() const {
+    // On one line when there is room for it.
+    int width = 0, height = 0;
+    for (const QLayoutItem* item : items_) {
+        if (item->isEmpty()) continue;
+        width += item->sizeHint().width() + (width > 0 ? gap_ : 0);
+        height = std::max(height, item->sizeHint().height());
+    }
+    return {width, height};
+}
+
+QSize WrapLayout::minimumSize() const {
+    QSize size;
+    for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+    return size;
+}
+
+void WrapLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int WrapLayout::arrange(const QRect& rect, bool apply) const {
+    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+    int x = 0, y = 0, lineHeight = 0;
+    for (QLayoutItem* item : items_) {
+        if (item->isEmpty()) continue;
+        const QSize hint = item->sizeHint();
+        if (x > 0 && x + hint.width() > rect.width()) {
+            x = 0;
+            y += lineHeight + gap_;
+            lineHeight = 0;
+        }
+        if (apply) {
+            const int left = rtl ? rect.right() + 1 - x - hint.width() : rect.x() + x;
+            item->setGeometry(QRect(QPoint(left, rect.y() + y), hint));
+        }
+        x += hint.width() + gap_;
+        lineHeight = std::max(lineHeight, hint.height());
+    }
+    return y + lineHeight;
+}

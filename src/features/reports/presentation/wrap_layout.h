@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLayout>
+
+#include <vector>
+
+// Lays its widgets out in reading order on as many lines as the width needs, with the same gap
+// between widgets and between lines; right to left in a right-to-left window.
+class WrapLayout : public QLayout {
+public:
+    WrapLayout(QWidget* parent, int spacing);
+    ~WrapLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    // Places the items in `rect` (only measures when `apply` is false) and gives the height used.
+    int arrange(const QRect& rect, bool apply) const;
+
+    std::vector<QLayoutItem*> items_;
+    int gap_;
+};

@@ -1,0 +1,269 @@
+#include "features/reports/presentation/day_book_view.h"
+#include "features/reports/presentation/drill_list.h"
+#include "features/reports/presentation/ledger_voucher_list_view.h"
+#include "features/reports/presentation/outstanding_bills_view.h"
+#include "features/reports/presentation/voucher_register_view.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/figure_text.h"
+#include "core/widgets/keyboard_row.h"
+#include "data/repositories/bill_allocation_input.h"
+#include "drill_views_fixture.h"
+
+#include <QStackedWidget>
+
+namespace {
+
+class DrillViewsTest : public DrillViewsFixture {
+protected:
+    std::vector<std::int64_t> opened_;
+    std::function<void(std::int64_t)> recordOpen() {
+        return [this](std::int64_t id) { opened_.push_back(id); };
+    }
+    // Waits until the view's list holds the focus on row `index`.
+    void waitForFocusOn(DrillList* list, int index) { ASSERT_TRUE(QTest::qWaitFor([&] { return list->focusedIndex() == index; }, 10000)); }
+};
+
+}  // namespace
+
+TEST_F(DrillViewsTest, TheDayBookListsNewestFirstOpensFromTheKeyboardAndExports) {
+    const std::int64_t first = post(VoucherType::receipt, "R-1", QDate(2025, 3, 1), {{cash_, 50000}, {sales_, -50000}}, QStringLiteral("  Walk-in sale  "));
+    const std::int64_t second = post(VoucherType::payment, "P-1", QDate(2025, 4, 2), {{purchases_, 12500}, {cash_, -12500}});
+    const std::int64_t third = post(VoucherType::journal, "J-1", QDate(2025, 5, 3), {{cash_, 30000}, {customer_, -20000}, {sales_, -10000}});
+
+    auto* view = host<DayBookView>(false, false, recordOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowTexts().size() == 3; }, 10000));
+    // Newest first; no narration is an empty cell, a narration is trimmed; the total is the debit side.
+    EXPECT_EQ(view->rowTexts(), QStringList({"2025-05-03 | Journal | J-1 |  | " + money(30000), "2025-04-02 | Payment | P-1 |  | " + money(12500),
+                                             "2025-03-01 | Receipt | R-1 | Walk-in sale | " + money(50000)}));
+    // The first row holds the focus at once: Enter opens the newest voucher, Down and Enter the next,
+    // End and Enter the oldest, Up and Space the one before it.
+    waitForFocusOn(view->list(), 0);
+    key(Qt::Key_Return);
+    key(Qt::Key_Down);
+    key(Qt::Key_Enter);
+    key(Qt::Key_End);
+    key(Qt::Key_Return);
+    key(Qt::Key_Up);
+    key(Qt::Key_Space);
+    EXPECT_EQ(opened_, std::vector<std::int64_t>({third, second, first, second}));
+    shoot(QStringLiteral("day_book_en_light"));
+    shootAt(QStringLiteral("day_book_en_light_narrow"), 560);
+
+    const ReportTable table = view->exportTable();
+    EXPECT_EQ(table.companyName, "Acme");
+    EXPECT_EQ(table.title, "Day Book");
+    EXPECT_EQ(table.periodText, "As of 2025-06-15");
+    EXPECT_EQ(table.headers, QStringList({"Date", "Type", "Voucher No.", "Narration", "Amount"}));
+    ASSERT_EQ(table.rows.size(), 3u);
+    EXPECT_EQ(table.rows[1], QStringList({"2025-04-02", "Payment", "P-1", "", money(12500)}));
+    EXPECT_FALSE(table.totals.has_value());
+
+    // In Arabic the labels change, the period keeps its English words.
+    auto* arabic = host<DayBookView>(true, true, recordOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arabic->rowTexts().size() == 3; }, 10000));
+    EXPECT_EQ(arabic->exportTable().title, "دفتر اليومية");
+    EXPECT_EQ(arabic->exportTable().periodText, "As of 2025-06-15");
+    EXPECT_EQ(arabic->exportTable().headers.first(), "التاريخ");
+    shoot(QStringLiteral("day_book_ar_dark"));
+    shootAt(QStringLiteral("day_book_ar_dark_narrow"), 560);
+}
+
+TEST_F(DrillViewsTest, TheBroughtForwardNarrationSaysSoWithOrWithoutText) {
+    const AppLocalizations en = lookupAppLocalizations(QLocale(QLocale::English));
+    const AppLocalizations ar = lookupAppLocalizations(QLocale(QLocale::Arabic));
+    const auto entry = [](std::optional<QString> narration, bool broughtForward) {
+        DayBookEntry e;
+        e.narration = std::move(narration);
+        e.isBroughtForward = broughtForward;
+        return e;
+    };
+    EXPECT_EQ(DayBookView::narrationText(en, entry(std::nullopt, false)), "");
+    EXPECT_EQ(DayBookView::narrationText(en, entry(QStringLiteral(" rent "), false)), "rent");
+    EXPECT_EQ(DayBookView::narrationText(en, entry(QStringLiteral(" rent "), true)), "Brought forward, not yet on a bank statement: rent");
+    EXPECT_EQ(DayBookView::narrationText(en, entry(QStringLiteral("   "), true)), "Brought forward, not yet on a bank statement");
+    EXPECT_EQ(DayBookView::narrationText(ar, entry(std::nullopt, true)), "مرحَّل من السنة السابقة، لم يظهر بعد في كشف البنك");
+}
+
+TEST_F(DrillViewsTest, EmptyBooksSayThereIsNothingYet) {
+    auto* dayBook = host<DayBookView>(false, false, recordOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dayBook->stateText().isEmpty(); }, 10000));
+    EXPECT_EQ(dayBook->stateText(), "No posted vouchers yet");
+    EXPECT_FALSE(dayBook->toolbar()->isVisible());
+    auto* postings = host<LedgerVoucherListView>(true, false, cash_, recordOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !postings->stateText().isEmpty(); }, 10000));
+    EXPECT_EQ(postings->stateText(), "لا توجد قيود على هذا الحساب بعد");
+    shoot(QStringLiteral("ledger_postings_empty_ar_light"));
+
+    // Without any currency no figure can be shown.
+    db().customStatement(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    db().customStatement(QStringLiteral("DELETE FROM currencies"));
+    auto* none = host<DayBookView>(false, true, recordOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !none->stateText().isEmpty(); }, 10000));
+    EXPECT_EQ(none->stateText(), "No currencies configured yet");
+}
+
+TEST_F(DrillViewsTest, LedgerPostingsRunFromTheOpeningBalanceAndFollowEachPosting) {
+    const std::int64_t up = post(VoucherType::sales, "S-1", QDate(2025, 2, 1), {{customer_, 20000}, {sales_, -20000}});
+    const std::int64_t down = post(VoucherType::receipt, "R-1", QDate(2025, 3, 1), {{cash_, 5000}, {customer_, -5000}});
+
+    auto* view = host<LedgerVoucherListView>(false, false, customer_, recordOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowTexts().size() == 2; }, 10000));
+    EXPECT_EQ(view->rowTexts(), QStringList({"2025-02-01 | Sales | S-1 | " + money(20000) + " | " + money(120000),
+                                             "2025-03-01 | Receipt | R-1 | " + money(-5000) + " | " + money(115000)}));
+    // A debit takes the success colour and a credit the danger colour; the balance is not coloured.
+    const AppTheme& theme = AppTheme::light();
+    const auto figures = [&](int row) { return view->list()->row(row)->findChildren<FigureText*>(); };
+    ASSERT_EQ(figures(0).size(), 2);
+    EXPECT_EQ(figures(0)[0]->chosenColor(), theme.semantic().success);
+    EXPECT_EQ(figures(1)[0]->chosenColor(), theme.semantic().danger);
+    EXPECT_NE(figures(1)[1]->chosenColor(), theme.semantic().danger);
+    waitForFocusOn(view->list(), 0);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(opened_, std::vector<std::int64_t>({down}));
+    shoot(QStringLiteral("ledger_postings_en_light"));
+
+    // A posting dated between the two takes its place by date, in one recompute, and the focus stays.
+    const int before = view->recomputeCount();
+    post(VoucherType::receipt, "R-0", QDate(2025, 2, 15), {{cash_, 1000}, {customer_, -1000}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowTexts().size() == 3; }, 10000));
+    EXPECT_EQ(view->recomputeCount(), before + 1);
+    EXPECT_EQ(view->rowTexts()[1], "2025-02-15 | Receipt | R-0 | " + money(-1000) + " | " + money(119000));
+    EXPECT_EQ(view->rowTexts()[2], "2025-03-01 | Receipt | R-1 | " + money(-5000) + " | " + money(114000));
+    EXPECT_EQ(view->list()->focusedIndex(), 1);
+    Q_UNUSED(up);
+
+    auto* arabic = host<LedgerVoucherListView>(true, true, customer_, recordOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arabic->rowTexts().size() == 3; }, 10000));
+    shoot(QStringLiteral("ledger_postings_ar_dark"));
+    shootAt(QStringLiteral("ledger_postings_ar_dark_narrow"), 520);
+}
+
+TEST_F(DrillViewsTest, AHiddenViewCatchesUpOnceWhenShownAndAVisibleOneOncePerCommit) {
+    post(VoucherType::receipt, "R-1", QDate(2025, 3, 1), {{cash_, 5000}, {sales_, -5000}});
+    QVBoxLayout* layout = prepareHost(false, false);
+    auto* stack = new QStackedWidget(host_.get());
+    layout->addWidget(stack);
+    auto* dayBook = new DayBookView(context(), scope(), recordOpen(), stack);
+    auto* postings = new LedgerVoucherListView(context(), scope(), cash_, recordOpen(), stack);
+    stack->addWidget(dayBook);
+    stack->addWidget(postings);
+    stack->setCurrentWidget(postings);
+    showHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postings->rowTexts().size() == 1 && dayBook->isLoaded(); }, 10000));
+    const int dayBookBefore = dayBook->recomputeCount();
+    const int postingsBefore = postings->recomputeCount();
+
+    // Three commits while the day book is hidden: the ledger's postings follow each one, the day book none.
+    for (int i = 2; i <= 4; ++i) post(VoucherType::receipt, QStringLiteral("R-%1").arg(i), QDate(2025, 3, i), {{cash_, 100 * i}, {sales_, -100 * i}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postings->rowTexts().size() == 4; }, 10000));
+    EXPECT_EQ(postings->recomputeCount(), postingsBefore + 3);
+    EXPECT_EQ(dayBook->recomputeCount(), dayBookBefore);
+    EXPECT_EQ(dayBook->rowTexts().size(), 1);
+
+    // Shown again, it reads the books once and lists all four.
+    stack->setCurrentWidget(dayBook);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dayBook->rowTexts().size() == 4; }, 10000));
+    EXPECT_EQ(dayBook->recomputeCount(), dayBookBefore + 1);
+}
+
+TEST_F(DrillViewsTest, RegistersSumTheirVouchersAndAReversalLowersTheTotals) {
+    const std::int64_t sale = post(VoucherType::sales, "S-1", QDate(2025, 2, 1), {{customer_, 11500}, {sales_, -11500}});
+    post(VoucherType::sales, "S-2", QDate(2025, 2, 3), {{cash_, 2300}, {sales_, -2300}});
+    scope().vouchers().reverseVoucher(owner_, sale, QDateTime(QDate(2025, 2, 5), QTime(0, 0)), QStringLiteral("REV-S-1"));
+
+    auto* view = host<VoucherRegisterView>(false, false, recordOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowTexts().size() == 3; }, 10000));
+    EXPECT_TRUE(view->showsSales());
+    const QStringList rows = view->rowTexts();
+    EXPECT_TRUE(rows[0].startsWith("S-1 | 2025-02-01 | Customer A | ")) << rows[0].toStdString();
+    EXPECT_TRUE(rows[2].startsWith("REV-S-1 | 2025-02-05 | ")) << rows[2].toStdString();
+    EXPECT_TRUE(rows[2].endsWith(" | " + money(-11500))) << rows[2].toStdString();
+    EXPECT_TRUE(view->totalsText().startsWith("Total | ")) << view->totalsText().toStdString();
+    EXPECT_TRUE(view->totalsText().endsWith(" | " + money(2300))) << view->totalsText().toStdString();
+    const ReportTable table = view->exportTable();
+    EXPECT_EQ(table.title, "Sales Register");
+    EXPECT_EQ(table.periodText, "All posted vouchers");
+    EXPECT_EQ(table.headers, QStringList({"Voucher No", "Date", "Party", "Taxable", "Tax", "Total"}));
+    ASSERT_TRUE(table.totals.has_value());
+    EXPECT_EQ(table.totals->at(0), "Total");
+    EXPECT_EQ(table.totals->at(5), money(2300));
+    waitForFocusOn(view->list(), 0);
+    key(Qt::Key_Return);
+    EXPECT_EQ(opened_, std::vector<std::int64_t>({sale}));
+    shoot(QStringLiteral("sales_register_en_light"));
+    shootAt(QStringLiteral("sales_register_en_light_narrow"), 600);
+
+    // No purchase yet: the selector and toolbar stay over the sentence; the export has the headers
+    // and a totals row of zeros.
+    QTest::keyClick(view->findChild<QPushButton*>("segment-purchase"), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->stateText() == "No posted Purchase vouchers yet"; }, 10000));
+    EXPECT_FALSE(view->showsSales());
+    EXPECT_TRUE(view->toolbar()->isVisible());
+    EXPECT_TRUE(view->exportTable().rows.empty());
+    EXPECT_EQ(view->exportTable().totals, QStringList({"Total", "", "", money(0), money(0), money(0)}));
+
+    auto* arabic = host<VoucherRegisterView>(true, true, recordOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arabic->rowTexts().size() == 3; }, 10000));
+    EXPECT_EQ(arabic->exportTable().title, "سجل المبيعات");
+    shoot(QStringLiteral("sales_register_ar_dark"));
+}
+
+TEST_F(DrillViewsTest, OutstandingBillsShowWhatIsOwedOnEachSideAndOpenTheLedger) {
+    post(VoucherType::sales, "S-1", QDate(2025, 6, 1), {{customer_, 115000}, {sales_, -115000}});
+    const std::int64_t purchase = post(VoucherType::purchase, "B-7", QDate(2025, 1, 10), {{purchases_, 100000}, {supplier_, -100000}});
+    const std::int64_t bill = db().customSelect(QStringLiteral("SELECT id FROM bill_references WHERE voucher_id = ?"), {purchase}).front().at(0).integer();
+    NewVoucher payment{.voucherType = VoucherType::payment, .voucherNumber = QStringLiteral("P-1"),
+                       .voucherDate = QDateTime(QDate(2025, 2, 1), QTime(9, 0)), .operatorId = owner_};
+    payment.lines.push_back(VoucherLineInput{.ledgerId = supplier_, .amountMinor = 40000, .currencyId = currency_,
+                                             .billAllocations = {BillAllocationInput{.billReferenceId = bill, .amountMinor = 40000}},
+                                             .isNewBillReference = false});
+    payment.lines.push_back(VoucherLineInput{.ledgerId = cash_, .amountMinor = -40000, .currencyId = currency_});
+    scope().vouchers().postVoucher(payment);
+
+    std::vector<std::pair<std::int64_t, QString>> openedLedgers;
+    auto* view = host<OutstandingBillsView>(false, false, [&](std::int64_t id, QString name) { openedLedgers.emplace_back(id, name); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowTexts().size() == 1; }, 10000));
+    // Due today from its bill date of 1 June: 14 days old.
+    EXPECT_EQ(view->rowTexts(), QStringList({"Customer A | S-1 | — | 0–30 days | " + money(115000)}));
+    EXPECT_EQ(view->totalsText(), "Total | " + money(115000));
+    waitForFocusOn(view->list(), 0);
+    key(Qt::Key_Return);
+    ASSERT_EQ(openedLedgers.size(), 1u);
+    EXPECT_EQ(openedLedgers[0], std::make_pair(customer_, QStringLiteral("Customer A")));
+    shoot(QStringLiteral("outstanding_receivables_en_light"));
+
+    // The supplier's bill of 1,000.00 less 400.00 paid is owed 600.00, shown positive; over 90 days
+    // old, in the danger colour.
+    QTest::keyClick(view->findChild<QPushButton*>("segment-payables"), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowTexts().size() == 1 && !view->showsReceivables(); }, 10000));
+    EXPECT_EQ(view->rowTexts(), QStringList({"Supplier | B-7 | — | Over 90 days | " + money(60000)}));
+    const ReportTable table = view->exportTable();
+    EXPECT_EQ(table.title, "Outstanding Payables");
+    EXPECT_EQ(table.periodText, "As of 2025-06-15");
+    EXPECT_EQ(table.headers, QStringList({"Party", "Bill Ref", "Bill Date", "Due Date", "Ageing", "Outstanding"}));
+    EXPECT_EQ(table.rows, std::vector<QStringList>({{"Supplier", "B-7", "2025-01-10", "—", "Over 90 days", money(60000)}}));
+    EXPECT_EQ(table.totals, QStringList({"Total", "", "", "", "", money(60000)}));
+    shoot(QStringLiteral("outstanding_payables_en_light"));
+
+    auto* arabic = host<OutstandingBillsView>(true, true, [](std::int64_t, QString) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arabic->rowTexts().size() == 1; }, 10000));
+    EXPECT_EQ(arabic->rowTexts().first(), "Customer A | S-1 | — | ٠–٣٠ يوماً | " + money(115000));
+    shoot(QStringLiteral("outstanding_receivables_ar_dark"));
+    shootAt(QStringLiteral("outstanding_receivables_ar_dark_narrow"), 560);
+}
+
+TEST(OutstandingBillsLabels, EachBucketHasItsLabelInBothLanguages) {
+    const std::vector<std::tuple<AgeingBucket, const char*, const char*>> cases = {
+        {AgeingBucket::notYetDue, "Not yet due", "لم تستحق بعد"},
+        {AgeingBucket::days0to30, "0–30 days", "٠–٣٠ يوماً"},
+        {AgeingBucket::days31to60, "31–60 days", "٣١–٦٠ يوماً"},
+        {AgeingBucket::days61to90, "61–90 days", "٦١–٩٠ يوماً"},
+        {AgeingBucket::over90days, "Over 90 days", "أكثر من ٩٠ يوماً"},
+    };
+    for (const auto& [bucket, english, arabic] : cases) {
+        EXPECT_EQ(OutstandingBillsView::bucketLabel(AppLanguage::english, bucket), QString::fromUtf8(english));
+        EXPECT_EQ(OutstandingBillsView::bucketLabel(AppLanguage::arabic, bucket), QString::fromUtf8(arabic));
+    }
+}
