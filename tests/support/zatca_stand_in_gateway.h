@@ -51,7 +51,8 @@ public:
 
     // https://localhost:<port>
     QUrl baseAddress() const;
-    QSslCertificate caCertificate() const { return caCertificate_; }
+    // The stand-in's certificate authority, for the client to trust.
+    QByteArray caCertificatePem() const { return caCertificate_.toPem(); }
     // Serves a certificate for another host name from now on.
     void presentCertificateForAnotherHost();
 

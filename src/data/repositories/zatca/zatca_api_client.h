@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -44,8 +43,8 @@ struct ZatcaApiClientOptions {
     // The gateway's origin, shared by the three environments; a setting.
     QUrl baseAddress = QUrl(QStringLiteral("https://gw-fatoora.zatca.gov.sa"));
     std::chrono::milliseconds timeout = std::chrono::seconds(30);
-    // Authorities trusted besides the system's.
-    QList<QSslCertificate> extraCaCertificates;
+    // Authorities trusted besides the system's, as PEM texts.
+    QList<QByteArray> extraCaCertificatesPem;
     qint64 maxAnswerBytes = 16 * 1024 * 1024;
 };
 

@@ -74,12 +74,13 @@ void ZatcaInvoiceRepository::requireIssuing() const {
 
 std::vector<Voucher> ZatcaInvoiceRepository::invoiceableVouchers() const {
     // A candidate is left out when a posted reversal names it by id or by number; a voucher with
-    // a standing (not rejected) invoice is left out too.
+    // a standing (not rejected) invoice is left out too. Each exclusion is one uncorrelated set,
+    // built once per call.
     return db_.vouchers().select(
         QStringLiteral(
             "WHERE status = ? AND voucher_type IN (?, ?) "
             "AND (reversal_of_voucher_id IS NULL) AND (reversal_of_voucher_number IS NULL OR reversal_of_voucher_number = '') "
-            "AND NOT EXISTS (SELECT 1 FROM zatca_invoices z WHERE z.voucher_id = vouchers.id AND z.clearance_status <> ?) "
+            "AND id NOT IN (SELECT z.voucher_id FROM zatca_invoices z WHERE z.clearance_status <> ?) "
             "AND id NOT IN (SELECT r.reversal_of_voucher_id FROM vouchers r WHERE r.status = ? "
             "AND r.reversal_of_voucher_id IS NOT NULL) "
             "AND voucher_number NOT IN (SELECT r.reversal_of_voucher_number FROM vouchers r WHERE r.status = ? "

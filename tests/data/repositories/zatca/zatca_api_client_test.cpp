@@ -143,7 +143,7 @@ TEST(ZatcaApiClientTest, EveryOperationSendsItsRequestAndReadsEachKindOfAnswer) 
         const std::size_t before = gateway.requests().size();
         gateway.answerWith([&c](const StandInRequest&) { return c.answer; });
         ZatcaApiClient client(ZatcaApiEnvironment::simulation,
-                              {gateway.baseAddress(), std::chrono::milliseconds(c.timeoutMs), {gateway.caCertificate()}, c.maxAnswerBytes});
+                              {gateway.baseAddress(), std::chrono::milliseconds(c.timeoutMs), {gateway.caCertificatePem()}, c.maxAnswerBytes});
         if (c.failure) {
             try {
                 run(client, c.operation);
@@ -182,7 +182,7 @@ TEST(ZatcaApiClientTest, EveryOperationSendsItsRequestAndReadsEachKindOfAnswer) 
 
 TEST(ZatcaApiClientTest, RequestValuesAndAnswersAreEncodedAsTheGatewayExpects) {
     ZatcaStandInGateway gateway;
-    ZatcaApiClient client(ZatcaApiEnvironment::production, {gateway.baseAddress(), std::chrono::seconds(30), {gateway.caCertificate()}});
+    ZatcaApiClient client(ZatcaApiEnvironment::production, {gateway.baseAddress(), std::chrono::seconds(30), {gateway.caCertificatePem()}});
     EXPECT_EQ(client.endpoint("/compliance").toString(), gateway.baseAddress().toString() + "/e-invoicing/core/compliance");
 
     gateway.answerWith([](const StandInRequest&) {
@@ -253,7 +253,7 @@ TEST(ZatcaApiClientTest, UnreachableGatewaysAndUntrustedCertificatesFailWithoutA
     }
     {
         gateway.presentCertificateForAnotherHost();
-        ZatcaApiClient client(ZatcaApiEnvironment::simulation, {gateway.baseAddress(), std::chrono::seconds(30), {gateway.caCertificate()}});
+        ZatcaApiClient client(ZatcaApiEnvironment::simulation, {gateway.baseAddress(), std::chrono::seconds(30), {gateway.caCertificatePem()}});
         const auto failure = failureOf(client);
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->failure(), ZatcaApiFailure::unreachable);

@@ -9,6 +9,29 @@
 
 #include <optional>
 
+// Credentials kept in memory: none until the test onboards the company.
+class InMemoryZatcaCredentials : public ZatcaSigningCredentials {
+public:
+    std::optional<ZatcaSigner> signer() override {
+        ++reads;
+        return signer_;
+    }
+    std::optional<ZatcaCsid> productionCsid() override {
+        ++reads;
+        return csid_;
+    }
+    void onboard(ZatcaSigner signer, ZatcaCsid csid) {
+        signer_ = std::move(signer);
+        csid_ = std::move(csid);
+    }
+
+    int reads = 0;
+
+private:
+    std::optional<ZatcaSigner> signer_;
+    std::optional<ZatcaCsid> csid_;
+};
+
 // A company with sales vouchers to invoice, the chain tips of company 1 in an in-memory secure
 // store, and an e-invoice repository over the guard of whoever the test signs in.
 class ZatcaInvoiceBooks : public BooksFixture {

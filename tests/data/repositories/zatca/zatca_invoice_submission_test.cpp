@@ -41,7 +41,7 @@ public:
         return repository.generateAndPersistInvoice(inputFor(voucherId, simplified), signer());
     }
     ZatcaApiClient client(ZatcaApiEnvironment environment = ZatcaApiEnvironment::production, int timeoutMs = 30000) {
-        return ZatcaApiClient(environment, {gateway.baseAddress(), std::chrono::milliseconds(timeoutMs), {gateway.caCertificate()}});
+        return ZatcaApiClient(environment, {gateway.baseAddress(), std::chrono::milliseconds(timeoutMs), {gateway.caCertificatePem()}});
     }
 
     ZatcaStandInGateway gateway;
@@ -280,6 +280,37 @@ TEST(ZatcaInvoiceSubmissionTest, SignedInvoicesPassTheCheckingGatewayEndToEnd) {
     EXPECT_FALSE(refused.accepted());
     EXPECT_EQ(books.invoice(tampered).clearanceStatus, ZatcaClearanceStatus::rejected);
     EXPECT_EQ(books.repository.invoiceList().front().messages.front().code, "invoiceHash_QRCODE_INVALID");
+}
+
+TEST(ZatcaInvoiceSubmissionTest, CredentialsOfTheOnboardingSignAndAuthoriseOnceTheyExist) {
+    SubmissionBooks books;
+    books.gateway.answerWith(&ZatcaStandInGateway::checkingAnswer);
+    InMemoryZatcaCredentials credentials;
+    auto client = books.client();
+    const std::int64_t before = books.repository.generateAndPersistInvoice(ZatcaInvoiceBooks::inputFor(books.sale("A-1"), true), credentials);
+    EXPECT_EQ(books.invoice(before).environment, "none");
+    try {
+        books.repository.submitToZatca(before, client, credentials);
+        ADD_FAILURE() << "not refused";
+    } catch (const RefusedState& refused) {
+        EXPECT_EQ(refused.reason(), RefusalReason::eInvoiceNeedsOnboarding);
+    }
+
+    credentials.onboard(ZatcaInvoiceBooks::signer(), ZatcaInvoiceBooks::csid());
+    const std::int64_t after = books.repository.generateAndPersistInvoice(ZatcaInvoiceBooks::inputFor(books.sale("A-2"), true), credentials);
+    EXPECT_EQ(books.invoice(after).environment, "production");
+    EXPECT_TRUE(books.repository.submitToZatca(after, client, credentials).accepted());
+    EXPECT_EQ(books.gateway.requests().size(), 1u);
+    EXPECT_EQ(books.gateway.requests().front().header("Authorization").toStdString(),
+              ZatcaInvoiceBooks::csid().basicAuthorization().toStdString());
+
+    // A viewer never reaches the stored key.
+    books.signedIn = books.viewer;
+    const int reads = credentials.reads;
+    EXPECT_THROW(books.repository.generateAndPersistInvoice(ZatcaInvoiceBooks::inputFor(books.sale("A-3"), true), credentials),
+                 std::exception);
+    EXPECT_THROW(books.repository.submitToZatca(after, client, credentials), std::exception);
+    EXPECT_EQ(credentials.reads, reads);
 }
 
 TEST(ZatcaInvoiceSubmissionTest, TheWatchedListFollowsGenerationAndSubmission) {
