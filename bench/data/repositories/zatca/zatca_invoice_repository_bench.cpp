@@ -14,10 +14,7 @@
 #include "data/repositories/zatca/zatca_invoice_repository.h"
 #include "support/measure.h"
 #include "support/test_company.h"
-
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "support/zatca_bench_material.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -113,58 +110,18 @@ void BM_WatchedInvoiceList(benchmark::State& state) {
     state.counters["invoices"] = static_cast<double>(repository.invoiceList().size());
 }
 
-// A secp256k1 key and a self-signed certificate made by openssl once.
-ZatcaSigner benchSigner(QTemporaryDir& dir) {
-    const auto run = [&dir](const QStringList& arguments) {
-        QProcess process;
-        process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral("openssl"), arguments);
-        process.waitForFinished(30000);
-    };
-    run({"ecparam", "-name", "secp256k1", "-genkey", "-noout", "-out", "key.pem"});
-    run({"req", "-new", "-x509", "-key", "key.pem", "-days", "2", "-subj", "/CN=Bench", "-outform", "DER", "-out", "cert.der"});
-    QFile key(dir.filePath("key.pem"));
-    QFile cert(dir.filePath("cert.der"));
-    key.open(QIODevice::ReadOnly);
-    cert.open(QIODevice::ReadOnly);
-    return ZatcaSigner(QString::fromLatin1(cert.readAll().toBase64()), QString::fromLatin1(key.readAll()),
-                       ZatcaApiEnvironment::production);
-}
-
 ZatcaInvoiceInput hundredLines(std::int64_t voucherId) {
-    ZatcaInvoiceInput input;
+    ZatcaInvoiceInput input = zatca_bench::invoiceOf(100);
     input.voucherId = voucherId;
     input.invoiceNumber = QStringLiteral("INV-%1").arg(voucherId);
-    input.issueDateTime = QDateTime(QDate(2025, 5, 1), QTime(10, 30), Qt::UTC);
-    input.supplyDate = input.issueDateTime;
-    input.sellerName = QStringLiteral("Kelvaro Trading Est.");
-    input.sellerVatNumber = QStringLiteral("300000000000003");
-    input.sellerCrn = QStringLiteral("1010010000");
-    input.sellerAddress = ZatcaPartyAddress{"King Fahd Road", "1234", "Al Olaya", "Riyadh", "12211", "SA"};
-    input.buyerName = QStringLiteral("Buyer Co");
-    input.buyerVatNumber = QStringLiteral("311111111111113");
-    input.buyerAddress = input.sellerAddress;
-    for (int i = 0; i < 100; ++i) {
-        ZatcaInvoiceLineInput line;
-        line.description = QStringLiteral("Item %1 — صنف").arg(i + 1);
-        line.quantity = 1 + i % 7;
-        line.unitPriceMinor = 1000 + i;
-        line.lineTotalMinor = line.unitPriceMinor * static_cast<int>(line.quantity);
-        line.vatRatePercent = 15;
-        line.vatMinor = line.lineTotalMinor * 15 / 100;
-        input.lines << line;
-        input.taxExclusiveMinor += line.lineTotalMinor;
-        input.vatTotalMinor += line.vatMinor;
-    }
-    input.taxInclusiveMinor = input.taxExclusiveMinor + input.vatTotalMinor;
     return input;
 }
 
 void BM_GenerateHundredLineInvoice(benchmark::State& state) {
     TestCompany company;
     fill(company.db(), kInvoices, kInvoices / 2);
-    QTemporaryDir dir;
-    const ZatcaSigner signer = benchSigner(dir);
+    const zatca_bench::Material& material = zatca_bench::material();
+    const ZatcaSigner signer(material.certificateBase64, material.keyPem, ZatcaApiEnvironment::production);
     ZatcaInvoiceRepository repository(company.db());
     const auto sales = company.db().customSelect(
         QStringLiteral("SELECT id FROM vouchers WHERE voucher_type = 'sales' AND id NOT IN (SELECT voucher_id FROM zatca_invoices)"));
