@@ -48,6 +48,8 @@ void fill(AppDatabase& db, int vouchers, int invoices) {
             "CASE WHEN id % 3 = 0 THEN 'notSubmitted' ELSE 'reported' END, ?, 1735689600 + id "
             "FROM vouchers WHERE voucher_type = 'sales' ORDER BY id LIMIT ?"),
                            {QString::fromUtf8(response), invoices}, {QStringLiteral("zatca_invoices")});
+        db.customStatement(QStringLiteral("INSERT INTO zatca_invoice_counter (last_icv, last_invoice_hash, environment) "
+                                          "SELECT max(icv), 'aGFzaA==', 'production' FROM zatca_invoices"));
     });
 }
 

@@ -57,6 +57,28 @@ std::vector<ZatcaValidationMessage> textMessages(const Json& results, const char
     return messages;
 }
 
+// A stored answer as a JSON object; none for anything else.
+std::optional<Json> parsedObject(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    Json json = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    return json;
+}
+
+// The validation results' errors and then warnings.
+std::vector<ZatcaValidationMessage> messagesOf(const Json& answer) {
+    const auto results = answer.find("validationResults");
+    if (results == answer.end() || !results->is_object()) return {};
+    std::vector<ZatcaValidationMessage> messages = textMessages(*results, "errorMessages");
+    for (auto& warning : textMessages(*results, "warningMessages")) messages.push_back(std::move(warning));
+    return messages;
+}
+
+bool isAttemptWithoutAnswer(const Json& answer) {
+    const auto marker = answer.find("kelvaroAttemptWithoutAnswer");
+    return marker != answer.end() && marker->is_boolean() && marker->get<bool>();
+}
+
 bool mentionsHeldHash(const std::vector<ZatcaValidationMessage>& messages) {
     return std::any_of(messages.begin(), messages.end(), [](const ZatcaValidationMessage& m) {
         return m.text().toLower().contains(QLatin1String("invoice hash previously submitted"));
@@ -307,9 +329,10 @@ std::vector<ZatcaInvoiceListItem> ZatcaInvoiceRepository::invoiceList() const {
             item.status = enumFromName<ZatcaClearanceStatus>(r.at(5).text()).value_or(ZatcaClearanceStatus::notSubmitted);
             item.chain = r.at(6).text();
             item.isSigned = r.at(7).integer() != 0;
-            const std::optional<QString> answer = r.at(8).isNull() ? std::nullopt : std::optional(r.at(8).text());
-            item.attemptWithoutAnswer = hadAttemptWithoutAnswer(answer);
-            item.messages = messagesFromResponse(answer);
+            // The stored answer is parsed once for both readings.
+            const std::optional<Json> answer = r.at(8).isNull() ? std::nullopt : parsedObject(r.at(8).text());
+            item.attemptWithoutAnswer = answer && isAttemptWithoutAnswer(*answer);
+            if (answer) item.messages = messagesOf(*answer);
             item.previouslySubmitted = item.status != ZatcaClearanceStatus::rejected && mentionsHeldHash(item.messages);
             items.push_back(std::move(item));
         });
@@ -325,24 +348,13 @@ TableWatch* ZatcaInvoiceRepository::watchInvoices(QObject* context,
 }
 
 std::vector<ZatcaValidationMessage> ZatcaInvoiceRepository::messagesFromResponse(const std::optional<QString>& text) {
-    if (!text) return {};
-    const QByteArray utf8 = text->toUtf8();
-    const Json json = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return {};
-    const auto results = json.find("validationResults");
-    if (results == json.end() || !results->is_object()) return {};
-    std::vector<ZatcaValidationMessage> messages = textMessages(*results, "errorMessages");
-    for (auto& warning : textMessages(*results, "warningMessages")) messages.push_back(std::move(warning));
-    return messages;
+    const std::optional<Json> json = text ? parsedObject(*text) : std::nullopt;
+    return json ? messagesOf(*json) : std::vector<ZatcaValidationMessage>{};
 }
 
 bool ZatcaInvoiceRepository::hadAttemptWithoutAnswer(const std::optional<QString>& text) {
-    if (!text) return false;
-    const QByteArray utf8 = text->toUtf8();
-    const Json json = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return false;
-    const auto marker = json.find("kelvaroAttemptWithoutAnswer");
-    return marker != json.end() && marker->is_boolean() && marker->get<bool>();
+    const std::optional<Json> json = text ? parsedObject(*text) : std::nullopt;
+    return json && isAttemptWithoutAnswer(*json);
 }
 
 bool ZatcaInvoiceRepository::isSimplifiedDocument(const QString& xml) {
