@@ -105,6 +105,31 @@ inline std::map<int, QByteArray> parseTlv(const QByteArray& base64) {
 }
 inline std::map<int, QByteArray> parseTlv(const QString& base64) { return parseTlv(base64.toLatin1()); }
 
+// The hash as the authority's tools compute it: the three excluded parts dropped by an identity
+// stylesheet, then canonical XML 1.1 by xmllint, SHA-256 and base64.
+inline QString hashByRealTools(const QString& xml) {
+    static const QByteArray stylesheet = R"xsl(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+    xmlns:ext="urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2"
+    xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"
+    xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">
+  <xsl:template match="@*|node()"><xsl:copy><xsl:apply-templates select="@*|node()"/></xsl:copy></xsl:template>
+  <xsl:template match="ext:UBLExtensions"/>
+  <xsl:template match="cac:Signature"/>
+  <xsl:template match="cac:AdditionalDocumentReference[normalize-space(cbc:ID)='QR']"/>
+</xsl:stylesheet>)xsl";
+    QTemporaryDir dir;
+    QFile file(dir.filePath("drop.xsl"));
+    file.open(QIODevice::WriteOnly);
+    file.write(stylesheet);
+    file.close();
+    const ToolResult stripped = runTool("xsltproc", {file.fileName(), "-"}, xml.toUtf8());
+    if (stripped.exitCode != 0) throw std::runtime_error("xsltproc: " + stripped.err.toStdString());
+    const ToolResult canonical = runTool("xmllint", {"--c14n11", "-"}, stripped.out);
+    if (canonical.exitCode != 0) throw std::runtime_error("xmllint: " + canonical.err.toStdString());
+    const ToolResult digest = runTool("openssl", {"dgst", "-sha256", "-binary"}, canonical.out);
+    return QString::fromLatin1(digest.out.toBase64());
+}
+
 // Keys and certificates made by the openssl command line once per test run.
 class OpenSslMaterial {
 public:

@@ -7,6 +7,7 @@
 #include "data/refusal/refusal_message.h"
 #include "data/repositories/voucher_posting_exceptions.h"
 #include "data/repositories/zatca/zatca_api_exception.h"
+#include "data/repositories/zatca/zatca_chain_conflict_exception.h"
 #include "data/repositories/zatca/zatca_onboarding_exception.h"
 
 #include <optional>
@@ -275,6 +276,11 @@ QString sentenceForException(AppLanguage language, const std::exception& error) 
     if (const auto* refusal = dynamic_cast<const Refusal*>(&error)) return refusalMessage(language, *refusal);
     if (const auto* onboarding = dynamic_cast<const ZatcaOnboardingException*>(&error)) {
         return withAuthorityMessages(onboardingSentence(language, *onboarding), onboarding->authorityMessages());
+    }
+    if (dynamic_cast<const ZatcaChainConflictException*>(&error)) {
+        return language == AppLanguage::english
+                   ? QStringLiteral("Another e-invoice took the next number at the same moment. Generate this invoice again.")
+                   : QStringLiteral("أخذت فاتورة إلكترونية أخرى الرقم التالي في اللحظة نفسها. أنشئ هذه الفاتورة مرة أخرى.");
     }
     if (const auto* gateway = dynamic_cast<const ZatcaApiException*>(&error)) {
         return withAuthorityMessages(gatewaySentence(language, gateway->failure()), gateway->authorityMessages());

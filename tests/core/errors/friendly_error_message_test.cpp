@@ -7,6 +7,7 @@
 #include "data/refusal/refused_state.h"
 #include "data/repositories/voucher_posting_exceptions.h"
 #include "data/repositories/zatca/zatca_api_exception.h"
+#include "data/repositories/zatca/zatca_chain_conflict_exception.h"
 #include "data/repositories/zatca/zatca_onboarding_exception.h"
 #include "support/temp_folders.h"
 
@@ -126,6 +127,14 @@ TEST(FriendlyErrorMessageTest, TellsGatewayFailuresWithTheAuthoritysMessages) {
          "أعادت الهيئة ردًّا تعذّرت قراءته."},
     });
     const auto withMessages = gateway(ZatcaApiFailure::unreachable, {"A", "B"});
+    // The gateway's structured messages arrive as their "code: message" texts.
+    EXPECT_EQ(friendlyErrorMessage(AppLanguage::english,
+                                   thrown(ZatcaApiException::withMessages(ZatcaApiFailure::invalidRequest, 400,
+                                                                          {{"BR-01", "Bad"}, {"X", ""}}, "developer text"))),
+              "ZATCA refused the request. BR-01: Bad; X: ");
+    expectSentences({{thrown(ZatcaChainConflictException(4)),
+                      "Another e-invoice took the next number at the same moment. Generate this invoice again.",
+                      "أخذت فاتورة إلكترونية أخرى الرقم التالي في اللحظة نفسها. أنشئ هذه الفاتورة مرة أخرى."}});
     EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, withMessages),
               "ZATCA could not be reached. Check the internet connection and try again. A; B");
     EXPECT_TRUE(friendlyErrorMessage(AppLanguage::arabic, withMessages).endsWith(QString::fromUtf8("وحاول مرة أخرى. A; B")));

@@ -19,3 +19,20 @@ ZatcaApiException::ZatcaApiException(ZatcaApiFailure failure, std::optional<int>
       statusCode_(statusCode),
       authorityMessages_(std::move(authorityMessages)),
       message_(std::move(message)) {}
+
+namespace {
+
+QStringList textForms(const std::vector<ZatcaValidationMessage>& messages) {
+    QStringList texts;
+    for (const auto& m : messages) texts << m.text();
+    return texts;
+}
+
+}  // namespace
+
+ZatcaApiException ZatcaApiException::withMessages(ZatcaApiFailure failure, std::optional<int> statusCode,
+                                                  std::vector<ZatcaValidationMessage> messages, QString message) {
+    ZatcaApiException exception(failure, statusCode, textForms(messages), std::move(message));
+    exception.messages_ = std::move(messages);
+    return exception;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db/sql/enum_traits.h"
+#include "data/repositories/zatca/zatca_validation_message.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 enum class ZatcaApiFailure { invalidRequest, unauthorized, serverError, unreachable, unexpectedResponse };
 
@@ -24,15 +26,20 @@ struct EnumTraits<ZatcaApiFailure> {
 class ZatcaApiException : public std::runtime_error {
 public:
     ZatcaApiException(ZatcaApiFailure failure, std::optional<int> statusCode, QStringList authorityMessages, QString message);
+    // The gateway's messages as it sent them; `authorityMessages` holds their text forms.
+    static ZatcaApiException withMessages(ZatcaApiFailure failure, std::optional<int> statusCode,
+                                          std::vector<ZatcaValidationMessage> messages, QString message);
 
     ZatcaApiFailure failure() const { return failure_; }
     std::optional<int> statusCode() const { return statusCode_; }
     const QStringList& authorityMessages() const { return authorityMessages_; }
     const QString& message() const { return message_; }
+    const std::vector<ZatcaValidationMessage>& messages() const { return messages_; }
 
 private:
     ZatcaApiFailure failure_;
     std::optional<int> statusCode_;
     QStringList authorityMessages_;
     QString message_;
+    std::vector<ZatcaValidationMessage> messages_;
 };
