@@ -189,7 +189,9 @@ TEST_F(ReportsHubTest, TheSideColumnMovesBelowTheSectionsUnder760Pixels) {
     host_->resize(ReportsHubScreen::kWideLayout - 1 + margins, 700);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !hub->menuState().sideBeside; }, 5000));
     shoot(QStringLiteral("reports_hub_narrow_en_light"));
-    prepareHost(true, true)->addWidget(hub = new ReportsHubScreen(context(), scope(), host_.get()));
+    layout = prepareHost(true, true);
+    hub = new ReportsHubScreen(context(), scope(), host_.get());
+    layout->addWidget(hub);
     showHost();
     host_->resize(ReportsHubScreen::kWideLayout - 1 + margins, 900);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !hub->menuState().sideBeside; }, 5000));

@@ -8,11 +8,15 @@
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
 #include "report_views_fixture.h"
+#include "core/export/pdf_text.h"
+#include "core/export/workbook_rows.h"
 #include "support/external_tool.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QDir>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -133,4 +137,33 @@ TEST_F(StatementViewsTest, WithoutCurrenciesTheStatementsSaySo) {
     EXPECT_EQ(show<TrialBalanceView>(false, false, recordDrill())->centredText(), "No posted vouchers yet");
     EXPECT_EQ(show<ProfitAndLossView>(false, false, recordDrill())->centredText(), "No currencies configured yet");
     EXPECT_EQ(show<BalanceSheetView>(true, false, recordDrill())->centredText(), "لم يتم إعداد أي عملات بعد");
+}
+
+TEST_F(StatementViewsTest, AnArabicBalanceSheetReadsBackFromItsPdfAndItsWorkbook) {
+    postSmallBook();
+    auto* bs = show<BalanceSheetView>(true, false, recordDrill());
+    const ReportTable table = bs->exportTable();
+    QTemporaryDir dir;
+    const QByteArray pdf = ReportExportService::buildPdfBytes(table, QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
+    const QString text = pdfTextOfBytes(pdf, dir);
+    for (const QString& phrase : {QStringLiteral("Acme"), QStringLiteral("الميزانية العمومية"), QStringLiteral("As of 2025-06-15"),
+                                  QStringLiteral("البند"), QStringLiteral("المبلغ"), QStringLiteral("إجمالي الأصول"),
+                                  QStringLiteral("ربح/خسارة الفترة الحالية"), QStringLiteral("إجمالي الخصوم وحقوق الملكية"),
+                                  QStringLiteral("Supplier loan"), QStringLiteral("1,600.00"), QStringLiteral("300.00")}) {
+        EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString() << "\n" << text.toStdString();
+    }
+    EXPECT_EQ(runTool("pdftoppm", {"-png", "-r", "40", "-f", "1", "-l", "1", dir.filePath("document.pdf"), dir.filePath("page")}).exitCode, 0);
+    if (const QByteArray shots = qgetenv("KELVARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        runTool("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", dir.filePath("document.pdf"), QDir(shots).filePath("balance_sheet_pdf_ar")});
+    }
+
+    // LibreOffice reads every cell back as the view wrote it, Arabic intact.
+    const QStringList rows = workbookRows(ReportExportService::buildExcelBytes(table), dir);
+    ASSERT_GE(rows.size(), 12);
+    EXPECT_EQ(csvCells(rows[0]), QStringList{"Acme"});
+    EXPECT_EQ(csvCells(rows[1]), QStringList{"الميزانية العمومية"});
+    EXPECT_EQ(csvCells(rows[2]), QStringList{"As of 2025-06-15"});
+    EXPECT_EQ(csvCells(rows[4]), table.headers);
+    for (std::size_t i = 0; i < table.rows.size(); ++i) EXPECT_EQ(csvCells(rows[5 + static_cast<int>(i)]), table.rows[i]);
+    EXPECT_EQ(csvCells(rows[5 + static_cast<int>(table.rows.size())]), *table.totals);
 }
