@@ -25,11 +25,7 @@ void BalanceSheetView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
     QWidget* owner = layout->parentWidget();
     addToolbar(layout);
 
-    const auto drill = [this](const ReportLineItem& line) {
-        return [this, id = line.ledgerId, name = line.ledgerName] {
-            if (onDrillToLedger_) onDrillToLedger_(id, name);
-        };
-    };
+    const auto drill = [this](const ReportLineItem& line) { return drillAction(onDrillToLedger_, line); };
     const auto newColumn = [owner](QVBoxLayout*& column) {
         auto* content = new QWidget(owner);
         column = new QVBoxLayout(content);
@@ -80,11 +76,7 @@ void BalanceSheetView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
 
 ReportTable BalanceSheetView::exportTable() const {
     const AppLocalizations& l = l10n();
-    ReportTable table;
-    table.companyName = companyName();
-    table.title = l.text("Balance Sheet", "الميزانية العمومية");
-    table.periodText = asOfText(scope_.clock()().toLocalTime().date());
-    table.headers = {l.text("Line", "البند"), l.text("Amount", "المبلغ")};
+    ReportTable table = newTable(l.text("Balance Sheet", "الميزانية العمومية"), asOfToday(), {l.text("Line", "البند"), l.text("Amount", "المبلغ")});
     const WatchedValue<BalanceSheetResult>& result = statement_->value();
     if (!result.isLoaded()) return table;
     const auto add = [&](const QString& label, const BigInt& amount) { table.rows.push_back({label, money(amount).format()}); };

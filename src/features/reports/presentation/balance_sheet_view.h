@@ -9,7 +9,7 @@ class BalanceSheetView : public ReportViewBase {
     Q_OBJECT
 
 public:
-    using DrillToLedger = std::function<void(std::int64_t ledgerId, const QString& ledgerName)>;
+    using DrillToLedger = LedgerDrill;
     BalanceSheetView(AppContext& context, CompanyScope& scope, DrillToLedger onDrillToLedger, QWidget* parent);
 
     ReportTable exportTable() const override;

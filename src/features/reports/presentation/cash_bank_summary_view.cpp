@@ -48,11 +48,7 @@ void CashBankSummaryView::drawBody(QVBoxLayout* layout, const std::optional<Curr
 
 ReportTable CashBankSummaryView::exportTable() const {
     const AppLocalizations& l = l10n();
-    ReportTable table;
-    table.companyName = companyName();
-    table.title = l.text("Cash & Bank Summary", "ملخص النقد والبنك");
-    table.periodText = l.text("All time", "كل الفترات");
-    table.headers = headers();
+    ReportTable table = newTable(l.text("Cash & Bank Summary", "ملخص النقد والبنك"), l.text("All time", "كل الفترات"), headers());
     const WatchedValue<CashBankSummaryResult>& result = summary_->value();
     if (!result.isLoaded()) return table;
     const auto f = [this](const BigInt& minor) { return money(minor).format(); };

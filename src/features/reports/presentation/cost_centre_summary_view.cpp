@@ -43,11 +43,7 @@ void CostCentreSummaryView::drawBody(QVBoxLayout* layout, const std::optional<Cu
 
 ReportTable CostCentreSummaryView::exportTable() const {
     const AppLocalizations& l = l10n();
-    ReportTable table;
-    table.companyName = companyName();
-    table.title = l.text("Cost Centre Summary", "ملخص مراكز التكلفة");
-    table.periodText = l.text("All time", "كل الفترات");
-    table.headers = headers();
+    ReportTable table = newTable(l.text("Cost Centre Summary", "ملخص مراكز التكلفة"), l.text("All time", "كل الفترات"), headers());
     const WatchedValue<std::vector<CostCentreSummaryRow>>& result = summary_->value();
     if (!result.isLoaded()) return table;
     for (const CostCentreSummaryRow& row : *result) {

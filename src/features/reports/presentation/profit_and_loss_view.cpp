@@ -41,11 +41,7 @@ void ProfitAndLossView::drawBody(QVBoxLayout* layout, const std::optional<Curren
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     addToolbar(column);
-    const auto drill = [this](const ReportLineItem& line) {
-        return [this, id = line.ledgerId, name = line.ledgerName] {
-            if (onDrillToLedger_) onDrillToLedger_(id, name);
-        };
-    };
+    const auto drill = [this](const ReportLineItem& line) { return drillAction(onDrillToLedger_, line); };
     column->addWidget(heading(l.text("Income", "الإيرادات"), list));
     column->addWidget(divider(list));
     for (const ReportLineItem& line : result->incomeLines) {
@@ -70,11 +66,7 @@ void ProfitAndLossView::drawBody(QVBoxLayout* layout, const std::optional<Curren
 
 ReportTable ProfitAndLossView::exportTable() const {
     const AppLocalizations& l = l10n();
-    ReportTable table;
-    table.companyName = companyName();
-    table.title = l.text("Profit & Loss", "الأرباح والخسائر");
-    table.periodText = asOfText(scope_.clock()().toLocalTime().date());
-    table.headers = {l.text("Line", "البند"), l.text("Amount", "المبلغ")};
+    ReportTable table = newTable(l.text("Profit & Loss", "الأرباح والخسائر"), asOfToday(), {l.text("Line", "البند"), l.text("Amount", "المبلغ")});
     const WatchedValue<ProfitAndLossResult>& result = statement_->value();
     if (!result.isLoaded()) return table;
     for (const ReportLineItem& line : result->incomeLines) table.rows.push_back({line.ledgerName, money(line.amountMinor).format()});

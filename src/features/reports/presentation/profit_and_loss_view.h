@@ -9,7 +9,7 @@ class ProfitAndLossView : public ReportViewBase {
     Q_OBJECT
 
 public:
-    using DrillToLedger = std::function<void(std::int64_t ledgerId, const QString& ledgerName)>;
+    using DrillToLedger = LedgerDrill;
     ProfitAndLossView(AppContext& context, CompanyScope& scope, DrillToLedger onDrillToLedger, QWidget* parent);
 
     ReportTable exportTable() const override;

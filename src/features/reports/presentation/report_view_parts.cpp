@@ -11,6 +11,7 @@
 #include "core/widgets/ui_scope.h"
 #include "data/providers/company_scope.h"
 #include "data/repositories/currency_repository.h"
+#include "data/repositories/statement_results.h"
 #include "features/ledgers/presentation/chart_order.h"
 #include "l10n/app_localizations.h"
 
@@ -142,7 +143,22 @@ Money ReportViewBase::money(const BigInt& minor) const {
 
 const AppLocalizations& ReportViewBase::l10n() const { return AppLocalizations::require(this); }
 
-QString ReportViewBase::companyName() const { return scope_.state().companyName.value_or(QString()); }
+ReportTable ReportViewBase::newTable(const QString& title, const QString& periodText, const QStringList& headers) const {
+    ReportTable table;
+    table.companyName = scope_.state().companyName.value_or(QString());
+    table.title = title;
+    table.periodText = periodText;
+    table.headers = headers;
+    return table;
+}
+
+QString ReportViewBase::asOfToday() const { return report_parts::asOfText(scope_.clock()().toLocalTime().date()); }
+
+std::function<void()> drillAction(const LedgerDrill& drill, const ReportLineItem& line) {
+    return [drill, id = line.ledgerId, name = line.ledgerName] {
+        if (drill) drill(id, name);
+    };
+}
 
 namespace report_parts {
 

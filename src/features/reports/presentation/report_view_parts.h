@@ -19,6 +19,12 @@ class CompanyScope;
 class QHBoxLayout;
 class QVBoxLayout;
 class StyledLabel;
+struct ReportLineItem;
+
+// The drill-down a statement hands a ledger line to: the ledger's id and name.
+using LedgerDrill = std::function<void(std::int64_t ledgerId, const QString& ledgerName)>;
+// The action of a statement's ledger line: the drill-down with that line's ledger, if any.
+std::function<void()> drillAction(const LedgerDrill& drill, const ReportLineItem& line);
 
 // What every report view of the hub shares: the company's currency list and the display currency
 // taken from it, the loading and error states, the export toolbar, and a body drawn afresh from
@@ -75,7 +81,10 @@ protected:
     std::optional<Currency> baseCurrency() const;
     Money money(const BigInt& minor) const;
     const AppLocalizations& l10n() const;
-    QString companyName() const;
+    // An export table with the company's name as it is now, the title, period and headers.
+    ReportTable newTable(const QString& title, const QString& periodText, const QStringList& headers) const;
+    // "As of " and today's date, as the statements' exports say it.
+    QString asOfToday() const;
 
     AppContext& context_;
     CompanyScope& scope_;

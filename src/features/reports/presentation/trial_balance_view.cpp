@@ -83,11 +83,8 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
 
 ReportTable TrialBalanceView::exportTable() const {
     const AppLocalizations& l = l10n();
-    ReportTable table;
-    table.companyName = companyName();
-    table.title = l.text("Trial Balance", "ميزان المراجعة");
-    table.periodText = asOfText(scope_.clock()().toLocalTime().date());
-    table.headers = {l.text("Ledger", "الحساب"), l.text("Group", "المجموعة"), l.text("Debit", "مدين"), l.text("Credit", "دائن")};
+    ReportTable table = newTable(l.text("Trial Balance", "ميزان المراجعة"), asOfToday(),
+                                 {l.text("Ledger", "الحساب"), l.text("Group", "المجموعة"), l.text("Debit", "مدين"), l.text("Credit", "دائن")});
     const WatchedValue<TrialBalanceResult>& result = statement_->value();
     if (!result.isLoaded()) return table;
     for (const TrialBalanceRow& row : result->rows) {
