@@ -86,7 +86,7 @@ public:
             .voucherDate = QDateTime(QDate(2025, 6, 10), QTime(9, 0)),
             .lines = {VoucherLineInput{.ledgerId = expense_, .amountMinor = 1000 + posted_, .currencyId = currency_},
                       VoucherLineInput{.ledgerId = cash_, .amountMinor = -(1000 + posted_), .currencyId = currency_, .lineOrder = 1}},
-            .operatorId = owner_});
+            .operatorId = owner_, .acknowledgeDuplicateWarning = true});
     }
 
 private:

@@ -25,7 +25,8 @@ protected:
             .lines = {VoucherLineInput{.ledgerId = debit, .amountMinor = amount, .currencyId = currency_, .costCentreId = centre},
                       VoucherLineInput{.ledgerId = credit, .amountMinor = -amount, .currencyId = currency_, .lineOrder = 1,
                                        .costCentreId = centre}},
-            .operatorId = owner_});
+            .operatorId = owner_,
+            .acknowledgeDuplicateWarning = true});
     }
 
     // Capital 1,000.00 into the till, sales of 500.00, rent of 200.00 and a loan of 300.00: the

@@ -107,19 +107,7 @@ TEST_F(StatementViewsTest, EmptyBooksLossesAndOpeningStockAsTheStatementsSayThem
     EXPECT_EQ(bs->rowTexts(), QStringList({"Total Assets | " + money(0), "Current Period Profit/Loss | " + money(0),
                                            "Total Liabilities & Equity | " + money(0)}));
 
-    // A loss of 250.00 reads "Net Loss" in the danger colour, on screen and in the export.
-    post(rent_, cash_, 25000);
-    pnl = show<ProfitAndLossView>(false, false, recordDrill());
-    EXPECT_EQ(pnl->rowTexts().last(), "Net Loss | " + money(-25000));
-    EXPECT_EQ(pnl->exportTable().totals, QStringList({"Net Loss", money(-25000)}));
-    FigureText* net = pnl->findChildren<FigureText*>().last();
-    EXPECT_EQ(net->chosenColor(), AppTheme::light().semantic().danger);
-    shoot(QStringLiteral("profit_and_loss_loss_en_light"));
-
     // Opening stock of 800.00 and no ledger balance: the stock line and totals of 800.00 and 0.
-    db().customStatement(QStringLiteral("DELETE FROM voucher_entries"));
-    db().customStatement(QStringLiteral("DELETE FROM vouchers"));
-    db().customStatement(QStringLiteral("UPDATE ledgers SET current_balance_minor = 0"));
     db().customStatement(QStringLiteral("INSERT INTO units (name, symbol) VALUES ('Piece', 'pc')"));
     db().customStatement(QStringLiteral("INSERT INTO stock_items (name, unit_id, opening_qty_minor, opening_value_minor) "
                                         "VALUES ('Widget', (SELECT id FROM units), 10, 80000)"));
@@ -129,6 +117,17 @@ TEST_F(StatementViewsTest, EmptyBooksLossesAndOpeningStockAsTheStatementsSayThem
     // Neither the stock line nor the totals can take the focus.
     EXPECT_TRUE(tb->findChildren<KeyboardRow*>().isEmpty());
     shoot(QStringLiteral("trial_balance_opening_stock_en_light"));
+    db().customStatement(QStringLiteral("DELETE FROM stock_items"));
+
+    // A loss of 250.00 reads "Net Loss" in the danger colour, on screen and in the export.
+    post(rent_, cash_, 25000);
+    pnl = show<ProfitAndLossView>(false, false, recordDrill());
+    EXPECT_EQ(pnl->rowTexts().last(), "Net Loss | " + money(-25000));
+    EXPECT_EQ(pnl->exportTable().totals, QStringList({"Net Loss", money(-25000)}));
+    FigureText* net = pnl->findChildren<FigureText*>().last();
+    EXPECT_EQ(net->chosenColor(), AppTheme::light().semantic().danger);
+    shoot(QStringLiteral("profit_and_loss_loss_en_light"));
+
 }
 
 TEST_F(StatementViewsTest, WithoutCurrenciesTheStatementsSaySo) {

@@ -14,14 +14,20 @@ namespace {
 class SummaryViewsTest : public ReportViewsFixture {
 protected:
     std::int64_t groupUnder(const char* name, const char* parent, bool cashOrBank) {
-        db().customStatement(QStringLiteral("INSERT INTO ledger_groups (name, parent_group_id, nature_type, is_cash_or_bank) "
-                                            "SELECT ?, id, nature_type, ? FROM ledger_groups WHERE name = ?"),
-                             {QString::fromUtf8(name), cashOrBank, QString::fromUtf8(parent)});
-        return group(name);
+        auto holder = LedgerGroupsCompanion::insert(QString::fromUtf8(name), LedgerNature::asset);
+        holder.parentGroupId = group(parent);
+        holder.isCashOrBank = cashOrBank;
+        return db().ledgerGroups().insert(holder);
+    }
+    static void ledgerWithBalance(AppDatabase& books, const char* name, const char* groupName, std::int64_t balance) {
+        const std::int64_t groupId =
+            books.customSelect(QStringLiteral("SELECT id FROM ledger_groups WHERE name = ?"), {QString::fromUtf8(groupName)}).front().at(0).integer();
+        auto holder = LedgersCompanion::insert(QString::fromUtf8(name), groupId, books.currencies().selectOne()->id);
+        holder.currentBalanceMinor = BigInt(balance);
+        books.ledgers().insert(holder);
     }
     std::int64_t costCentre(const char* name) {
-        db().customStatement(QStringLiteral("INSERT INTO cost_centres (name) VALUES (?)"), {QString::fromUtf8(name)});
-        return db().customSelect(QStringLiteral("SELECT id FROM cost_centres WHERE name = ?"), {QString::fromUtf8(name)}).front().at(0).integer();
+        return db().costCentres().insert(CostCentresCompanion::insert(QString::fromUtf8(name)));
     }
 };
 
@@ -75,12 +81,8 @@ TEST_F(SummaryViewsTest, ConsolidatedSummaryAddsSubsidiariesAndNamesThoseLeftOut
         // A riyal subsidiary holding 500.00 in cash against its capital, and a dollar one
         // for which this company has no rate.
         CreatedCompany branch = context().companies().createCompany("Branch Co", "SAR", "SAR", first, last, parent);
-        branch.database->customStatement(QStringLiteral(
-            "INSERT INTO ledgers (name, group_id, currency_id, current_balance_minor) SELECT 'Branch cash', g.id, c.id, 50000 "
-            "FROM ledger_groups g, currencies c WHERE g.name = 'Assets'"));
-        branch.database->customStatement(QStringLiteral(
-            "INSERT INTO ledgers (name, group_id, currency_id, current_balance_minor) SELECT 'Branch capital', g.id, c.id, -50000 "
-            "FROM ledger_groups g, currencies c WHERE g.name = 'Equity'"));
+        ledgerWithBalance(*branch.database, "Branch cash", "Assets", 50000);
+        ledgerWithBalance(*branch.database, "Branch capital", "Equity", -50000);
         context().companies().createCompany("Dollar Co", "USD", "$", first, last, parent);
     }
     view = show<ConsolidatedSummaryView>(false, false);
@@ -140,7 +142,7 @@ TEST_F(SummaryViewsTest, CostCentreSummaryShowsDebitCreditAndASignedNet) {
         .voucherType = VoucherType::journal, .voucherNumber = QStringLiteral("JV-B"), .voucherDate = QDateTime(QDate(2025, 6, 11), QTime(9, 0)),
         .lines = {VoucherLineInput{.ledgerId = cash_, .amountMinor = 50000, .currencyId = currency_},
                   VoucherLineInput{.ledgerId = sales_, .amountMinor = -50000, .currencyId = currency_, .lineOrder = 1, .costCentreId = b}},
-        .operatorId = owner_});
+        .operatorId = owner_, .acknowledgeDuplicateWarning = true});
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowTexts().size() == 2; }, 5000));
     EXPECT_EQ(view->rowTexts(), QStringList({"Branch A | " + money(20000) + " | " + money(20000) + " | " + money(0),
                                              "Branch B | " + money(0) + " | " + money(50000) + " | " + money(-50000)}));
