@@ -550,3 +550,13 @@ bool ReportsHubScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == menu_ && event->type() == QEvent::Resize) placeSideColumn();
     return QWidget::eventFilter(watched, event);
 }
+
+void ReportsHubScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    // The hub takes the keyboard when it first appears, once the shell has placed it.
+    QMetaObject::invokeMethod(this, [this] {
+        if (isVisible() && !isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
+    }, Qt::QueuedConnection);
+}

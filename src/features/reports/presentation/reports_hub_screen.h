@@ -67,6 +67,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Frame {
@@ -97,4 +98,5 @@ private:
     QVBoxLayout* menuLayout_;
     QWidget* menuContent_ = nullptr;
     QBoxLayout* split_ = nullptr;
+    bool shownOnce_ = false;
 };
