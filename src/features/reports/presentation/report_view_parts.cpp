@@ -200,6 +200,13 @@ QWidget* cellsRow(const std::vector<std::pair<QWidget*, int>>& cells, const QStr
     return row;
 }
 
+QWidget* besideKeyboardRows(QWidget* row) {
+    const QMargins m = row->layout()->contentsMargins();
+    const int b = KeyboardRow::kBorderWidth;
+    row->layout()->setContentsMargins(m.left() + b, m.top() + b, m.right() + b, m.bottom() + b);
+    return row;
+}
+
 QWidget* scrolling(QWidget* content, QWidget* parent) {
     auto* area = new QScrollArea(parent);
     area->setFrameShape(QFrame::NoFrame);
@@ -228,7 +235,7 @@ QWidget* statementLine(const StatementLine& line, QWidget* parent) {
     label->setWordWrap(true);
     QWidget* row = cellsRow({{label, 1}, {figure(line.amount, parent, line.colourBySign, false), 0}},
                             {line.label, line.amount.format()}, parent);
-    if (!line.drill) return row;
+    if (!line.drill) return besideKeyboardRows(row);
     auto* keyRow = new KeyboardRow(row, line.drill, false, parent);
     keyRow->setObjectName(QStringLiteral("ledgerLine"));
     return keyRow;

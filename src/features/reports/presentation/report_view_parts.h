@@ -116,6 +116,9 @@ QWidget* figure(const Money& money, QWidget* parent, bool colourBySign = false, 
 // A row of cells laid out with the given stretch factors, 8 px above and below, tagged with the
 // texts for `rowText`.
 QWidget* cellsRow(const std::vector<std::pair<QWidget*, int>>& cells, const QStringList& texts, QWidget* parent);
+// Insets a plain row by a keyboard row's border, so its cells line up with those of the
+// focusable rows around it.
+QWidget* besideKeyboardRows(QWidget* row);
 // A vertical scroll area without frame around `content`.
 QWidget* scrolling(QWidget* content, QWidget* parent);
 

@@ -348,6 +348,8 @@ void ReportsHubScreen::refreshHeader() {
     header_->setVisible(frames_.size() > 1);
     title_->setText(frameTitle());
     back_->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("→") : QStringLiteral("←"));
+    back_->setStyleSheet(QStringLiteral("QToolButton { font-size: 18px; color: %1; padding: 2px 6px; }")
+                             .arg(AppTheme::of(this).scheme().onSurface.name()));
     back_->setToolTip(l.text(QStringLiteral("Back (Esc)"), QStringLiteral("رجوع (Esc)")));
 }
 

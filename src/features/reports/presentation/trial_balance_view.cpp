@@ -44,7 +44,7 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
                                 {headerCell(credit, true), 1}},
                                {ledger, group, debit, credit}, owner);
     header->setProperty("rowText", QVariant());
-    layout->addWidget(header);
+    layout->addWidget(besideKeyboardRows(header));
     layout->addWidget(divider(owner));
 
     auto* list = new QWidget(owner);
@@ -69,15 +69,15 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
 
     if (result->openingStockMinor != 0) {
         const QString text = l.text("Opening stock", "مخزون أول المدة");
-        layout->addWidget(cellsRow({{label(text), 5}, {figure(money(result->openingStockMinor), owner), 1}, {label(QString()), 1}},
-                                   {text, money(result->openingStockMinor).format()}, owner));
+        layout->addWidget(besideKeyboardRows(cellsRow({{label(text), 5}, {figure(money(result->openingStockMinor), owner), 1}, {label(QString()), 1}},
+                                                      {text, money(result->openingStockMinor).format()}, owner)));
     }
     layout->addWidget(divider(owner));
     const QString total = l.text("Total", "الإجمالي");
-    layout->addWidget(cellsRow({{label(total, TextStyles::bodyStrong()), 5},
-                                {figure(money(result->totalDebitMinor), owner, false, true), 1},
-                                {figure(money(result->totalCreditMinor), owner, false, true), 1}},
-                               {total, money(result->totalDebitMinor).format(), money(result->totalCreditMinor).format()}, owner));
+    layout->addWidget(besideKeyboardRows(cellsRow({{label(total, TextStyles::bodyStrong()), 5},
+                                {figure(money(result->totalDebitMinor), owner), 1},
+                                {figure(money(result->totalCreditMinor), owner), 1}},
+                               {total, money(result->totalDebitMinor).format(), money(result->totalCreditMinor).format()}, owner)));
     autofocusFirstRow_ = true;
 }
 
