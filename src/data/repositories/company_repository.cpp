@@ -189,7 +189,8 @@ ConsolidatedSummary CompanyRepository::consolidatedSummary(std::int64_t companyI
 
     for (const Company& subsidiary : subsidiaries) {
         const FiscalYear year = getActiveFiscalYear(subsidiary.id);
-        const std::unique_ptr<AppDatabase> books = openFiscalYear(year);
+        // Only read: a subsidiary's books are never written, nor its schema upgraded, from here.
+        const std::unique_ptr<AppDatabase> books = AppDatabase::forFile(folders_, year.dbFileName, true);
         if (subsidiary.baseCurrencyIsoCode == parent.baseCurrencyIsoCode) {
             totals.add(*books);
             ++summary.companiesIncluded;

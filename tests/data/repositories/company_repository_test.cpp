@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -209,7 +210,12 @@ TEST_F(CompanyRepositoryTest, AGroupIsAddedUpWithForeignSubsidiariesTranslatedOr
     CreatedCompany london = create("London", "GBP", dubai.companyId);
     london.database->close();
 
+    // Subsidiaries are only read: not even the side file of lookups that a writable connection
+    // attaches is made for them.
+    const QString riyadhLookup = AppDatabase::lookupFilePath(riyadh.database->filePath());
+    QFile::remove(riyadhLookup);
     const ConsolidatedSummary summary = repo_.consolidatedSummary(group.companyId, group.database.get());
+    EXPECT_FALSE(QFile::exists(riyadhLookup));
     EXPECT_EQ(summary.companiesIncluded, 3);
     EXPECT_EQ(summary.asOf, QDate(2025, 5, 1));
     // Dubai at the closing rate 1.02 (1 March) for its balances, at the average 1.00 of the rate in

@@ -7,7 +7,7 @@
 #include "data/repositories/reports_repository.h"
 #include "features/ledgers/presentation/chart_order.h"
 #include "features/reports/presentation/drill_list.h"
-#include "features/reports/presentation/report_view_parts.h"
+#include "features/reports/presentation/drill_view_parts.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "core/widgets/ui_scope.h"
 #include "data/providers/company_scope.h"
 #include "features/reports/presentation/drill_list.h"
-#include "features/reports/presentation/report_view_parts.h"
+#include "features/reports/presentation/drill_view_parts.h"
 #include "features/reports/presentation/view_recompute.h"
 
 #include <QButtonGroup>

@@ -1,120 +1,295 @@
 #include "features/reports/presentation/report_view_parts.h"
 
+#include "app/app_context.h"
+#include "core/export/report_export_service.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/styled_label.h"
+#include "core/widgets/ui_scope.h"
+#include "data/providers/company_scope.h"
+#include "data/repositories/currency_repository.h"
+#include "data/repositories/statement_results.h"
+#include "features/ledgers/presentation/chart_order.h"
+#include "l10n/app_localizations.h"
 
+#include <QDate>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
-// A label that draws what fits of its one line and an ellipsis for the rest.
-class ElidedLabel : public StyledLabel {
-public:
-    using StyledLabel::StyledLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        const QRect box = contentsRect();
-        p.drawText(box, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+void collectRowTexts(const QObject* parent, QStringList& out) {
+    for (const QObject* child : parent->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (!widget) continue;
+        const QVariant text = widget->property("rowText");
+        if (text.isValid()) out << text.toString();
+        collectRowTexts(widget, out);
     }
-};
+}
 
 }  // namespace
 
-namespace report_view {
-
-QString dayText(const QDateTime& moment) { return moment.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
-
-Money money(const BigInt& minorUnits, const Currency& display) { return Money(minorUnits, display.decimalPlaces, display.symbol); }
-
-CellRow::CellRow(QWidget* parent, int verticalMargin, int sideMargin) : row_(new QWidget(parent)), layout_(new QHBoxLayout(row_)) {
-    layout_->setContentsMargins(sideMargin, verticalMargin, sideMargin, verticalMargin);
-    layout_->setSpacing(12);
+ReportViewBase::ReportViewBase(AppContext& context, CompanyScope& scope, QWidget* parent)
+    : QWidget(parent), context_(context), scope_(scope) {
+    outer_ = new QVBoxLayout(this);
+    outer_->setContentsMargins(24, 12, 24, 12);
+    outer_->setSpacing(0);
+    exports_ = ReportExportService::toolbarExports(this);
+    scope_.currencies().watchCurrencies(this, currencies_.onResult([this] { redraw(); }), currencies_.onError([this] { redraw(); }));
 }
 
-CellRow CellRow::overRows(QWidget* parent) { return CellRow(parent, 8, 8 + KeyboardRow::kBorderWidth); }
+bool ReportViewBase::isLoaded() const {
+    return (currencies_.isLoaded() || currencies_.error()) && (!isDataLoaded_ || isDataLoaded_());
+}
 
-StyledLabel* CellRow::text(const QString& text, StyledLabel::StylePicker style, int stretch, Qt::Alignment align, int fixedWidth) {
-    auto* label = new StyledLabel(text, std::move(style), row_);
-    const bool trailing = (align & Qt::AlignHorizontal_Mask) == Qt::AlignTrailing;
-    if (trailing) {
-        // A label aligns by its text's own direction; a figure column ends where the layout ends,
-        // whatever the script of the amount.
-        const bool rtl = row_->layoutDirection() == Qt::RightToLeft;
-        label->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-    } else {
-        label->setAlignment(align | Qt::AlignVCenter);
+QStringList ReportViewBase::rowTexts() const {
+    QStringList out;
+    if (body_) collectRowTexts(body_, out);
+    return out;
+}
+
+QString ReportViewBase::centredText() const {
+    if (!body_) return {};
+    auto* label = body_->findChild<QLabel*>(QStringLiteral("centredText"));
+    return label ? label->text() : QString();
+}
+
+void ReportViewBase::setExports(ReportExportToolbar::Exports exports) {
+    exports_ = std::move(exports);
+    redraw();
+}
+
+int ReportViewBase::recomputeCount() const { return recompute_ ? recompute_->recomputeCount() : 0; }
+
+bool ReportViewBase::isRecomputing() const { return recompute_ && recompute_->isPending(); }
+
+bool ReportViewBase::event(QEvent* event) {
+    if (event->type() == kUiScopeChangedEvent) redraw();
+    return QWidget::event(event);
+}
+
+void ReportViewBase::redraw() {
+    // Keeps the keyboard on the same row across a recompute, so new figures never move the reader.
+    int focusedRow = -1;
+    if (body_) {
+        const QList<KeyboardRow*> rows = body_->findChildren<KeyboardRow*>();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i]->hasFocus()) focusedRow = i;
+        }
+        body_->hide();
+        body_->deleteLater();
     }
-    label->setTextFormat(Qt::PlainText);
-    if (fixedWidth > 0) {
-        label->setFixedWidth(fixedWidth);
-    } else if (trailing) {
-        // Amounts are never cut: the text columns give way first.
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 2);
-    } else {
-        // Long texts give way to the figures: cut with an ellipsis rather than pushing them out.
-        label->setMinimumWidth(0);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    body_ = new QWidget(this);
+    body_->setObjectName(QStringLiteral("reportBody"));
+    auto* layout = new QVBoxLayout(body_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    outer_->addWidget(body_);
+    if (!showState(currencies_, layout)) drawBody(layout, baseCurrency());
+
+    const QList<KeyboardRow*> rows = body_->findChildren<KeyboardRow*>();
+    if (focusedRow >= 0 && !rows.isEmpty()) {
+        rows[std::min<int>(focusedRow, rows.size() - 1)]->setFocus(Qt::OtherFocusReason);
+    } else if (autofocusFirstRow_ && !focusTaken_ && !rows.isEmpty()) {
+        focusTaken_ = true;
+        KeyboardRow* first = rows.front();
+        if (isVisible()) {
+            first->setFocus(Qt::OtherFocusReason);
+        } else {
+            QMetaObject::invokeMethod(first, [first] { first->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        }
     }
-    layout_->addWidget(label, fixedWidth > 0 ? 0 : stretch);
-    texts_ << text;
-    row_->setProperty("rowText", texts_.join(QStringLiteral(" | ")));
-    return label;
 }
 
-StyledLabel* CellRow::elided(const QString& text, StyledLabel::StylePicker style, int stretch) {
-    auto* label = new ElidedLabel(text, std::move(style), row_);
-    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    layout_->addWidget(label, stretch);
-    texts_ << text;
-    row_->setProperty("rowText", texts_.join(QStringLiteral(" | ")));
-    return label;
+void ReportViewBase::showError(std::exception_ptr error, QVBoxLayout* layout) {
+    layout->addWidget(new ErrorState(error, layout->parentWidget()), 1, Qt::AlignCenter);
 }
 
-QWidget* CellRow::figure(const Money& amount, bool colorBySign, int stretch, bool strong) {
-    auto* figure = new FigureText(amount, row_, std::nullopt, colorBySign, strong, Qt::AlignTrailing | Qt::AlignVCenter);
-    if (stretch == 0) figure->setMinimumWidth(kFigureWidth);
-    layout_->addWidget(figure, stretch);
-    texts_ << amount.format();
-    row_->setProperty("rowText", texts_.join(QStringLiteral(" | ")));
-    return figure;
+void ReportViewBase::showLoading(QVBoxLayout* layout) {
+    layout->addWidget(new ProgressRing(layout->parentWidget()), 1, Qt::AlignCenter);
 }
 
-void CellRow::gap(int width) { layout_->addSpacing(width); }
+void ReportViewBase::showCentredText(const QString& text, QVBoxLayout* layout) {
+    auto* label = new StyledLabel(text, TextStyles::secondary(), layout->parentWidget());
+    label->setObjectName(QStringLiteral("centredText"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMaximumWidth(560);
+    layout->addWidget(label, 1, Qt::AlignCenter);
+}
 
-QWidget* CellRow::widget() const { return row_; }
+void ReportViewBase::addToolbar(QVBoxLayout* layout) {
+    if (!exports_) return;
+    auto* toolbar = new ReportExportToolbar([this] { return exportTable(); }, *exports_, layout->parentWidget());
+    layout->addWidget(toolbar, 0, Qt::AlignTrailing);
+    layout->addSpacing(8);
+}
+
+std::optional<Currency> ReportViewBase::baseCurrency() const {
+    if (!currencies_.isLoaded()) return std::nullopt;
+    return baseCurrencyOf(*currencies_);
+}
+
+Money ReportViewBase::money(const BigInt& minor) const {
+    const std::optional<Currency> base = baseCurrency();
+    return base ? Money(minor, base->decimalPlaces, base->symbol) : Money(minor, 2, QString());
+}
+
+const AppLocalizations& ReportViewBase::l10n() const { return AppLocalizations::require(this); }
+
+ReportTable ReportViewBase::newTable(const QString& title, const QString& periodText, const QStringList& headers) const {
+    ReportTable table;
+    table.companyName = scope_.state().companyName.value_or(QString());
+    table.title = title;
+    table.periodText = periodText;
+    table.headers = headers;
+    return table;
+}
+
+QString ReportViewBase::asOfToday() const { return report_parts::asOfText(scope_.clock()().toLocalTime().date()); }
+
+std::function<void()> drillAction(const LedgerDrill& drill, const ReportLineItem& line) {
+    return [drill, id = line.ledgerId, name = line.ledgerName] {
+        if (drill) drill(id, name);
+    };
+}
+
+namespace report_parts {
+
+QString dateLabel(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString asOfText(const QDate& date) { return QStringLiteral("As of ") + dateLabel(date); }
 
 QWidget* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, AppTheme::of(parent).scheme().outline);
+    line->setPalette(palette);
     return line;
 }
 
-void showError(QVBoxLayout* layout, QWidget* parent, std::exception_ptr error) {
-    layout->addWidget(new ErrorState(std::move(error), parent), 1, Qt::AlignCenter);
-}
-
-void showLoading(QVBoxLayout* layout, QWidget* parent) { layout->addWidget(new ProgressRing(parent), 1, Qt::AlignCenter); }
-
-StyledLabel* showSentence(QVBoxLayout* layout, QWidget* parent, const QString& sentence, StyledLabel::StylePicker style) {
-    auto* label = new StyledLabel(sentence, std::move(style), parent);
-    label->setObjectName(QStringLiteral("emptyText"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    layout->addWidget(label, 1);
+StyledLabel* heading(const QString& text, QWidget* parent) {
+    auto* label = new StyledLabel(text, TextStyles::labelSmall(), parent);
+    label->setContentsMargins(0, 8, 0, 4);
     return label;
 }
 
-QString asOfToday(const QDateTime& now) { return QStringLiteral("As of ") + dayText(now); }
+QWidget* figure(const Money& money, QWidget* parent, bool colourBySign, bool bold) {
+    return new FigureText(money, parent, std::nullopt, colourBySign, bold, Qt::AlignTrailing);
+}
 
-}  // namespace report_view
+QWidget* cellsRow(const std::vector<std::pair<QWidget*, int>>& cells, const QStringList& texts, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setProperty("rowText", texts.join(QStringLiteral(" | ")));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 8, 4, 8);
+    layout->setSpacing(12);
+    for (const auto& [cell, stretch] : cells) {
+        cell->setParent(row);
+        if (auto* label = qobject_cast<QLabel*>(cell)) label->setMinimumWidth(0);
+        layout->addWidget(cell, stretch);
+    }
+    return row;
+}
+
+QWidget* besideKeyboardRows(QWidget* row) {
+    const QMargins m = row->layout()->contentsMargins();
+    const int b = KeyboardRow::kBorderWidth;
+    row->layout()->setContentsMargins(m.left() + b, m.top() + b, m.right() + b, m.bottom() + b);
+    return row;
+}
+
+QWidget* scrolling(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    // The rows take the focus one by one; the area itself is never a stop on the way.
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    area->setWidget(content);
+    return area;
+}
+
+}  // namespace report_parts
+
+namespace report_parts {
+
+QWidget* statementLine(const StatementLine& line, QWidget* parent) {
+    auto* label = new StyledLabel(line.label, line.strong ? StyledLabel::StylePicker([](const AppTheme& t) {
+        TextStyle s = t.typography().body;
+        s.weight = 600;
+        return s;
+    })
+                                                          : TextStyles::body(),
+                                  parent);
+    label->setWordWrap(true);
+    QWidget* row = cellsRow({{label, 1}, {figure(line.amount, parent, line.colourBySign, false), 0}},
+                            {line.label, line.amount.format()}, parent);
+    if (!line.drill) return besideKeyboardRows(row);
+    auto* keyRow = new KeyboardRow(row, line.drill, false, parent);
+    keyRow->setObjectName(QStringLiteral("ledgerLine"));
+    return keyRow;
+}
+
+}  // namespace report_parts
+
+namespace report_parts {
+
+namespace {
+
+QWidget* summaryRow(const std::vector<SummaryCell>& cells, bool strong, QWidget* parent) {
+    std::vector<std::pair<QWidget*, int>> widgets;
+    QStringList texts;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const SummaryCell& cell = cells[i];
+        QWidget* widget = nullptr;
+        if (cell.amount) {
+            widget = figure(*cell.amount, parent, cell.colourBySign, strong);
+            texts << cell.amount->format();
+        } else {
+            widget = new StyledLabel(cell.text, strong ? TextStyles::bodyStrong() : TextStyles::body(), parent);
+            texts << cell.text;
+        }
+        widgets.emplace_back(widget, i == 0 ? 2 : 1);
+    }
+    return cellsRow(widgets, texts, parent);
+}
+
+}  // namespace
+
+void addSummaryTable(QVBoxLayout* layout, const QStringList& headers, const std::vector<std::vector<SummaryCell>>& rows,
+                     const std::optional<std::vector<SummaryCell>>& totals) {
+    QWidget* owner = layout->parentWidget();
+    std::vector<std::pair<QWidget*, int>> headerCells;
+    for (int i = 0; i < headers.size(); ++i) {
+        auto* label = new StyledLabel(headers[i], TextStyles::labelSmall(), owner);
+        if (i > 0) label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        headerCells.emplace_back(label, i == 0 ? 2 : 1);
+    }
+    QWidget* header = cellsRow(headerCells, headers, owner);
+    header->setProperty("rowText", QVariant());
+    layout->addWidget(header);
+    layout->addWidget(divider(owner));
+    auto* list = new QWidget(owner);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (const std::vector<SummaryCell>& row : rows) column->addWidget(summaryRow(row, false, list));
+    column->addStretch();
+    layout->addWidget(scrolling(list, owner), 1);
+    if (!totals) return;
+    layout->addWidget(divider(owner));
+    layout->addWidget(summaryRow(*totals, true, owner));
+}
+
+}  // namespace report_parts

@@ -1,89 +1,159 @@
 #pragma once
 
+#include "core/export/report_table.h"
 #include "core/money/money.h"
-#include "core/widgets/styled_label.h"
-#include "core/widgets/uncaught_error_notice.h"
-#include "data/db/sql/database.h"
-#include "data/db/tables/currencies_table.h"
+#include "core/widgets/report_export_toolbar.h"
+#include "core/widgets/watched_value.h"
+#include "data/db/app_database.h"
+#include "features/reports/presentation/report_recompute.h"
 
-#include <QDateTime>
-#include <QString>
+#include <QWidget>
 
-#include <exception>
+#include <functional>
 #include <optional>
 #include <vector>
 
+class AppContext;
+class AppLocalizations;
+class CompanyScope;
 class QHBoxLayout;
 class QVBoxLayout;
-class QWidget;
+class StyledLabel;
+struct ReportLineItem;
 
-// The pieces the drill-down reports share: dates and amounts as they show them, the cells of their
-// rows, and the centred states (loading, error, an empty sentence) that stand in a list's place.
-namespace report_view {
+// The drill-down a statement hands a ledger line to: the ledger's id and name.
+using LedgerDrill = std::function<void(std::int64_t ledgerId, const QString& ledgerName)>;
+// The action of a statement's ledger line: the drill-down with that line's ledger, if any.
+std::function<void()> drillAction(const LedgerDrill& drill, const ReportLineItem& line);
 
-// The local calendar day as 2025-03-07.
-QString dayText(const QDateTime& moment);
+// What every report view of the hub shares: the company's currency list and the display currency
+// taken from it, the loading and error states, the export toolbar, and a body drawn afresh from
+// the latest figures. A subclass draws its body in `drawBody`, which runs again after every new
+// answer and every change of language or theme.
+class ReportViewBase : public QWidget {
+    Q_OBJECT
 
-// An amount in the display currency, whatever currency it was entered in.
-Money money(const BigInt& minorUnits, const Currency& display);
-
-// A row of cells laid out start to end, with 8 px above and below unless said otherwise; its
-// "rowText" is the cells' texts joined by " | ".
-class CellRow {
 public:
-    explicit CellRow(QWidget* parent, int verticalMargin = 8, int sideMargin = 8);
-    // A header or totals line over rows of a drill list, whose cells sit inside the rows' focus border.
-    static CellRow overRows(QWidget* parent);
+    ReportViewBase(AppContext& context, CompanyScope& scope, QWidget* parent);
 
-    // A text cell sharing the free width by `stretch`, or of a fixed width when `fixedWidth` is set.
-    StyledLabel* text(const QString& text, StyledLabel::StylePicker style, int stretch, Qt::Alignment align = Qt::AlignLeading,
-                      int fixedWidth = 0);
-    // A text cell on one line, cut with an ellipsis where it does not fit.
-    StyledLabel* elided(const QString& text, StyledLabel::StylePicker style, int stretch);
-    // An amount at its own width (or sharing by `stretch`), aligned to the end. Figure columns of
-    // one list are given the same least width, so most amounts line up digit by digit.
-    QWidget* figure(const Money& amount, bool colorBySign, int stretch = 0, bool strong = false);
-    static constexpr int kFigureWidth = 120;
-    void gap(int width);
-    QWidget* widget() const;
+    // Whether the currencies and the report's own figures (or their errors) have arrived.
+    bool isLoaded() const;
+    // The "rowText" of every row drawn, in order: what the user reads, cell by cell.
+    QStringList rowTexts() const;
+    // The single centred sentence shown in place of the report, or the empty text.
+    QString centredText() const;
+    // The table the export buttons hand on, built from the figures on screen and today's date.
+    virtual ReportTable exportTable() const { return {}; }
+    // Replaces the toolbar's file dialogs and printer (tests write to their own folders).
+    void setExports(ReportExportToolbar::Exports exports);
+    // How many times the report's figures were computed, and whether new ones are on their way.
+    int recomputeCount() const;
+    bool isRecomputing() const;
+
+protected:
+    bool event(QEvent* event) override;
+
+    // The report's own query, recomputed as the books change. Call once from the constructor.
+    template <class T>
+    ReportRecompute<T>* watchReport(std::function<T()> query) {
+        auto* watch = new ReportRecompute<T>(scope_, this, std::move(query), [this] { redraw(); });
+        recompute_ = watch;
+        isDataLoaded_ = [watch] { return watch->value().isLoaded() || watch->value().error() != nullptr; };
+        watch->start();
+        return watch;
+    }
+    // Draws the body below whatever state the currencies are in; `base` is absent for an empty list.
+    virtual void drawBody(QVBoxLayout* layout, const std::optional<Currency>& base) = 0;
+    // Shows the loading ring or the error of `value` centred in `layout`; true when it did.
+    template <class T>
+    bool showState(const WatchedValue<T>& value, QVBoxLayout* layout) {
+        if (value.error()) return showError(value.error(), layout), true;
+        if (!value.isLoaded()) return showLoading(layout), true;
+        return false;
+    }
+    void showError(std::exception_ptr error, QVBoxLayout* layout);
+    void showLoading(QVBoxLayout* layout);
+    void showCentredText(const QString& text, QVBoxLayout* layout);
+    // The export toolbar at the trailing edge.
+    void addToolbar(QVBoxLayout* layout);
+
+    void redraw();
+    std::optional<Currency> baseCurrency() const;
+    Money money(const BigInt& minor) const;
+    const AppLocalizations& l10n() const;
+    // An export table with the company's name as it is now, the title, period and headers.
+    ReportTable newTable(const QString& title, const QString& periodText, const QStringList& headers) const;
+    // "As of " and today's date, as the statements' exports say it.
+    QString asOfToday() const;
+
+    AppContext& context_;
+    CompanyScope& scope_;
+    WatchedValue<std::vector<Currency>> currencies_;
+    // Set by the first drawing that shows rows: the first drillable row then takes the focus.
+    bool autofocusFirstRow_ = false;
 
 private:
-    QWidget* row_;
-    QHBoxLayout* layout_;
-    QStringList texts_;
+    ReportRecomputeBase* recompute_ = nullptr;
+    std::function<bool()> isDataLoaded_;
+    std::optional<ReportExportToolbar::Exports> exports_;
+    QWidget* body_ = nullptr;
+    QVBoxLayout* outer_;
+    bool focusTaken_ = false;
 };
 
-// A thin horizontal rule between a list and its header or totals.
+namespace report_parts {
+
+// Today's local date as 2025-03-07.
+QString dateLabel(const QDate& date);
+// "As of " and the date, in English in both languages.
+QString asOfText(const QDate& date);
+// A thin line in the theme's outline colour.
 QWidget* divider(QWidget* parent);
+// A heading in the small label style.
+StyledLabel* heading(const QString& text, QWidget* parent);
+// A right-aligned amount in the figure style; optionally coloured by sign or bold.
+QWidget* figure(const Money& money, QWidget* parent, bool colourBySign = false, bool bold = false);
+// A row of cells laid out with the given stretch factors, 8 px above and below, tagged with the
+// texts for `rowText`.
+QWidget* cellsRow(const std::vector<std::pair<QWidget*, int>>& cells, const QStringList& texts, QWidget* parent);
+// Insets a plain row by a keyboard row's border, so its cells line up with those of the
+// focusable rows around it.
+QWidget* besideKeyboardRows(QWidget* row);
+// A vertical scroll area without frame around `content`.
+QWidget* scrolling(QWidget* content, QWidget* parent);
 
-// Fills `layout` with one centred thing: the error's state, a progress ring, or a sentence.
-void showError(QVBoxLayout* layout, QWidget* parent, std::exception_ptr error);
-void showLoading(QVBoxLayout* layout, QWidget* parent);
-StyledLabel* showSentence(QVBoxLayout* layout, QWidget* parent, const QString& sentence,
-                          StyledLabel::StylePicker style = TextStyles::secondary());
+}  // namespace report_parts
 
-// Runs `job` on the worker, then `act` on its result on the interface's thread; a failure of either
-// goes to the uncaught-error notice. `finish` runs afterwards in every case, while `context` exists.
-template <class R>
-void runThenAct(Database& db, QObject* context, const UncaughtErrorNotice& notice, std::function<R()> job, std::function<void(R)> act,
-                std::function<void()> finish) {
-    db.submit<R>(
-        context, std::move(job),
-        [&notice, act, finish](R result) {
-            try {
-                act(std::move(result));
-            } catch (...) {
-                notice.report(std::current_exception());
-            }
-            finish();
-        },
-        [&notice, finish](std::exception_ptr error) {
-            notice.report(error);
-            finish();
-        });
-}
+namespace report_parts {
 
-// "As of 2025-03-07": English words in both languages, as the exports of the books are titled.
-QString asOfToday(const QDateTime& now);
+// One labelled amount of a statement: the label fills the line, the amount stands at the end.
+// `drill`, when given, makes the line a keyboard row that runs it.
+struct StatementLine {
+    StatementLine(QString label, Money amount, bool strong = false, bool colourBySign = false, std::function<void()> drill = {})
+        : label(std::move(label)), amount(std::move(amount)), strong(strong), colourBySign(colourBySign), drill(std::move(drill)) {}
+    QString label;
+    Money amount;
+    bool strong;
+    bool colourBySign;
+    std::function<void()> drill;
+};
+QWidget* statementLine(const StatementLine& line, QWidget* parent);
 
-}  // namespace report_view
+}  // namespace report_parts
+
+namespace report_parts {
+
+// A table of text and amounts: the header row in the small label style, a divider, the rows
+// scrolling, and optionally a divider and a totals row in weight 600. The first column takes
+// two shares of the width, every other one share; amounts stand at the trailing edge.
+struct SummaryCell {
+    SummaryCell(QString text) : text(std::move(text)) {}
+    SummaryCell(Money amount, bool colourBySign = false) : amount(std::move(amount)), colourBySign(colourBySign) {}
+    QString text;
+    std::optional<Money> amount;
+    bool colourBySign = false;
+};
+void addSummaryTable(QVBoxLayout* layout, const QStringList& headers, const std::vector<std::vector<SummaryCell>>& rows,
+                     const std::optional<std::vector<SummaryCell>>& totals);
+
+}  // namespace report_parts

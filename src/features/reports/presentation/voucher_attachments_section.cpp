@@ -10,7 +10,7 @@
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
 #include "data/repositories/voucher_attachment_repository.h"
-#include "features/reports/presentation/report_view_parts.h"
+#include "features/reports/presentation/drill_view_parts.h"
 #include "l10n/app_localizations.h"
 
 #include <QFileDialog>

@@ -24,7 +24,7 @@
 #include "data/repositories/reports_repository.h"
 #include "data/repositories/voucher_repository.h"
 #include "features/ledgers/presentation/chart_order.h"
-#include "features/reports/presentation/report_view_parts.h"
+#include "features/reports/presentation/drill_view_parts.h"
 #include "features/reports/presentation/view_recompute.h"
 #include "features/reports/presentation/voucher_attachments_section.h"
 #include "features/reports/presentation/voucher_audit_history_dialog.h"

@@ -11,6 +11,7 @@
 #include "features/operators/presentation/manage_operators_screen.h"
 #include "features/reports/presentation/budgets_screen.h"
 #include "features/reports/presentation/fixed_assets_screen.h"
+#include "features/reports/presentation/reports_hub_screen.h"
 #include "features/organization/presentation/approvals_screen.h"
 #include "features/shell/presentation/placeholder_screen.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
@@ -44,6 +45,7 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::budgets: return new BudgetsScreen(context, scope, parent);
     case WorkspaceTabType::fixedAssets: return new FixedAssetsScreen(context, scope, parent);
     case WorkspaceTabType::approvals: return new ApprovalsScreen(context, scope, parent);
+    case WorkspaceTabType::reports: return new ReportsHubScreen(context, scope, parent);
     case WorkspaceTabType::contra:
     case WorkspaceTabType::payment:
     case WorkspaceTabType::receipt:

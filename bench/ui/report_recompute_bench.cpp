@@ -1,0 +1,143 @@
+// The statement views following the books of a make-believe company of one year (100,000
+// vouchers, about a million ledger lines; see support/reports_company.h). The trial balance,
+// the profit and loss account and the balance sheet are open side by side in a shown window; each
+// iteration posts one journal through the posting gate and measures the time from the gate's
+// return (the commit) until all three views show the new figures and the window is rendered.
+// Beside it, in the same run, the bare floor: the three statement queries called one after the
+// other on the same connection. Counters: mean_ms and worst_ms (the goal is 100 ms), the ratio to
+// the floor, and recomputes_per_view_per_posting (the goal is exactly 1).
+
+#include "app/app_context.h"
+#include "data/providers/active_company_controller.h"
+#include "data/providers/company_scope.h"
+#include "data/providers/operator_session_controller.h"
+#include "data/repositories/company_repository.h"
+#include "data/repositories/new_voucher.h"
+#include "data/repositories/reports_repository.h"
+#include "data/repositories/voucher_repository.h"
+#include "features/reports/presentation/balance_sheet_view.h"
+#include "features/reports/presentation/profit_and_loss_view.h"
+#include "features/reports/presentation/trial_balance_view.h"
+#include "support/in_memory_secure_store.h"
+#include "support/reports_company.h"
+#include "support/temp_folders.h"
+#include "support/test_ui_scope.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString kCopyName = QStringLiteral("company_7e5e0001");
+
+// A copy of the big book opened as the active company, with the three views shown.
+class StatementsOnBigBook {
+public:
+    StatementsOnBigBook() {
+        ReportsCompany& source = ReportsCompany::instance();
+        const QString copy = QDir(temp_.folders().documents).filePath(kCopyName + QStringLiteral(".sqlite"));
+        QDir().mkpath(temp_.folders().documents);
+        // Postings go into a copy, so the shared file stays as the report benchmarks expect it.
+        source.db().customStatement(QStringLiteral("VACUUM INTO ?"), {copy});
+        context_ = std::make_unique<AppContext>(temp_.folders(), std::make_unique<InMemorySecureStore>());
+        const QDateTime first(QDate(2025, 1, 1), QTime(0, 0)), last(QDate(2025, 12, 31), QTime(0, 0));
+        CreatedCompany created = context_->companies().createCompany(QStringLiteral("Bench"), QStringLiteral("SAR"),
+                                                                     QStringLiteral("SR"), first, last, std::nullopt);
+        std::shared_ptr<AppDatabase> books(AppDatabase::forFile(temp_.folders(), kCopyName).release());
+        context_->activeCompany().setActive(created.companyId, QStringLiteral("Bench"), books, FiscalPeriod{first, last},
+                                            created.fiscalYearId);
+        const auto first64 = [&](const char* sql) { return books->customSelect(QString::fromLatin1(sql)).front().at(0).integer(); };
+        owner_ = first64("SELECT id FROM operators ORDER BY id LIMIT 1");
+        currency_ = first64("SELECT id FROM currencies ORDER BY id LIMIT 1");
+        expense_ = first64("SELECT l.id FROM ledgers l JOIN ledger_groups g ON g.id = l.group_id WHERE g.name = 'Indirect expenses' "
+                           "ORDER BY l.id LIMIT 1");
+        cash_ = first64("SELECT l.id FROM ledgers l JOIN ledger_groups g ON g.id = l.group_id WHERE g.is_cash_or_bank = 1 "
+                        "ORDER BY l.id LIMIT 1");
+        context_->operatorSession().signIn(owner_);
+
+        host_ = std::make_unique<TestUiScope>();
+        host_->resize(1600, 900);
+        auto* layout = new QHBoxLayout(host_.get());
+        const TrialBalanceView::DrillToLedger none;
+        views_ = {new TrialBalanceView(*context_, scope(), none, host_.get()), new ProfitAndLossView(*context_, scope(), none, host_.get()),
+                  new BalanceSheetView(*context_, scope(), none, host_.get())};
+        for (ReportViewBase* view : views_) layout->addWidget(view);
+        host_->show();
+        if (!QTest::qWaitFor([&] { return allShown(); }, 120000)) qFatal("The statements did not load");
+    }
+    ~StatementsOnBigBook() {
+        host_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    CompanyScope& scope() { return *context_->activeCompany().scope(); }
+    const std::vector<ReportViewBase*>& views() const { return views_; }
+    QWidget& host() { return *host_; }
+
+    bool allShown() const {
+        return std::all_of(views_.begin(), views_.end(), [](ReportViewBase* v) { return v->isLoaded() && !v->isRecomputing(); });
+    }
+    void post() {
+        scope().vouchers().postVoucher(NewVoucher{
+            .voucherType = VoucherType::journal, .voucherNumber = QStringLiteral("BENCH-%1").arg(++posted_),
+            .voucherDate = QDateTime(QDate(2025, 6, 10), QTime(9, 0)),
+            .lines = {VoucherLineInput{.ledgerId = expense_, .amountMinor = 1000 + posted_, .currencyId = currency_},
+                      VoucherLineInput{.ledgerId = cash_, .amountMinor = -(1000 + posted_), .currencyId = currency_, .lineOrder = 1}},
+            .operatorId = owner_, .acknowledgeDuplicateWarning = true});
+    }
+
+private:
+    TempFolders temp_;
+    std::unique_ptr<AppContext> context_;
+    std::unique_ptr<TestUiScope> host_;
+    std::vector<ReportViewBase*> views_;
+    std::int64_t owner_ = 0, currency_ = 0, expense_ = 0, cash_ = 0;
+    int posted_ = 0;
+};
+
+void BM_StatementViewsFollowAPosting(benchmark::State& state) {
+    StatementsOnBigBook book;
+    ReportsRepository& reports = book.scope().reports();
+    const double floor = reports_company::medianMilliseconds([&] {
+        benchmark::DoNotOptimize(reports.trialBalance());
+        benchmark::DoNotOptimize(reports.profitAndLoss());
+        benchmark::DoNotOptimize(reports.balanceSheet());
+    }, 5);
+    double total = 0, worst = 0;
+    int recomputes = 0, postings = 0;
+    for (auto _ : state) {
+        std::vector<int> before;
+        for (ReportViewBase* view : book.views()) before.push_back(view->recomputeCount());
+        book.post();
+        const double ms = millisecondsOf([&] {
+            const auto updated = [&] {
+                for (std::size_t i = 0; i < before.size(); ++i) {
+                    if (book.views()[i]->recomputeCount() == before[i]) return false;
+                }
+                return book.allShown();
+            };
+            while (!updated()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            benchmark::DoNotOptimize(book.host().grab());
+        });
+        // Anything still arriving for this posting is counted before the next one.
+        QTest::qWait(50);
+        for (std::size_t i = 0; i < before.size(); ++i) recomputes += book.views()[i]->recomputeCount() - before[i];
+        ++postings;
+        state.SetIterationTime(ms / 1000);
+        total += ms;
+        worst = std::max(worst, ms);
+    }
+    const double mean = total / static_cast<double>(state.iterations());
+    state.counters["mean_ms"] = mean;
+    state.counters["worst_ms"] = worst;
+    state.counters["floor_ms"] = floor;
+    state.counters["vs_floor"] = mean / floor;
+    state.counters["recomputes_per_view_per_posting"] =
+        static_cast<double>(recomputes) / static_cast<double>(postings) / static_cast<double>(book.views().size());
+}
+BENCHMARK(BM_StatementViewsFollowAPosting)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace

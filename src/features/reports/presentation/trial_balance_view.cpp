@@ -1,0 +1,100 @@
+#include "features/reports/presentation/trial_balance_view.h"
+
+#include "core/widgets/keyboard_row.h"
+#include "core/widgets/styled_label.h"
+#include "data/providers/company_scope.h"
+#include "data/repositories/reports_repository.h"
+#include "l10n/app_localizations.h"
+
+#include <QVBoxLayout>
+
+using namespace report_parts;
+
+TrialBalanceView::TrialBalanceView(AppContext& context, CompanyScope& scope, DrillToLedger onDrillToLedger, QWidget* parent)
+    : ReportViewBase(context, scope, parent), onDrillToLedger_(std::move(onDrillToLedger)) {
+    setObjectName(QStringLiteral("trialBalanceView"));
+    ReportsRepository& reports = scope.reports();
+    statement_ = watchReport<TrialBalanceResult>([&reports] { return reports.trialBalance(); });
+}
+
+void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currency>& base) {
+    const AppLocalizations& l = l10n();
+    const WatchedValue<TrialBalanceResult>& result = statement_->value();
+    if (showState(result, layout)) return;
+    // Without a currency there is nothing to show figures in; the trial balance says so the same
+    // way as for empty books.
+    if (!base || (result->rows.empty() && result->openingStockMinor == 0)) {
+        return showCentredText(l.text("No posted vouchers yet", "لا توجد مستندات مرحّلة بعد"), layout);
+    }
+    QWidget* owner = layout->parentWidget();
+    addToolbar(layout);
+    const auto label = [owner](const QString& text, StyledLabel::StylePicker style = TextStyles::body()) {
+        auto* cell = new StyledLabel(text, std::move(style), owner);
+        cell->setTextInteractionFlags(Qt::NoTextInteraction);
+        return cell;
+    };
+    const auto headerCell = [&](const QString& text, bool trailing) {
+        StyledLabel* cell = label(text, TextStyles::labelSmall());
+        if (trailing) cell->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        return cell;
+    };
+    const QString ledger = l.text("Ledger", "الحساب"), group = l.text("Group", "المجموعة"), debit = l.text("Debit", "مدين"),
+                  credit = l.text("Credit", "دائن");
+    QWidget* header = cellsRow({{headerCell(ledger, false), 3}, {headerCell(group, false), 2}, {headerCell(debit, true), 1},
+                                {headerCell(credit, true), 1}},
+                               {ledger, group, debit, credit}, owner);
+    header->setProperty("rowText", QVariant());
+    layout->addWidget(besideKeyboardRows(header));
+    layout->addWidget(divider(owner));
+
+    auto* list = new QWidget(owner);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (const TrialBalanceRow& row : result->rows) {
+        QWidget* cells = cellsRow({{label(row.ledgerName), 3},
+                                   {label(row.groupName, TextStyles::labelSmall()), 2},
+                                   {figure(money(row.debitMinor), owner), 1},
+                                   {figure(money(row.creditMinor), owner), 1}},
+                                  {row.ledgerName, row.groupName, money(row.debitMinor).format(), money(row.creditMinor).format()},
+                                  owner);
+        const std::int64_t id = row.ledgerId;
+        const QString name = row.ledgerName;
+        auto* keyRow = new KeyboardRow(cells, [this, id, name] { if (onDrillToLedger_) onDrillToLedger_(id, name); }, false, list);
+        keyRow->setObjectName(QStringLiteral("ledgerRow-%1").arg(id));
+        rows->addWidget(keyRow);
+    }
+    rows->addStretch();
+    layout->addWidget(scrolling(list, owner), 1);
+
+    if (result->openingStockMinor != 0) {
+        const QString text = l.text("Opening stock", "مخزون أول المدة");
+        layout->addWidget(besideKeyboardRows(cellsRow({{label(text), 5}, {figure(money(result->openingStockMinor), owner), 1}, {label(QString()), 1}},
+                                                      {text, money(result->openingStockMinor).format()}, owner)));
+    }
+    layout->addWidget(divider(owner));
+    const QString total = l.text("Total", "الإجمالي");
+    layout->addWidget(besideKeyboardRows(cellsRow({{label(total, TextStyles::bodyStrong()), 5},
+                                {figure(money(result->totalDebitMinor), owner), 1},
+                                {figure(money(result->totalCreditMinor), owner), 1}},
+                               {total, money(result->totalDebitMinor).format(), money(result->totalCreditMinor).format()}, owner)));
+    autofocusFirstRow_ = true;
+}
+
+ReportTable TrialBalanceView::exportTable() const {
+    const AppLocalizations& l = l10n();
+    ReportTable table = newTable(l.text("Trial Balance", "ميزان المراجعة"), asOfToday(),
+                                 {l.text("Ledger", "الحساب"), l.text("Group", "المجموعة"), l.text("Debit", "مدين"), l.text("Credit", "دائن")});
+    const WatchedValue<TrialBalanceResult>& result = statement_->value();
+    if (!result.isLoaded()) return table;
+    for (const TrialBalanceRow& row : result->rows) {
+        table.rows.push_back({row.ledgerName, row.groupName, money(row.debitMinor).format(), money(row.creditMinor).format()});
+    }
+    if (result->openingStockMinor != 0) {
+        table.rows.push_back({l.text("Opening stock", "مخزون أول المدة"), QString(), money(result->openingStockMinor).format(),
+                              money(0).format()});
+    }
+    table.totals = QStringList{l.text("Total", "الإجمالي"), QString(), money(result->totalDebitMinor).format(),
+                               money(result->totalCreditMinor).format()};
+    return table;
+}

@@ -1,0 +1,168 @@
+#include "features/reports/presentation/balance_sheet_view.h"
+#include "features/reports/presentation/profit_and_loss_view.h"
+#include "features/reports/presentation/trial_balance_view.h"
+
+#include "core/export/report_export_service.h"
+#include "core/theme/app_theme.h"
+#include "data/repositories/reports_repository.h"
+#include "core/widgets/figure_text.h"
+#include "core/widgets/keyboard_row.h"
+#include "report_views_fixture.h"
+#include "core/export/pdf_text.h"
+#include "core/export/workbook_rows.h"
+#include "support/external_tool.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+class StatementViewsTest : public ReportViewsFixture {
+protected:
+    TrialBalanceView::DrillToLedger recordDrill() {
+        return [this](std::int64_t id, const QString& name) { drills_.emplace_back(id, name); };
+    }
+    std::vector<std::pair<std::int64_t, QString>> drills_;
+};
+
+}  // namespace
+
+TEST_F(StatementViewsTest, TheSmallBookShowsItsHandWorkedFiguresAndDrillsFromTheKeyboard) {
+    postSmallBook();
+    auto* tb = show<TrialBalanceView>(false, false, recordDrill());
+    const QString m0 = money(0);
+    EXPECT_EQ(tb->rowTexts(), QStringList({"Capital | Equity | " + m0 + " | " + money(100000),
+                                           "Rent | Expenses | " + money(20000) + " | " + m0,
+                                           "Shop sales | Income | " + m0 + " | " + money(50000),
+                                           "Supplier loan | Liabilities | " + m0 + " | " + money(30000),
+                                           "Till | Assets | " + money(160000) + " | " + m0,
+                                           "Total | " + money(180000) + " | " + money(180000)}));
+    shoot(QStringLiteral("trial_balance_en_light"));
+    // The first ledger row holds the focus: Enter opens its postings; Tab walks to the next.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<KeyboardRow*>(QApplication::focusWidget()) != nullptr; }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(drills_.size(), 2u);
+    EXPECT_EQ(drills_[0], std::make_pair(capital_, QStringLiteral("Capital")));
+    EXPECT_EQ(drills_[1], std::make_pair(rent_, QStringLiteral("Rent")));
+
+    const ReportTable tbTable = tb->exportTable();
+    EXPECT_EQ(tbTable.title, "Trial Balance");
+    EXPECT_EQ(tbTable.companyName, "Acme");
+    EXPECT_EQ(tbTable.periodText, "As of 2025-06-15");
+    EXPECT_EQ(tbTable.headers, QStringList({"Ledger", "Group", "Debit", "Credit"}));
+    EXPECT_EQ(tbTable.rows.size(), 5u);
+    EXPECT_EQ(tbTable.totals, QStringList({"Total", "", money(180000), money(180000)}));
+
+    auto* pnl = show<ProfitAndLossView>(false, false, recordDrill());
+    EXPECT_EQ(pnl->rowTexts(), QStringList({"Shop sales | " + money(50000), "Total Income | " + money(50000), "Rent | " + money(20000),
+                                            "Total Expenses | " + money(20000), "Net Profit | " + money(30000)}));
+    // No line of the statement takes the focus by itself; Tab reaches the income line.
+    const QList<KeyboardRow*> pnlRows = pnl->findChildren<KeyboardRow*>();
+    ASSERT_EQ(pnlRows.size(), 2);
+    pnlRows.front()->setFocus();
+    QTest::keyClick(pnlRows.front(), Qt::Key_Return);
+    EXPECT_EQ(drills_.back(), std::make_pair(sales_, QStringLiteral("Shop sales")));
+    const ReportTable pnlTable = pnl->exportTable();
+    EXPECT_EQ(pnlTable.headers, QStringList({"Line", "Amount"}));
+    EXPECT_EQ(pnlTable.rows, (std::vector<QStringList>{{"Shop sales", money(50000)}, {"Total Income", money(50000)},
+                                                       {"Rent", money(20000)}, {"Total Expenses", money(20000)}}));
+    EXPECT_EQ(pnlTable.totals, QStringList({"Net Profit", money(30000)}));
+    shoot(QStringLiteral("profit_and_loss_en_light"));
+
+    auto* bs = show<BalanceSheetView>(true, true, recordDrill());
+    EXPECT_EQ(bs->rowTexts(), QStringList({"Till | " + money(160000), "إجمالي الأصول | " + money(160000), "Supplier loan | " + money(30000),
+                                           "Capital | " + money(100000), "ربح/خسارة الفترة الحالية | " + money(30000),
+                                           "إجمالي الخصوم وحقوق الملكية | " + money(160000)}));
+    const ReportTable bsTable = bs->exportTable();
+    EXPECT_EQ(bsTable.title, "الميزانية العمومية");
+    EXPECT_EQ(bsTable.periodText, "As of 2025-06-15");
+    EXPECT_EQ(bsTable.headers, QStringList({"البند", "المبلغ"}));
+    EXPECT_EQ(bsTable.rows, (std::vector<QStringList>{{"Till", money(160000)}, {"إجمالي الأصول", money(160000)},
+                                                      {"Supplier loan", money(30000)}, {"Capital", money(100000)},
+                                                      {"ربح/خسارة الفترة الحالية", money(30000)}}));
+    EXPECT_EQ(bsTable.totals, QStringList({"إجمالي الخصوم وحقوق الملكية", money(160000)}));
+    shoot(QStringLiteral("balance_sheet_ar_dark"));
+    show<TrialBalanceView>(true, false, recordDrill());
+    shoot(QStringLiteral("trial_balance_ar_light"));
+    show<ProfitAndLossView>(true, true, recordDrill());
+    shoot(QStringLiteral("profit_and_loss_ar_dark"));
+    show<BalanceSheetView>(false, true, recordDrill());
+    shoot(QStringLiteral("balance_sheet_en_dark"));
+}
+
+TEST_F(StatementViewsTest, EmptyBooksLossesAndOpeningStockAsTheStatementsSayThem) {
+    // No vouchers: the trial balance says so; the other two show their sections with zeros.
+    auto* tb = show<TrialBalanceView>(false, false, recordDrill());
+    EXPECT_EQ(tb->centredText(), "No posted vouchers yet");
+    EXPECT_TRUE(tb->findChildren<ReportExportToolbar*>().isEmpty());
+    shoot(QStringLiteral("trial_balance_empty_en_light"));
+    auto* pnl = show<ProfitAndLossView>(false, false, recordDrill());
+    EXPECT_EQ(pnl->rowTexts(), QStringList({"Total Income | " + money(0), "Total Expenses | " + money(0), "Net Profit | " + money(0)}));
+    auto* bs = show<BalanceSheetView>(false, false, recordDrill());
+    EXPECT_EQ(bs->rowTexts(), QStringList({"Total Assets | " + money(0), "Current Period Profit/Loss | " + money(0),
+                                           "Total Liabilities & Equity | " + money(0)}));
+
+    // Opening stock of 800.00 and no ledger balance: the stock line and totals of 800.00 and 0.
+    db().customStatement(QStringLiteral("INSERT INTO units (name, symbol) VALUES ('Piece', 'pc')"));
+    db().customStatement(QStringLiteral("INSERT INTO stock_items (name, unit_id, opening_qty_minor, opening_value_minor) "
+                                        "VALUES ('Widget', (SELECT id FROM units), 10, 80000)"));
+    tb = show<TrialBalanceView>(false, false, recordDrill());
+    EXPECT_EQ(tb->rowTexts(), QStringList({"Opening stock | " + money(80000), "Total | " + money(80000) + " | " + money(0)}));
+    EXPECT_EQ(tb->exportTable().rows, (std::vector<QStringList>{{"Opening stock", "", money(80000), money(0)}}));
+    // Neither the stock line nor the totals can take the focus.
+    EXPECT_TRUE(tb->findChildren<KeyboardRow*>().isEmpty());
+    shoot(QStringLiteral("trial_balance_opening_stock_en_light"));
+    db().customStatement(QStringLiteral("DELETE FROM stock_items"));
+
+    // A loss of 250.00 reads "Net Loss" in the danger colour, on screen and in the export.
+    post(rent_, cash_, 25000);
+    pnl = show<ProfitAndLossView>(false, false, recordDrill());
+    EXPECT_EQ(pnl->rowTexts().last(), "Net Loss | " + money(-25000));
+    EXPECT_EQ(pnl->exportTable().totals, QStringList({"Net Loss", money(-25000)}));
+    FigureText* net = pnl->findChildren<FigureText*>().last();
+    EXPECT_EQ(net->chosenColor(), AppTheme::light().semantic().danger);
+    shoot(QStringLiteral("profit_and_loss_loss_en_light"));
+
+}
+
+TEST_F(StatementViewsTest, WithoutCurrenciesTheStatementsSaySo) {
+    db().customStatement(QStringLiteral("DELETE FROM ledgers"));
+    db().customStatement(QStringLiteral("DELETE FROM currencies"));
+    EXPECT_EQ(show<TrialBalanceView>(false, false, recordDrill())->centredText(), "No posted vouchers yet");
+    EXPECT_EQ(show<ProfitAndLossView>(false, false, recordDrill())->centredText(), "No currencies configured yet");
+    EXPECT_EQ(show<BalanceSheetView>(true, false, recordDrill())->centredText(), "لم يتم إعداد أي عملات بعد");
+}
+
+TEST_F(StatementViewsTest, AnArabicBalanceSheetReadsBackFromItsPdfAndItsWorkbook) {
+    postSmallBook();
+    auto* bs = show<BalanceSheetView>(true, false, recordDrill());
+    const ReportTable table = bs->exportTable();
+    QTemporaryDir dir;
+    const QByteArray pdf = ReportExportService::buildPdfBytes(table, QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
+    const QString text = pdfTextOfBytes(pdf, dir);
+    for (const QString& phrase : {QStringLiteral("Acme"), QStringLiteral("الميزانية العمومية"), QStringLiteral("As of 2025-06-15"),
+                                  QStringLiteral("البند"), QStringLiteral("المبلغ"), QStringLiteral("إجمالي الأصول"),
+                                  QStringLiteral("ربح/خسارة الفترة الحالية"), QStringLiteral("إجمالي الخصوم وحقوق الملكية"),
+                                  QStringLiteral("Supplier loan"), QStringLiteral("1,600.00"), QStringLiteral("300.00")}) {
+        EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString() << "\n" << text.toStdString();
+    }
+    EXPECT_EQ(runTool("pdftoppm", {"-png", "-r", "40", "-f", "1", "-l", "1", dir.filePath("document.pdf"), dir.filePath("page")}).exitCode, 0);
+    if (const QByteArray shots = qgetenv("KELVARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        runTool("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", dir.filePath("document.pdf"), QDir(shots).filePath("balance_sheet_pdf_ar")});
+    }
+
+    // LibreOffice reads every cell back as the view wrote it, Arabic intact.
+    const QStringList rows = workbookRows(ReportExportService::buildExcelBytes(table), dir);
+    ASSERT_GE(rows.size(), 12);
+    EXPECT_EQ(csvCells(rows[0]), QStringList{"Acme"});
+    EXPECT_EQ(csvCells(rows[1]), QStringList{"الميزانية العمومية"});
+    EXPECT_EQ(csvCells(rows[2]), QStringList{"As of 2025-06-15"});
+    EXPECT_EQ(csvCells(rows[4]), table.headers);
+    for (std::size_t i = 0; i < table.rows.size(); ++i) EXPECT_EQ(csvCells(rows[5 + static_cast<int>(i)]), table.rows[i]);
+    EXPECT_EQ(csvCells(rows[5 + static_cast<int>(table.rows.size())]), *table.totals);
+}
