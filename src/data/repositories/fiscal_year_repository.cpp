@@ -484,9 +484,19 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
             freshName = claimNewFileName(registry_, folders_, companyId);
             fresh = AppDatabase::forFile(folders_, freshName);
             fresh->customStatement(QStringLiteral("ATTACH DATABASE ? AS closing"), {closing->filePath()});
-            fresh->transaction([&] {
-                fillNewYear(*fresh, g, firstDay, operatorId);
-                stage(YearCloseStage::newFileFilled);
+            // A deferred transaction: an immediate one would ask for the write lock of the
+            // attached closing file too, which the close itself holds.
+            fresh->onWorker([&] {
+                SqliteConnection& connection = fresh->connection();
+                connection.begin(false);
+                try {
+                    fillNewYear(*fresh, g, firstDay, operatorId);
+                    stage(YearCloseStage::newFileFilled);
+                    connection.commit();
+                } catch (...) {
+                    connection.rollback();
+                    throw;
+                }
             });
             fresh->customStatement(QStringLiteral("DETACH DATABASE closing"));
             stage(YearCloseStage::newFileCommitted);
