@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QUuid>
 
 #include <map>
@@ -460,6 +461,7 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
     if (!closingFile.isFile() || closingFile.size() == 0) throw YearFileMissingException(year.dbFileName);
 
     std::unique_ptr<AppDatabase> closing = AppDatabase::forFile(folders_, year.dbFileName);
+    QThread* const callerThread = QThread::currentThread();
     std::shared_ptr<AppDatabase> fresh;
     QString freshName;
     bool registered = false;
@@ -483,6 +485,8 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
 
             freshName = claimNewFileName(registry_, folders_, companyId);
             fresh = AppDatabase::forFile(folders_, freshName);
+            // Its connection goes to the caller, whose thread it must belong to.
+            fresh->moveToThread(callerThread);
             fresh->customStatement(QStringLiteral("ATTACH DATABASE ? AS closing"), {closing->filePath()});
             // A deferred transaction: an immediate one would ask for the write lock of the
             // attached closing file too, which the close itself holds.

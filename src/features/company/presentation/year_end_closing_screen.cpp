@@ -14,7 +14,9 @@
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
 #include "data/rbac/access_guard.h"
+#include "data/repositories/backup_repository.h"
 #include "data/repositories/company_repository.h"
+#include "data/repositories/fiscal_year_repository.h"
 #include "features/company/presentation/fiscal_years_list.h"
 #include "l10n/app_localizations.h"
 
@@ -160,6 +162,17 @@ YearEndClosingScreen::YearEndClosingScreen(AppContext& context, CompanyScope& sc
     readYear();
     readDrafts();
     refresh();
+}
+
+YearEndClosingScreen::~YearEndClosingScreen() = default;
+
+YearEndClosingScreen* YearEndClosingScreen::withYearClose(AppContext& context, CompanyScope& scope, QWidget* parent) {
+    const BackupRepository files(context.folders());
+    auto closer = std::make_unique<FiscalYearRepository>(
+        context.registry(), context.folders(), [files](const QString& stem) { files.deleteCompanyFile(stem); }, context.clock());
+    auto* screen = new YearEndClosingScreen(context, scope, parent, closer.get());
+    screen->ownedCloser_ = std::move(closer);
+    return screen;
 }
 
 void YearEndClosingScreen::readYear() {

@@ -39,7 +39,7 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::currencies: return new CurrencyScreen(context, scope, parent);
     case WorkspaceTabType::costCentres: return new CostCentresScreen(context, scope, parent);
     case WorkspaceTabType::companyProfile: return new CompanyProfileScreen(context, scope, parent);
-    case WorkspaceTabType::yearEndClosing: return new YearEndClosingScreen(context, scope, parent);
+    case WorkspaceTabType::yearEndClosing: return YearEndClosingScreen::withYearClose(context, scope, parent);
     case WorkspaceTabType::dashboard: return new DashboardScreen(context, scope, parent);
     case WorkspaceTabType::budgets: return new BudgetsScreen(context, scope, parent);
     case WorkspaceTabType::fixedAssets: return new FixedAssetsScreen(context, scope, parent);
