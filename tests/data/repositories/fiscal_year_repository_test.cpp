@@ -1,6 +1,7 @@
 #include "data/repositories/fiscal_year_repository.h"
 
 #include "books_fixture.h"
+#include "core/errors/friendly_error_message.h"
 #include "data/inventory/location_stock_engine.h"
 #include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/audit_compliance_repository.h"
@@ -441,7 +442,13 @@ TEST_F(FiscalYearCloseTest, AMissingYearFileIsRefusedAndNotCreated) {
     books.db().close();
     backups.deleteCompanyFile(stem());
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_THROW(close(books.owner), YearFileMissingException);
+    try {
+        close(books.owner);
+        ADD_FAILURE() << "a missing file was closed";
+    } catch (...) {
+        EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, std::current_exception()),
+                  "The file of this year is missing, so the year was not closed. Restore it from a backup first.");
+    }
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(documents().isEmpty()) << documents().join(u' ').toStdString();
     EXPECT_EQ(registry->fiscalYears().selectSingle("WHERE id = ?", {yearId}).isClosed, false);
