@@ -13,7 +13,7 @@
 #include "data/db/seed/default_chart_of_accounts.h"
 #include "data/repositories/backup_repository.h"
 #include "support/measure.h"
-#include "support/raw_statement.h"
+#include "support/balanced_vouchers.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,44 +95,28 @@ private:
         sqlite3_open(path.toUtf8().constData(), &raw);
         sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         {
-            RawStatement voucher(raw, "INSERT INTO vouchers (sync_uuid, voucher_type, voucher_number, voucher_date, narration, "
-                                      "status) VALUES (?, ?, ?, ?, ?, 'posted')");
-            RawStatement entry(raw, "INSERT INTO voucher_entries (voucher_id, ledger_id, amount_minor, currency_id, line_order) "
-                                    "VALUES (?, ?, ?, ?, ?)");
             RawStatement stock(raw, "INSERT INTO voucher_inventory_lines (voucher_id, stock_item_id, godown_id, quantity_minor, "
                                     "rate_minor, amount_minor) VALUES (?, ?, ?, ?, ?, ?)");
             RawStatement bill(raw, "INSERT INTO bill_references (ledger_id, voucher_id, bill_reference, bill_date, "
                                    "original_amount_minor) VALUES (?, ?, ?, ?, ?)");
-            std::mt19937_64 random(20250101);
-            const sqlite3_int64 start = 1735718400;  // 2025-01-01
-            for (int v = 0; v < kVouchers; ++v) {
-                const bool purchase = v < kItems;
-                const sqlite3_int64 date = start + v * 315LL;
-                const sqlite3_int64 id = voucher.run(raw, QByteArray("uuid-") + QByteArray::number(v),
-                                                     QByteArray(purchase ? "purchase" : "journal"),
-                                                     QByteArray("JV-") + QByteArray::number(v + 1), date, QByteArray("Bench"));
-                sqlite3_int64 sum = 0;
-                for (int line = 0; line < kLinesPerVoucher; ++line) {
-                    const sqlite3_int64 amount =
-                        line + 1 < kLinesPerVoucher ? static_cast<sqlite3_int64>(random() % 1'000'000) - 500'000 : -sum;
-                    sum += amount;
-                    entry.run(raw, id, static_cast<sqlite3_int64>(ledgers[random() % ledgers.size()]), amount,
-                              static_cast<sqlite3_int64>(currency), static_cast<sqlite3_int64>(line));
-                }
-                // Each item bought once, at every location.
-                if (purchase) {
-                    for (const std::int64_t location : locations) {
-                        const sqlite3_int64 quantity = 1 + static_cast<sqlite3_int64>(random() % 50);
-                        const sqlite3_int64 rate = 100 + static_cast<sqlite3_int64>(random() % 900);
-                        stock.run(raw, id, static_cast<sqlite3_int64>(items[v]), static_cast<sqlite3_int64>(location), quantity, rate,
-                                  quantity * rate);
-                    }
-                }
-                if (v % (kVouchers / kOpenBills) == 0) {
-                    bill.run(raw, static_cast<sqlite3_int64>(ledgers[random() % 50]), id, QByteArray("B-") + QByteArray::number(v),
-                             date, static_cast<sqlite3_int64>(random() % 100'000) + 1);
-                }
-            }
+            const auto typeOf = [](int v) { return QByteArray(v < kItems ? "purchase" : "journal"); };
+            writeBalancedVouchers(raw, kVouchers, kLinesPerVoucher, ledgers, currency, typeOf,
+                                  [&](sqlite3_int64 id, int v, sqlite3_int64 date, std::mt19937_64& random) {
+                                      // Each item bought once, at every location.
+                                      if (v < kItems) {
+                                          for (const std::int64_t location : locations) {
+                                              const sqlite3_int64 quantity = 1 + static_cast<sqlite3_int64>(random() % 50);
+                                              const sqlite3_int64 rate = 100 + static_cast<sqlite3_int64>(random() % 900);
+                                              stock.run(raw, id, static_cast<sqlite3_int64>(items[v]),
+                                                        static_cast<sqlite3_int64>(location), quantity, rate, quantity * rate);
+                                          }
+                                      }
+                                      if (v % (kVouchers / kOpenBills) == 0) {
+                                          bill.run(raw, static_cast<sqlite3_int64>(ledgers[random() % 50]), id,
+                                                   QByteArray("B-") + QByteArray::number(v), date,
+                                                   static_cast<sqlite3_int64>(random() % 100'000) + 1);
+                                      }
+                                  });
         }
         sqlite3_exec(raw, "UPDATE ledgers SET current_balance_minor = opening_balance_minor + COALESCE((SELECT SUM(amount_minor) "
                           "FROM voucher_entries WHERE ledger_id = ledgers.id), 0)",

@@ -436,6 +436,13 @@ FiscalYearRepository::FiscalYearRepository(AppRegistryDatabase& registry, UserFo
                                            Clock clock)
     : registry_(registry), folders_(std::move(folders)), deleteCompanyFile_(std::move(deleteCompanyFile)), clock_(std::move(clock)) {}
 
+FiscalYear fiscalYearOf(AppRegistryDatabase& registry, std::int64_t companyId, std::int64_t fiscalYearId) {
+    std::optional<FiscalYear> year =
+        registry.fiscalYears().selectOne(QStringLiteral("WHERE id = ? AND company_id = ?"), {fiscalYearId, companyId});
+    if (!year) throw std::logic_error("Bad state: the open fiscal year is not in the registry");
+    return std::move(*year);
+}
+
 std::vector<FiscalYear> FiscalYearRepository::yearsOf(std::int64_t companyId) const {
     return registry_.fiscalYears().select(QStringLiteral("WHERE company_id = ? ORDER BY start_date, id"), {companyId});
 }

@@ -59,3 +59,7 @@ private:
     Clock clock_;
     StageHook stageHook_;
 };
+
+// The registry row of a company's year; a year not in the registry, or of another company, is a
+// state error.
+FiscalYear fiscalYearOf(AppRegistryDatabase& registry, std::int64_t companyId, std::int64_t fiscalYearId);

@@ -6,6 +6,7 @@
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/error_state.h"
+#include "core/widgets/screen_parts.h"
 #include "core/widgets/scrolled_column.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -14,6 +15,7 @@
 #include "data/providers/active_company_controller.h"
 #include "data/providers/company_scope.h"
 #include "data/repositories/company_repository.h"
+#include "data/repositories/fiscal_year_repository.h"
 #include "l10n/app_localizations.h"
 
 #include <QFileDialog>
@@ -89,17 +91,11 @@ BackupRestoreScreen::BackupRestoreScreen(AppContext& context, CompanyScope& scop
 void BackupRestoreScreen::readYear() {
     const ActiveCompanyState& state = scope_.state();
     if (!state.companyId || !state.fiscalYearId) return;
-    const CompanyRepository& companies = context_.companies();
+    AppRegistryDatabase& registry = context_.registry();
     const std::int64_t companyId = *state.companyId;
     const std::int64_t yearId = *state.fiscalYearId;
-    context_.registry().submit<FiscalYear>(
-        this,
-        [&companies, companyId, yearId] {
-            for (const FiscalYear& year : companies.fiscalYearsOf(companyId)) {
-                if (year.id == yearId) return year;
-            }
-            throw std::logic_error("Bad state: the open fiscal year is not in the registry");
-        },
+    registry.submit<FiscalYear>(
+        this, [&registry, companyId, yearId] { return fiscalYearOf(registry, companyId, yearId); },
         year_.onResult([this] {
             listBackups();
             refresh();
@@ -144,14 +140,7 @@ void BackupRestoreScreen::refresh() {
 void BackupRestoreScreen::showRows() {
     QWidget* focused = focusWidget();
     const QString focusName = focused && page_->isAncestorOf(focused) ? focused->objectName() : QString();
-    while (rows_->count() > 0) {
-        QLayoutItem* item = rows_->takeAt(0);
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
+    screen_parts::clear(rows_);
     if (backups_.error()) {
         rows_->addWidget(new ErrorState(backups_.error(), page_));
         return;

@@ -178,17 +178,11 @@ YearEndClosingScreen* YearEndClosingScreen::withYearClose(AppContext& context, C
 void YearEndClosingScreen::readYear() {
     const ActiveCompanyState& state = scope_.state();
     if (!state.companyId || !state.fiscalYearId) return;
-    const CompanyRepository& companies = context_.companies();
+    AppRegistryDatabase& registry = context_.registry();
     const std::int64_t companyId = *state.companyId;
     const std::int64_t yearId = *state.fiscalYearId;
-    context_.registry().submit<FiscalYear>(
-        this,
-        [&companies, companyId, yearId] {
-            for (const FiscalYear& year : companies.fiscalYearsOf(companyId)) {
-                if (year.id == yearId) return year;
-            }
-            throw std::logic_error("Bad state: the open fiscal year is not in the registry");
-        },
+    registry.submit<FiscalYear>(
+        this, [&registry, companyId, yearId] { return fiscalYearOf(registry, companyId, yearId); },
         year_.onResult([this] { refresh(); }), year_.onError([this] { refresh(); }));
 }
 
