@@ -313,11 +313,13 @@ void BackupRestoreScreen::restore(const QString& fileName, const QString& path) 
         // The restored books become the active year; the operator signs in again against them.
         context_.activeCompany().setActive(*state.companyId, state.companyName.value_or(QString()), installed,
                                            FiscalPeriod{year.startDate, year.endDate}, year.id);
+        // The year's scope, and with it the database this screen read, belong to the books just
+        // replaced: a screen still shown only drops its busy state.
         if (self) {
             restoring_.reset();
             messageText_ = failure;
-            refresh();
-            listBackups();
+            message_->setText(failure);
+            message_->setVisible(!failure.isEmpty());
         }
         if (messenger) messenger->showMessage(failure.isEmpty() ? done : failure);
     });
