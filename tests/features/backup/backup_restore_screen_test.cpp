@@ -78,8 +78,13 @@ TEST_F(BackupRestoreScreenTest, BacksUpRefusesABadFileAndRestoresABackupFromTheK
 
     // The listed backup: Restore, then Yes, restore; the operator signs in again to the restored books.
     const QString name = screen->rowNames().front();
-    auto* restore = screen->findChild<QPushButton*>(QStringLiteral("restore-") + name);
-    ASSERT_NE(restore, nullptr);
+    // The list is read again after the refused restore: wait for its rows to settle.
+    QPushButton* restore = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto found = screen->findChildren<QPushButton*>(QStringLiteral("restore-") + name);
+        restore = found.size() == 1 ? found.front() : nullptr;
+        return restore && restore->isVisibleTo(screen) && restore->isEnabled();
+    }, 10000));
     ASSERT_TRUE(focus(restore));
     window_.press(Qt::Key_Space);
     QPushButton* confirm = nullptr;
