@@ -13,7 +13,7 @@
 #include "data/db/seed/default_chart_of_accounts.h"
 #include "data/rbac/access_guard.h"
 #include "support/measure.h"
-#include "support/raw_statement.h"
+#include "support/balanced_vouchers.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,27 +86,7 @@ private:
         sqlite3* raw = nullptr;
         sqlite3_open(path.toUtf8().constData(), &raw);
         sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        {
-            RawStatement voucher(raw, "INSERT INTO vouchers (sync_uuid, voucher_type, voucher_number, voucher_date, narration, "
-                                      "status) VALUES (?, 'journal', ?, ?, ?, 'posted')");
-            RawStatement entry(raw, "INSERT INTO voucher_entries (voucher_id, ledger_id, amount_minor, currency_id, line_order) "
-                                    "VALUES (?, ?, ?, ?, ?)");
-            std::mt19937_64 random(20250101);
-            const sqlite3_int64 start = 1735718400;  // 2025-01-01
-            for (int v = 0; v < kVouchers; ++v) {
-                const sqlite3_int64 id = voucher.run(raw, QByteArray("uuid-") + QByteArray::number(v),
-                                                     QByteArray("JV-") + QByteArray::number(v + 1),
-                                                     static_cast<sqlite3_int64>(start + v * 315LL), QByteArray("Bench journal"));
-                sqlite3_int64 sum = 0;
-                for (int line = 0; line < kLinesPerVoucher; ++line) {
-                    const sqlite3_int64 amount =
-                        line + 1 < kLinesPerVoucher ? static_cast<sqlite3_int64>(random() % 1'000'000) - 500'000 : -sum;
-                    sum += amount;
-                    entry.run(raw, id, static_cast<sqlite3_int64>(ledgers[random() % ledgers.size()]), amount,
-                              static_cast<sqlite3_int64>(currency), static_cast<sqlite3_int64>(line));
-                }
-            }
-        }
+        writeBalancedVouchers(raw, kVouchers, kLinesPerVoucher, ledgers, currency, [](int) { return QByteArray("journal"); });
         sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(raw);
         db_ = AppDatabase::forFile(folders_, kFileName);

@@ -3,6 +3,7 @@
 #include "core/localization/accounting_labels.h"
 #include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/backup_repository.h"
+#include "data/repositories/year_close.h"
 #include "data/refusal/refusal.h"
 #include "data/refusal/refusal_message.h"
 #include "data/repositories/voucher_posting_exceptions.h"
@@ -118,6 +119,10 @@ std::optional<QString> accountingSentence(AppLanguage language, const std::excep
     }
     if (const auto* stock = dynamic_cast<const StockLineRefusedException*>(&error)) return stockLineSentence(language, *stock);
     if (const auto* backup = dynamic_cast<const BackupRefusedException*>(&error)) return backupRefusalSentence(language, backup->refusal());
+    if (dynamic_cast<const YearFileMissingException*>(&error)) {
+        return english ? QStringLiteral("The file of this year is missing, so the year was not closed. Restore it from a backup first.")
+                       : QStringLiteral("ملف هذه السنة مفقود، فلم تُقفل السنة. استعده من نسخة احتياطية أولًا.");
+    }
     return std::nullopt;
 }
 

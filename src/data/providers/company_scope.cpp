@@ -34,6 +34,8 @@ CompanyScope::~CompanyScope() {
         !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !bills_ && !employees_ && !attachments_ && !invoices_ && !auditHistory_) {
         return;
     }
+    // A restore closes the year's connection before it replaces the file: nothing can still run.
+    if (database().property("closed").toBool()) return;
     // A job of a screen that has gone may still be running against these repositories; an empty
     // job queued behind it returns only once it has finished.
     try {

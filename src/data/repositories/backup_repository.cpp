@@ -297,5 +297,15 @@ void BackupRepository::restoreClosedYear(const AccessGuard& guard, const AppData
 
 void BackupRepository::deleteCompanyFile(const QString& stem) const {
     const QString live = liveFilePath(stem);
-    if (QFileInfo(live).isFile() && !QFile::remove(live)) throw std::runtime_error("The company file could not be deleted");
+    // A log or journal left behind would be read into the next file that takes this name, and the
+    // lookup side file belongs to the company file: all of them go with it, the company file last.
+    QStringList files;
+    for (const QString& base : {AppDatabase::lookupFilePath(live), live}) {
+        for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm"), QString()}) {
+            files << base + suffix;
+        }
+    }
+    for (const QString& file : files) {
+        if (QFileInfo(file).isFile() && !QFile::remove(file)) throw std::runtime_error("The company file could not be deleted");
+    }
 }

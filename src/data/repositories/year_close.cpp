@@ -2,8 +2,23 @@
 
 #include "data/db/app_database.h"
 
+namespace {
+
+std::string refusalName(YearCloseRefusal refusal) {
+    static const char* const kNames[] = {"alreadyClosed",     "notYetEnded",          "newYearMustFollow",
+                                         "newYearEndsBeforeItStarts", "draftVouchers", "approvalsPending",
+                                         "ledgerBalanceMismatch", "booksDoNotBalance", "stockOversold",
+                                         "eInvoicesUnsent",   "salesWithoutEInvoice"};
+    return kNames[static_cast<int>(refusal)];
+}
+
+}  // namespace
+
 YearCloseRefusedException::YearCloseRefusedException(YearCloseRefusal refusal, int count)
-    : std::runtime_error("The fiscal year cannot be closed yet"), refusal_(refusal), count_(count) {}
+    : std::runtime_error("The year cannot be closed: " + refusalName(refusal)), refusal_(refusal), count_(count) {}
+
+YearFileMissingException::YearFileMissingException(const QString& stem)
+    : std::runtime_error("The year's company file is missing: " + stem.toStdString()) {}
 
 std::int64_t draftVoucherCount(AppDatabase& db) {
     return db.customSelect(QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE status = ?"), {QStringLiteral("draft")})

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,13 @@ public:
 private:
     YearCloseRefusal refusal_;
     int count_;
+};
+
+// The file of the year to close is not where the registry says: a close never treats a missing
+// file as an empty year.
+class YearFileMissingException : public std::runtime_error {
+public:
+    explicit YearFileMissingException(const QString& stem);
 };
 
 // The year that closing opened: its file, already open, and its registry id.

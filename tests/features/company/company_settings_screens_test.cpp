@@ -309,6 +309,46 @@ TEST_F(CompanySettingsScreensTest, TheClosingScreenTellsWhatStandsInTheWayAndClo
     EXPECT_EQ(state.period->lastDay.date(), QDate(2026, 12, 31));
 }
 
+TEST_F(CompanySettingsScreensTest, ClosesTheYearForRealFromTheKeyboardWhileTheListFollowsTheRegistry) {
+    window_.now_ = QDateTime(QDate(2026, 1, 5), QTime(9, 0));
+    db().vouchers().insert(VouchersCompanion::insert(VoucherType::journal, "D1", QDateTime(QDate(2025, 5, 1), QTime(0, 0)),
+                                                     VoucherStatus::draft));
+    auto* screen = openTab<YearEndClosingScreen>(Qt::Key_F);
+    ASSERT_NE(screen, nullptr);
+    FiscalYearsList* list = screen->yearsList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowTexts().size() == 1; }, 10000));
+    // A year recorded in the registry meanwhile appears without opening the screen again.
+    addClosedYear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowTexts().size() == 2; }, 10000));
+
+    // The real close refuses the draft with its sentence; the screen's own warning says the same.
+    EXPECT_EQ(screen->warnings(), QStringList({"1 draft voucher must be posted or deleted before this year can be closed."}));
+    db().customStatement(QStringLiteral("DELETE FROM vouchers WHERE status = 'draft'"));
+    ASSERT_TRUE(focusForKeys(screen->closeButton()));
+    window_.press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cancelButton()->hasFocus(); }));
+    window_.shoot(QStringLiteral("year_end_confirm_en"));
+    tabTo(screen->confirmButton());
+    const std::int64_t closedId = *scope().state().fiscalYearId;
+    window_.press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_.window().page() == KelvaroApp::Page::login; }, 20000));
+
+    const FiscalYear old = context().registry().fiscalYears().selectSingle(QStringLiteral("WHERE id = ?"), {closedId});
+    EXPECT_TRUE(old.isClosed);
+    EXPECT_EQ(old.closedAt, std::optional<QDateTime>(window_.now_));
+    const FiscalYear open = context().companies().getActiveFiscalYear(*context().activeCompany().state().companyId);
+    EXPECT_EQ(open.previousFiscalYearId, std::optional<std::int64_t>(closedId));
+    const ActiveCompanyState& state = context().activeCompany().state();
+    EXPECT_EQ(state.fiscalYearId, open.id);
+    EXPECT_FALSE(state.isReadOnly);
+    EXPECT_EQ(QFileInfo(state.database->filePath()).completeBaseName(), open.dbFileName);
+    const auto log = state.database->auditComplianceLog().select(QStringLiteral("ORDER BY id"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front().action, "open_year");
+    session().signIn(owner_);
+    ASSERT_NE(window_.waitFor<AppShell>(KelvaroApp::Page::shell), nullptr);
+}
+
 TEST_F(CompanySettingsScreensTest, RefusalSentencesAndTheNewYearDates) {
     const AppLocalizations english = lookupAppLocalizations(QLocale(QLocale::English));
     const AppLocalizations arabic = lookupAppLocalizations(QLocale(QLocale::Arabic));

@@ -32,6 +32,9 @@ Database::~Database() { close(); }
 
 void Database::close() {
     if (!worker_) return;
+    // Owners that outlive the connection (a company's scope after a restore replaced its file)
+    // read this before they reach for the worker, which is gone from here on.
+    setProperty("closed", true);
     worker_->post([this] { connection_.close(); });
     worker_->stop();
     worker_.reset();

@@ -53,6 +53,10 @@ FiscalYearsList::FiscalYearsList(AppContext& context, CompanyScope& scope, QWidg
     rows_->setSpacing(6);
     layout->addLayout(rows_);
     connect(&scope_.booksRevision(), &BooksRevision::changed, this, &FiscalYearsList::reload);
+    // A close, or another window, changes the years in the registry: the list follows.
+    connect(&context_.registry(), &Database::tablesUpdated, this, [this](const QSet<QString>& tables) {
+        if (tables.contains(QStringLiteral("fiscal_years"))) reload();
+    });
     retranslate();
     reload();
 }

@@ -14,7 +14,9 @@
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
 #include "data/rbac/access_guard.h"
+#include "data/repositories/backup_repository.h"
 #include "data/repositories/company_repository.h"
+#include "data/repositories/fiscal_year_repository.h"
 #include "features/company/presentation/fiscal_years_list.h"
 #include "l10n/app_localizations.h"
 
@@ -162,20 +164,25 @@ YearEndClosingScreen::YearEndClosingScreen(AppContext& context, CompanyScope& sc
     refresh();
 }
 
+YearEndClosingScreen::~YearEndClosingScreen() = default;
+
+YearEndClosingScreen* YearEndClosingScreen::withYearClose(AppContext& context, CompanyScope& scope, QWidget* parent) {
+    const BackupRepository files(context.folders());
+    auto closer = std::make_unique<FiscalYearRepository>(
+        context.registry(), context.folders(), [files](const QString& stem) { files.deleteCompanyFile(stem); }, context.clock());
+    auto* screen = new YearEndClosingScreen(context, scope, parent, closer.get());
+    screen->ownedCloser_ = std::move(closer);
+    return screen;
+}
+
 void YearEndClosingScreen::readYear() {
     const ActiveCompanyState& state = scope_.state();
     if (!state.companyId || !state.fiscalYearId) return;
-    const CompanyRepository& companies = context_.companies();
+    AppRegistryDatabase& registry = context_.registry();
     const std::int64_t companyId = *state.companyId;
     const std::int64_t yearId = *state.fiscalYearId;
-    context_.registry().submit<FiscalYear>(
-        this,
-        [&companies, companyId, yearId] {
-            for (const FiscalYear& year : companies.fiscalYearsOf(companyId)) {
-                if (year.id == yearId) return year;
-            }
-            throw std::logic_error("Bad state: the open fiscal year is not in the registry");
-        },
+    registry.submit<FiscalYear>(
+        this, [&registry, companyId, yearId] { return fiscalYearOf(registry, companyId, yearId); },
         year_.onResult([this] { refresh(); }), year_.onError([this] { refresh(); }));
 }
 

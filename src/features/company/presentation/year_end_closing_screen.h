@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class AppContext;
@@ -24,6 +25,10 @@ class YearEndClosingScreen : public QWidget {
 
 public:
     YearEndClosingScreen(AppContext& context, CompanyScope& scope, QWidget* parent, YearCloser* closer = nullptr);
+    ~YearEndClosingScreen() override;
+
+    // The screen of the workspace: it closes through the company's own fiscal-year repository.
+    static YearEndClosingScreen* withYearClose(AppContext& context, CompanyScope& scope, QWidget* parent);
 
     bool isLoaded() const { return year_.isLoaded() && drafts_.isLoaded(); }
     QString currentYearText() const;
@@ -52,6 +57,7 @@ private:
     AppContext& context_;
     CompanyScope& scope_;
     YearCloser* closer_;
+    std::unique_ptr<YearCloser> ownedCloser_;
     WatchedValue<FiscalYear> year_;
     WatchedValue<std::int64_t> drafts_;
     QWidget* column_;

@@ -1,6 +1,7 @@
 #include "features/shell/presentation/workspace_screens.h"
 
 #include "core/localization/accounting_labels.h"
+#include "features/backup/presentation/backup_restore_screen.h"
 #include "features/company/presentation/company_profile_screen.h"
 #include "features/company/presentation/year_end_closing_screen.h"
 #include "features/currency/presentation/currency_screen.h"
@@ -40,7 +41,8 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::currencies: return new CurrencyScreen(context, scope, parent);
     case WorkspaceTabType::costCentres: return new CostCentresScreen(context, scope, parent);
     case WorkspaceTabType::companyProfile: return new CompanyProfileScreen(context, scope, parent);
-    case WorkspaceTabType::yearEndClosing: return new YearEndClosingScreen(context, scope, parent);
+    case WorkspaceTabType::yearEndClosing: return YearEndClosingScreen::withYearClose(context, scope, parent);
+    case WorkspaceTabType::backupRestore: return new BackupRestoreScreen(context, scope, parent);
     case WorkspaceTabType::dashboard: return new DashboardScreen(context, scope, parent);
     case WorkspaceTabType::budgets: return new BudgetsScreen(context, scope, parent);
     case WorkspaceTabType::fixedAssets: return new FixedAssetsScreen(context, scope, parent);
