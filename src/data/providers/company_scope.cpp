@@ -10,11 +10,13 @@
 #include "data/repositories/cost_centre_repository.h"
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/fixed_asset_repository.h"
+#include "data/repositories/inventory_repository.h"
 #include "data/repositories/ledger_repository.h"
 #include "data/repositories/operator_repository.h"
 #include "data/repositories/recurring_voucher_repository.h"
 #include "data/repositories/reference_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
+#include "data/repositories/stock_transfer_repository.h"
 #include "data/repositories/voucher_repository.h"
 
 #include <QDebug>
@@ -26,7 +28,7 @@ CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, Oper
 
 CompanyScope::~CompanyScope() {
     if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_ &&
-        !vouchers_ && !referenceVouchers_ && !recurringVouchers_) {
+        !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !inventory_ && !stockTransfers_) {
         return;
     }
     // A job of a screen that has gone may still be running against these repositories; an empty
@@ -122,4 +124,14 @@ RecurringVoucherRepository& CompanyScope::recurringVouchers() {
         recurringVouchers_ = std::make_unique<RecurringVoucherRepository>(database(), vouchers(), &accessGuard(), clock_);
     }
     return *recurringVouchers_;
+}
+
+InventoryRepository& CompanyScope::inventory() {
+    if (!inventory_) inventory_ = std::make_unique<InventoryRepository>(database(), &accessGuard());
+    return *inventory_;
+}
+
+StockTransferRepository& CompanyScope::stockTransfers() {
+    if (!stockTransfers_) stockTransfers_ = std::make_unique<StockTransferRepository>(database(), accessGuard(), clock_);
+    return *stockTransfers_;
 }

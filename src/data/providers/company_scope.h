@@ -18,9 +18,11 @@ class BudgetRepository;
 class CostCentreRepository;
 class CurrencyRepository;
 class FixedAssetRepository;
+class InventoryRepository;
 class LedgerRepository;
 class OperatorRepository;
 class RecurringVoucherRepository;
+class StockTransferRepository;
 class ReferenceVoucherRepository;
 class ReportsRepository;
 class VoucherRepository;
@@ -68,6 +70,9 @@ public:
     ApprovalRepository& approvals();
     ReferenceVoucherRepository& referenceVouchers();
     RecurringVoucherRepository& recurringVouchers();
+    // The stock masters, under the access guard.
+    InventoryRepository& inventory();
+    StockTransferRepository& stockTransfers();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -89,4 +94,6 @@ private:
     std::unique_ptr<ApprovalRepository> approvals_;
     std::unique_ptr<ReferenceVoucherRepository> referenceVouchers_;
     std::unique_ptr<RecurringVoucherRepository> recurringVouchers_;
+    std::unique_ptr<InventoryRepository> inventory_;
+    std::unique_ptr<StockTransferRepository> stockTransfers_;
 };
