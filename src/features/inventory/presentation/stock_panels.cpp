@@ -73,7 +73,12 @@ TransferStockForm::TransferStockForm(CompanyScope& scope, std::function<void()> 
     rebuild();
 }
 
-QString TransferStockForm::messageText() const { return message_ && !message_->isHidden() ? message_->text() : QString(); }
+QString TransferStockForm::messageText() const { return message_ ? messageText_ : QString(); }
+
+void TransferStockForm::showMessage(const QString& text) {
+    messageText_ = text;
+    if (message_) setMessage(message_, text);
+}
 QString TransferStockForm::notice() const { return notice_ ? notice_->text() : QString(); }
 
 void TransferStockForm::setItems(const std::vector<StockItem>& items) {
@@ -149,6 +154,7 @@ void TransferStockForm::rebuild() {
         layout->addWidget(box);
     }
     message_ = addMessage(layout, content_);
+    setMessage(message_, messageText_);  // a message outlives a rebuild of the choices
     transfer_ = addActionButton(layout, content_, QStringLiteral("transferStock"));
     layout->addStretch();
     setTransferring(transferring_);
@@ -172,10 +178,10 @@ void TransferStockForm::transfer() {
     if (transferring_ || !transfer_) return;
     const AppLocalizations& l = AppLocalizations::require(this);
     const std::optional<BigInt> quantity = parseWholeNumber(quantity_->text());
-    if (!itemId_ || !fromId_ || !toId_) return setMessage(message_, l.text("Select a stock item and both locations", "اختر صنفاً وكلا الموقعين"));
-    if (!quantity || *quantity <= 0) return setMessage(message_, l.text("Enter a positive quantity", "أدخل كمية موجبة"));
+    if (!itemId_ || !fromId_ || !toId_) return showMessage(l.text("Select a stock item and both locations", "اختر صنفاً وكلا الموقعين"));
+    if (!quantity || *quantity <= 0) return showMessage(l.text("Enter a positive quantity", "أدخل كمية موجبة"));
     setTransferring(true);
-    setMessage(message_, {});
+    showMessage({});
     // Nobody signed in is no operator the guard will accept: the refusal names the role.
     const std::int64_t operatorId = scope_.actingOperatorId().value_or(0);
     const StockTransferRepository& transfers = scope_.stockTransfers();
@@ -187,7 +193,7 @@ void TransferStockForm::transfer() {
         [this](std::int64_t) { onTransferred_(); },
         [this](std::exception_ptr error) {
             setTransferring(false);
-            setMessage(message_, friendlyErrorMessage(AppLocalizations::require(this).language(), error));
+            showMessage(friendlyErrorMessage(AppLocalizations::require(this).language(), error));
         });
 }
 

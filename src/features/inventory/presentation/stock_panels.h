@@ -48,9 +48,11 @@ private:
     void rebuild();
     void transfer();
     void setTransferring(bool transferring);
+    void showMessage(const QString& text);
 
     CompanyScope& scope_;
     std::function<void()> onTransferred_;
+    QString messageText_;
     std::vector<StockItem> items_;
     WatchedValue<std::vector<Godown>> godowns_;
     std::optional<std::int64_t> itemId_;
