@@ -23,6 +23,7 @@
 #include "features/reports/presentation/stock_ageing_view.h"
 #include "features/reports/presentation/stock_summary_view.h"
 #include "support/in_memory_secure_store.h"
+#include "support/measure.h"
 #include "support/temp_folders.h"
 #include "support/test_ui_scope.h"
 
@@ -33,7 +34,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <random>
 
@@ -43,12 +43,6 @@ constexpr int kItems = 1000;
 constexpr int kLocations = 10;
 constexpr int kLines = 100000;
 constexpr int kBusyLines = 20000;
-
-double millisecondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 class StockBook {
 public:

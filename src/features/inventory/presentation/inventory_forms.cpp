@@ -13,7 +13,6 @@
 #include "features/ledgers/presentation/chart_order.h"
 #include "data/repositories/inventory_repository.h"
 #include "features/inventory/presentation/inventory_parts.h"
-#include "features/ledgers/presentation/party_details_fields.h"
 #include "l10n/app_localizations.h"
 
 #include <QCheckBox>
@@ -25,13 +24,6 @@
 using namespace inventory_parts;
 
 namespace {
-
-QVBoxLayout* panelLayout(QWidget* panel) {
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    return layout;
-}
 
 QLineEdit* addField(QVBoxLayout* layout, QWidget* owner, const QString& objectName, const QString& label, const QString& text = {}) {
     auto* field = new QLineEdit(text, owner);
@@ -221,17 +213,8 @@ CreateStockItemForm::CreateStockItemForm(CompanyScope& scope, std::function<void
     noLocation_->setWordWrap(true);
     layout->addWidget(noLocation_);
     location_ = addChoice(layout, form_, QStringLiteral("openingLocation"), l.text("Opening stock location", "موقع المخزون الافتتاحي"), &locationField_);
-    batches_ = new QCheckBox(l.text("Maintain batch/expiry tracking", "تتبع الدفعات وتواريخ الصلاحية"), form_);
-    batches_->setObjectName(QStringLiteral("itemBatches"));
-    followThemeText(batches_);
-    layout->addWidget(batches_);
-    reorder_ = new QLineEdit(form_);
-    reorder_->setObjectName(QStringLiteral("reorderLevel"));
-    auto* reorderBox = new FormField(reorder_, form_);
-    reorderBox->setLabel(l.text("Reorder level (optional)", "حد إعادة الطلب (اختياري)"));
-    reorderBox->setHint(l.text("Flagged as a Dashboard insight once quantity on hand falls to or below this",
-                               "يظهر كتنبيه في لوحة التحكم عندما تصل الكمية المتوفرة إلى هذا الحد أو أقل"));
-    layout->addWidget(reorderBox);
+    batches_ = addBatchesBox(layout, form_, QStringLiteral("itemBatches"));
+    reorder_ = addReorderField(layout, form_, QStringLiteral("reorderLevel"));
     message_ = addMessage(layout, form_);
     create_ = addActionButton(layout, form_, QStringLiteral("createStockItem"));
     body_->addWidget(form_);

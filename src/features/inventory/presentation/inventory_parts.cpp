@@ -1,6 +1,12 @@
 #include "features/inventory/presentation/inventory_parts.h"
 
+#include "core/widgets/form_field.h"
 #include "core/widgets/styled_label.h"
+#include "features/ledgers/presentation/party_details_fields.h"
+#include "l10n/app_localizations.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -21,6 +27,34 @@ std::optional<BigInt> parseWholeNumber(const QString& text) {
 
 QString quantityWithSymbol(const BigInt& quantity, const QString& symbol) {
     return (bigIntToString(quantity) + QLatin1Char(' ') + symbol).trimmed();
+}
+
+QVBoxLayout* panelLayout(QWidget* panel) {
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    return layout;
+}
+
+QCheckBox* addBatchesBox(QVBoxLayout* layout, QWidget* owner, const QString& objectName) {
+    const AppLocalizations& l = AppLocalizations::require(owner);
+    auto* box = new QCheckBox(l.text("Maintain batch/expiry tracking", "تتبع الدفعات وتواريخ الصلاحية"), owner);
+    box->setObjectName(objectName);
+    followThemeText(box);
+    layout->addWidget(box);
+    return box;
+}
+
+QLineEdit* addReorderField(QVBoxLayout* layout, QWidget* owner, const QString& objectName) {
+    const AppLocalizations& l = AppLocalizations::require(owner);
+    auto* field = new QLineEdit(owner);
+    field->setObjectName(objectName);
+    auto* box = new FormField(field, owner);
+    box->setLabel(l.text("Reorder level (optional)", "حد إعادة الطلب (اختياري)"));
+    box->setHint(l.text("Flagged as a Dashboard insight once quantity on hand falls to or below this",
+                        "يظهر كتنبيه في لوحة التحكم عندما تصل الكمية المتوفرة إلى هذا الحد أو أقل"));
+    layout->addWidget(box);
+    return field;
 }
 
 StyledLabel* addHeading(QVBoxLayout* layout, QWidget* owner) {

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QCheckBox;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -21,6 +23,12 @@ std::optional<BigInt> parseWholeNumber(const QString& text);
 // "12 kg", or "12" when the unit has no symbol: quantities in plain digits, never grouped.
 QString quantityWithSymbol(const BigInt& quantity, const QString& symbol);
 
+// A panel's column of fields, flush with the side panel.
+QVBoxLayout* panelLayout(QWidget* panel);
+// The batch tracking box and the reorder level field with its hint, as the item form and the
+// item's detail both show them.
+QCheckBox* addBatchesBox(QVBoxLayout* layout, QWidget* owner, const QString& objectName);
+QLineEdit* addReorderField(QVBoxLayout* layout, QWidget* owner, const QString& objectName);
 // The panel's heading in the label style.
 StyledLabel* addHeading(QVBoxLayout* layout, QWidget* owner);
 // The panel's message line in the danger colour, hidden while empty.

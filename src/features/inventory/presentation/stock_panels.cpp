@@ -17,7 +17,6 @@
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/stock_transfer_repository.h"
 #include "features/inventory/presentation/inventory_parts.h"
-#include "features/ledgers/presentation/party_details_fields.h"
 #include "l10n/app_localizations.h"
 
 #include <QCheckBox>
@@ -32,13 +31,6 @@
 using namespace inventory_parts;
 
 namespace {
-
-QVBoxLayout* panelLayout(QWidget* panel) {
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    return layout;
-}
 
 // A label and its value on one line: the label takes the free width.
 QWidget* infoRow(const QString& label, const QString& value, QWidget* parent) {
@@ -213,17 +205,8 @@ StockItemDetailPanel::StockItemDetailPanel(AppContext& context, CompanyScope& sc
     info_ = new QVBoxLayout;
     info_->setSpacing(6);
     layout->addLayout(info_);
-    batches_ = new QCheckBox(l.text("Maintain batch/expiry tracking", "تتبع الدفعات وتواريخ الصلاحية"), this);
-    batches_->setObjectName(QStringLiteral("detailBatches"));
-    followThemeText(batches_);
-    layout->addWidget(batches_);
-    reorder_ = new QLineEdit(this);
-    reorder_->setObjectName(QStringLiteral("detailReorder"));
-    auto* reorderBox = new FormField(reorder_, this);
-    reorderBox->setLabel(l.text("Reorder level (optional)", "حد إعادة الطلب (اختياري)"));
-    reorderBox->setHint(l.text("Flagged as a Dashboard insight once quantity on hand falls to or below this",
-                               "يظهر كتنبيه في لوحة التحكم عندما تصل الكمية المتوفرة إلى هذا الحد أو أقل"));
-    layout->addWidget(reorderBox);
+    batches_ = addBatchesBox(layout, this, QStringLiteral("detailBatches"));
+    reorder_ = addReorderField(layout, this, QStringLiteral("detailReorder"));
     layout->addWidget(new StyledLabel(l.text("By location", "حسب الموقع"), TextStyles::bodyStrong(), this));
     locations_ = new QVBoxLayout;
     locations_->setSpacing(6);
