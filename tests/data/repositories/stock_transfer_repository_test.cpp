@@ -84,8 +84,8 @@ TEST_F(StockTransferRepositoryTest, CountsEveryLaterIssueAndTheExactQuantityPass
     rawStock(VoucherType::purchase, day(1), widget, mainStore, 10);
     rawStock(VoucherType::sales, day(12), widget, mainStore, -8);
     EXPECT_EQ(outcome(3, day(5)), "short: Only 2 available at this location, cannot transfer 3");
-    // After the sale nothing is left to move either.
-    EXPECT_EQ(outcome(1, day(13)), "short: Only 2 available at this location, cannot transfer 1");
+    // After the sale the same 2 remain.
+    EXPECT_EQ(outcome(3, day(13)), "short: Only 2 available at this location, cannot transfer 3");
 
     const std::int64_t id = transfer(2, day(5, 15));
     EXPECT_EQ(at(mainStore), 0);
