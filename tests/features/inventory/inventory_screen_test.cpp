@@ -260,6 +260,11 @@ TEST_F(InventoryScreenTest, TransfersAndEditsAnItemFromTheKeyboardInEnglishAndAr
         press(Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return itemNamed(QStringLiteral("White sugar")).reorderLevelMinor == BigInt(5); }, 10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->isSaving(); }));
+        // The panel has the changed row back before the next save compares with it.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const auto& items = screen->items();
+            return std::any_of(items.begin(), items.end(), [](const StockItem& item) { return item.reorderLevelMinor == BigInt(5); });
+        }, 10000));
         // Text that is no whole number clears the level.
         retype(detail->reorderField(), QStringLiteral("abc"));
         press(Qt::Key_Return);

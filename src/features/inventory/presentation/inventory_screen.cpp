@@ -256,6 +256,8 @@ void InventoryScreen::showPanel(bool rebuild) {
         layout->addWidget(panel);
         // The panel before may be the one whose callback runs now: it goes once that returns.
         if (QWidget* old = panelArea_->takeWidget()) {
+            // Kept inside the window until it goes, for answers of its queries still on the way.
+            old->setParent(this);
             old->hide();
             old->deleteLater();
         }
