@@ -123,12 +123,16 @@ QWidget* edgeRow(const std::vector<Column>& columns, const std::vector<QString>&
                  QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(8, 4, 8 + trailingInset, 4);
+    // The list's scroll bar stands at the trailing edge, on the left in right-to-left text; the
+    // margins of a layout are not mirrored, so the inset goes to that side by hand.
+    const bool isRightToLeft = parent->isRightToLeft();
+    layout->setContentsMargins(8 + (isRightToLeft ? trailingInset : 0), 4, 8 + (isRightToLeft ? 0 : trailingInset), 4);
     layout->setSpacing(kCellSpacing);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         auto* label = new StyledLabel(i < texts.size() ? texts[i] : QString(), style, row);
         label->setAlignment((columns[i].alignsRight ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter);
-        label->setMinimumWidth(1);
+        // Widths follow the shares alone, as the painted cells below do, whatever the texts.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addWidget(label, columns[i].share);
     }
     return row;
@@ -290,6 +294,7 @@ void StockReportView::show() {
     if (exports_) {
         toolbar_ = new ReportExportToolbar([this] { return exportTable(); }, *exports_, toolbarSlot_);
         toolbarSlot_->layout()->addWidget(toolbar_);
+        toolbarSlot_->layout()->setAlignment(toolbar_, Qt::AlignTrailing | Qt::AlignVCenter);
     }
     body_->setCurrentWidget(table_);
 }
