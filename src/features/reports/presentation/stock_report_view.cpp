@@ -130,7 +130,9 @@ QWidget* edgeRow(const std::vector<Column>& columns, const std::vector<QString>&
     layout->setSpacing(kCellSpacing);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         auto* label = new StyledLabel(i < texts.size() ? texts[i] : QString(), style, row);
-        label->setAlignment((columns[i].alignsRight ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter);
+        // Absolute sides, so that nothing realigns a label to the window's start later.
+        const bool atRight = columns[i].alignsRight != isRightToLeft;
+        label->setAlignment((atRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
         // Widths follow the shares alone, as the painted cells below do, whatever the texts.
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addWidget(label, columns[i].share);
