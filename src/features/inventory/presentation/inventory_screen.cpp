@@ -16,6 +16,8 @@
 #include "l10n/app_localizations.h"
 
 #include <QFrame>
+#include <QPainter>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -42,6 +44,50 @@ const HeaderButton kHeaderButtons[] = {
     {Mode::createGodown, "newGodownButton", "New Godown", "مستودع جديد"},
     {Mode::createUnit, "newUnitButton", "New Unit", "وحدة جديدة"},
     {Mode::createStockItem, "newStockItemButton", "New Stock Item", "صنف جديد"},
+};
+
+// One item's name at the leading side and its quantity at the trailing side, painted in one
+// widget: a list of a thousand items builds a thousand of these instead of three times as many.
+class ItemRowContent : public QWidget {
+public:
+    ItemRowContent(QString name, QString quantity, bool selected, QWidget* parent)
+        : QWidget(parent), name_(std::move(name)), quantity_(std::move(quantity)), selected_(selected) {
+        setMinimumHeight(38);
+    }
+
+    QSize sizeHint() const override { return {200, 38}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppTheme& theme = AppTheme::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (selected_) {
+            QColor background = theme.scheme().primary;
+            background.setAlphaF(0.08);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(background);
+            painter.drawRoundedRect(rect(), 6, 6);
+        }
+        const QRect inner = rect().adjusted(10, 0, -10, 0);
+        const TextStyle quantityStyle = theme.textTheme().labelMedium;
+        painter.setFont(quantityStyle.font());
+        const int quantityWidth = painter.fontMetrics().horizontalAdvance(quantity_);
+        const Qt::Alignment trailing = QStyle::visualAlignment(layoutDirection(), Qt::AlignRight) | Qt::AlignVCenter;
+        const Qt::Alignment leading = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignVCenter;
+        painter.setPen(quantityStyle.color);
+        painter.drawText(inner, static_cast<int>(trailing), quantity_);
+        const TextStyle nameStyle = theme.typography().body;
+        painter.setFont(nameStyle.font());
+        painter.setPen(nameStyle.color);
+        const QRect nameRect = inner.adjusted(isRightToLeft() ? quantityWidth + 12 : 0, 0, isRightToLeft() ? 0 : -(quantityWidth + 12), 0);
+        painter.drawText(nameRect, static_cast<int>(leading), painter.fontMetrics().elidedText(name_, Qt::ElideRight, nameRect.width()));
+    }
+
+private:
+    QString name_;
+    QString quantity_;
+    bool selected_;
 };
 
 QScrollArea* scrollArea(QWidget* parent, const QString& name) {
@@ -211,28 +257,13 @@ void InventoryScreen::showList() {
         delete item;
     }
     rowById_.clear();
-    const QColor selectedColor = [this] {
-        QColor c = AppTheme::of(this).scheme().primary;
-        c.setAlphaF(0.08);
-        return c;
-    }();
     QWidget* box = listArea_->widget();
     int index = 0;
     for (const StockItem& item : *items_) {
         const auto unit = unitMap_.find(item.unitId);
         const QString quantity = bigIntToString(item.currentQtyMinor) + QLatin1Char(' ') + (unit != unitMap_.end() ? unit->second.symbol : QString());
         const bool selected = selectedId_ == item.id;
-        auto* content = new QWidget(box);
-        content->setObjectName(QStringLiteral("itemRowContent"));
-        if (selected) {
-            content->setAttribute(Qt::WA_StyledBackground);
-            content->setStyleSheet(QStringLiteral("QWidget#itemRowContent { background: %1; border-radius: 6px; }").arg(selectedColor.name(QColor::HexArgb)));
-        }
-        auto* layout = new QHBoxLayout(content);
-        layout->setContentsMargins(10, 8, 10, 8);
-        auto* name = new StyledLabel(item.name, TextStyles::body(), content);
-        layout->addWidget(name, 1);
-        layout->addWidget(new StyledLabel(quantity, TextStyles::labelMedium(), content));
+        auto* content = new ItemRowContent(item.name, quantity.trimmed(), selected, box);
         auto* row = new KeyboardRow(content, [this, id = item.id] { selectItem(id); }, false, box);
         row->setObjectName(QStringLiteral("stockItemRow"));
         row->setProperty("rowText", item.name + QStringLiteral(" | ") + quantity.trimmed() + (selected ? QStringLiteral(" *") : QString()));
