@@ -7,6 +7,7 @@
 #include "data/refusal/refusal.h"
 #include "data/refusal/refusal_message.h"
 #include "data/repositories/voucher_posting_exceptions.h"
+#include "data/repositories/stock_transfer_repository.h"
 #include "data/repositories/zatca/zatca_api_exception.h"
 #include "data/repositories/zatca/zatca_chain_conflict_exception.h"
 #include "data/repositories/zatca/zatca_onboarding_exception.h"
@@ -118,6 +119,13 @@ std::optional<QString> accountingSentence(AppLanguage language, const std::excep
                        : QStringLiteral("دورك (") + roleLabel + QStringLiteral(") لا يسمح بهذا الإجراء (") + actionLabel + QStringLiteral(").");
     }
     if (const auto* stock = dynamic_cast<const StockLineRefusedException*>(&error)) return stockLineSentence(language, *stock);
+    // A transfer larger than its source holds is told with the figures: trying again cannot help.
+    if (const auto* shortfall = dynamic_cast<const InsufficientStockAtLocationException*>(&error)) {
+        const QString available = bigIntToString(shortfall->availableMinor());
+        const QString asked = bigIntToString(shortfall->askedMinor());
+        return english ? QStringLiteral("Only ") + available + QStringLiteral(" available at this location, cannot transfer ") + asked + QStringLiteral(".")
+                       : QStringLiteral("المتوفر في هذا الموقع ") + available + QStringLiteral(" فقط، لا يمكن تحويل ") + asked + QStringLiteral(".");
+    }
     if (const auto* backup = dynamic_cast<const BackupRefusedException*>(&error)) return backupRefusalSentence(language, backup->refusal());
     if (dynamic_cast<const YearFileMissingException*>(&error)) {
         return english ? QStringLiteral("The file of this year is missing, so the year was not closed. Restore it from a backup first.")

@@ -14,12 +14,14 @@
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/fixed_asset_repository.h"
 #include "data/repositories/invoice/invoice_repository.h"
+#include "data/repositories/inventory_repository.h"
 #include "data/repositories/ledger_repository.h"
 #include "data/repositories/operator_repository.h"
 #include "data/repositories/recurring_voucher_repository.h"
 #include "data/repositories/reference_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
 #include "data/repositories/voucher_attachment_repository.h"
+#include "data/repositories/stock_transfer_repository.h"
 #include "data/repositories/voucher_repository.h"
 
 #include <QDebug>
@@ -31,7 +33,8 @@ CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, Oper
 
 CompanyScope::~CompanyScope() {
     if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_ &&
-        !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !bills_ && !employees_ && !attachments_ && !invoices_ && !auditHistory_) {
+        !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !bills_ && !employees_ && !attachments_ && !invoices_ &&
+        !auditHistory_ && !inventory_ && !stockTransfers_) {
         return;
     }
     // A restore closes the year's connection before it replaces the file: nothing can still run.
@@ -154,4 +157,14 @@ InvoiceRepository& CompanyScope::invoices() {
 VoucherAuditHistory& CompanyScope::auditHistory() {
     if (!auditHistory_) auditHistory_ = std::make_unique<VoucherAuditHistory>(database());
     return *auditHistory_;
+}
+
+InventoryRepository& CompanyScope::inventory() {
+    if (!inventory_) inventory_ = std::make_unique<InventoryRepository>(database(), &accessGuard());
+    return *inventory_;
+}
+
+StockTransferRepository& CompanyScope::stockTransfers() {
+    if (!stockTransfers_) stockTransfers_ = std::make_unique<StockTransferRepository>(database(), accessGuard(), clock_);
+    return *stockTransfers_;
 }

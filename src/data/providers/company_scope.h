@@ -20,9 +20,11 @@ class BudgetRepository;
 class CostCentreRepository;
 class CurrencyRepository;
 class FixedAssetRepository;
+class InventoryRepository;
 class LedgerRepository;
 class OperatorRepository;
 class RecurringVoucherRepository;
+class StockTransferRepository;
 class ReferenceVoucherRepository;
 class ReportsRepository;
 class VoucherRepository;
@@ -82,6 +84,9 @@ public:
     InvoiceRepository& invoices();
     // Each voucher's audit events with what changed between them.
     VoucherAuditHistory& auditHistory();
+    // The stock masters, under the access guard.
+    InventoryRepository& inventory();
+    StockTransferRepository& stockTransfers();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -108,4 +113,6 @@ private:
     std::unique_ptr<VoucherAttachmentRepository> attachments_;
     std::unique_ptr<InvoiceRepository> invoices_;
     std::unique_ptr<VoucherAuditHistory> auditHistory_;
+    std::unique_ptr<InventoryRepository> inventory_;
+    std::unique_ptr<StockTransferRepository> stockTransfers_;
 };

@@ -5,6 +5,7 @@
 #include "data/rbac/permission_denied_exception.h"
 #include "data/refusal/refused_argument.h"
 #include "data/refusal/refused_state.h"
+#include "data/repositories/stock_transfer_repository.h"
 #include "data/repositories/voucher_posting_exceptions.h"
 #include "data/repositories/zatca/zatca_api_exception.h"
 #include "data/repositories/zatca/zatca_chain_conflict_exception.h"
@@ -91,6 +92,9 @@ TEST(FriendlyErrorMessageTest, TellsStockLineRefusalsByKindAndShortfalls) {
         {thrown(StockLineRefusedException(StockLineRefusal::notEnoughStock)),
          "There is not enough stock at 0 locations on that date. Enter the purchases first, or allow selling before stock is entered in Company Settings.",
          "لا يوجد مخزون كافٍ في 0 مواقع في ذلك التاريخ. أدخل المشتريات أولًا، أو اسمح بالبيع قبل إدخال المخزون من إعدادات الشركة."},
+        {thrown(InsufficientStockAtLocationException(BigInt(3), BigInt(2))),
+         "Only 2 available at this location, cannot transfer 3.",
+         "المتوفر في هذا الموقع 2 فقط، لا يمكن تحويل 3."},
     });
 }
 

@@ -1,0 +1,138 @@
+#include "core/money/money.h"
+#include "data/repositories/inventory_repository.h"
+#include "features/ledgers/masters_screens_fixture.h"
+#include "features/reports/presentation/batch_expiry_view.h"
+#include "features/reports/presentation/stock_ageing_view.h"
+#include "features/reports/presentation/stock_summary_view.h"
+
+#include <QListView>
+#include <QPushButton>
+
+namespace {
+
+using Tone = StockReportView::Tone;
+
+class StockReportViewsTest : public MastersScreensFixture {
+protected:
+    // A stock book as of 15 June 2025, 10:00 (the window's clock).
+    void buildBook() {
+        const InventoryRepository& inventory = scope().inventory();
+        const auto kg = inventory.createUnit(QStringLiteral("Kilograms"), QStringLiteral("Kg"));
+        store_ = inventory.createGodown(QStringLiteral("Main"), std::nullopt);
+        apples_ = inventory.createStockItem(CostingMethod::fifo, true, QStringLiteral("Apples"), std::nullopt, 0, 0, std::nullopt, kg);
+        inventory.createStockItem(CostingMethod::weightedAverage, false, QStringLiteral("Beans"), store_, 12, 100000, std::nullopt, kg);
+        inventory.createStockItem(CostingMethod::fifo, false, QStringLiteral("Corn"), store_, 3, 300, std::nullopt, kg);
+        inventory.createStockItem(std::nullopt, false, QStringLiteral("Dates"), std::nullopt, 0, 0, std::nullopt, kg);
+        // Apples in three batches: one expired yesterday, one due within 30 days, one later.
+        purchase(QDateTime(QDate(2025, 3, 1), QTime(9, 0)), 5, 200, QStringLiteral("B-OLD"), QDateTime(QDate(2025, 6, 14), QTime(0, 0)));
+        purchase(QDateTime(QDate(2025, 6, 10), QTime(9, 0)), 10, 150, QStringLiteral("B-SOON"), QDateTime(QDate(2025, 7, 15), QTime(0, 0)));
+        purchase(QDateTime(QDate(2025, 6, 12), QTime(9, 0)), 4, 100, std::nullopt, QDateTime(QDate(2025, 9, 1), QTime(0, 0)));
+    }
+    void purchase(const QDateTime& date, std::int64_t quantity, std::int64_t rate, std::optional<QString> batch, std::optional<QDateTime> expiry) {
+        const auto id = db().vouchers().insert(VouchersCompanion::insert(VoucherType::purchase, QStringLiteral("P-%1").arg(++vouchers_), date, VoucherStatus::posted));
+        auto line = VoucherInventoryLinesCompanion::insert(id, apples_, store_, quantity, rate, BigInt(quantity * rate));
+        line.batchNumber = batch;
+        line.expiryDate = expiry;
+        db().voucherInventoryLines().insert(line);
+    }
+    QString money(std::int64_t minor) {
+        const Currency base = db().currencies().selectSingle(QStringLiteral("ORDER BY is_base_currency DESC, id LIMIT 1"));
+        return Money(minor, base.decimalPlaces, base.symbol).format();
+    }
+    static std::vector<Tone> tones(const StockReportView* view, std::size_t column) {
+        std::vector<Tone> result;
+        for (const auto& row : view->shownCells()) result.push_back(row[column].tone);
+        return result;
+    }
+    // Presses PDF from the keyboard and gives the table the export received.
+    static ReportTable exported(StockReportView* view) {
+        std::optional<ReportTable> received;
+        const auto keep = [&](const ReportTable& table) { received = table; };
+        view->setExports({keep, keep, keep});
+        QPushButton* pdf = view->toolbar()->pdfButton();
+        pdf->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pdf->hasFocus(); }));
+        QTest::keyClick(pdf, Qt::Key_Space);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }));
+        return received.value_or(ReportTable{});
+    }
+
+    std::int64_t store_ = 0, apples_ = 0;
+    int vouchers_ = 0;
+};
+
+}  // namespace
+
+TEST_F(StockReportViewsTest, ShowTheStockFiguresWithTheirMarksAndExportThem) {
+    buildBook();
+    for (const bool isArabic : {false, true}) {
+        const QString suffix = isArabic ? QStringLiteral("_ar_dark") : QStringLiteral("_en_light");
+
+        auto* summary = open<StockSummaryView>(isArabic, isArabic);
+        EXPECT_EQ(summary->rowTexts(), QStringList({
+                                           "Apples | Kg | 19 | " + money(152) + " | " + money(2900),
+                                           "Beans | Kg | 12 | " + money(8333) + " | " + money(100000),
+                                           "Corn | Kg | 3 | " + money(100) + " | " + money(300),
+                                           "Dates | Kg | 0 | " + money(0) + " | " + money(0),
+                                       }));
+        EXPECT_EQ(summary->totalText(), money(103200));
+        shoot(QStringLiteral("stock_summary") + suffix);
+        const ReportTable summaryTable = exported(summary);
+        EXPECT_EQ(summaryTable.title, isArabic ? "ملخص المخزون" : "Stock Summary");
+        EXPECT_EQ(summaryTable.periodText, "As of 2025-06-15");  // English in both languages
+        EXPECT_EQ(summaryTable.headers, isArabic ? QStringList({"الصنف", "الوحدة", "الكمية", "متوسط السعر", "القيمة"})
+                                                 : QStringList({"Item", "Unit", "Qty", "Avg Rate", "Value"}));
+        EXPECT_EQ(summaryTable.rows.size(), 4u);
+        EXPECT_EQ(summaryTable.totals, QStringList({isArabic ? "الإجمالي" : "Total", "", "", "", money(103200)}));
+
+        // FIFO layers only: the weighted-average beans give none; the corn's opening layer is dated at the epoch.
+        auto* ageing = open<StockAgeingView>(isArabic, isArabic);
+        const QString opening = isArabic ? QStringLiteral("الرصيد الافتتاحي") : QStringLiteral("Opening balance");
+        const QString over90 = isArabic ? QStringLiteral("أكثر من ٩٠ يوماً") : QStringLiteral("Over 90 days");
+        const QString recent = isArabic ? QStringLiteral("٠–٣٠ يوماً") : QStringLiteral("0–30 days");
+        EXPECT_EQ(ageing->rowTexts(), QStringList({
+                                          "Apples | 2025-03-01 | 5 | " + over90 + " | " + money(1000),
+                                          "Apples | 2025-06-10 | 10 | " + recent + " | " + money(1500),
+                                          "Apples | 2025-06-12 | 4 | " + recent + " | " + money(400),
+                                          "Corn | " + opening + " | 3 | " + over90 + " | " + money(300),
+                                      }));
+        EXPECT_EQ(tones(ageing, 3), std::vector<Tone>({Tone::danger, Tone::normal, Tone::normal, Tone::danger}));
+        EXPECT_EQ(ageing->totalText(), money(3200));
+        shoot(QStringLiteral("stock_ageing") + suffix);
+        const ReportTable ageingTable = exported(ageing);
+        EXPECT_EQ(ageingTable.rows.back(), QStringList({"Corn", opening, "3", over90, money(300)}));
+        EXPECT_EQ(ageingTable.totals, QStringList({isArabic ? "الإجمالي" : "Total", "", "", "", money(3200)}));
+
+        // Soonest expiry first; expired in the danger colour, within 30 days in the warning colour.
+        auto* batches = open<BatchExpiryView>(isArabic, isArabic);
+        EXPECT_EQ(batches->rowTexts(), QStringList({
+                                           "Apples | B-OLD | 2025-06-14 | 5 | " + money(1000),
+                                           "Apples | B-SOON | 2025-07-15 | 10 | " + money(1500),
+                                           "Apples | — | 2025-09-01 | 4 | " + money(400),
+                                       }));
+        EXPECT_EQ(tones(batches, 2), std::vector<Tone>({Tone::danger, Tone::warning, Tone::normal}));
+        EXPECT_EQ(batches->totalText(), "");
+        shoot(QStringLiteral("batch_expiry") + suffix);
+        const ReportTable batchTable = exported(batches);
+        EXPECT_EQ(batchTable.title, isArabic ? "الدفعات وتواريخ الصلاحية" : "Batch & Expiry");
+        EXPECT_FALSE(batchTable.totals.has_value());
+    }
+}
+
+TEST_F(StockReportViewsTest, TellWhatIsMissingAndFollowTheBooks) {
+    auto* summary = open<StockSummaryView>();
+    EXPECT_EQ(summary->notice(), "No stock items yet");
+    auto* ageing = open<StockAgeingView>(true);
+    EXPECT_EQ(ageing->notice(), "لا توجد طبقات FIFO مفتوحة لحساب أعمارها — إما لا يوجد مخزون متوفر، أو أن كل صنف متوفر يستخدم طريقة المتوسط المرجح.");
+    shoot(QStringLiteral("stock_ageing_empty_ar_light"));
+    auto* batches = open<BatchExpiryView>();
+    EXPECT_EQ(batches->notice(), "No open batches — either no stock item has batch/expiry tracking turned on, or none of them have any stock on hand right now.");
+
+    // A change of the books is shown in place; a batch without an expiry says so on screen and exports a dash.
+    buildBook();
+    purchase(QDateTime(QDate(2025, 6, 1), QTime(9, 0)), 2, 50, QStringLiteral("B-NONE"), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batches->rowTexts().size() == 4; }, 10000));
+    EXPECT_EQ(batches->rowTexts().back(), "Apples | B-NONE | No expiry set | 2 | " + money(100));
+    EXPECT_EQ(tones(batches, 2).back(), Tone::normal);
+    EXPECT_EQ(exported(batches).rows.back(), QStringList({"Apples", "B-NONE", "—", "2", money(100)}));
+}
