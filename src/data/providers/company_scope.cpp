@@ -15,6 +15,7 @@
 #include "data/repositories/recurring_voucher_repository.h"
 #include "data/repositories/reference_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
+#include "data/repositories/vat_return/vat_return_repository.h"
 #include "data/repositories/voucher_repository.h"
 
 #include <QDebug>
@@ -26,7 +27,7 @@ CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, Oper
 
 CompanyScope::~CompanyScope() {
     if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_ &&
-        !vouchers_ && !referenceVouchers_ && !recurringVouchers_) {
+        !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !vatReturns_) {
         return;
     }
     // A job of a screen that has gone may still be running against these repositories; an empty
@@ -122,4 +123,9 @@ RecurringVoucherRepository& CompanyScope::recurringVouchers() {
         recurringVouchers_ = std::make_unique<RecurringVoucherRepository>(database(), vouchers(), &accessGuard(), clock_);
     }
     return *recurringVouchers_;
+}
+
+VatReturnRepository& CompanyScope::vatReturns() {
+    if (!vatReturns_) vatReturns_ = std::make_unique<VatReturnRepository>(database());
+    return *vatReturns_;
 }

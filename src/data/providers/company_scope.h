@@ -23,6 +23,7 @@ class OperatorRepository;
 class RecurringVoucherRepository;
 class ReferenceVoucherRepository;
 class ReportsRepository;
+class VatReturnRepository;
 class VoucherRepository;
 
 // Everything built over the books of one open company fiscal year: the database, the counter of
@@ -68,6 +69,8 @@ public:
     ApprovalRepository& approvals();
     ReferenceVoucherRepository& referenceVouchers();
     RecurringVoucherRepository& recurringVouchers();
+    // The VAT return of a period, read from the posted books.
+    VatReturnRepository& vatReturns();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -89,4 +92,5 @@ private:
     std::unique_ptr<ApprovalRepository> approvals_;
     std::unique_ptr<ReferenceVoucherRepository> referenceVouchers_;
     std::unique_ptr<RecurringVoucherRepository> recurringVouchers_;
+    std::unique_ptr<VatReturnRepository> vatReturns_;
 };
