@@ -100,8 +100,8 @@ TEST_F(InsightsEngineTest, TheReminderDraftReadsTheLedgersLastPostingAndBalance)
     CollectionsDraft draft = CollectionsDraftService::draftReminder(books.db(), QStringLiteral("Acme"), noor, kNow, 2);
     EXPECT_EQ(draft.subject, "Friendly reminder: balance with Acme") << "no posting: the habit cannot be classified";
     EXPECT_NE(draft.body.indexOf("outstanding balance of 1234.56."), -1);
-    // Two sales 61 days apart: occasionally late, last active 50 days ago.
-    saleDaysAgo(noor, 111);
+    // Two sales 55 days apart: occasionally late, last active 50 days ago.
+    saleDaysAgo(noor, 105);
     saleDaysAgo(noor, 50);
     draft = CollectionsDraftService::draftReminder(books.db(), QStringLiteral("Acme"), noor, kNow, 2);
     EXPECT_EQ(draft.subject, "Reminder: outstanding balance with Acme");

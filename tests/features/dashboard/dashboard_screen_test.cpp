@@ -30,6 +30,8 @@ protected:
         return n;
     }
     static void pressOn(QWidget* widget, Qt::Key key) {
+        // A dialog that just closed may have left no window active.
+        if (!QApplication::activeModalWidget()) QApplication::setActiveWindow(widget->window());
         widget->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); }, 5000));
         QTest::keyClick(widget, key);
@@ -194,7 +196,7 @@ TEST_F(DashboardScreenTest, QuickActionsTheNewVoucherMenuAndTheSnapshotExport) {
     EXPECT_EQ(dialog->windowTitle(), "Export Dashboard Snapshot");
     EXPECT_LE(dialog->width(), 420);
     window_.shoot(QStringLiteral("dashboard_export_en_light"), dialog);
-    QTest::keyClick(dialog->findChild<ReportExportToolbar*>()->excelButton(), Qt::Key_Space);
+    QTest::keyClick(dialog->findChild<ReportExportToolbar*>()->pdfButton(), Qt::Key_Space);
     ASSERT_EQ(exported.size(), 1u);
     EXPECT_EQ(exported.front().title, "Dashboard Snapshot");
     EXPECT_EQ(exported.front().companyName, "Acme");
@@ -219,8 +221,14 @@ TEST_F(DashboardScreenTest, DueRecurringVouchersArePostedFromTheirTilesThroughTh
     shoot(QStringLiteral("dashboard_due_en_light"));
 
     const auto post = [&](bool expectWarning) {
-        auto* tile = screen->findChild<DueRecurringVoucherTile*>();
-        ASSERT_NE(tile, nullptr);
+        // The tile on screen, not one rebuilt away and waiting to be deleted.
+        DueRecurringVoucherTile* tile = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (auto* candidate : screen->findChildren<DueRecurringVoucherTile*>()) {
+                if (candidate->isVisible()) tile = candidate;
+            }
+            return tile != nullptr;
+        }, 10000));
         pressOn(tile->postButton(), Qt::Key_Space);
         QDialog* confirm = waitForDialog<QDialog>(QStringLiteral("confirmTemplatePost"));
         ASSERT_NE(confirm, nullptr);

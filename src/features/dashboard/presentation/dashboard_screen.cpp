@@ -394,10 +394,17 @@ void DashboardScreen::rebuild() {
 void DashboardScreen::rebuildDue() {
     // Only the due list and the currencies rebuild the tiles, so a tile in the middle of its
     // confirmation or warning loop is not replaced by a change of the figures.
+    const std::optional<Currency> base = currencies_.isLoaded() ? baseCurrencyOf(*currencies_) : std::nullopt;
+    std::optional<std::pair<Currency, std::vector<RecurringVoucherTemplate>>> shown;
+    if (base && due_.isLoaded() && !due_->empty()) shown.emplace(*base, *due_);
+    // The same templates again (the due list is read after every change of its tables) keep
+    // their tiles, and with them a confirmation or warning under way.
+    if (dueShown_ && shown == shownDue_) return;
+    shownDue_ = shown;
+    dueShown_ = true;
     screen_parts::clear(dueRows_);
     dueTitle_ = nullptr;
-    const std::optional<Currency> base = currencies_.isLoaded() ? baseCurrencyOf(*currencies_) : std::nullopt;
-    if (!base || !due_.isLoaded() || due_->empty()) return;
+    if (!shown) return;
     const AppLocalizations& l = AppLocalizations::require(this);
     QWidget* host = dueRows_->parentWidget();
     const QString count = QString::number(due_->size());
@@ -704,6 +711,7 @@ bool DashboardScreen::event(QEvent* event) {
     if (event->type() == kUiScopeChangedEvent) {
         retranslate();
         rebuild();
+        dueShown_ = false;  // the tiles take the new language and theme
         rebuildDue();
         rebuildInsights();
     }

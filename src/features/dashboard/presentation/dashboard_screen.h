@@ -103,6 +103,9 @@ private:
     WatchedValue<Figures> figures_;
     WatchedValue<std::vector<Insight>> insights_;
     WatchedValue<std::vector<RecurringVoucherTemplate>> due_;
+    // What the due tiles show: the base currency and the templates, in the language shown.
+    std::optional<std::pair<Currency, std::vector<RecurringVoucherTemplate>>> shownDue_;
+    bool dueShown_ = false;
     std::optional<Figures> shown_;
     std::optional<std::pair<double, double>> chartAxis_;
     std::function<void(const QUrl&)> openUrl_;
