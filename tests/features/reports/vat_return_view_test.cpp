@@ -6,6 +6,8 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -161,6 +163,9 @@ TEST_F(VatReturnViewTest, ShowsTheBoxesFollowsTypedBoxesAndOpensVouchersForRevie
     view->reviewRows().front()->setFocus();
     QTest::keyClick(view->reviewRows().front(), Qt::Key_Return);
     EXPECT_EQ(opened_, std::vector<std::int64_t>{untreated});
+    auto* bar = view->findChild<QScrollArea*>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    shoot(QStringLiteral("vat_return_review_en_light"));
 
     // The second quarter adds April's sale; the typed boxes stay.
     view->quarterlyButton()->setFocus();

@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -128,13 +129,12 @@ VatReturnView::VatReturnView(AppContext& context, CompanyScope& scope, std::func
     picker->setSpacing(12);
     kinds_ = new QButtonGroup(this);
     auto* segments = new QHBoxLayout;
-    segments->setSpacing(0);
+    segments->setSpacing(4);
     for (const PeriodKind kind : {PeriodKind::monthly, PeriodKind::quarterly}) {
         auto* segment = new QPushButton(column);
         segment->setObjectName(kind == PeriodKind::monthly ? QStringLiteral("monthly") : QStringLiteral("quarterly"));
         segment->setCheckable(true);
         segment->setAutoDefault(false);
-        segment->setProperty("variant", QStringLiteral("segment"));
         kinds_->addButton(segment, static_cast<int>(kind));
         segments->addWidget(segment);
     }
@@ -149,8 +149,8 @@ VatReturnView::VatReturnView(AppContext& context, CompanyScope& scope, std::func
     picker->addWidget(yearField_);
     periodBox_ = new ChoiceBox(column);
     periodField_ = new FormField(periodBox_, column);
-    periodField_->setMinimumWidth(200);
-    picker->addWidget(periodField_, 1);
+    periodField_->setFixedWidth(220);
+    picker->addWidget(periodField_);
     picker->addStretch(1);
     layout->addLayout(picker);
     connect(yearBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -245,6 +245,12 @@ void VatReturnView::fillPickers() {
     }
     kinds_->button(static_cast<int>(PeriodKind::monthly))->setText(l.text("Monthly", "شهري"));
     kinds_->button(static_cast<int>(PeriodKind::quarterly))->setText(l.text("Quarterly", "ربع سنوي"));
+    // The chosen segment filled, the other outlined.
+    for (QAbstractButton* segment : kinds_->buttons()) {
+        segment->setProperty("variant", segment->isChecked() ? QString() : QStringLiteral("outlined"));
+        segment->style()->unpolish(segment);
+        segment->style()->polish(segment);
+    }
     filling_ = false;
 }
 
