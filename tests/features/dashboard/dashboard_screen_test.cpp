@@ -255,3 +255,19 @@ TEST_F(DashboardScreenTest, DueRecurringVouchersArePostedFromTheirTilesThroughTh
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dueHeading() == "مستندات متكررة مستحقة (1)"; }, 10000));
     shoot(QStringLiteral("dashboard_due_ar_light"));
 }
+
+TEST_F(DashboardScreenTest, WithoutCurrenciesTheSnapshotSaysSoAndExportIsDisabled) {
+    db().customStatement(QStringLiteral("DELETE FROM ledgers"));
+    db().customStatement(QStringLiteral("DELETE FROM currencies"));
+    auto* screen = open<DashboardScreen>();
+    EXPECT_FALSE(screen->exportButton()->isEnabled());
+    EXPECT_TRUE(screen->snapshotTexts().isEmpty());
+    EXPECT_TRUE(screen->recentTexts().isEmpty());
+    EXPECT_TRUE(screen->dueHeading().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (QLabel* label : screen->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text() == "No currencies configured yet") return true;
+        }
+        return false;
+    }, 5000));
+}

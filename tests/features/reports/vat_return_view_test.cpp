@@ -203,3 +203,13 @@ TEST_F(VatReturnViewTest, ShowsTheBoxesFollowsTypedBoxesAndOpensVouchersForRevie
     EXPECT_EQ(lineStarting(view, "1. "), "1. المبيعات الخاضعة للنسبة الأساسية | " + money(100000) + " | " + money(0) + " | " + money(15000));
     EXPECT_EQ(lineStarting(view, "2 "), "2 مستندات تحتاج إلى مراجعة قبل التقديم");
 }
+
+TEST_F(VatReturnViewTest, WithoutCurrenciesOnlyThatIsSaid) {
+    db().customStatement(QStringLiteral("DELETE FROM ledgers"));
+    db().customStatement(QStringLiteral("DELETE FROM currencies"));
+    VatReturnView* view = openView();
+    ASSERT_TRUE(waitFor([&] { return view->findChild<QLabel*>("noCurrencies") != nullptr; }));
+    EXPECT_EQ(view->findChild<QLabel*>("noCurrencies")->text(), "No currencies configured yet");
+    EXPECT_TRUE(view->blockTexts().isEmpty());
+    EXPECT_EQ(view->findChild<ReportExportToolbar*>(), nullptr);
+}
