@@ -11,6 +11,7 @@
 // with: one ledger's lines in date order, a full read of every line, the ledgers table, the stock
 // lines in date order and the newest vouchers.
 
+#include "data/insights/insights_engine.h"
 #include "data/repositories/reports_repository.h"
 
 #include "core/platform/user_folders.h"
@@ -184,6 +185,11 @@ const std::vector<NamedQuery>& queries() {
              benchmark::DoNotOptimize(r.cashBankSummary(QDateTime(QDate(2025, 12, 1), QTime(0, 0)), QDateTime(QDate(2025, 12, 31), QTime(23, 59))));
              benchmark::DoNotOptimize(r.monthlyIncomeExpenseSummary());
              benchmark::DoNotOptimize(r.dayBook(5));
+         }},
+        // The dashboard's insight feed, evaluated after each change of the books beside the figures.
+        {"dashboardInsights", Floor::allLines,
+         [](ReportsRepository&) {
+             benchmark::DoNotOptimize(InsightsEngine::evaluateAll(ReportsCompany::instance().db(), OperatorRole::owner, yearEnd()));
          }},
         {"costCentreSummary", Floor::allLines, [](ReportsRepository& r) { benchmark::DoNotOptimize(r.costCentreSummary()); }},
         {"monthlyIncomeExpenseSummary", Floor::allLines,

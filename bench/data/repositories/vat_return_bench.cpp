@@ -3,12 +3,14 @@
 // detail or with VAT off its rate, and receipts, payments and journals that touch the VAT
 // ledgers. The file is written once with a fixed seed and kept in KELVARO_BENCH_DATA (default:
 // the system's temporary folder). Beside the return, a bare SQLite read of the same lines gives
-// the floor it is compared with. The return issues three statements whatever the period holds.
+// the floor it is compared with; the statements one return issues are counted, the same whatever
+// the period holds.
 
 #include "data/repositories/vat_return/vat_return_repository.h"
 
 #include "core/platform/user_folders.h"
 #include "data/db/app_database.h"
+#include "support/measure.h"
 #include "support/raw_statement.h"
 
 #include <QDir>
@@ -123,6 +125,7 @@ void vatReturnOf(benchmark::State& state, const std::vector<VatPeriod>& periods)
     VatBook& book = VatBook::instance();
     VatReturnRepository repository(book.db());
     std::size_t reviewed = 0;
+    AppDatabase& db = book.db();
     for (auto _ : state) {
         reviewed = 0;
         for (const VatPeriod& period : periods) {
@@ -131,6 +134,14 @@ void vatReturnOf(benchmark::State& state, const std::vector<VatPeriod>& periods)
             benchmark::DoNotOptimize(result.totalVatDueMinor());
         }
     }
+    // The statements one return issues, counted by the connection: the same for a month and a year.
+    db.onWorker([&] { db.connection().startCounting(); });
+    benchmark::DoNotOptimize(repository.vatReturn(periods.front()).totalVatDueMinor());
+    const double statements = static_cast<double>(db.onWorker([&] {
+        const std::uint64_t n = db.connection().counted().statements;
+        db.connection().stopCounting();
+        return n;
+    }));
     // The floor: a bare read of the periods' lines, joined to their vouchers, on a raw handle.
     sqlite3* raw = nullptr;
     sqlite3_open_v2(book.filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
@@ -152,6 +163,12 @@ void vatReturnOf(benchmark::State& state, const std::vector<VatPeriod>& periods)
     state.counters["floor_ms"] = floorMs;
     state.counters["lines_read"] = static_cast<double>(rows);
     state.counters["review_items"] = static_cast<double>(reviewed);
+    state.counters["statements"] = statements;
+    // One more run of all the periods, timed against the floor.
+    const double returnMs = millisecondsOf([&] {
+        for (const VatPeriod& period : periods) benchmark::DoNotOptimize(repository.vatReturn(period).totalVatDueMinor());
+    });
+    state.counters["ratio"] = floorMs > 0 ? returnMs / floorMs : 0;
 }
 
 }  // namespace

@@ -56,3 +56,15 @@ QString CollectionsDraftService::reminderMailUrl(const CollectionsDraft& draft) 
     const auto encode = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, "!~*'()")); };
     return QStringLiteral("mailto:?subject=") + encode(draft.subject) + QStringLiteral("&body=") + encode(draft.body);
 }
+
+CollectionsDraft CollectionsDraftService::draftReminder(AppDatabase& db, const QString& companyName, std::int64_t ledgerId,
+                                                        const QDateTime& now, std::int64_t decimalPlaces) {
+    const Ledger ledger = db.ledgers().selectSingle(QStringLiteral("WHERE id = ?"), {ledgerId});
+    std::optional<std::int64_t> days;
+    db.customSelectEach(QStringLiteral("SELECT v.voucher_date FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                                       "WHERE e.ledger_id = ? AND v.status = ? ORDER BY v.voucher_date DESC LIMIT 1"),
+                        {ledgerId, enumName(VoucherStatus::posted)}, [&](const ResultRow& row) {
+                            days = ColumnTraits<QDateTime>::read(row.at(0)).msecsTo(now) / 86'400'000;
+                        });
+    return draftFollowUp(db, companyName, days, ledgerId, ledger.name, ledger.currentBalanceMinor, decimalPlaces);
+}

@@ -2,6 +2,7 @@
 
 #include "core/money/big_int.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -36,4 +37,10 @@ public:
     // "mailto:?subject=...&body=..." with both parts encoded as URI components (a space is %20,
     // a line break %0A), so an ampersand or a question mark in them stays text.
     static QString reminderMailUrl(const CollectionsDraft& draft);
+
+    // The reminder for one customer ledger as the dashboard drafts it: the days since the
+    // ledger's last posted voucher (none without one), its name and its current balance. Throws
+    // when no ledger has that id.
+    static CollectionsDraft draftReminder(AppDatabase& db, const QString& companyName, std::int64_t ledgerId, const QDateTime& now,
+                                          std::int64_t decimalPlaces);
 };

@@ -22,6 +22,7 @@
 #include "data/repositories/reports_repository.h"
 #include "data/repositories/voucher_attachment_repository.h"
 #include "data/repositories/stock_transfer_repository.h"
+#include "data/repositories/vat_return/vat_return_repository.h"
 #include "data/repositories/voucher_repository.h"
 
 #include <QDebug>
@@ -34,7 +35,7 @@ CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, Oper
 CompanyScope::~CompanyScope() {
     if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_ &&
         !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !bills_ && !employees_ && !attachments_ && !invoices_ &&
-        !auditHistory_ && !inventory_ && !stockTransfers_) {
+        !auditHistory_ && !inventory_ && !stockTransfers_ && !vatReturns_) {
         return;
     }
     // A restore closes the year's connection before it replaces the file: nothing can still run.
@@ -167,4 +168,9 @@ InventoryRepository& CompanyScope::inventory() {
 StockTransferRepository& CompanyScope::stockTransfers() {
     if (!stockTransfers_) stockTransfers_ = std::make_unique<StockTransferRepository>(database(), accessGuard(), clock_);
     return *stockTransfers_;
+}
+
+VatReturnRepository& CompanyScope::vatReturns() {
+    if (!vatReturns_) vatReturns_ = std::make_unique<VatReturnRepository>(database());
+    return *vatReturns_;
 }

@@ -27,6 +27,7 @@ class RecurringVoucherRepository;
 class StockTransferRepository;
 class ReferenceVoucherRepository;
 class ReportsRepository;
+class VatReturnRepository;
 class VoucherRepository;
 class InvoiceRepository;
 class VoucherAttachmentRepository;
@@ -87,6 +88,8 @@ public:
     // The stock masters, under the access guard.
     InventoryRepository& inventory();
     StockTransferRepository& stockTransfers();
+    // The VAT return of a period, read from the posted books.
+    VatReturnRepository& vatReturns();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -115,4 +118,5 @@ private:
     std::unique_ptr<VoucherAuditHistory> auditHistory_;
     std::unique_ptr<InventoryRepository> inventory_;
     std::unique_ptr<StockTransferRepository> stockTransfers_;
+    std::unique_ptr<VatReturnRepository> vatReturns_;
 };

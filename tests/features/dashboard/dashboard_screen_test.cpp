@@ -1,13 +1,51 @@
 #include "features/dashboard/presentation/dashboard_screen.h"
 
+#include "data/repositories/recurring_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
 #include "features/reports/asset_screens_fixture.h"
+#include "features/shell/presentation/workspace/workspace_controller.h"
+#include "features/vouchers/presentation/due_recurring_voucher_tile.h"
 
+#include <QDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
 
-class DashboardScreenTest : public AssetScreensFixture {};
+class DashboardScreenTest : public AssetScreensFixture {
+protected:
+    // A customer kept bill-wise under the assets, owing `balance`.
+    std::int64_t debtor(const char* name, std::int64_t balance) {
+        auto holder = LedgersCompanion::insert(QString::fromUtf8(name), group("Assets"), currency_);
+        holder.maintainBillWise = true;
+        const std::int64_t id = db().ledgers().insert(holder);
+        db().customStatement(QStringLiteral("UPDATE ledgers SET current_balance_minor = ? WHERE id = ?"), {balance, id});
+        return id;
+    }
+    int tabsOf(WorkspaceTabType type) {
+        int n = 0;
+        for (const WorkspaceTab& tab : context().workspace().state().tabs) n += tab.type == type;
+        return n;
+    }
+    static void pressOn(QWidget* widget, Qt::Key key) {
+        // A dialog that just closed may have left no window active.
+        if (!QApplication::activeModalWidget()) QApplication::setActiveWindow(widget->window());
+        widget->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); }, 5000));
+        QTest::keyClick(widget, key);
+    }
+    template <class Dialog>
+    Dialog* waitForDialog(const QString& name) {
+        Dialog* dialog = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            return dialog && dialog->objectName() == name && dialog->isVisible();
+        }, 10000)) << name.toStdString();
+        return dialog;
+    }
+};
 
 }  // namespace
 
@@ -72,4 +110,164 @@ TEST_F(DashboardScreenTest, ShowsTheReportFiguresAndFollowsEachPosting) {
     shoot(QStringLiteral("dashboard_ar_light"));
     screen = open<DashboardScreen>(false, true);
     shoot(QStringLiteral("dashboard_en_dark"));
+}
+
+TEST_F(DashboardScreenTest, TheInsightFeedListsQuietDebtorsAndDraftsAReminder) {
+    // Noor last bought exactly 60 days ago and owes 1,234.56; Basma has owed 50.50 since opening.
+    const std::int64_t noor = debtor("Noor Trading", 123456);
+    debtor("Basma", 5050);
+    const std::int64_t id = db().vouchers().insert(
+        VouchersCompanion::insert(VoucherType::sales, QStringLiteral("S-1"), window_.now_.addDays(-60), VoucherStatus::posted));
+    db().voucherEntries().insert(VoucherEntriesCompanion::insert(id, noor, 123456, currency_));
+    db().voucherEntries().insert(VoucherEntriesCompanion::insert(id, sales_, -123456, currency_));
+
+    auto* screen = open<DashboardScreen>();
+    QList<QUrl> opened;
+    screen->setUrlOpener([&](const QUrl& url) { opened << url; });
+    EXPECT_EQ(screen->insightTexts(), QStringList({"Possible overdue: Noor Trading | No activity in 60 days, balance of 1235 outstanding.",
+                                                   "Possible overdue: Basma | A balance of 51 has been outstanding since opening."}));
+    ASSERT_EQ(screen->reminderButtons().size(), 2);
+    EXPECT_EQ(screen->reminderButtons().front()->text(), "✉ Draft reminder");
+    EXPECT_TRUE(screen->chartAndInsightsSideBySide());
+    shoot(QStringLiteral("dashboard_insights_en_light"));
+
+    // The reminder leaves as a mail address, its subject and body encoded as URI components.
+    pressOn(screen->reminderButtons().front(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1 && screen->reminderButtons().front()->isEnabled(); }, 10000));
+    const QString url = opened.front().toString(QUrl::FullyEncoded);
+    EXPECT_TRUE(url.startsWith("mailto:?subject=Friendly%20reminder%3A%20balance%20with%20Acme&body=Dear%20Noor%20Trading%2C%0A%0AJust%20a%20friendly"))
+        << url.toStdString();
+    EXPECT_NE(url.indexOf("1234.56."), -1);
+
+    // The chart and the insights stand side by side from 760 pixels on, stacked below.
+    auto* split = screen->findChild<QWidget*>("chartAndInsights");
+    split->resize(760, split->height());
+    EXPECT_TRUE(screen->chartAndInsightsSideBySide());
+    split->resize(759, split->height());
+    EXPECT_FALSE(screen->chartAndInsightsSideBySide());
+
+    screen = open<DashboardScreen>(true, true);
+    EXPECT_EQ(screen->insightTexts().value(1), "تأخر محتمل: Basma | رصيد 51 قائم منذ الافتتاح.");
+    shoot(QStringLiteral("dashboard_insights_ar_dark"));
+}
+
+TEST_F(DashboardScreenTest, QuickActionsTheNewVoucherMenuAndTheSnapshotExport) {
+    auto* screen = open<DashboardScreen>();
+    EXPECT_EQ(screen->insightTexts(), QStringList{"No issues detected."});
+    ASSERT_EQ(screen->quickActions().size(), 5);
+    // Sales twice gives two sales tabs; the one reports tab is re-activated.
+    pressOn(screen->quickActions()[2], Qt::Key_Return);
+    pressOn(screen->quickActions()[2], Qt::Key_Space);
+    pressOn(screen->quickActions()[4], Qt::Key_Return);
+    pressOn(screen->quickActions()[4], Qt::Key_Return);
+    EXPECT_EQ(tabsOf(WorkspaceTabType::sales), 2);
+    EXPECT_EQ(tabsOf(WorkspaceTabType::reports), 1);
+    const std::vector<WorkspaceTab>& tabs = context().workspace().state().tabs;
+    EXPECT_EQ(tabs.back().title, "Report Hub");
+
+    // New Voucher: Space opens the menu, which runs until an entry is chosen; the fifth is the journal.
+    QStringList entries;
+    screen->newVoucherButton()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->newVoucherButton()->hasFocus(); }, 5000));
+    QTimer::singleShot(0, [&] {
+        QMenu* menu = nullptr;
+        if (!QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000)) return;
+        for (QAction* action : menu->actions()) entries << action->text();
+        window_.shoot(QStringLiteral("dashboard_new_voucher_menu_en_light"), menu);
+        for (int i = 0; i < 5; ++i) QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::keyClick(screen->newVoucherButton(), Qt::Key_Space);
+    EXPECT_EQ(entries, QStringList({"Payment", "Receipt", "Sales", "Purchase", "Journal", "Contra"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabsOf(WorkspaceTabType::journal) == 1; }, 5000));
+    EXPECT_EQ(context().workspace().state().activeTab()->title, "Journal");
+
+    // Export hands the figures of the moment to the toolbar's table.
+    posted(QDateTime(QDate(2025, 6, 1), QTime(9, 0)), cash_, sales_, 250000);
+    db().customStatement(QStringLiteral("UPDATE ledgers SET current_balance_minor = 250000 WHERE id = ?"), {cash_});
+    db().customStatement(QStringLiteral("UPDATE ledgers SET current_balance_minor = -250000 WHERE id = ?"), {sales_});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->recentTexts().size() == 1; }, 10000));
+    std::vector<ReportTable> exported;
+    screen->setExports({[&](const ReportTable& t) { exported.push_back(t); }, [](const ReportTable&) {}, [](const ReportTable&) {}});
+    ASSERT_TRUE(screen->exportButton()->isEnabled());
+    pressOn(screen->exportButton(), Qt::Key_Space);
+    auto* dialog = waitForDialog<QDialog>(QStringLiteral("exportSnapshotDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Export Dashboard Snapshot");
+    EXPECT_LE(dialog->width(), 420);
+    window_.shoot(QStringLiteral("dashboard_export_en_light"), dialog);
+    QTest::keyClick(dialog->findChild<ReportExportToolbar*>()->pdfButton(), Qt::Key_Space);
+    ASSERT_EQ(exported.size(), 1u);
+    EXPECT_EQ(exported.front().title, "Dashboard Snapshot");
+    EXPECT_EQ(exported.front().companyName, "Acme");
+    EXPECT_EQ(exported.front().periodText, "As of 2025-06-15");
+    EXPECT_EQ(exported.front().headers, QStringList({"Metric", "Value"}));
+    EXPECT_EQ(exported.front().rows, (std::vector<QStringList>{{"Total Assets", "2,500.00"},
+                                                               {"Liabilities + Equity", "2,500.00"},
+                                                               {"Net Profit", "2,500.00"},
+                                                               {"Cash & Bank (closing)", "0.00"}}));
+    dialog->reject();
+}
+
+TEST_F(DashboardScreenTest, DueRecurringVouchersArePostedFromTheirTilesThroughTheWarningLoop) {
+    // Two alike monthly rent templates due today: the second looks like the first once that is posted.
+    RecurringVoucherRepository& recurring = scope().recurringVouchers();
+    const std::vector<RecurringVoucherLineInput> lines{{rent_, BigInt(150000), currency_}, {cash_, BigInt(-150000), currency_}};
+    for (const char* name : {"Office rent", "Store rent"}) {
+        recurring.create(RecurrenceFrequency::monthly, lines, QString::fromLatin1(name), std::nullopt, window_.now_, VoucherType::payment);
+    }
+    auto* screen = open<DashboardScreen>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dueHeading() == "Recurring vouchers due (2)"; }, 10000));
+    shoot(QStringLiteral("dashboard_due_en_light"));
+
+    const auto post = [&](bool expectWarning) {
+        // The tile on screen, not one rebuilt away and waiting to be deleted.
+        DueRecurringVoucherTile* tile = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (auto* candidate : screen->findChildren<DueRecurringVoucherTile*>()) {
+                if (candidate->isVisible()) tile = candidate;
+            }
+            return tile != nullptr;
+        }, 10000));
+        pressOn(tile->postButton(), Qt::Key_Space);
+        QDialog* confirm = waitForDialog<QDialog>(QStringLiteral("confirmTemplatePost"));
+        ASSERT_NE(confirm, nullptr);
+        if (!expectWarning) window_.shoot(QStringLiteral("dashboard_due_confirm_en_light"), confirm);
+        QTest::keyClick(confirm, Qt::Key_Return);
+        if (!expectWarning) return;
+        QDialog* warning = waitForDialog<QDialog>(QStringLiteral("postingWarningDialog"));
+        ASSERT_NE(warning, nullptr);
+        EXPECT_EQ(warning->windowTitle(), "Possible duplicate");
+        window_.shoot(QStringLiteral("dashboard_due_warning_en_light"), warning);
+        QTest::keyClick(static_cast<ConfirmDialog*>(warning)->confirmButton(), Qt::Key_Space);
+    };
+    post(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dueHeading() == "Recurring vouchers due (1)"; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->recentTexts().size() == 1; }, 10000));
+    post(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dueHeading().isEmpty(); }, 10000)) << "both posted, due next in July";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->recentTexts().size() == 2; }, 10000));
+    EXPECT_TRUE(screen->recentTexts().front().startsWith("Payment | "));
+    EXPECT_EQ(count(QStringLiteral("vouchers")), 2);
+
+    recurring.create(RecurrenceFrequency::monthly, lines, QStringLiteral("إيجار المستودع"), std::nullopt, window_.now_, VoucherType::payment);
+    screen = open<DashboardScreen>(true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dueHeading() == "مستندات متكررة مستحقة (1)"; }, 10000));
+    shoot(QStringLiteral("dashboard_due_ar_light"));
+}
+
+TEST_F(DashboardScreenTest, WithoutCurrenciesTheSnapshotSaysSoAndExportIsDisabled) {
+    db().customStatement(QStringLiteral("DELETE FROM ledgers"));
+    db().customStatement(QStringLiteral("DELETE FROM currencies"));
+    auto* screen = open<DashboardScreen>();
+    EXPECT_FALSE(screen->exportButton()->isEnabled());
+    EXPECT_TRUE(screen->snapshotTexts().isEmpty());
+    EXPECT_TRUE(screen->recentTexts().isEmpty());
+    EXPECT_TRUE(screen->dueHeading().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (QLabel* label : screen->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text() == "No currencies configured yet") return true;
+        }
+        return false;
+    }, 5000));
 }

@@ -4,6 +4,7 @@
 #include "data/repositories/vat_return/percent_of.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 
 namespace {
@@ -47,7 +48,7 @@ struct PeriodVoucher {
     std::int64_t id;
     VoucherType type;
     QString number;
-    QDateTime date;
+    std::int64_t dateSeconds;
     bool detailRecorded;
 };
 
@@ -57,7 +58,7 @@ using Group = std::pair<std::optional<VatTreatment>, std::optional<double>>;
 
 }  // namespace
 
-std::optional<VatReviewReason> VatReturnRepository::detailProblem(const std::vector<VoucherEntry>& entries) {
+std::optional<VatReviewReason> VatReturnRepository::detailProblem(std::span<const VoucherEntry> entries) {
     std::vector<const VoucherEntry*> taxable;
     BigInt taxableSum = 0;
     for (const auto& entry : entries) {
@@ -109,41 +110,57 @@ VatReturnResult VatReturnRepository::vatReturn(const VatPeriod& period) {
     return db_.onWorker([&] {
         const SqlParams params = periodParams(period);
         std::vector<PeriodVoucher> vouchers;
+        bool anyDetail = false;
         db_.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_number, v.voucher_date, v.vat_detail_recorded "
                                             "FROM vouchers v WHERE %1 AND %2 ORDER BY v.voucher_date, v.id")
                                  .arg(kInPeriod, kReturnTypes),
                              params, [&](const ResultRow& row) {
-                                 vouchers.push_back({row.at(0).integer(), ColumnTraits<VoucherType>::read(row.at(1)),
-                                                     row.at(2).text(), ColumnTraits<QDateTime>::read(row.at(3)),
-                                                     ColumnTraits<bool>::read(row.at(4))});
+                                 // The date stays in seconds: only a voucher listed for review needs its calendar day.
+                                 vouchers.push_back({row.at(0).integer(), ColumnTraits<VoucherType>::read(row.at(1)), row.at(2).text(),
+                                                     row.at(3).integer(), ColumnTraits<bool>::read(row.at(4))});
+                                 anyDetail = anyDetail || vouchers.back().detailRecorded;
                              });
 
-        std::unordered_map<std::int64_t, std::vector<VoucherEntry>> entriesOf;
-        if (std::any_of(vouchers.begin(), vouchers.end(), [](const auto& v) { return v.detailRecorded; })) {
-            // Only the columns the return reads: mapping whole rows made a year a quarter slower.
+        // The entries of the vouchers with VAT detail, one run per voucher in one vector. They
+        // arrive by voucher and id as the voucher index holds them; each run is then put in line
+        // order here, which spares the database a sort of the whole period.
+        std::vector<VoucherEntry> entries;
+        std::vector<std::pair<std::int64_t, std::size_t>> runs;  // voucher id, first entry
+        if (anyDetail) {
             db_.customSelectEach(
-                QStringLiteral("SELECT voucher_id, ledger_id, amount_minor, vat_role, vat_treatment, vat_rate_percent "
+                QStringLiteral("SELECT voucher_id, ledger_id, amount_minor, vat_role, vat_treatment, vat_rate_percent, line_order, id "
                                "FROM voucher_entries WHERE voucher_id IN (SELECT v.id FROM vouchers v WHERE %1 AND %2 "
-                               "AND v.vat_detail_recorded = 1) ORDER BY voucher_id, line_order, id")
+                               "AND v.vat_detail_recorded = 1) ORDER BY voucher_id, id")
                     .arg(kInPeriod, kReturnTypes),
                 params, [&](const ResultRow& row) {
-                    VoucherEntry entry{};
+                    VoucherEntry& entry = entries.emplace_back();
                     entry.voucherId = row.at(0).integer();
                     entry.ledgerId = row.at(1).integer();
                     entry.amountMinor = ColumnTraits<BigInt>::read(row.at(2));
                     entry.vatRole = ColumnTraits<std::optional<VatLineRole>>::read(row.at(3));
                     entry.vatTreatment = ColumnTraits<std::optional<VatTreatment>>::read(row.at(4));
                     entry.vatRatePercent = ColumnTraits<std::optional<double>>::read(row.at(5));
-                    entriesOf[entry.voucherId].push_back(std::move(entry));
+                    entry.lineOrder = row.at(6).integer();
+                    entry.id = row.at(7).integer();
+                    if (runs.empty() || runs.back().first != entry.voucherId) runs.emplace_back(entry.voucherId, entries.size() - 1);
                 });
+        }
+        std::unordered_map<std::int64_t, std::span<const VoucherEntry>> entriesOf;
+        entriesOf.reserve(runs.size());
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const std::size_t first = runs[r].second;
+            const std::size_t end = r + 1 < runs.size() ? runs[r + 1].second : entries.size();
+            std::stable_sort(entries.begin() + std::ptrdiff_t(first), entries.begin() + std::ptrdiff_t(end),
+                             [](const VoucherEntry& a, const VoucherEntry& b) { return a.lineOrder < b.lineOrder; });
+            entriesOf.emplace(runs[r].first, std::span<const VoucherEntry>(entries.data() + first, end - first));
         }
 
         VatReturnResult result{period, {}, {}};
         for (const VatReturnField field : kVatReturnFields) result.lines[static_cast<std::size_t>(field)].field = field;
-        static const std::vector<VoucherEntry> kNone;
         for (const PeriodVoucher& voucher : vouchers) {
             const auto review = [&](VatReviewReason reason) {
-                result.reviewItems.push_back({voucher.id, voucher.number, voucher.type, voucher.date.date(), reason});
+                result.reviewItems.push_back({voucher.id, voucher.number, voucher.type,
+                                              ColumnTraits<QDateTime>::read(SqlValue(voucher.dateSeconds)).date(), reason});
             };
             if (!voucher.detailRecorded) {
                 review(VatReviewReason::notRecorded);
@@ -151,8 +168,8 @@ VatReturnResult VatReturnRepository::vatReturn(const VatPeriod& period) {
             }
             const bool sales = voucher.type == VoucherType::sales || voucher.type == VoucherType::creditNote;
             const auto found = entriesOf.find(voucher.id);
-            const std::vector<VoucherEntry>& entries = found == entriesOf.end() ? kNone : found->second;
-            const bool misplaced = std::any_of(entries.begin(), entries.end(), [&](const VoucherEntry& e) {
+            const std::span<const VoucherEntry> lines = found == entriesOf.end() ? std::span<const VoucherEntry>() : found->second;
+            const bool misplaced = std::any_of(lines.begin(), lines.end(), [&](const VoucherEntry& e) {
                 return e.vatRole && e.vatTreatment && *e.vatTreatment != VatTreatment::outOfScope &&
                        !boxFor(sales, *e.vatTreatment);
             });
@@ -160,12 +177,12 @@ VatReturnResult VatReturnRepository::vatReturn(const VatPeriod& period) {
                 review(sales ? VatReviewReason::treatmentNotValidForSales : VatReviewReason::treatmentNotValidForPurchases);
                 continue;
             }
-            if (const auto problem = detailProblem(entries)) {
+            if (const auto problem = detailProblem(lines)) {
                 review(*problem);
                 continue;
             }
             const bool note = voucher.type == VoucherType::creditNote || voucher.type == VoucherType::debitNote;
-            for (const VoucherEntry& e : entries) {
+            for (const VoucherEntry& e : lines) {
                 if (!e.vatRole || !e.vatTreatment) continue;
                 // Sales show credits as positive amounts, purchases show debits.
                 const BigInt signedAmount = sales ? BigInt(-e.amountMinor) : e.amountMinor;

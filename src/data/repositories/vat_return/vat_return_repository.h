@@ -4,6 +4,7 @@
 #include "data/repositories/vat_return/vat_return_result.h"
 
 #include <optional>
+#include <span>
 #include <vector>
 
 class AppDatabase;
@@ -19,7 +20,10 @@ public:
 
     // Whether one voucher's taxable lines and VAT lines agree: untreated lines on the taxable
     // side, or posted VAT off its rate by more than one minor unit per line, are a problem.
-    static std::optional<VatReviewReason> detailProblem(const std::vector<VoucherEntry>& entries);
+    static std::optional<VatReviewReason> detailProblem(std::span<const VoucherEntry> entries);
+    static std::optional<VatReviewReason> detailProblem(const std::vector<VoucherEntry>& entries) {
+        return detailProblem(std::span<const VoucherEntry>(entries));
+    }
 
 private:
     BigInt vatLedgerMovement(const VatPeriod& period);
