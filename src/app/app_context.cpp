@@ -1,5 +1,6 @@
 #include "app/app_context.h"
 
+#include "core/platform/in_memory_secret_store.h"
 #include "core/platform/secure_store.h"
 #include "core/preferences/locale_controller.h"
 #include "core/preferences/secure_ui_preference_store.h"
@@ -15,8 +16,9 @@
 #include "features/shell/presentation/workspace/workspace_controller.h"
 
 AppContext::AppContext(UserFolders folders, std::unique_ptr<SecureStore> secureStore,
-                       std::function<QDateTime()> clock)
+                       std::function<QDateTime()> clock, std::unique_ptr<SecretStore> secretStore)
     : folders_(std::move(folders)), clock_(std::move(clock)), secureStore_(std::move(secureStore)),
+      secretStore_(secretStore ? std::move(secretStore) : std::make_unique<InMemorySecretStore>()),
       uiPreferenceStore_(std::make_unique<SecureUiPreferenceStore>(*secureStore_)),
       locale_(std::make_unique<LocaleController>(*uiPreferenceStore_)),
       themeMode_(std::make_unique<ThemeModeController>(*uiPreferenceStore_)),
