@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/secret_store.h"
 #include "core/platform/user_folders.h"
 #include "core/widgets/uncaught_error_notice.h"
 
@@ -18,7 +19,6 @@ class LocaleController;
 class OperatorSessionController;
 class PendingVoucherNarrationController;
 class PreviousSessionController;
-class SecretStore;
 class SecureStore;
 class SecureUiPreferenceStore;
 class ThemeModeController;
