@@ -6,6 +6,7 @@
 #include "core/localization/app_language.h"
 #include "core/platform/file_secure_store.h"
 #include "core/platform/platform_secret_store.h"
+#include "core/platform/secrets_out_of_preferences.h"
 #include "core/preferences/locale_controller.h"
 #include "core/platform/time_zone_setup.h"
 
@@ -77,6 +78,12 @@ int main(int argc, char** argv) {
     });
     AppContext context(folders, std::move(store), [] { return QDateTime::currentDateTime(); }, std::move(secrets));
     contextForPrompt = &context;
+    // The preferences are stored in the clear: e-invoicing entries an earlier version left there move.
+    try {
+        moveSecretsOutOfPreferences(context.secureStore(), context.secretStore());
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Could not move e-invoicing entries out of the preferences:" << error.what();
+    }
     // From here on an error that nothing caught is told in the window instead of ending the program.
     app.installUncaughtErrorNotice(&context.uncaughtErrors());
 
