@@ -11,6 +11,7 @@
 #include "data/providers/pending_voucher_narration_controller.h"
 #include "data/providers/previous_session_controller.h"
 #include "data/repositories/company_repository.h"
+#include "data/repositories/zatca/zatca_credential_store.h"
 #include "features/reports/presentation/report_hub_search_query.h"
 #include "features/shell/presentation/command_palette/command_registry.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
@@ -19,6 +20,7 @@ AppContext::AppContext(UserFolders folders, std::unique_ptr<SecureStore> secureS
                        std::function<QDateTime()> clock, std::unique_ptr<SecretStore> secretStore)
     : folders_(std::move(folders)), clock_(std::move(clock)), secureStore_(std::move(secureStore)),
       secretStore_(secretStore ? std::move(secretStore) : std::make_unique<InMemorySecretStore>()),
+      zatcaCredentials_(std::make_unique<SecureZatcaCredentialStore>(*secretStore_)),
       uiPreferenceStore_(std::make_unique<SecureUiPreferenceStore>(*secureStore_)),
       locale_(std::make_unique<LocaleController>(*uiPreferenceStore_)),
       themeMode_(std::make_unique<ThemeModeController>(*uiPreferenceStore_)),

@@ -21,6 +21,7 @@ class PendingVoucherNarrationController;
 class PreviousSessionController;
 class SecureStore;
 class SecureUiPreferenceStore;
+class ZatcaCredentialStore;
 class ThemeModeController;
 
 // What outlives a company switch, built once per run and handed explicitly to the window and its
@@ -46,6 +47,8 @@ public:
     SecureStore& secureStore() const { return *secureStore_; }
     // Signing keys, certificate secrets and e-invoice chain tips, keyed by company id.
     SecretStore& secretStore() const { return *secretStore_; }
+    // The companies' e-invoicing onboarding records, over the secret store.
+    ZatcaCredentialStore& zatcaCredentials() const { return *zatcaCredentials_; }
     SecureUiPreferenceStore& uiPreferenceStore() const { return *uiPreferenceStore_; }
     LocaleController& locale() const { return *locale_; }
     ThemeModeController& themeMode() const { return *themeMode_; }
@@ -71,6 +74,7 @@ private:
     std::function<QDateTime()> clock_;
     std::unique_ptr<SecureStore> secureStore_;
     std::unique_ptr<SecretStore> secretStore_;
+    std::unique_ptr<ZatcaCredentialStore> zatcaCredentials_;
     std::unique_ptr<SecureUiPreferenceStore> uiPreferenceStore_;
     std::unique_ptr<LocaleController> locale_;
     std::unique_ptr<ThemeModeController> themeMode_;
