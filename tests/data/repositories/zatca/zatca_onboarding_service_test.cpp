@@ -1,3 +1,4 @@
+#include "core/platform/encrypted_file_secret_store.h"
 #include "core/platform/in_memory_secret_store.h"
 #include "data/rbac/access_guard.h"
 #include "data/rbac/permission_denied_exception.h"
@@ -7,7 +8,9 @@
 #include "data/repositories/zatca/zatca_onboarding_exception.h"
 #include "data/repositories/zatca/zatca_onboarding_service.h"
 #include "support/external_tool.h"
+#include "support/temp_folders.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -400,6 +403,38 @@ TEST(ZatcaOnboardingServiceGuardTest, OnlyManagersAndOwnersOnboardAndRemovalWrit
     // The audit row never carries a secret.
     EXPECT_FALSE(payload.contains("secret"));
     EXPECT_FALSE(payload.contains("PRIVATE"));
+}
+
+TEST(ZatcaOnboardingSecretsTest, NoFileTheProgramWroteHoldsTheKeyATokenOrASecret) {
+    TempFolders temp;
+    const QString path = QDir(temp.folders().applicationSupport).filePath(EncryptedFileSecretStore::fileName());
+    const auto passphrase = [](bool) { return std::optional<QString>(QStringLiteral("test passphrase")); };
+    EncryptedFileSecretStore secrets(path, passphrase, {10, 8, 1});
+    SecureZatcaCredentialStore store(secrets);
+    GatewayScript script;
+    ZatcaOnboardingService service([&](ZatcaApiEnvironment) { return std::make_unique<ScriptedGateway>(script); }, store,
+                                   [] { return QDateTime::currentDateTimeUtc(); },
+                                   [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }, nullptr);
+    const ZatcaOnboardingRecord record = service.onboard(4, request(), {});
+
+    QList<QByteArray> secretsWritten{record.complianceCsid.binarySecurityToken.toUtf8(), record.productionCsid->binarySecurityToken.toUtf8(),
+                                     "compliance-secret", "production-secret"};
+    for (const QString& line : record.privateKeyPem.split(u'\n'))
+        if (!line.isEmpty() && !line.startsWith(QLatin1String("-----"))) secretsWritten << line.toLatin1();
+    ASSERT_EQ(secretsWritten.size(), 7);
+    int files = 0;
+    for (QDirIterator it(temp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ++files;
+        for (const QByteArray& secret : secretsWritten) EXPECT_FALSE(bytes.contains(secret)) << file.fileName().toStdString();
+    }
+    EXPECT_GE(files, 1);
+
+    // The next run, with the passphrase, reads the same record back.
+    EncryptedFileSecretStore nextRun(path, passphrase, {10, 8, 1});
+    EXPECT_EQ(SecureZatcaCredentialStore(nextRun).read(4), record);
 }
 
 }  // namespace
