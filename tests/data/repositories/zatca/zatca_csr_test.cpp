@@ -105,13 +105,14 @@ TEST(ZatcaCsrBuilderTest, TheRequestVerifiesWithOpenSslAndCarriesTheTemplateAndT
     const ToolResult text = runTool("openssl", {"req", "-in", csrPath, "-noout", "-text", "-nameopt", "utf8,sep_comma_plus"});
     ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
     const QString shown = QString::fromUtf8(text.out);
-    EXPECT_TRUE(shown.contains(QStringLiteral("Subject: C=SA, OU=Riyadh Branch, O=شركة كلفارو للتجارة, CN=TST-886431145-399999999900003")))
+    EXPECT_TRUE(shown.contains(QStringLiteral("Subject: C=SA,OU=Riyadh Branch,O=شركة كلفارو للتجارة,CN=TST-886431145-399999999900003")))
         << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("TSTZATCA-Code-Signing"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("1.3.6.1.4.1.311.20.2:"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("..TSTZATCA-Code-Signing")));
     EXPECT_TRUE(shown.contains(QStringLiteral("X509v3 Subject Alternative Name")));
-    EXPECT_TRUE(shown.contains(QStringLiteral("DirName:SN=1-Kelvaro|2-Desktop|3-ed22f1d8-e6a2-1118-9b58-d9a8f11e445f, "
-                                              "UID=399999999900003, title=1100, registeredAddress=RRRD2929, "
-                                              "businessCategory=Supply activities")))
+    EXPECT_TRUE(shown.contains(QStringLiteral("DirName:/SN=1-Kelvaro|2-Desktop|3-ed22f1d8-e6a2-1118-9b58-d9a8f11e445f"
+                                              "/UID=399999999900003/title=1100/registeredAddress=RRRD2929"
+                                              "/businessCategory=Supply activities")))
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("ASN1 OID: secp256k1")));
 

@@ -259,7 +259,7 @@ TEST_F(ZatcaOnboardingServiceTest, AnOnboardingStoppedAtEachMilestoneResumesWith
 
     // A check that does not complete: the same, with the gateway's failure as the cause.
     script.refuseCheck = -1;
-    script.failCheck = 7;  // the second document of the next run
+    script.failCheck = 1;  // the second document of the next run
     script.checks.clear();
     const auto incomplete = failureOf([&] { service().resume(7, {}); });
     EXPECT_EQ(incomplete.failure(), ZatcaOnboardingFailure::complianceCheckIncomplete);
