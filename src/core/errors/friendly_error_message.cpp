@@ -202,6 +202,12 @@ QString csrProblemSentence(AppLanguage language, ZatcaCsrProblem problem) {
     return {};
 }
 
+QString csrProblemSentences(AppLanguage language, const QList<ZatcaCsrProblem>& problems) {
+    QStringList sentences;
+    for (const ZatcaCsrProblem problem : problems) sentences.append(csrProblemSentence(language, problem));
+    return sentences.join(u' ');
+}
+
 QString onboardingSentence(AppLanguage language, const ZatcaOnboardingException& error) {
     const bool english = language == AppLanguage::english;
     switch (error.failure()) {
@@ -216,11 +222,8 @@ QString onboardingSentence(AppLanguage language, const ZatcaOnboardingException&
         case ZatcaOnboardingFailure::badOtp:
             return english ? QStringLiteral("The OTP from the Fatoora portal is six digits.")
                            : QStringLiteral("رمز التحقق من بوابة فاتورة مكوّن من ستة أرقام.");
-        case ZatcaOnboardingFailure::detailsInvalid: {
-            QStringList sentences;
-            for (const ZatcaCsrProblem problem : error.problems()) sentences.append(csrProblemSentence(language, problem));
-            return sentences.join(u' ');
-        }
+        case ZatcaOnboardingFailure::detailsInvalid:
+            return csrProblemSentences(language, error.problems());
         case ZatcaOnboardingFailure::complianceCertificateRefused:
             return english ? QStringLiteral("ZATCA did not issue a compliance certificate. Check the OTP has not expired or been used, and that the details match the Fatoora portal.")
                            : QStringLiteral("لم تصدر زاتكا شهادة الامتثال. تأكد أن رمز التحقق لم تنته صلاحيته ولم يُستخدم، وأن البيانات تطابق بوابة فاتورة.");
@@ -302,11 +305,7 @@ QString sentenceForException(AppLanguage language, const std::exception& error) 
         return withAuthorityMessages(gatewaySentence(language, gateway->failure()), gateway->authorityMessages());
     }
     if (const auto* secrets = dynamic_cast<const SecretStoreException*>(&error)) return secretStoreSentence(language, secrets->failure());
-    if (const auto* csr = dynamic_cast<const ZatcaCsrException*>(&error)) {
-        QStringList sentences;
-        for (const ZatcaCsrProblem problem : csr->problems()) sentences.append(csrProblemSentence(language, problem));
-        return sentences.join(u' ');
-    }
+    if (const auto* csr = dynamic_cast<const ZatcaCsrException*>(&error)) return csrProblemSentences(language, csr->problems());
     return closedYearSentence(language, QString::fromUtf8(error.what())).value_or(genericSentence(language));
 }
 

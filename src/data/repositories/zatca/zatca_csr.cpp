@@ -147,25 +147,19 @@ QList<ZatcaCsrProblem> ZatcaCsrInput::problems() const {
     return found;
 }
 
-QStringList ZatcaCsrInput::validate() const {
+QStringList zatcaCsrProblemMessages(const QList<ZatcaCsrProblem>& problems) {
     QStringList messages;
-    for (const ZatcaCsrProblem problem : problems()) messages << zatcaCsrProblemMessage(problem);
+    for (const ZatcaCsrProblem problem : problems) messages << zatcaCsrProblemMessage(problem);
     return messages;
 }
+
+QStringList ZatcaCsrInput::validate() const { return zatcaCsrProblemMessages(problems()); }
 
 ZatcaCsrException::ZatcaCsrException(QList<ZatcaCsrProblem> problems)
-    : std::runtime_error([&] {
-          QStringList messages;
-          for (const ZatcaCsrProblem problem : problems) messages << zatcaCsrProblemMessage(problem);
-          return (QStringLiteral("ZatcaCsrException: ") + messages.join(u' ')).toStdString();
-      }()),
+    : std::runtime_error((QStringLiteral("ZatcaCsrException: ") + zatcaCsrProblemMessages(problems).join(u' ')).toStdString()),
       problems_(std::move(problems)) {}
 
-QStringList ZatcaCsrException::messages() const {
-    QStringList messages;
-    for (const ZatcaCsrProblem problem : problems_) messages << zatcaCsrProblemMessage(problem);
-    return messages;
-}
+QStringList ZatcaCsrException::messages() const { return zatcaCsrProblemMessages(problems_); }
 
 QByteArray ZatcaCsrBuilder::certificationRequestInfo(const ZatcaCsrInput& input, const QByteArray& publicPoint) {
     const QByteArray publicKeyInfo =

@@ -28,6 +28,7 @@ ZatcaEnvironment zatcaCsrEnvironment(ZatcaApiEnvironment environment);
 // The English message of a problem, carried inside ZatcaCsrException; users read the sentences of
 // friendlyErrorMessage instead.
 QString zatcaCsrProblemMessage(ZatcaCsrProblem problem);
+QStringList zatcaCsrProblemMessages(const QList<ZatcaCsrProblem>& problems);
 
 // The details a certificate signing request carries for one e-invoicing unit. Texts go into the
 // request exactly as given: the caller trims them.
