@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs a command inside a D-Bus session of its own, with gnome-keyring-daemon serving the Secret
 # Service and its login keyring unlocked by a test password, so keyring code is tested without
-# touching the user's keyring; the daemon ends with the session's bus. Exits 77 (skipped) only where the tools are missing.
+# touching the user's keyring; the daemon ends with the session's bus. Exits 77 (skipped) only
+# where the tools are missing.
 set -eu
 if ! command -v dbus-run-session >/dev/null 2>&1 || ! command -v gnome-keyring-daemon >/dev/null 2>&1; then
   echo "dbus-run-session or gnome-keyring-daemon is missing (scripts/install-deps installs them): the keyring test is skipped"
