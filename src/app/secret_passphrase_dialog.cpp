@@ -106,6 +106,9 @@ void SecretPassphraseDialog::tryAccept() {
     }
     problem_->setText(problem);
     problem_->show();
+    // Grow to the new line, so the explanation above keeps all its lines.
+    layout()->activate();
+    adjustSize();
     passphrase_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -87,7 +87,8 @@ TEST(SecretPassphraseDialogTest, Screenshots) {
             }
         }
         run.context().themeMode().toggle();
-        QTest::qWait(50);
+        // The window blends into the new theme before the next shots are taken.
+        QTest::qWait(600);
     }
 }
 
