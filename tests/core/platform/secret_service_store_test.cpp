@@ -1,5 +1,8 @@
+#include "core/platform/platform_secret_store.h"
 #include "core/platform/secret_service_store.h"
+#include "support/temp_folders.h"
 
+#include <QFileInfo>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -28,4 +31,16 @@ TEST(SecretServiceStore, KeepsReplacesAndRemovesEntriesInTheKeyring) {
     EXPECT_EQ(store.read(key), std::nullopt);
     EXPECT_EQ(store.read(other), QStringLiteral("kept"));
     store.remove(other);
+
+    // Where a keyring answers, the program keeps its secrets there and writes no file of its own.
+    TempFolders temp;
+    const auto platform = openPlatformSecretStore(temp.folders(), [](bool) -> std::optional<QString> {
+        ADD_FAILURE() << "a passphrase was asked for although a keyring answers";
+        return std::nullopt;
+    });
+    EXPECT_NE(dynamic_cast<SecretServiceStore*>(platform.get()), nullptr);
+    platform->write(key, QStringLiteral("via the platform"));
+    EXPECT_EQ(store.read(key), QStringLiteral("via the platform"));
+    platform->remove(key);
+    EXPECT_FALSE(QFileInfo::exists(temp.folders().applicationSupport));
 }
