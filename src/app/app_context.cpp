@@ -1,5 +1,6 @@
 #include "app/app_context.h"
 
+#include "core/platform/in_memory_secret_store.h"
 #include "core/platform/secure_store.h"
 #include "core/preferences/locale_controller.h"
 #include "core/preferences/secure_ui_preference_store.h"
@@ -10,13 +11,16 @@
 #include "data/providers/pending_voucher_narration_controller.h"
 #include "data/providers/previous_session_controller.h"
 #include "data/repositories/company_repository.h"
+#include "data/repositories/zatca/zatca_credential_store.h"
 #include "features/reports/presentation/report_hub_search_query.h"
 #include "features/shell/presentation/command_palette/command_registry.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
 
 AppContext::AppContext(UserFolders folders, std::unique_ptr<SecureStore> secureStore,
-                       std::function<QDateTime()> clock)
+                       std::function<QDateTime()> clock, std::unique_ptr<SecretStore> secretStore)
     : folders_(std::move(folders)), clock_(std::move(clock)), secureStore_(std::move(secureStore)),
+      secretStore_(secretStore ? std::move(secretStore) : std::make_unique<InMemorySecretStore>()),
+      zatcaCredentials_(std::make_unique<SecureZatcaCredentialStore>(*secretStore_)),
       uiPreferenceStore_(std::make_unique<SecureUiPreferenceStore>(*secureStore_)),
       locale_(std::make_unique<LocaleController>(*uiPreferenceStore_)),
       themeMode_(std::make_unique<ThemeModeController>(*uiPreferenceStore_)),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/secret_store.h"
 #include "core/platform/user_folders.h"
 #include "core/widgets/uncaught_error_notice.h"
 
@@ -20,6 +21,7 @@ class PendingVoucherNarrationController;
 class PreviousSessionController;
 class SecureStore;
 class SecureUiPreferenceStore;
+class ZatcaCredentialStore;
 class ThemeModeController;
 
 // What outlives a company switch, built once per run and handed explicitly to the window and its
@@ -28,8 +30,11 @@ class ThemeModeController;
 // Whatever belongs to one open company fiscal year lives in that year's CompanyScope instead.
 class AppContext {
 public:
+    // `secretStore` holds the e-invoicing secrets; without one they are kept in memory for the run
+    // only, which is what tests want and the program never does (main passes the platform's).
     AppContext(UserFolders folders, std::unique_ptr<SecureStore> secureStore,
-               std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); });
+               std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); },
+               std::unique_ptr<SecretStore> secretStore = nullptr);
     ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
@@ -38,7 +43,12 @@ public:
     QDateTime now() const { return clock_(); }
     const std::function<QDateTime()>& clock() const { return clock_; }
 
+    // The interface preferences, stored in the clear: never a secret.
     SecureStore& secureStore() const { return *secureStore_; }
+    // Signing keys, certificate secrets and e-invoice chain tips, keyed by company id.
+    SecretStore& secretStore() const { return *secretStore_; }
+    // The companies' e-invoicing onboarding records, over the secret store.
+    ZatcaCredentialStore& zatcaCredentials() const { return *zatcaCredentials_; }
     SecureUiPreferenceStore& uiPreferenceStore() const { return *uiPreferenceStore_; }
     LocaleController& locale() const { return *locale_; }
     ThemeModeController& themeMode() const { return *themeMode_; }
@@ -63,6 +73,8 @@ private:
     UserFolders folders_;
     std::function<QDateTime()> clock_;
     std::unique_ptr<SecureStore> secureStore_;
+    std::unique_ptr<SecretStore> secretStore_;
+    std::unique_ptr<ZatcaCredentialStore> zatcaCredentials_;
     std::unique_ptr<SecureUiPreferenceStore> uiPreferenceStore_;
     std::unique_ptr<LocaleController> locale_;
     std::unique_ptr<ThemeModeController> themeMode_;

@@ -2,7 +2,12 @@
 #include "app/kelvaro_app.h"
 #include "app/kelvaro_application.h"
 #include "core/legacy/legacy_install_migration.h"
+#include "app/secret_passphrase_dialog.h"
+#include "core/localization/app_language.h"
 #include "core/platform/file_secure_store.h"
+#include "core/platform/platform_secret_store.h"
+#include "core/platform/secrets_out_of_preferences.h"
+#include "core/preferences/locale_controller.h"
 #include "core/platform/time_zone_setup.h"
 
 #include <QDateTime>
@@ -10,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTextStream>
+#include <QThread>
+#include <QApplication>
 
 namespace {
 
@@ -56,7 +63,27 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         qWarning().noquote() << "Could not move data from the previous product name:" << error.what();
     }
-    AppContext context(folders, std::move(store));
+    // The e-invoicing secrets go to the desktop keyring, or where there is none to a file locked
+    // with a passphrase asked for in the window's language the first time a secret is needed.
+    AppContext* contextForPrompt = nullptr;
+    auto secrets = openPlatformSecretStore(folders, [&contextForPrompt](bool creating) {
+        const AppLanguage language = contextForPrompt ? appLanguageForLocale(contextForPrompt->locale().languageCode())
+                                                      : AppLanguage::english;
+        std::optional<QString> passphrase;
+        // Asked on the window's thread, whichever thread needs the secret.
+        QMetaObject::invokeMethod(
+            qApp, [&] { passphrase = SecretPassphraseDialog::ask(language, creating, QApplication::activeWindow()); },
+            QThread::currentThread() == qApp->thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+        return passphrase;
+    });
+    AppContext context(folders, std::move(store), [] { return QDateTime::currentDateTime(); }, std::move(secrets));
+    contextForPrompt = &context;
+    // The preferences are stored in the clear: e-invoicing entries an earlier version left there move.
+    try {
+        moveSecretsOutOfPreferences(context.secureStore(), context.secretStore());
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Could not move e-invoicing entries out of the preferences:" << error.what();
+    }
     // From here on an error that nothing caught is told in the window instead of ending the program.
     app.installUncaughtErrorNotice(&context.uncaughtErrors());
 

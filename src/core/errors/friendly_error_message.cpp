@@ -11,6 +11,8 @@
 #include "data/repositories/zatca/zatca_api_exception.h"
 #include "data/repositories/zatca/zatca_chain_conflict_exception.h"
 #include "data/repositories/zatca/zatca_onboarding_exception.h"
+#include "core/platform/secret_store.h"
+#include "data/repositories/zatca/zatca_csr.h"
 
 #include <optional>
 #include <string>
@@ -214,6 +216,12 @@ QString csrProblemSentence(AppLanguage language, ZatcaCsrProblem problem) {
     return {};
 }
 
+QString csrProblemSentences(AppLanguage language, const QList<ZatcaCsrProblem>& problems) {
+    QStringList sentences;
+    for (const ZatcaCsrProblem problem : problems) sentences.append(csrProblemSentence(language, problem));
+    return sentences.join(u' ');
+}
+
 QString onboardingSentence(AppLanguage language, const ZatcaOnboardingException& error) {
     const bool english = language == AppLanguage::english;
     switch (error.failure()) {
@@ -228,11 +236,8 @@ QString onboardingSentence(AppLanguage language, const ZatcaOnboardingException&
         case ZatcaOnboardingFailure::badOtp:
             return english ? QStringLiteral("The OTP from the Fatoora portal is six digits.")
                            : QStringLiteral("رمز التحقق من بوابة فاتورة مكوّن من ستة أرقام.");
-        case ZatcaOnboardingFailure::detailsInvalid: {
-            QStringList sentences;
-            for (const ZatcaCsrProblem problem : error.problems()) sentences.append(csrProblemSentence(language, problem));
-            return sentences.join(u' ');
-        }
+        case ZatcaOnboardingFailure::detailsInvalid:
+            return csrProblemSentences(language, error.problems());
         case ZatcaOnboardingFailure::complianceCertificateRefused:
             return english ? QStringLiteral("ZATCA did not issue a compliance certificate. Check the OTP has not expired or been used, and that the details match the Fatoora portal.")
                            : QStringLiteral("لم تصدر زاتكا شهادة الامتثال. تأكد أن رمز التحقق لم تنته صلاحيته ولم يُستخدم، وأن البيانات تطابق بوابة فاتورة.");
@@ -278,6 +283,26 @@ QString gatewaySentence(AppLanguage language, ZatcaApiFailure failure) {
     return {};
 }
 
+// Why the saved e-invoicing secrets could not be used. None of these changed anything.
+QString secretStoreSentence(AppLanguage language, SecretStoreFailure failure) {
+    const bool english = language == AppLanguage::english;
+    switch (failure) {
+        case SecretStoreFailure::wrongPassphrase:
+            return english ? QStringLiteral("That passphrase does not open the saved e-invoicing secrets. Nothing was changed. Enter the passphrase chosen when they were first saved.")
+                           : QStringLiteral("عبارة المرور هذه لا تفتح أسرار الفوترة الإلكترونية المحفوظة. لم يتغير شيء. أدخل عبارة المرور التي اخترتها عند حفظها أول مرة.");
+        case SecretStoreFailure::locked:
+            return english ? QStringLiteral("The saved e-invoicing secrets stay locked until their passphrase is entered. Nothing was changed.")
+                           : QStringLiteral("تبقى أسرار الفوترة الإلكترونية المحفوظة مقفلة حتى تُدخل عبارة المرور. لم يتغير شيء.");
+        case SecretStoreFailure::damaged:
+            return english ? QStringLiteral("The file of saved e-invoicing secrets is damaged or was changed outside Kelvaro, so it was not used. Nothing was changed.")
+                           : QStringLiteral("ملف أسرار الفوترة الإلكترونية المحفوظة تالف أو تغيّر خارج كلفارو، فلم يُستخدم. لم يتغير شيء.");
+        case SecretStoreFailure::unavailable:
+            return english ? QStringLiteral("The saved e-invoicing secrets could not be reached. Nothing was changed. Try again.")
+                           : QStringLiteral("تعذّر الوصول إلى أسرار الفوترة الإلكترونية المحفوظة. لم يتغير شيء. حاول مرة أخرى.");
+    }
+    return genericSentence(language);
+}
+
 // The authority's own messages follow the sentence, after one blank, joined by "; ".
 QString withAuthorityMessages(const QString& sentence, const QStringList& messages) {
     if (messages.isEmpty()) return sentence;
@@ -298,6 +323,8 @@ QString sentenceForException(AppLanguage language, const std::exception& error) 
     if (const auto* gateway = dynamic_cast<const ZatcaApiException*>(&error)) {
         return withAuthorityMessages(gatewaySentence(language, gateway->failure()), gateway->authorityMessages());
     }
+    if (const auto* secrets = dynamic_cast<const SecretStoreException*>(&error)) return secretStoreSentence(language, secrets->failure());
+    if (const auto* csr = dynamic_cast<const ZatcaCsrException*>(&error)) return csrProblemSentences(language, csr->problems());
     return closedYearSentence(language, QString::fromUtf8(error.what())).value_or(genericSentence(language));
 }
 

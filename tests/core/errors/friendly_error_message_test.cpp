@@ -1,3 +1,5 @@
+#include "core/platform/secret_store.h"
+#include "data/repositories/zatca/zatca_csr.h"
 #include "core/errors/friendly_error_message.h"
 
 #include "data/db/app_database.h"
@@ -318,6 +320,28 @@ TEST(FriendlyErrorMessageTest, WritesToAClosedYearAreToldAsSuch) {
         {thrown(QStringLiteral("attempt to write a readonly database")), closedEnglish, closedArabic},
         {thrown(std::string("readonly database")), closedEnglish, closedArabic},
         {std::make_exception_ptr("disk is a readonly database"), closedEnglish, closedArabic},
+    });
+}
+
+TEST(FriendlyErrorMessageTest, TellsWhyTheSavedSecretsCouldNotBeUsed) {
+    const auto secrets = [](SecretStoreFailure failure) {
+        return thrown(SecretStoreException(failure, "developer text naming /home/user/file"));
+    };
+    expectSentences({
+        {secrets(SecretStoreFailure::wrongPassphrase),
+         "That passphrase does not open the saved e-invoicing secrets. Nothing was changed. Enter the passphrase chosen when they were first saved.",
+         "عبارة المرور هذه لا تفتح أسرار الفوترة الإلكترونية المحفوظة. لم يتغير شيء. أدخل عبارة المرور التي اخترتها عند حفظها أول مرة."},
+        {secrets(SecretStoreFailure::locked),
+         "The saved e-invoicing secrets stay locked until their passphrase is entered. Nothing was changed.",
+         "تبقى أسرار الفوترة الإلكترونية المحفوظة مقفلة حتى تُدخل عبارة المرور. لم يتغير شيء."},
+        {secrets(SecretStoreFailure::damaged),
+         "The file of saved e-invoicing secrets is damaged or was changed outside Kelvaro, so it was not used. Nothing was changed.",
+         "ملف أسرار الفوترة الإلكترونية المحفوظة تالف أو تغيّر خارج كلفارو، فلم يُستخدم. لم يتغير شيء."},
+        {secrets(SecretStoreFailure::unavailable),
+         "The saved e-invoicing secrets could not be reached. Nothing was changed. Try again.",
+         "تعذّر الوصول إلى أسرار الفوترة الإلكترونية المحفوظة. لم يتغير شيء. حاول مرة أخرى."},
+        {thrown(ZatcaCsrException({ZatcaCsrProblem::taxpayerName, ZatcaCsrProblem::industry})),
+         "The taxpayer name is required. The industry is required.", "اسم المكلّف مطلوب. النشاط مطلوب."},
     });
 }
 

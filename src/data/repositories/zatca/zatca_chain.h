@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/secure_store.h"
+#include "core/platform/secret_store.h"
 #include "data/repositories/zatca/zatca_api_environment.h"
 
 #include <QString>
@@ -32,12 +32,13 @@ public:
     virtual void write(const QString& chain, const ZatcaChainTip& tip) = 0;
 };
 
-// Chain tips of one company in the per-user secure store, outside every company file, so all
-// fiscal years of the company and a restored older copy continue the same chains. A malformed
+// Chain tips of one company in the per-user secret store, outside every company file, so all
+// fiscal years of the company and a restored older copy continue the same chains. They live with
+// the signing key rather than among the preferences, which are stored in the clear. A malformed
 // stored value reads as no tip; errors of the store itself reach the caller.
 class SecureZatcaChainTipStore : public ZatcaChainTipStore {
 public:
-    SecureZatcaChainTipStore(SecureStore& store, std::int64_t companyId) : store_(store), companyId_(companyId) {}
+    SecureZatcaChainTipStore(SecretStore& store, std::int64_t companyId) : store_(store), companyId_(companyId) {}
 
     std::optional<ZatcaChainTip> read(const QString& chain) override;
     void write(const QString& chain, const ZatcaChainTip& tip) override;
@@ -45,6 +46,6 @@ public:
     QString key(const QString& chain) const;
 
 private:
-    SecureStore& store_;
+    SecretStore& store_;
     std::int64_t companyId_;
 };

@@ -13,6 +13,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/obj_mac.h>
+#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <array>
@@ -216,6 +217,23 @@ QByteArray ZatcaEcdsa::sign(const QByteArray& message, const ZatcaSecretScalar& 
         return Der::unsignedValue(bytes);
     };
     return Der::sequence({Der::integer(toBig(r.get())), Der::integer(toBig(s.get()))});
+}
+
+ZatcaSecretScalar ZatcaEcdsa::generatePrivateScalar() {
+    const auto group = curve();
+    const BIGNUM* n = EC_GROUP_get0_order(group.get());
+    QByteArray candidate(32, '\0');
+    Bn d = secureBn();
+    // Rejection sampling: a draw of zero or at least n (odds about 2^-128) is drawn again.
+    for (;;) {
+        if (RAND_priv_bytes(reinterpret_cast<unsigned char*>(candidate.data()), 32) != 1) {
+            OPENSSL_cleanse(candidate.data(), 32);
+            throw std::runtime_error("the random generator failed");
+        }
+        BN_bin2bn(reinterpret_cast<const unsigned char*>(candidate.constData()), 32, d.get());
+        if (!BN_is_zero(d.get()) && BN_cmp(d.get(), n) < 0) break;
+    }
+    return ZatcaSecretScalar(std::move(candidate));
 }
 
 QByteArray ZatcaEcdsa::publicPoint(const ZatcaSecretScalar& key) {

@@ -34,6 +34,10 @@ public:
     // is kept as computed, whichever half of the group order it lies in.
     static QByteArray sign(const QByteArray& message, const ZatcaSecretScalar& key);
 
+    // A new private scalar, uniform in 1 … n − 1, from OpenSSL's private DRBG (RAND_priv_bytes);
+    // every candidate drawn is wiped.
+    static ZatcaSecretScalar generatePrivateScalar();
+
     // The uncompressed public point (65 bytes) of a private scalar.
     static QByteArray publicPoint(const ZatcaSecretScalar& key);
 };

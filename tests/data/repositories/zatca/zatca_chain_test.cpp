@@ -1,6 +1,6 @@
 #include "data/repositories/zatca/zatca_chain.h"
 #include "data/repositories/zatca/zatca_invoice_input.h"
-#include "support/in_memory_secure_store.h"
+#include "core/platform/in_memory_secret_store.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ TEST(ZatcaChainTest, NamesAndRealChains) {
 }
 
 TEST(SecureZatcaChainTipStoreTest, WritesCompactJsonUnderTheCompanysKey) {
-    InMemorySecureStore secure;
+    InMemorySecretStore secure;
     SecureZatcaChainTipStore company3(secure, 3);
     SecureZatcaChainTipStore company4(secure, 4);
     company3.write("production", {5, "abc="});
@@ -31,7 +31,7 @@ TEST(SecureZatcaChainTipStoreTest, WritesCompactJsonUnderTheCompanysKey) {
 }
 
 TEST(SecureZatcaChainTipStoreTest, MalformedValuesReadAsNoTipAndStoreErrorsPropagate) {
-    InMemorySecureStore secure;
+    InMemorySecretStore secure;
     SecureZatcaChainTipStore store(secure, 1);
     const std::vector<const char*> malformed{"not json", "[1]", R"({"icv": "5", "hash": "x"})", R"({"icv": 5})",
                                              R"({"icv": 5.5, "hash": "x"})", "", "null"};

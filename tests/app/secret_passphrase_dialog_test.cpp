@@ -1,0 +1,95 @@
+#include "app/secret_passphrase_dialog.h"
+#include "core/preferences/locale_controller.h"
+#include "core/preferences/theme_mode_controller.h"
+#include "support/test_app_window.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void typeKeys(QWidget* field, const QString& text) {
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+TEST(SecretPassphraseDialogTest, ChoosingAPassphraseTakesTheSameTextTwice) {
+    TestAppWindow run;
+    run.show();
+    SecretPassphraseDialog dialog(AppLanguage::english, true, &run.window());
+    dialog.open();
+    QTRY_VERIFY(dialog.passphraseField()->hasFocus());
+    EXPECT_EQ(dialog.passphraseField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.repeatField()->echoMode(), QLineEdit::Password);
+
+    QTest::keyClick(dialog.passphraseField(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.problemText(), "Enter the passphrase.");
+
+    typeKeys(dialog.passphraseField(), "correct horse");
+    QTest::keyClick(dialog.passphraseField(), Qt::Key_Tab);
+    QTRY_VERIFY(dialog.repeatField()->hasFocus());
+    typeKeys(dialog.repeatField(), "correct hose");
+    QTest::keyClick(dialog.repeatField(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.problemText(), "The two passphrases differ. Type the same one twice.");
+    run.shoot("secret_passphrase_choose_mismatch_en_dark", &dialog);
+
+    dialog.repeatField()->clear();
+    typeKeys(dialog.repeatField(), "correct horse");
+    QTest::keyClick(dialog.repeatField(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.passphraseField()->text(), "correct horse");
+}
+
+TEST(SecretPassphraseDialogTest, AskGivesThePassphraseOrNothingWhenCancelled) {
+    TestAppWindow run;
+    run.show();
+    // The answer is typed once the dialog is up, as the user would.
+    QTimer::singleShot(50, [] {
+        auto* dialog = qobject_cast<SecretPassphraseDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->repeatField(), nullptr);
+        EXPECT_EQ(dialog->layoutDirection(), Qt::RightToLeft);
+        EXPECT_EQ(dialog->windowTitle(), "فتح أسرار الفوترة الإلكترونية");
+        typeKeys(dialog->passphraseField(), "عبارة سرية");
+        QTest::keyClick(dialog->passphraseField(), Qt::Key_Return);
+    });
+    EXPECT_EQ(SecretPassphraseDialog::ask(AppLanguage::arabic, false, &run.window()), QStringLiteral("عبارة سرية"));
+
+    QTimer::singleShot(50, [] {
+        auto* dialog = qobject_cast<SecretPassphraseDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        typeKeys(dialog->passphraseField(), "typed then abandoned");
+        QTest::keyClick(dialog->passphraseField(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(SecretPassphraseDialog::ask(AppLanguage::english, false, &run.window()), std::nullopt);
+}
+
+TEST(SecretPassphraseDialogTest, Screenshots) {
+    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
+    TestAppWindow run;
+    run.show();
+    for (const bool dark : {true, false}) {
+        for (const AppLanguage language : {AppLanguage::english, AppLanguage::arabic}) {
+            for (const bool creating : {true, false}) {
+                SecretPassphraseDialog dialog(language, creating, &run.window());
+                dialog.open();
+                QTRY_VERIFY(dialog.passphraseField()->hasFocus());
+                typeKeys(dialog.passphraseField(), "abc");
+                QTest::keyClick(dialog.passphraseField(), Qt::Key_Return);
+                run.shoot(QStringLiteral("secret_passphrase_%1_%2_%3")
+                              .arg(creating ? "choose" : "unlock", language == AppLanguage::english ? "en" : "ar", dark ? "dark" : "light"),
+                          &dialog);
+                dialog.reject();
+            }
+        }
+        run.context().themeMode().toggle();
+        // The window blends into the new theme before the next shots are taken.
+        QTest::qWait(600);
+    }
+}
+
+}  // namespace
