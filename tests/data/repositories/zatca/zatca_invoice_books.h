@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/in_memory_secret_store.h"
+
 #include "data/rbac/access_guard.h"
 #include "data/repositories/books_fixture.h"
 #include "data/repositories/zatca/zatca_canonicalizer.h"
@@ -84,7 +86,7 @@ public:
     std::optional<std::int64_t> signedIn;
     QDateTime now{QDate(2025, 3, 31), QTime(10, 0)};
     AccessGuard guard{db(), [this] { return signedIn; }, [this] { return now; }};
-    InMemorySecureStore secure;
-    SecureZatcaChainTipStore tips{secure, 1};
+    InMemorySecretStore secrets;
+    SecureZatcaChainTipStore tips{secrets, 1};
     ZatcaInvoiceRepository repository{db(), &guard, &tips, [this] { return now; }};
 };

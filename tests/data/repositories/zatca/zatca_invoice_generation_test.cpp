@@ -172,10 +172,10 @@ TEST(ZatcaInvoiceGenerationTest, AFailedGenerationKeepsNothingAndLeavesTheTipAlo
 
     // A viewer is refused before the tip is even read.
     books.signedIn = books.viewer;
-    books.secure.setFailing(true);
+    books.secrets.setFailing(true);
     EXPECT_THROW(books.repository.generateAndPersistInvoice(ZatcaInvoiceBooks::inputFor(voucherId), std::nullopt),
                  PermissionDeniedException);
-    books.secure.setFailing(false);
+    books.secrets.setFailing(false);
     unchanged();
 
     // After all of that the chain goes on from the legacy row, which it now adopts.
