@@ -11,7 +11,9 @@
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/fixed_asset_repository.h"
 #include "data/repositories/ledger_repository.h"
+#include "data/repositories/manufacturing_repository.h"
 #include "data/repositories/operator_repository.h"
+#include "data/repositories/physical_stock_repository.h"
 #include "data/repositories/recurring_voucher_repository.h"
 #include "data/repositories/reference_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
@@ -26,7 +28,7 @@ CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, Oper
 
 CompanyScope::~CompanyScope() {
     if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_ &&
-        !vouchers_ && !referenceVouchers_ && !recurringVouchers_) {
+        !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !physicalStock_ && !manufacturing_) {
         return;
     }
     // A job of a screen that has gone may still be running against these repositories; an empty
@@ -122,4 +124,14 @@ RecurringVoucherRepository& CompanyScope::recurringVouchers() {
         recurringVouchers_ = std::make_unique<RecurringVoucherRepository>(database(), vouchers(), &accessGuard(), clock_);
     }
     return *recurringVouchers_;
+}
+
+PhysicalStockRepository& CompanyScope::physicalStock() {
+    if (!physicalStock_) physicalStock_ = std::make_unique<PhysicalStockRepository>(database(), accessGuard(), clock_);
+    return *physicalStock_;
+}
+
+ManufacturingRepository& CompanyScope::manufacturing() {
+    if (!manufacturing_) manufacturing_ = std::make_unique<ManufacturingRepository>(database(), accessGuard(), clock_);
+    return *manufacturing_;
 }

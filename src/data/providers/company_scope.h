@@ -19,7 +19,9 @@ class CostCentreRepository;
 class CurrencyRepository;
 class FixedAssetRepository;
 class LedgerRepository;
+class ManufacturingRepository;
 class OperatorRepository;
+class PhysicalStockRepository;
 class RecurringVoucherRepository;
 class ReferenceVoucherRepository;
 class ReportsRepository;
@@ -68,6 +70,8 @@ public:
     ApprovalRepository& approvals();
     ReferenceVoucherRepository& referenceVouchers();
     RecurringVoucherRepository& recurringVouchers();
+    PhysicalStockRepository& physicalStock();
+    ManufacturingRepository& manufacturing();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -89,4 +93,6 @@ private:
     std::unique_ptr<ApprovalRepository> approvals_;
     std::unique_ptr<ReferenceVoucherRepository> referenceVouchers_;
     std::unique_ptr<RecurringVoucherRepository> recurringVouchers_;
+    std::unique_ptr<PhysicalStockRepository> physicalStock_;
+    std::unique_ptr<ManufacturingRepository> manufacturing_;
 };
