@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/money/big_int.h"
+#include "core/widgets/styled_label.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+class QDateEdit;
+class QWidget;
+
+// Pieces the count and manufacturing panels share.
+namespace stock_panel_parts {
+
+// A whole number in Western digits with an optional sign and surrounding blanks; none for any
+// other text (Arabic-Indic digits included, so that what is recorded is what the field shows).
+std::optional<BigInt> readWholeNumber(const QString& text);
+
+// A day picker showing year-month-day in both languages, from 1 January 2000 up to `lastDay`,
+// with a calendar that opens from the keyboard (Alt+Down or F4) or the mouse.
+QDateEdit* dayField(const QDate& day, const QDate& lastDay, const QString& name, QWidget* parent);
+
+// "2025-03-07", kept in its written order inside right-to-left text.
+QString dayText(const QDate& day);
+
+// The message lines under a form: refusals in the danger colour, outcomes in the success colour.
+StyledLabel::StylePicker dangerStyle();
+StyledLabel::StylePicker successStyle();
+// Sets the line's text and hides it while empty.
+void setMessage(StyledLabel* line, const QString& text);
+
+}  // namespace stock_panel_parts
