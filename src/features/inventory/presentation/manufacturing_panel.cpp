@@ -7,6 +7,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/screen_parts.h"
 #include "core/widgets/scrolled_column.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -65,15 +66,6 @@ QLineEdit* lineField(const QString& name, const QString& text, QWidget* parent) 
     return field;
 }
 
-void clearLayout(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 }  // namespace
 
@@ -239,7 +231,7 @@ ManufacturingPanel::ManufacturingPanel(AppContext& context, CompanyScope& scope,
 ManufacturingPanel::~ManufacturingPanel() = default;
 
 void ManufacturingPanel::rebuild() {
-    clearLayout(stateLayout_);
+    screen_parts::clear(stateLayout_);
     const AppLocalizations& l = AppLocalizations::require(this);
     const auto alone = [this](QWidget* widget) {
         stateLayout_->addWidget(widget, 0, Qt::AlignHCenter);
@@ -416,7 +408,7 @@ void ManufacturingPanel::loadHistory() {
 }
 
 void ManufacturingPanel::showHistory() {
-    clearLayout(historyRows_);
+    screen_parts::clear(historyRows_);
     const AppLocalizations& l = AppLocalizations::require(this);
     if (history_.error()) return historyRows_->addWidget(new ErrorState(history_.error(), historyPart_));
     if (!history_.isLoaded()) return historyRows_->addWidget(new ProgressRing(historyPart_), 0, Qt::AlignHCenter);
@@ -451,7 +443,7 @@ void ManufacturingPanel::clearMessages() {
 }
 
 void ManufacturingPanel::showShortfalls(const std::vector<QString>& lines) {
-    clearLayout(shortfalls_);
+    screen_parts::clear(shortfalls_);
     for (const QString& text : lines) {
         auto* line = new StyledLabel(text, dangerStyle(), form_);
         line->setObjectName(QStringLiteral("shortfall"));
@@ -599,11 +591,7 @@ QString ManufacturingPanel::itemName(std::int64_t id) const {
 }
 
 QString ManufacturingPanel::locationName(std::int64_t id) const {
-    if (!locations_.isLoaded()) return {};
-    for (const Godown& godown : *locations_) {
-        if (godown.id == id) return godown.name;
-    }
-    return {};
+    return locations_.isLoaded() ? locationNameIn(*locations_, id) : QString();
 }
 
 QStringList ManufacturingPanel::rowTexts() const {
@@ -629,13 +617,7 @@ QStringList ManufacturingPanel::shortfallTexts() const {
 QString ManufacturingPanel::successText() const { return success_->text(); }
 QString ManufacturingPanel::bomHintText() const { return bomHint_->isHidden() ? QString() : bomHint_->text(); }
 
-QStringList ManufacturingPanel::historyTexts() const {
-    QStringList texts;
-    for (int i = 0; i < historyRows_->count(); ++i) {
-        if (QWidget* w = historyRows_->itemAt(i)->widget(); w && w->property("rowText").isValid()) texts << w->property("rowText").toString();
-    }
-    return texts;
-}
+QStringList ManufacturingPanel::historyTexts() const { return screen_parts::rowTexts(historyRows_); }
 
 QString ManufacturingPanel::placeholderText() const {
     auto* placeholder = state_->findChild<StyledLabel*>(QStringLiteral("placeholder"));

@@ -7,6 +7,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/db/books_revision.h"
@@ -342,10 +343,7 @@ PhysicalStockPanel::PhysicalStockPanel(AppContext& context, CompanyScope& scope,
 PhysicalStockPanel::~PhysicalStockPanel() = default;
 
 void PhysicalStockPanel::rebuild() {
-    while (QLayoutItem* item = stateLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    screen_parts::clear(stateLayout_);
     const AppLocalizations& l = AppLocalizations::require(this);
     const auto centred = [this](QWidget* widget) {
         stateLayout_->addWidget(widget, 1, Qt::AlignCenter);
@@ -397,10 +395,7 @@ void PhysicalStockPanel::watchBookLines(bool newKey) {
 }
 
 void PhysicalStockPanel::showBookLines() {
-    while (QLayoutItem* item = bookStateLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    screen_parts::clear(bookStateLayout_);
     if (bookLines_.error()) {
         bookStateLayout_->addWidget(new ErrorState(bookLines_.error(), bookState_), 1, Qt::AlignCenter);
         bookPages_->setCurrentWidget(bookState_);
@@ -428,10 +423,7 @@ void PhysicalStockPanel::loadHistory() {
 }
 
 void PhysicalStockPanel::showHistory() {
-    while (QLayoutItem* item = historyRows_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    screen_parts::clear(historyRows_);
     QWidget* column = historyRows_->parentWidget();
     const AppLocalizations& l = AppLocalizations::require(this);
     if (history_.error()) {
@@ -571,11 +563,7 @@ void PhysicalStockPanel::record() {
 }
 
 QString PhysicalStockPanel::locationName(std::int64_t id) const {
-    if (!locations_.isLoaded()) return {};
-    for (const Godown& godown : *locations_) {
-        if (godown.id == id) return godown.name;
-    }
-    return {};
+    return locations_.isLoaded() ? locationNameIn(*locations_, id) : QString();
 }
 
 QStringList PhysicalStockPanel::gridTexts() const {
@@ -596,13 +584,7 @@ QString PhysicalStockPanel::differenceTone(std::int64_t itemId) const {
 QString PhysicalStockPanel::errorText() const { return error_->text(); }
 QString PhysicalStockPanel::successText() const { return success_->text(); }
 
-QStringList PhysicalStockPanel::historyTexts() const {
-    QStringList rows;
-    for (int i = 0; i < historyRows_->count(); ++i) {
-        if (QWidget* w = historyRows_->itemAt(i)->widget(); w && w->property("rowText").isValid()) rows << w->property("rowText").toString();
-    }
-    return rows;
-}
+QStringList PhysicalStockPanel::historyTexts() const { return screen_parts::rowTexts(historyRows_); }
 
 QString PhysicalStockPanel::hintText() const {
     auto* hint = state_->findChild<StyledLabel*>(QStringLiteral("hint"));

@@ -42,6 +42,13 @@ StyledLabel::StylePicker successStyle() {
     return [](const AppTheme& t) { return t.typography().body.withColor(t.semantic().success); };
 }
 
+QString locationNameIn(const std::vector<Godown>& locations, std::int64_t id) {
+    for (const Godown& godown : locations) {
+        if (godown.id == id) return godown.name;
+    }
+    return {};
+}
+
 void setMessage(StyledLabel* line, const QString& text) {
     line->setText(text);
     line->setVisible(!text.isEmpty());

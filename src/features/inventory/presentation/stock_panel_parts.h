@@ -2,11 +2,14 @@
 
 #include "core/money/big_int.h"
 #include "core/widgets/styled_label.h"
+#include "data/db/tables/godowns_table.h"
 
 #include <QDate>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 class QDateEdit;
 class QWidget;
@@ -28,6 +31,9 @@ QString dayText(const QDate& day);
 // The message lines under a form: refusals in the danger colour, outcomes in the success colour.
 StyledLabel::StylePicker dangerStyle();
 StyledLabel::StylePicker successStyle();
+// The location's name; empty when it is not in the list.
+QString locationNameIn(const std::vector<Godown>& locations, std::int64_t id);
+
 // Sets the line's text and hides it while empty.
 void setMessage(StyledLabel* line, const QString& text);
 
