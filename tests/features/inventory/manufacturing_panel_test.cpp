@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <QPushButton>
-#include <QToolButton>
 
 namespace {
 
@@ -84,7 +83,7 @@ TEST_F(ManufacturingPanelTest, RecordsARunFilledFromTheBillOfMaterials) {
     EXPECT_TRUE(panel->labourField()->text().isEmpty());
     EXPECT_TRUE(panel->narrationField()->text().isEmpty());
     QTRY_COMPARE(panel->runNumberField()->text(), QStringLiteral("MFG-2"));
-    QTRY_COMPARE(panel->historyTexts(), QStringList({QStringLiteral("MFG-1 · ") + leftToRightRun(QStringLiteral("2025-06-15")) +
+    QTRY_COMPARE(panel->historyTexts(), QStringList({QStringLiteral("MFG-1 · 2025-06-15") +
                                                      QStringLiteral(" · 30 × Cake")}));
     const ProductionRun run = db().productionRuns().selectSingle(QStringLiteral("WHERE run_number = 'MFG-1'"));
     EXPECT_EQ(run.additionalCostMinor, 1250);

@@ -116,7 +116,7 @@ TEST_F(PhysicalStockPanelTest, CountsFromTheKeyboardAndListsWhatEachCountFound) 
     EXPECT_TRUE(panel->narrationField()->text().isEmpty());
     // The books now hold what was counted, and the history shows the count first.
     QTRY_COMPARE(panel->gridTexts(), QStringList({"Bolts | 0 |  | ", "Nuts | 9 |  | ", "Washers | 0 |  | "}));
-    QTRY_COMPARE(panel->historyTexts().value(0), QString(QStringLiteral("PS-4 · ") + leftToRightRun(QStringLiteral("2025-06-15")) +
+    QTRY_COMPARE(panel->historyTexts().value(0), QString(QStringLiteral("PS-4 · 2025-06-15") +
                                                          QStringLiteral(" · Main | 5 short, 1 over")));
     EXPECT_EQ(count(QStringLiteral("physical_stock_counts")), 4);
     shoot(QStringLiteral("physical_stock_recorded_en_light"));
@@ -168,7 +168,7 @@ TEST_F(PhysicalStockPanelTest, ArabicAndDarkScreens) {
     for (const bool dark : {false, true}) {
         PhysicalStockPanel* panel = openPanel(true, dark);
         QTRY_VERIFY(panel->bookLinesLoaded() && panel->historyLoaded());
-        QTRY_COMPARE(panel->historyTexts().value(0), QString(QStringLiteral("PS-1 · ") + leftToRightRun(QStringLiteral("2025-06-01")) +
+        QTRY_COMPARE(panel->historyTexts().value(0), QString(QStringLiteral("PS-1 · 2025-06-01") +
                                                              QStringLiteral(" · المستودع الرئيسي | عجز 2، زيادة 0")));
         typeCounted(panel, 0, QStringLiteral("1"));
         QTRY_COMPARE(panel->gridTexts().value(0), QStringLiteral("براغي | 3 | 1 | -2"));

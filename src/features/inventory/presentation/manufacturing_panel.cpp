@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "core/errors/friendly_error_message.h"
 #include "core/money/money.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
@@ -24,7 +25,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace stock_panel_parts;
@@ -197,10 +198,10 @@ ManufacturingPanel::ManufacturingPanel(AppContext& context, CompanyScope& scope,
     historyLayout->setContentsMargins(0, 8, 0, 0);
     historyHeading_ = new StyledLabel(TextStyles::bodyStrong(), historyPart_);
     historyLayout->addWidget(historyHeading_);
-    auto* divider = new QFrame(historyPart_);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    historyLayout->addWidget(divider);
+    divider_ = new QFrame(historyPart_);
+    divider_->setFrameShape(QFrame::HLine);
+    divider_->setFrameShadow(QFrame::Plain);
+    historyLayout->addWidget(divider_);
     historyRows_ = new QVBoxLayout;
     historyRows_->setSpacing(4);
     historyLayout->addLayout(historyRows_);
@@ -345,11 +346,11 @@ void ManufacturingPanel::addRow(std::optional<std::int64_t> itemId, std::optiona
     row.fromField->setLabel(l.text("From", "من"));
     row.fromField->setVisible(!billOfMaterials_);
     line->addWidget(row.fromField, 2);
-    row.remove = new QToolButton(row.widget);
+    row.remove = new QPushButton(QStringLiteral("✕"), row.widget);
     row.remove->setObjectName(QStringLiteral("removeComponent"));
-    row.remove->setText(QStringLiteral("✕"));
     row.remove->setToolTip(l.text("Delete", "حذف"));
-    row.remove->setAutoRaise(true);
+    row.remove->setProperty("variant", QStringLiteral("text"));
+    row.remove->setAutoDefault(false);
     line->addWidget(row.remove, 0, Qt::AlignBottom);
     QWidget* key = row.widget;
     connect(row.component, &QComboBox::currentIndexChanged, this, [this, key](int index) {
@@ -362,7 +363,7 @@ void ManufacturingPanel::addRow(std::optional<std::int64_t> itemId, std::optiona
             if (r.widget == key && index >= 0) r.godownId = r.from->itemData(index).toLongLong();
         }
     });
-    connect(row.remove, &QToolButton::clicked, this, [this, key] { retireRow(key); });
+    connect(row.remove, &QPushButton::clicked, this, [this, key] { retireRow(key); });
     fillRowChoices(row);
     rowsLayout_->addWidget(row.widget);
     rows_.push_back(row);
@@ -422,10 +423,10 @@ void ManufacturingPanel::showHistory() {
     const QString dot = QStringLiteral(" · ");
     for (const ProductionRunSummary& summary : *history_) {
         const ProductionRun& run = summary.run;
-        const QString text = run.runNumber + dot + dayText(run.runDate.date()) + dot + bigIntToString(run.quantityMinor) +
-                             QStringLiteral(" × ") + itemName(run.finishedItemId);
+        const QString text = leftToRight(run.runNumber) + dot + dayText(run.runDate.date()) + dot +
+                             leftToRight(bigIntToString(run.quantityMinor)) + QStringLiteral(" × ") + itemName(run.finishedItemId);
         auto* line = new StyledLabel(text, TextStyles::body(), historyPart_);
-        line->setProperty("rowText", text);
+        line->setProperty("rowText", withoutDirectionMarks(text));
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         historyRows_->addWidget(line);
     }
@@ -627,6 +628,14 @@ QString ManufacturingPanel::placeholderText() const {
 void ManufacturingPanel::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
     runMode_->setText(l.text("Production run", "أمر إنتاج"));
+    // The chosen mode is the filled button, the other an outline.
+    for (QPushButton* button : {runMode_, bomMode_}) {
+        const QVariant variant = button->isChecked() ? QVariant() : QVariant(QStringLiteral("outlined"));
+        if (button->property("variant") == variant) continue;
+        button->setProperty("variant", variant);
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
     bomMode_->setText(l.text("Bill of materials", "قائمة المواد"));
     itemField_->setLabel(l.text("Item made", "الصنف المُنتَج"));
     batchField_->setLabel(l.text("Makes this many", "الكمية الناتجة من الدفعة"));
@@ -654,6 +663,7 @@ void ManufacturingPanel::retranslate() {
     main_->setText(busy_ ? l.text("Recording…", "جارٍ التسجيل…")
                          : billOfMaterials_ ? l.text("Save bill of materials", "حفظ قائمة المواد") : l.text("Record run", "تسجيل أمر الإنتاج"));
     historyHeading_->setText(l.text("Earlier runs", "أوامر الإنتاج السابقة"));
+    divider_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::of(this).scheme().outline.name()));
     batchLine_->setVisible(billOfMaterials_);
     runLines_->setVisible(!billOfMaterials_);
     costLines_->setVisible(!billOfMaterials_);

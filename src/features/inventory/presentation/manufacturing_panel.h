@@ -15,9 +15,9 @@ class ChoiceBox;
 class CompanyScope;
 class FormField;
 class QDateEdit;
+class QFrame;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 class QVBoxLayout;
 class StyledLabel;
 
@@ -39,7 +39,7 @@ public:
         QLineEdit* quantity = nullptr;
         FormField* fromField = nullptr;
         ChoiceBox* from = nullptr;
-        QToolButton* remove = nullptr;
+        QPushButton* remove = nullptr;
         std::optional<std::int64_t> itemId;
         std::optional<std::int64_t> godownId;
     };
@@ -150,5 +150,6 @@ private:
     QPushButton* main_;
     QWidget* historyPart_;
     StyledLabel* historyHeading_;
+    QFrame* divider_;
     QVBoxLayout* historyRows_;
 };

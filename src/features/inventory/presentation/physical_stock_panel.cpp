@@ -47,6 +47,15 @@ public:
     std::function<void()> onEdited;
 
     void setLines(std::vector<PhysicalStockBookLine> lines) {
+        // The same items in the same order: only the figures change, and an open counted field
+        // stays open.
+        const bool sameItems = std::equal(lines.begin(), lines.end(), lines_.begin(), lines_.end(),
+                                          [](const PhysicalStockBookLine& a, const PhysicalStockBookLine& b) { return a.item.id == b.item.id; });
+        if (sameItems) {
+            lines_ = std::move(lines);
+            if (!lines_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
+            return;
+        }
         beginResetModel();
         lines_ = std::move(lines);
         for (const PhysicalStockBookLine& line : lines_) {
@@ -60,6 +69,10 @@ public:
     }
     void setHeaders(QStringList headers) {
         headers_ = std::move(headers);
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount_ - 1);
+    }
+    void setRightToLeft(bool rightToLeft) {
+        rightToLeft_ = rightToLeft;
         emit headerDataChanged(Qt::Horizontal, 0, columnCount_ - 1);
     }
     void setColours(const QColor& danger, const QColor& success) {
@@ -109,9 +122,12 @@ public:
             case Qt::EditRole:
                 switch (index.column()) {
                     case itemColumn: return line.item.name;
-                    case bookColumn: return bigIntToString(line.bookQuantityMinor);
+                    case bookColumn: return leftToRight(bigIntToString(line.bookQuantityMinor));
                     case countedColumn: return counted_.at(line.item.id);
-                    default: return differenceText(index.row());
+                    default: {
+                        const QString difference = differenceText(index.row());
+                        return difference.isEmpty() ? difference : leftToRight(difference);
+                    }
                 }
             case Qt::TextAlignmentRole:
                 if (index.column() == bookColumn || index.column() == differenceColumn) {
@@ -147,8 +163,9 @@ public:
         if (orientation != Qt::Horizontal) return {};
         if (role == Qt::DisplayRole) return headers_.value(section);
         if (role == Qt::TextAlignmentRole) {
+            // The header lays its captions out as given, so the ends are set for the direction.
             const bool atEnd = section == bookColumn || section == differenceColumn;
-            return int((atEnd ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter);
+            return int((atEnd != rightToLeft_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         }
         return {};
     }
@@ -160,6 +177,7 @@ private:
     QStringList headers_;
     QColor danger_;
     QColor success_;
+    bool rightToLeft_ = false;
 };
 
 namespace {
@@ -311,10 +329,10 @@ PhysicalStockPanel::PhysicalStockPanel(AppContext& context, CompanyScope& scope,
 
     historyHeading_ = new StyledLabel(TextStyles::bodyStrong(), form_);
     layout->addWidget(historyHeading_);
-    auto* divider = new QFrame(form_);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    layout->addWidget(divider);
+    divider_ = new QFrame(form_);
+    divider_->setFrameShape(QFrame::HLine);
+    divider_->setFrameShadow(QFrame::Plain);
+    layout->addWidget(divider_);
     auto* historyScroll = new QScrollArea(form_);
     historyScroll->setFrameShape(QFrame::NoFrame);
     historyScroll->setWidgetResizable(true);
@@ -450,13 +468,13 @@ void PhysicalStockPanel::showHistory() {
             if (d.countedQuantityMinor < d.bookQuantityMinor) shortBy += d.bookQuantityMinor - d.countedQuantityMinor;
             if (d.countedQuantityMinor > d.bookQuantityMinor) overBy += d.countedQuantityMinor - d.bookQuantityMinor;
         }
-        const QString left = summary.count.countNumber + dot + dayText(summary.count.countDate.date()) + dot +
+        const QString left = leftToRight(summary.count.countNumber) + dot + dayText(summary.count.countDate.date()) + dot +
                              locationName(summary.count.godownId);
         const QString right = l.isEnglish()
                                   ? bigIntToString(shortBy) + QStringLiteral(" short, ") + bigIntToString(overBy) + QStringLiteral(" over")
                                   : QStringLiteral("عجز ") + bigIntToString(shortBy) + QStringLiteral("، زيادة ") + bigIntToString(overBy);
         auto* row = new QWidget(column);
-        row->setProperty("rowText", left + QStringLiteral(" | ") + right);
+        row->setProperty("rowText", withoutDirectionMarks(left + QStringLiteral(" | ") + right));
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto* name = new StyledLabel(left, TextStyles::body(), row);
@@ -570,7 +588,9 @@ QStringList PhysicalStockPanel::gridTexts() const {
     QStringList rows;
     for (int row = 0; row < model_->rowCount(); ++row) {
         QStringList cells;
-        for (int column = 0; column < model_->columnCount(); ++column) cells << model_->index(row, column).data().toString();
+        for (int column = 0; column < model_->columnCount(); ++column) {
+            cells << withoutDirectionMarks(model_->index(row, column).data().toString());
+        }
         rows << cells.join(QStringLiteral(" | "));
     }
     return rows;
@@ -605,6 +625,13 @@ void PhysicalStockPanel::retranslate() {
                         l.text("Difference", "الفرق")});
     const AppTheme& theme = AppTheme::of(this);
     model_->setColours(theme.semantic().danger, theme.semantic().success);
+    model_->setRightToLeft(layoutDirection() == Qt::RightToLeft);
+    const AppColorScheme& scheme = theme.scheme();
+    grid_->setStyleSheet(QStringLiteral("QTableView { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; }"
+                                        "QHeaderView::section { background: %1; color: %4; border: none;"
+                                        " border-bottom: 1px solid %3; padding: 4px 6px; }")
+                             .arg(scheme.surface.name(), scheme.onSurface.name(), scheme.outline.name(), scheme.onSurfaceVariant.name()));
+    divider_->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.outline.name()));
     record_->setText(recording_ ? l.text("Recording…", "جارٍ التسجيل…") : l.text("Record count", "تسجيل الجرد"));
     record_->setEnabled(!recording_ && bookLines_.isLoaded());
     historyHeading_->setText(l.text("Earlier counts", "عمليات الجرد السابقة"));

@@ -16,6 +16,7 @@ class CompanyScope;
 class CountGridModel;
 class FormField;
 class QDateEdit;
+class QFrame;
 class QLineEdit;
 class QPushButton;
 class QStackedLayout;
@@ -105,5 +106,6 @@ private:
     StyledLabel* success_;
     QPushButton* record_;
     StyledLabel* historyHeading_;
+    QFrame* divider_;
     QVBoxLayout* historyRows_;
 };

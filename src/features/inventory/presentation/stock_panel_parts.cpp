@@ -1,7 +1,6 @@
 #include "features/inventory/presentation/stock_panel_parts.h"
 
 #include "core/theme/app_theme.h"
-#include "l10n/app_localizations.h"
 
 #include <QDateEdit>
 #include <QRegularExpression>
@@ -32,7 +31,14 @@ QDateEdit* dayField(const QDate& day, const QDate& lastDay, const QString& name,
     return edit;
 }
 
-QString dayText(const QDate& day) { return leftToRightRun(day.toString(QStringLiteral("yyyy-MM-dd"))); }
+QString leftToRight(const QString& text) { return QChar(0x202A) + text + QChar(0x202C); }
+
+QString withoutDirectionMarks(QString text) {
+    for (const char16_t mark : {u'\u202A', u'\u202C', u'\u200E', u'\u200F'}) text.remove(QChar(mark));
+    return text;
+}
+
+QString dayText(const QDate& day) { return leftToRight(day.toString(QStringLiteral("yyyy-MM-dd"))); }
 
 StyledLabel::StylePicker dangerStyle() {
     return [](const AppTheme& t) { return t.typography().body.withColor(t.semantic().danger); };

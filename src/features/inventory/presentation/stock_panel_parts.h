@@ -25,6 +25,12 @@ std::optional<BigInt> readWholeNumber(const QString& text);
 // with a calendar that opens from the keyboard (Alt+Down or F4) or the mouse.
 QDateEdit* dayField(const QDate& day, const QDate& lastDay, const QString& name, QWidget* parent);
 
+// `text` held left to right as one piece inside right-to-left text: a date such as 2025-03-07 or
+// a signed quantity such as -5 would otherwise be laid out as 03-07-2025 or 5-.
+QString leftToRight(const QString& text);
+// `text` without the direction marks the panels add, for comparing what is shown.
+QString withoutDirectionMarks(QString text);
+
 // "2025-03-07", kept in its written order inside right-to-left text.
 QString dayText(const QDate& day);
 
