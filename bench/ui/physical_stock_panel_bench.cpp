@@ -1,8 +1,8 @@
 // The physical stock panel over a company of realistic size: 1,000 items at 10 locations with
 // 100,000 movements. Measured apart: the read the panel asks of the database's worker (every
 // item's book quantity at one location at the end of a day, and the count history), then opening
-// the panel end to end (both reads, the grid of 1,000 rows and one render of the window). The
-// difference of the two is what the panel itself costs after the read. Beside them, the bare
+// the panel end to end (both reads, the grid of 1,000 rows and one render of the window), with
+// the part of it the interface thread spends on the panel once the answers are in. Beside them, the bare
 // baseline: a plain table view of the same 1,000 rows of four cells, filled and rendered.
 // Counters: milliseconds, and panel/baseline.
 
@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -109,6 +110,8 @@ double baselineMs() {
 }
 
 // From the panel's construction to its first full render with the grid and the history shown.
+// The reads run on the database's worker meanwhile; `panel_ms` adds up only what the interface
+// thread spends: building the panel, handling each answer as it arrives, and the render.
 void BM_PhysicalStockOpen(benchmark::State& state) {
     const double baseline = baselineMs();
     double readTotal = 0;
@@ -119,28 +122,38 @@ void BM_PhysicalStockOpen(benchmark::State& state) {
             benchmark::DoNotOptimize(counts.counts());
         });
     }
-    const double read = readTotal / 3;
     double total = 0;
     double worst = 0;
+    double panelTotal = 0;
     for (auto _ : state) {
         auto host = window();
+        double panelMs = 0;
         const double ms = millisecondsOf([&] {
-            auto* panel = new PhysicalStockPanel(company().context(), company().scope(), host.get());
-            host->layout()->addWidget(panel);
-            while (!panel->bookLinesLoaded() || !panel->historyLoaded()) QApplication::processEvents(QEventLoop::AllEvents, 5);
-            benchmark::DoNotOptimize(host->grab());
+            PhysicalStockPanel* panel = nullptr;
+            panelMs += millisecondsOf([&] {
+                panel = new PhysicalStockPanel(company().context(), company().scope(), host.get());
+                host->layout()->addWidget(panel);
+            });
+            const auto state = [&] { return std::tuple{panel->isLoaded(), panel->bookLinesLoaded(), panel->historyLoaded()}; };
+            while (!panel->bookLinesLoaded() || !panel->historyLoaded()) {
+                const auto before = state();
+                const double handled = millisecondsOf([] { QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5); });
+                if (state() != before) panelMs += handled;
+            }
+            panelMs += millisecondsOf([&] { benchmark::DoNotOptimize(host->grab()); });
         });
         state.SetIterationTime(ms / 1000);
         total += ms;
+        panelTotal += panelMs;
         worst = std::max(worst, ms);
     }
-    const double mean = total / static_cast<double>(state.iterations());
-    state.counters["open_ms"] = mean;
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["open_ms"] = total / iterations;
     state.counters["worst_ms"] = worst;
-    state.counters["read_ms"] = read;
-    state.counters["after_read_ms"] = mean - read;
+    state.counters["read_ms"] = readTotal / 3;
+    state.counters["panel_ms"] = panelTotal / iterations;
     state.counters["baseline_ms"] = baseline;
-    state.counters["vs_baseline"] = (mean - read) / baseline;
+    state.counters["vs_baseline"] = panelTotal / iterations / baseline;
 }
 
 }  // namespace

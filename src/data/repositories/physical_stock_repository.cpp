@@ -134,8 +134,13 @@ std::vector<PhysicalStockCountSummary> PhysicalStockRepository::counts() const {
             result.push_back({std::move(count), {}});
         }
         if (result.empty()) return result;
+        // Only items that were ever counted have differences; the others need no replay.
+        std::set<std::int64_t> counted;
+        for (const auto& row : db_.customSelect(QStringLiteral("SELECT DISTINCT stock_item_id FROM physical_stock_count_lines"))) {
+            counted.insert(row.at(0).integer());
+        }
         std::map<std::int64_t, std::vector<StockCountDifference>> byCount;
-        for (const auto& [itemId, stock] : LocationStockEngine::replayAll(db_)) {
+        for (const auto& [itemId, stock] : LocationStockEngine::replayAll(db_, {.stockItemIds = counted})) {
             for (const StockCountDifference& difference : stock.countDifferences) byCount[difference.countId].push_back(difference);
         }
         for (PhysicalStockCountSummary& summary : result) {
