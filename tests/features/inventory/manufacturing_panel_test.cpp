@@ -161,13 +161,14 @@ TEST_F(ManufacturingPanelTest, AnAnswerForAnEarlierItemIsDropped) {
     ManufacturingPanel* panel = openPanel({cake_, flour_, sugar_});
     QTRY_COMPARE(panel->rowTexts(), QStringList({"Flour | 2 | Main"}));
     // Two gates hold the worker: the questions for flour and sugar wait behind the first, the
-    // second question for flour behind the second.
+    // second question for flour behind the second. A gate also opens by itself after a while, so
+    // that anything of the window that waits on the worker cannot wait for ever.
     std::atomic<bool> firstOpen = false;
     std::atomic<bool> secondOpen = false;
     const auto hold = [&](std::atomic<bool>& open) {
         scope().database().submit<bool>(
             panel, [&open] {
-                while (!open) QThread::msleep(2);
+                for (int waited = 0; !open && waited < 300; ++waited) QThread::msleep(2);
                 return true;
             },
             [](bool) {});
