@@ -16,7 +16,9 @@
 #include "data/repositories/invoice/invoice_repository.h"
 #include "data/repositories/inventory_repository.h"
 #include "data/repositories/ledger_repository.h"
+#include "data/repositories/manufacturing_repository.h"
 #include "data/repositories/operator_repository.h"
+#include "data/repositories/physical_stock_repository.h"
 #include "data/repositories/recurring_voucher_repository.h"
 #include "data/repositories/reference_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
@@ -35,7 +37,7 @@ CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, Oper
 CompanyScope::~CompanyScope() {
     if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_ &&
         !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !bills_ && !employees_ && !attachments_ && !invoices_ &&
-        !auditHistory_ && !inventory_ && !stockTransfers_ && !vatReturns_) {
+        !auditHistory_ && !inventory_ && !stockTransfers_ && !vatReturns_ && !physicalStock_ && !manufacturing_) {
         return;
     }
     // A restore closes the year's connection before it replaces the file: nothing can still run.
@@ -173,4 +175,14 @@ StockTransferRepository& CompanyScope::stockTransfers() {
 VatReturnRepository& CompanyScope::vatReturns() {
     if (!vatReturns_) vatReturns_ = std::make_unique<VatReturnRepository>(database());
     return *vatReturns_;
+}
+
+PhysicalStockRepository& CompanyScope::physicalStock() {
+    if (!physicalStock_) physicalStock_ = std::make_unique<PhysicalStockRepository>(database(), accessGuard(), clock_);
+    return *physicalStock_;
+}
+
+ManufacturingRepository& CompanyScope::manufacturing() {
+    if (!manufacturing_) manufacturing_ = std::make_unique<ManufacturingRepository>(database(), accessGuard(), clock_);
+    return *manufacturing_;
 }

@@ -22,7 +22,9 @@ class CurrencyRepository;
 class FixedAssetRepository;
 class InventoryRepository;
 class LedgerRepository;
+class ManufacturingRepository;
 class OperatorRepository;
+class PhysicalStockRepository;
 class RecurringVoucherRepository;
 class StockTransferRepository;
 class ReferenceVoucherRepository;
@@ -90,6 +92,8 @@ public:
     StockTransferRepository& stockTransfers();
     // The VAT return of a period, read from the posted books.
     VatReturnRepository& vatReturns();
+    PhysicalStockRepository& physicalStock();
+    ManufacturingRepository& manufacturing();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -119,4 +123,6 @@ private:
     std::unique_ptr<InventoryRepository> inventory_;
     std::unique_ptr<StockTransferRepository> stockTransfers_;
     std::unique_ptr<VatReturnRepository> vatReturns_;
+    std::unique_ptr<PhysicalStockRepository> physicalStock_;
+    std::unique_ptr<ManufacturingRepository> manufacturing_;
 };

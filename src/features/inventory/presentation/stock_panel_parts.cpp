@@ -1,0 +1,63 @@
+#include "features/inventory/presentation/stock_panel_parts.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QDateEdit>
+#include <QRegularExpression>
+
+namespace stock_panel_parts {
+
+std::optional<BigInt> readWholeNumber(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString trimmed = text.trimmed();
+    if (!whole.match(trimmed).hasMatch()) return std::nullopt;
+    const bool negative = trimmed.startsWith(u'-');
+    const QString digits = trimmed.mid(trimmed.front() == u'+' || negative ? 1 : 0);
+    BigInt value(digits.toStdString());
+    return negative ? BigInt(-value) : value;
+}
+
+QDateEdit* dayField(const QDate& day, const QDate& lastDay, const QString& name, QWidget* parent) {
+    auto* edit = new QDateEdit(parent);
+    edit->setObjectName(name);
+    // The day reads year first in both languages: the direction is fixed before the format, which
+    // the field lays out in the direction it has at that moment.
+    edit->setLayoutDirection(Qt::LeftToRight);
+    edit->setLocale(QLocale::c());
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edit->setCalendarPopup(true);
+    edit->setDateRange(QDate(2000, 1, 1), lastDay);
+    edit->setDate(day);
+    return edit;
+}
+
+QString leftToRight(const QString& text) { return QChar(0x202A) + text + QChar(0x202C); }
+
+QString withoutDirectionMarks(QString text) {
+    for (const char16_t mark : {u'\u202A', u'\u202C', u'\u200E', u'\u200F'}) text.remove(QChar(mark));
+    return text;
+}
+
+QString dayText(const QDate& day) { return leftToRight(day.toString(QStringLiteral("yyyy-MM-dd"))); }
+
+StyledLabel::StylePicker dangerStyle() {
+    return [](const AppTheme& t) { return t.typography().body.withColor(t.semantic().danger); };
+}
+
+StyledLabel::StylePicker successStyle() {
+    return [](const AppTheme& t) { return t.typography().body.withColor(t.semantic().success); };
+}
+
+QString locationNameIn(const std::vector<Godown>& locations, std::int64_t id) {
+    for (const Godown& godown : locations) {
+        if (godown.id == id) return godown.name;
+    }
+    return {};
+}
+
+void setMessage(StyledLabel* line, const QString& text) {
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+}
+
+}  // namespace stock_panel_parts

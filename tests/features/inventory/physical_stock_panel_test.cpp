@@ -1,0 +1,184 @@
+#include "features/inventory/presentation/physical_stock_panel.h"
+
+#include "core/widgets/choice_box.h"
+#include "data/repositories/physical_stock_repository.h"
+#include "stock_panels_fixture.h"
+
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+class PhysicalStockPanelTest : public StockPanelsFixture {
+protected:
+    PhysicalStockPanel* openPanel(bool isArabic = false, bool isDark = false) {
+        QVBoxLayout* layout = prepareHost(isArabic, isDark);
+        auto* panel = new PhysicalStockPanel(context(), scope(), host_.get());
+        layout->addWidget(panel);
+        showHost();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isLoaded(); }, 10000));
+        return panel;
+    }
+
+    // Types into the counted cell of a row from the keyboard, replacing what was there.
+    void typeCounted(PhysicalStockPanel* panel, int row, const QString& text) {
+        QTableView* grid = panel->grid();
+        grid->setFocus();
+        QTRY_VERIFY(grid->hasFocus());
+        grid->setCurrentIndex(grid->model()->index(row, 0));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = openEditor(panel)) != nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    static QLineEdit* openEditor(PhysicalStockPanel* panel) {
+        for (QLineEdit* editor : panel->grid()->findChildren<QLineEdit*>()) {
+            if (editor->isVisible()) return editor;
+        }
+        return nullptr;
+    }
+    void commitCell(PhysicalStockPanel* panel) {
+        if (QLineEdit* editor = openEditor(panel)) QTest::keyClick(editor, Qt::Key_Return);
+    }
+};
+
+TEST_F(PhysicalStockPanelTest, WithoutALocationOnlyTheHintShows) {
+    item("Bolts");
+    PhysicalStockPanel* panel = openPanel();
+    QTRY_COMPARE(panel->hintText(), QStringLiteral("Create a location (Godown) before recording a stock count."));
+    EXPECT_FALSE(panel->recordButton()->isVisible());
+    shoot(QStringLiteral("physical_stock_no_location_en_light"));
+    panel = openPanel(true);
+    QTRY_COMPARE(panel->hintText(), QStringLiteral("أنشئ موقعاً (مستودعاً) قبل تسجيل جرد المخزون."));
+    shoot(QStringLiteral("physical_stock_no_location_ar_light"));
+}
+
+TEST_F(PhysicalStockPanelTest, CountsFromTheKeyboardAndListsWhatEachCountFound) {
+    const std::int64_t main = location("Main");
+    const std::int64_t branch = location("Branch");
+    const std::int64_t bolts = item("Bolts", 5, 500, main);
+    const std::int64_t nuts = item("Nuts", 8, 80, main);
+    item("Washers", 3, 30);
+    // Three earlier counts at the branch, which holds nothing.
+    for (int n = 1; n <= 3; ++n) {
+        scope().physicalStock().recordCount(QDateTime(QDate(2025, 6, n), QTime(0, 0)), QStringLiteral("PS-%1").arg(n),
+                                            {{bolts, 0}}, branch, {}, owner_);
+    }
+
+    PhysicalStockPanel* panel = openPanel();
+    QTRY_VERIFY(panel->bookLinesLoaded() && panel->historyLoaded());
+    QTRY_COMPARE(panel->countNumberField()->text(), QStringLiteral("PS-4"));
+    EXPECT_EQ(panel->dateField()->date(), QDate(2025, 6, 15));
+    EXPECT_EQ(panel->dateField()->maximumDate(), QDate(2025, 6, 15));
+    EXPECT_EQ(panel->dateField()->minimumDate(), QDate(2000, 1, 1));
+    // Opening stock with no location counts at none.
+    EXPECT_EQ(panel->gridTexts(), QStringList({"Bolts | 5 |  | ", "Nuts | 8 |  | ", "Washers | 0 |  | "}));
+    EXPECT_EQ(panel->historyTexts().size(), 3);
+
+    // The difference follows each keystroke, in the danger colour when short.
+    typeCounted(panel, 0, QStringLiteral("0"));
+    QTRY_COMPARE(panel->gridTexts().value(0), QStringLiteral("Bolts | 5 | 0 | -5"));
+    EXPECT_EQ(panel->differenceTone(bolts), QStringLiteral("danger"));
+    typeCounted(panel, 1, QStringLiteral("-1"));
+    QTRY_COMPARE(panel->gridTexts().value(1), QStringLiteral("Nuts | 8 | -1 | -9"));
+    commitCell(panel);
+    press(panel->recordButton());
+    QTRY_COMPARE(panel->errorText(), QStringLiteral("Counted quantities must be whole numbers of 0 or more."));
+    // Digits that are not Western show no difference and are refused the same way.
+    typeCounted(panel, 1, QStringLiteral("٩"));
+    QTRY_COMPARE(panel->gridTexts().value(1), QStringLiteral("Nuts | 8 | ٩ | "));
+    EXPECT_TRUE(panel->errorText().isEmpty());
+    commitCell(panel);
+    press(panel->recordButton());
+    QTRY_COMPARE(panel->errorText(), QStringLiteral("Counted quantities must be whole numbers of 0 or more."));
+    typeCounted(panel, 1, QStringLiteral("9"));
+    QTRY_COMPARE(panel->gridTexts().value(1), QStringLiteral("Nuts | 8 | 9 | +1"));
+    EXPECT_EQ(panel->differenceTone(nuts), QStringLiteral("success"));
+    shoot(QStringLiteral("physical_stock_typed_en_light"));
+
+    // A number already used is refused and everything typed stays.
+    commitCell(panel);
+    retype(panel->countNumberField(), QStringLiteral("PS-2"));
+    press(panel->recordButton());
+    QTRY_COMPARE(panel->errorText(), QStringLiteral("That count number is already used. Choose another."));
+    EXPECT_EQ(panel->gridTexts().value(0), QStringLiteral("Bolts | 5 | 0 | -5"));
+    shoot(QStringLiteral("physical_stock_refused_en_light"));
+
+    retype(panel->countNumberField(), QString());
+    retype(panel->narrationField(), QStringLiteral("Year-end count"));
+    QTRY_COMPARE(panel->countNumberField()->text(), QStringLiteral("PS-4"));
+    press(panel->recordButton());
+    QTRY_COMPARE(panel->successText(), QStringLiteral("Count PS-4 recorded."));
+    QTRY_COMPARE(panel->countNumberField()->text(), QStringLiteral("PS-5"));
+    EXPECT_TRUE(panel->narrationField()->text().isEmpty());
+    // The books now hold what was counted, and the history shows the count first.
+    QTRY_COMPARE(panel->gridTexts(), QStringList({"Bolts | 0 |  | ", "Nuts | 9 |  | ", "Washers | 0 |  | "}));
+    QTRY_COMPARE(panel->historyTexts().value(0), QString(QStringLiteral("PS-4 · 2025-06-15") +
+                                                         QStringLiteral(" · Main | 5 short, 1 over")));
+    EXPECT_EQ(count(QStringLiteral("physical_stock_counts")), 4);
+    shoot(QStringLiteral("physical_stock_recorded_en_light"));
+
+    // Nothing typed: the panel's own check.
+    press(panel->recordButton());
+    QTRY_COMPARE(panel->errorText(), QStringLiteral("Enter the counted quantity of at least one item."));
+
+    // Another location or day empties what was typed; the number and narration stay.
+    typeCounted(panel, 2, QStringLiteral("4"));
+    commitCell(panel);
+    retype(panel->narrationField(), QStringLiteral("Spot check"));
+    panel->locationBox()->setFocus();
+    QTRY_VERIFY(panel->locationBox()->hasFocus());
+    QTest::keyClick(panel->locationBox(), Qt::Key_Down);
+    QTRY_COMPARE(panel->locationBox()->currentText(), QStringLiteral("Branch"));
+    QTRY_COMPARE(panel->gridTexts(), QStringList({"Bolts | 0 |  | ", "Nuts | 0 |  | ", "Washers | 0 |  | "}));
+    EXPECT_EQ(panel->narrationField()->text(), QStringLiteral("Spot check"));
+    EXPECT_EQ(panel->countNumberField()->text(), QStringLiteral("PS-5"));
+    typeCounted(panel, 0, QStringLiteral("2"));
+    commitCell(panel);
+    panel->dateField()->setFocus();
+    QTRY_VERIFY(panel->dateField()->hasFocus());
+    QTest::keyClick(panel->dateField(), Qt::Key_Down);
+    QTRY_COMPARE(panel->dateField()->date(), QDate(2024, 6, 15));
+    QTRY_COMPARE(panel->gridTexts().value(0), QStringLiteral("Bolts | 0 |  | "));
+}
+
+TEST_F(PhysicalStockPanelTest, AViewerIsToldTheyMayNotCount) {
+    const std::int64_t main = location("Main");
+    item("Bolts", 5, 500, main);
+    session().signIn(addViewer());
+    PhysicalStockPanel* panel = openPanel(true, true);
+    QTRY_VERIFY(panel->bookLinesLoaded());
+    typeCounted(panel, 0, QStringLiteral("4"));
+    commitCell(panel);
+    press(panel->recordButton());
+    QTRY_VERIFY(!panel->errorText().isEmpty());
+    EXPECT_TRUE(panel->errorText().contains(QStringLiteral("تسجيل جرد المخزون"))) << panel->errorText().toStdString();
+    EXPECT_EQ(count(QStringLiteral("physical_stock_counts")), 0);
+    shoot(QStringLiteral("physical_stock_viewer_ar_dark"));
+}
+
+TEST_F(PhysicalStockPanelTest, ArabicAndDarkScreens) {
+    const std::int64_t main = location("المستودع الرئيسي");
+    const std::int64_t bolts = item("براغي", 5, 500, main);
+    item("صواميل", 8, 80, main);
+    scope().physicalStock().recordCount(QDateTime(QDate(2025, 6, 1), QTime(0, 0)), QStringLiteral("PS-1"), {{bolts, 3}}, main, {}, owner_);
+    for (const bool dark : {false, true}) {
+        PhysicalStockPanel* panel = openPanel(true, dark);
+        QTRY_VERIFY(panel->bookLinesLoaded() && panel->historyLoaded());
+        QTRY_COMPARE(panel->historyTexts().value(0), QString(QStringLiteral("PS-1 · 2025-06-01") +
+                                                             QStringLiteral(" · المستودع الرئيسي | عجز 2، زيادة 0")));
+        typeCounted(panel, 0, QStringLiteral("1"));
+        QTRY_COMPARE(panel->gridTexts().value(0), QStringLiteral("براغي | 3 | 1 | -2"));
+        typeCounted(panel, 1, QStringLiteral("9"));
+        commitCell(panel);
+        shoot(dark ? QStringLiteral("physical_stock_ar_dark") : QStringLiteral("physical_stock_ar_light"));
+    }
+    PhysicalStockPanel* panel = openPanel(false, true);
+    QTRY_VERIFY(panel->bookLinesLoaded() && panel->historyLoaded());
+    shoot(QStringLiteral("physical_stock_en_dark"));
+}
+
+}  // namespace
