@@ -5,7 +5,10 @@
 #include "core/widgets/keyboard_row.h"
 #include "data/providers/operator_session_controller.h"
 #include "features/reports/presentation/report_hub_search_query.h"
+#include "features/reports/presentation/drill_list.h"
+#include "features/reports/presentation/ledger_voucher_list_view.h"
 #include "features/reports/presentation/trial_balance_view.h"
+#include "features/reports/presentation/voucher_detail_view.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
 #include "report_views_fixture.h"
@@ -83,10 +86,23 @@ TEST_F(ReportsHubTest, OpensAStatementDrillsDownAndComesBackWithEscape) {
     window_.press(Qt::Key_Return);
     ASSERT_EQ(hub->depth(), 3);
     EXPECT_EQ(hub->frameTitle(), "Capital — Vouchers");
-    // A posting of the ledger opens its voucher above it (as the postings list does).
-    hub->drillToVoucher(1);
+    // Enter on the ledger's first posting opens its voucher above it.
+    auto* postings = qobject_cast<LedgerVoucherListView*>(hub->topBody());
+    ASSERT_NE(postings, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postings->list()->rowCount() > 0 && postings->list()->focusedIndex() == 0; }, 10000));
+    window_.press(Qt::Key_Return);
     ASSERT_EQ(hub->depth(), 4);
     EXPECT_EQ(hub->frameTitle(), "Voucher");
+    auto* detail = qobject_cast<VoucherDetailView*>(hub->topBody());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->voucherId(),
+              scope().database().customSelect(QStringLiteral("SELECT MIN(voucher_id) FROM voucher_entries e JOIN ledgers l ON l.id = e.ledger_id "
+                                               "WHERE l.name = 'Capital'"))
+                  .front()
+                  .at(0)
+                  .integer());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->isLoaded(); }, 10000));
+    shootWindow(QStringLiteral("reports_hub_voucher_en_light"));
     // Drilling leaves the recently viewed list alone.
     EXPECT_EQ(hub->recentIds(), QStringList({"trialBalance"}));
 

@@ -1,54 +1,48 @@
 #include "features/reports/presentation/hub_report_bodies.h"
 
-#include "features/shell/presentation/placeholder_screen.h"
+#include "features/reports/presentation/batch_expiry_view.h"
+#include "features/reports/presentation/day_book_view.h"
+#include "features/reports/presentation/ledger_voucher_list_view.h"
+#include "features/reports/presentation/outstanding_bills_view.h"
+#include "features/reports/presentation/stock_ageing_view.h"
+#include "features/reports/presentation/stock_summary_view.h"
+#include "features/reports/presentation/vat_return_view.h"
+#include "features/reports/presentation/voucher_detail_view.h"
+#include "features/reports/presentation/voucher_register_view.h"
 #include "features/vouchers/presentation/reference_voucher_browser_view.h"
 
-namespace {
-
-// A report whose view is not part of the program yet: its title and a sentence saying so.
-QWidget* notBuiltYet(const char* english, const char* arabic, QWidget* parent) {
-    auto* body = new PlaceholderScreen(QString::fromUtf8(english), QString::fromUtf8(arabic), parent);
-    body->setObjectName(QStringLiteral("reportNotBuiltYet"));
-    return body;
+QWidget* makeDayBookBody(AppContext& context, CompanyScope& scope, std::function<void(std::int64_t)> onOpenVoucher, QWidget* parent) {
+    return new DayBookView(context, scope, std::move(onOpenVoucher), parent);
 }
 
-}  // namespace
-
-QWidget* makeDayBookBody(AppContext&, CompanyScope&, std::function<void(std::int64_t)>, QWidget* parent) {
-    return notBuiltYet("Day Book", "دفتر اليومية", parent);
+QWidget* makeLedgerVoucherListBody(AppContext& context, CompanyScope& scope, std::int64_t ledgerId,
+                                   std::function<void(std::int64_t)> onOpenVoucher, QWidget* parent) {
+    return new LedgerVoucherListView(context, scope, ledgerId, std::move(onOpenVoucher), parent);
 }
 
-QWidget* makeLedgerVoucherListBody(AppContext&, CompanyScope&, std::int64_t, std::function<void(std::int64_t)>, QWidget* parent) {
-    return notBuiltYet("Ledger postings", "قيود الحساب", parent);
+QWidget* makeVoucherRegisterBody(AppContext& context, CompanyScope& scope, std::function<void(std::int64_t)> onOpenVoucher,
+                                 QWidget* parent) {
+    return new VoucherRegisterView(context, scope, std::move(onOpenVoucher), parent);
 }
 
-QWidget* makeVoucherRegisterBody(AppContext&, CompanyScope&, std::function<void(std::int64_t)>, QWidget* parent) {
-    return notBuiltYet("Sales / Purchase Register", "سجل المبيعات والمشتريات", parent);
+QWidget* makeOutstandingBillsBody(AppContext& context, CompanyScope& scope, std::function<void(std::int64_t, QString)> onOpenLedger,
+                                  QWidget* parent) {
+    return new OutstandingBillsView(context, scope, std::move(onOpenLedger), parent);
 }
 
-QWidget* makeOutstandingBillsBody(AppContext&, CompanyScope&, std::function<void(std::int64_t, QString)>, QWidget* parent) {
-    return notBuiltYet("Outstanding Receivables / Payables", "الذمم المدينة والدائنة القائمة", parent);
+QWidget* makeVoucherDetailBody(AppContext& context, CompanyScope& scope, std::int64_t voucherId, QWidget* parent) {
+    return new VoucherDetailView(context, scope, voucherId, parent);
 }
 
-QWidget* makeVoucherDetailBody(AppContext&, CompanyScope&, std::int64_t, QWidget* parent) {
-    return notBuiltYet("Voucher", "مستند", parent);
+QWidget* makeVatReturnBody(AppContext& context, CompanyScope& scope, std::function<void(std::int64_t)> onOpenVoucher, QWidget* parent) {
+    return new VatReturnView(context, scope, std::move(onOpenVoucher), parent);
 }
 
-QWidget* makeVatReturnBody(AppContext&, CompanyScope&, std::function<void(std::int64_t)>, QWidget* parent) {
-    return notBuiltYet("VAT Return", "إقرار ضريبة القيمة المضافة", parent);
-}
+QWidget* makeStockSummaryBody(AppContext& context, CompanyScope& scope, QWidget* parent) { return new StockSummaryView(context, scope, parent); }
 
-QWidget* makeStockSummaryBody(AppContext&, CompanyScope&, QWidget* parent) {
-    return notBuiltYet("Stock Summary", "ملخص المخزون", parent);
-}
+QWidget* makeStockAgeingBody(AppContext& context, CompanyScope& scope, QWidget* parent) { return new StockAgeingView(context, scope, parent); }
 
-QWidget* makeStockAgeingBody(AppContext&, CompanyScope&, QWidget* parent) {
-    return notBuiltYet("Stock Ageing", "أعمار المخزون", parent);
-}
-
-QWidget* makeBatchExpiryBody(AppContext&, CompanyScope&, QWidget* parent) {
-    return notBuiltYet("Batch & Expiry", "الدفعات وتواريخ الصلاحية", parent);
-}
+QWidget* makeBatchExpiryBody(AppContext& context, CompanyScope& scope, QWidget* parent) { return new BatchExpiryView(context, scope, parent); }
 
 QWidget* makeReferenceVoucherBrowserBody(AppContext& context, CompanyScope& scope, std::function<void(std::int64_t, QString)> onOpen,
                                          QWidget* parent) {
