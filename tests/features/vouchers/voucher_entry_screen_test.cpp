@@ -4,6 +4,7 @@
 #include "data/db/app_database.h"
 #include "data/hr/employee_repository.h"
 #include "data/repositories/cost_centre_repository.h"
+#include "data/repositories/inventory_repository.h"
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
 #include "data/repositories/approval_repository.h"
@@ -15,6 +16,7 @@
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
 #include "features/vouchers/presentation/bill_wise_section.h"
+#include "features/vouchers/presentation/stock_rows_section.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
 #include "support/test_app_window.h"
 
@@ -650,4 +652,76 @@ TEST_F(VoucherEntryTest, AcceptedWarningsTravelTogetherUntilTheVoucherPosts) {
     EXPECT_EQ(asked[1], "Credit limit");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM audit_compliance_log WHERE action = 'duplicate_warning_overridden'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM audit_compliance_log WHERE action = 'credit_warning_overridden'")), 1);
+}
+
+// A purchase with a stock row moves stock into the chosen location; an untouched stock row is
+// ignored, and a half-filled or badly typed one stops the posting with its sentence.
+TEST_F(VoucherEntryTest, APurchaseWithAStockRowMovesStockAtTheChosenLocation) {
+    const std::int64_t currency = db().currencies().selectOne()->id;
+    const auto groupOf = [&](const char* nature) {
+        return db().ledgerGroups().selectSingle(QStringLiteral("WHERE nature_type = ? AND parent_group_id IS NULL"), {QString::fromLatin1(nature)}).id;
+    };
+    const std::int64_t purchases = scope().ledgers().createLedger(currency, groupOf("expense"), QStringLiteral("Purchases"));
+    const std::int64_t unit = scope().inventory().createUnit(QStringLiteral("Piece"), QStringLiteral("pc"));
+    scope().inventory().createGodown(QStringLiteral("Main store"), std::nullopt);
+    const std::int64_t annex = scope().inventory().createGodown(QStringLiteral("Annex"), std::nullopt);
+    const std::int64_t widget = scope().inventory().createStockItem(std::nullopt, false, QStringLiteral("Widget"), std::nullopt, BigInt(0),
+                                                                    BigInt(0), std::nullopt, unit);
+
+    press(Qt::Key_F9);
+    auto* screen = qobject_cast<VoucherEntryScreen*>(shell_->activeScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
+    StockRowsSection* stock = screen->stockRows();
+    ASSERT_NE(stock, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stock->addButton()->isEnabled(); }, 10000));
+    EXPECT_EQ(stock->rowCount(), 1);
+    EXPECT_FALSE(stock->removeButton(0)->isVisibleTo(screen)) << "the only stock row cannot be removed";
+    chooseLedger(QStringLiteral("purch"));
+    ASSERT_EQ(screen->rowLedgerId(0), purchases);
+    run_->typeText(QStringLiteral("500"));
+    press(Qt::Key_Return);
+    chooseLedger(QStringLiteral("cash"));
+    run_->typeText(QStringLiteral("500"));
+
+    // Only a quantity typed: the row is taken, and it has no item or location.
+    stock->quantityField(0)->setFocus();
+    run_->typeText(QStringLiteral("5"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(screen->errorText(), "Select a stock item and godown for every inventory row (or remove it)");
+    stock->itemBox(0)->setFocus();
+    press(Qt::Key_Down);
+    EXPECT_EQ(stock->itemBox(0)->currentText(), "Widget");
+    stock->godownBox(0)->setFocus();
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(stock->godownBox(0)->currentText(), "Annex");
+    for (const QString& rate : {QStringLiteral("-5"), QStringLiteral("x")}) {
+        stock->rateField(0)->clear();
+        stock->rateField(0)->setFocus();
+        run_->typeText(rate);
+        press(Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(screen->errorText(), "Enter each stock quantity as a whole number above zero, and each rate as an amount such as 50 or 50.25.")
+            << rate.toStdString();
+    }
+    stock->rateField(0)->clear();
+    stock->rateField(0)->setFocus();
+    run_->typeText(QStringLiteral("100"));
+    // A second row left untouched is not posted.
+    QTest::keyClick(stock->addButton(), Qt::Key_Space);
+    EXPECT_EQ(stock->rowCount(), 2);
+    EXPECT_TRUE(stock->removeButton(0)->isVisibleTo(screen));
+    run_->shoot(QStringLiteral("voucher-stock-row-en"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM vouchers")) == 1 && !screen->isPosting(); }, 10000))
+        << screen->errorText().toStdString();
+    const auto lines = db().customSelect(QStringLiteral("SELECT stock_item_id, godown_id, quantity_minor, rate_minor FROM voucher_inventory_lines"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].at(0).integer(), widget);
+    EXPECT_EQ(lines[0].at(1).integer(), annex);
+    EXPECT_EQ(lines[0].at(2).integer(), 5);
+    EXPECT_EQ(lines[0].at(3).integer(), 10000);
+    EXPECT_EQ(count(QStringLiteral("SELECT current_qty_minor FROM stock_items")), 5);
+    EXPECT_EQ(stock->rowCount(), 1) << "after posting, one empty stock row";
+    EXPECT_TRUE(stock->quantityField(0)->text().isEmpty());
 }

@@ -20,7 +20,9 @@
 #include "data/providers/company_scope.h"
 #include "data/repositories/bill_repository.h"
 #include "data/repositories/cost_centre_repository.h"
+#include "data/repositories/inventory_repository.h"
 #include "features/vouchers/presentation/bill_wise_section.h"
+#include "features/vouchers/presentation/stock_rows_section.h"
 #include "data/providers/pending_voucher_narration_controller.h"
 #include "data/repositories/approval_required_exception.h"
 #include "data/repositories/currency_repository.h"
@@ -68,6 +70,18 @@ std::optional<double> vatRateFor(std::optional<VatTreatment> treatment, std::opt
     case VatTreatment::export_:
     case VatTreatment::citizenHealthOrEducation: return 0.0;
     default: return rate;
+    }
+}
+
+// The types whose vouchers move stock, and which way: purchases and goods coming back add, sales
+// and goods going back take away.
+std::optional<int> stockDirection(VoucherType type) {
+    switch (type) {
+    case VoucherType::purchase:
+    case VoucherType::creditNote: return 1;
+    case VoucherType::sales:
+    case VoucherType::debitNote: return -1;
+    default: return std::nullopt;
     }
 }
 
@@ -161,6 +175,12 @@ VoucherEntryScreen::VoucherEntryScreen(AppContext& context, CompanyScope& scope,
                                   costCentres_.onError([this] {
                                       for (auto& row : rows_) refreshCostCentrePicker(*row);
                                   }));
+    if (stockDirection(type_)) {
+        scope_.inventory().watchStockItems(this, stockItems_.onResult([this] { refreshStockMasters(); }),
+                                           stockItems_.onError([this] { refreshStockMasters(); }));
+        scope_.inventory().watchGodowns(this, godowns_.onResult([this] { refreshStockMasters(); }),
+                                        godowns_.onError([this] { refreshStockMasters(); }));
+    }
     if (type_ == VoucherType::sales || type_ == VoucherType::creditNote) {
         scope_.employees().watchEmployees(this, employees_.onResult([this] { refreshSalesperson(); }),
                                           employees_.onError([this] { refreshSalesperson(); }));
@@ -270,6 +290,10 @@ void VoucherEntryScreen::buildForm() {
     rowsLayout_ = new QVBoxLayout(list);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(6);
+    if (stockDirection(type_)) {
+        stockRows_ = new StockRowsSection(list);
+        rowsLayout_->addWidget(stockRows_);
+    }
     rowsLayout_->addStretch();
     scroll->setWidget(list);
     form->addWidget(scroll, 1);
@@ -306,6 +330,7 @@ void VoucherEntryScreen::buildForm() {
     layout_->addWidget(form_, 1);
 
     resetRows();
+    refreshStockMasters();
     if (takenNarration_) narration_->setText(*takenNarration_);
     retranslate();
     suggestNumber();
@@ -747,6 +772,13 @@ void VoucherEntryScreen::refreshCostCentrePicker(Row& row) {
     row.costCentresShown = costCentresRevision_;
 }
 
+void VoucherEntryScreen::refreshStockMasters() {
+    // Until both lists are in, the section offers nothing; a failed list offers nothing either.
+    if (!stockRows_ || !stockItems_.isLoaded() || !godowns_.isLoaded()) return;
+    stockRows_->setMasters(stockItems_.error() ? std::vector<StockItem>{} : *stockItems_,
+                           godowns_.error() ? std::vector<Godown>{} : *godowns_);
+}
+
 void VoucherEntryScreen::refreshSalesperson() {
     if (!salesperson_) return;
     const bool shows = (type_ == VoucherType::sales || type_ == VoucherType::creditNote) && employees_.isLoaded() &&
@@ -1012,6 +1044,11 @@ void VoucherEntryScreen::post(const PostingAcknowledgements& acknowledged) {
                                        "كل سطر يحتاج إلى اختيار حساب — اختر واحدًا أو اضغط Alt+C لإنشائه"));
         }
     }
+    StockRowsReading stock;
+    if (stockRows_) {
+        stock = stockRows_->read(*stockDirection(type_), baseCurrency().decimalPlaces);
+        if (stock.refusal) return setErrorText(*stock.refusal);
+    }
     const QString number = number_->text().trimmed();
     if (number.isEmpty()) return setErrorText(l.text("Enter a voucher number.", "أدخل رقم المستند."));
     if (VoucherRepository::isReservedVoucherNumber(number)) {
@@ -1033,6 +1070,7 @@ void VoucherEntryScreen::post(const PostingAcknowledgements& acknowledged) {
                        .acknowledgeDuplicateInvoiceWarning = acknowledged.duplicateInvoiceWarning,
                        .recordsVatDetail = vat};
     if (type_ == VoucherType::sales || type_ == VoucherType::creditNote) voucher.employeeId = salespersonId_;
+    voucher.inventoryLines = std::move(stock.lines);
     for (const auto& row : rows_) {
         const BigInt amount = Money::fromMajorUnitsText(row->amount->text(), base.symbol, base.decimalPlaces).minorUnits();
         VoucherLineInput line{.ledgerId = *row->ledgerId,
@@ -1103,6 +1141,7 @@ void VoucherEntryScreen::postingFailed(std::exception_ptr error, const PostingAc
 
 void VoucherEntryScreen::resetAfterPosting() {
     resetRows();
+    if (stockRows_) stockRows_->reset();
     narration_->clear();
     number_->clear();
     setPosting(false);

@@ -6,6 +6,8 @@
 #include "data/db/tables/cost_centres_table.h"
 #include "data/db/tables/currencies_table.h"
 #include "data/db/tables/employees_table.h"
+#include "data/db/tables/godowns_table.h"
+#include "data/db/tables/stock_items_table.h"
 #include "data/db/tables/ledger_groups_table.h"
 #include "data/db/tables/ledgers_table.h"
 #include "features/vouchers/presentation/posting_warnings.h"
@@ -21,6 +23,7 @@
 
 class AppContext;
 class BillWiseSection;
+class StockRowsSection;
 class CompanyScope;
 class QComboBox;
 class QDateEdit;
@@ -71,6 +74,8 @@ public:
     BillWiseSection* billSection(int row) const;
     QComboBox* costCentreBox(int row) const;
     QComboBox* salespersonBox() const { return salesperson_; }
+    // The stock rows of purchases, sales and the two notes; none on other types.
+    StockRowsSection* stockRows() const { return stockRows_; }
 
     // What Ctrl+Enter and the post button do: posts when balanced and no post is running.
     void requestPost();
@@ -107,6 +112,7 @@ private:
     void refreshBillSection(Row& row);
     void refreshCostCentrePicker(Row& row);
     void refreshSalesperson();
+    void refreshStockMasters();
     void refreshCloseButtons();
     void retotal();
     int indexOf(const QObject* field) const;
@@ -129,6 +135,8 @@ private:
     // Bumped with every new cost-centre list, so each row refills its picker once per list.
     int costCentresRevision_ = 0;
     std::optional<std::int64_t> salespersonId_;
+    WatchedValue<std::vector<StockItem>> stockItems_;
+    WatchedValue<std::vector<Godown>> godowns_;
     QDateTime voucherDate_;
     bool posting_ = false;
     QString errorText_;
@@ -143,6 +151,7 @@ private:
     QLineEdit* narration_ = nullptr;
     QComboBox* salesperson_ = nullptr;
     QWidget* salespersonField_ = nullptr;
+    StockRowsSection* stockRows_ = nullptr;
     StyledLabel* ledgerHeader_ = nullptr;
     StyledLabel* sideHeader_ = nullptr;
     StyledLabel* amountHeader_ = nullptr;
