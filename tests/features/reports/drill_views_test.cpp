@@ -149,9 +149,13 @@ TEST_F(DrillViewsTest, AHiddenViewCatchesUpOnceWhenShownAndAVisibleOneOncePerCom
     auto* postings = new LedgerVoucherListView(context(), scope(), cash_, recordOpen(), stack);
     stack->addWidget(dayBook);
     stack->addWidget(postings);
-    stack->setCurrentWidget(postings);
+    // A view reads the books when it is first shown: the day book first, then the postings.
+    stack->setCurrentWidget(dayBook);
     showHost();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return postings->rowTexts().size() == 1 && dayBook->isLoaded(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dayBook->isLoaded(); }, 10000));
+    EXPECT_EQ(postings->recomputeCount(), 0) << "a view not yet shown reads nothing";
+    stack->setCurrentWidget(postings);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postings->rowTexts().size() == 1; }, 10000));
     const int dayBookBefore = dayBook->recomputeCount();
     const int postingsBefore = postings->recomputeCount();
 

@@ -57,7 +57,7 @@ QString DrillReportView::stateText() const {
 }
 
 void DrillReportView::watchBooks(std::function<void()> recompute) {
-    recompute_ = new ViewRecompute(this, scope_.booksRevision(), std::move(recompute));
+    recompute_ = new ViewRecompute(this, scope_, std::move(recompute));
 }
 
 QButtonGroup* DrillReportView::addSegments(const QStringList& objectNames, std::function<void(int)> onChoose) {

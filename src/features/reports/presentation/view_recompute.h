@@ -1,34 +1,26 @@
 #pragma once
 
-#include <QObject>
+#include "features/reports/presentation/report_recompute.h"
 
 #include <functional>
 
-class BooksRevision;
-class QWidget;
-
-// Keeps a report view in step with the books: the view's recompute runs once at the start, once
-// per committed change while the view is on screen, and for a view that was hidden when the books
-// changed, once when it is shown again (however many changes it missed).
-class ViewRecompute : public QObject {
+// Keeps a view that reads its own figures in step with the books, by the same rule as a report
+// query: `recompute` runs once at the start, once per committed change while the view is on screen,
+// and for a view hidden when the books changed, once when it is shown again.
+class ViewRecompute : public ReportRecomputeBase {
     Q_OBJECT
 
 public:
-    ViewRecompute(QWidget* view, BooksRevision& revision, std::function<void()> recompute);
+    ViewRecompute(QWidget* view, CompanyScope& scope, std::function<void()> recompute);
 
     // How many times the recompute has run, the first one included.
-    int count() const { return count_; }
+    int count() const { return recomputeCount(); }
     // Whether a change is waiting for the view to be shown.
-    bool isStale() const { return stale_; }
+    bool isStale() const { return isPending(); }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void run() override;
 
 private:
-    void run();
-
-    QWidget* view_;
     std::function<void()> recompute_;
-    bool stale_ = false;
-    int count_ = 0;
 };

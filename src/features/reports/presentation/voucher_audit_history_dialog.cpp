@@ -84,7 +84,7 @@ VoucherAuditHistoryDialog::VoucherAuditHistoryDialog(CompanyScope& scope, std::i
     layout->addLayout(actions);
     if (parent && parent->window()) resize(720 + 64, std::min(640, int(parent->window()->height() * 0.85)));
     redraw();
-    recompute_ = new ViewRecompute(this, scope_.booksRevision(), [this] { recompute(); });
+    recompute_ = new ViewRecompute(this, scope_, [this] { recompute(); });
 }
 
 VoucherAuditHistoryDialog::~VoucherAuditHistoryDialog() = default;

@@ -86,7 +86,7 @@ VoucherDetailView::VoucherDetailView(AppContext& context, CompanyScope& scope, s
     connect(history, &QShortcut::activated, this, [this] { openAuditHistory(); });
 
     redraw();
-    recompute_ = new ViewRecompute(this, scope_.booksRevision(), [this] { recompute(); });
+    recompute_ = new ViewRecompute(this, scope_, [this] { recompute(); });
 }
 
 VoucherDetailView::~VoucherDetailView() = default;
