@@ -4,6 +4,7 @@
 #include "data/db/app_database.h"
 #include "data/hr/employee_repository.h"
 #include "data/repositories/cost_centre_repository.h"
+#include "data/repositories/currency_repository.h"
 #include "data/repositories/inventory_repository.h"
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
@@ -724,4 +725,25 @@ TEST_F(VoucherEntryTest, APurchaseWithAStockRowMovesStockAtTheChosenLocation) {
     EXPECT_EQ(count(QStringLiteral("SELECT current_qty_minor FROM stock_items")), 5);
     EXPECT_EQ(stock->rowCount(), 1) << "after posting, one empty stock row";
     EXPECT_TRUE(stock->quantityField(0)->text().isEmpty());
+}
+
+// A ledger kept in another currency takes the rate of the voucher date when it is chosen and shows
+// what the typed base amount is worth in its own currency.
+TEST_F(VoucherEntryTest, AForeignCurrencyLedgerShowsItsEquivalentAtTheDaysRate) {
+    const std::int64_t usd = scope().currencies().createCurrency(2, QStringLiteral("USD"), QStringLiteral("$"));
+    scope().currencies().createExchangeRate(usd, QDateTime(QDate(2025, 1, 1), QTime(0, 0)), 3.75);
+    const std::int64_t group = db().ledgerGroups().selectOne()->id;
+    const std::int64_t supplier = scope().ledgers().createLedger(usd, group, QStringLiteral("Boston Supplies"));
+    VoucherEntryScreen* screen = openPayment();
+    ASSERT_NE(screen, nullptr);
+    chooseLedger(QStringLiteral("boston"));
+    ASSERT_EQ(screen->rowLedgerId(0), supplier);
+    EXPECT_EQ(screen->amountField(0)->placeholderText(), "Amount (SAR)");
+    run_->typeText(QStringLiteral("375"));
+    auto* caption = screen->findChildren<QLabel*>(QStringLiteral("foreignEquivalent")).value(0);
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return caption->text() == "≈ 100.00 USD @ 3.7500"; }, 10000)) << caption->text().toStdString();
+    EXPECT_TRUE(caption->isVisibleTo(screen));
+    screen->amountField(0)->clear();
+    EXPECT_FALSE(caption->isVisibleTo(screen)) << "no amount, no equivalent";
 }
