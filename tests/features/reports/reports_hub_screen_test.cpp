@@ -187,6 +187,7 @@ TEST_F(ReportsHubTest, RemembersFiveReportsAndSearchesByTitle) {
     query.setText(QStringLiteral("zatca"));
     EXPECT_EQ(hub->menuState().noMatch, "لا يوجد تقرير يحتوي اسمه على «zatca».");
     query.setText(QString());
+    QTest::qWait(100);
     shootWindow(QStringLiteral("reports_hub_ar_dark"));
     hub->openReport(QStringLiteral("trialBalance"));
     window_.press(Qt::Key_Return);
