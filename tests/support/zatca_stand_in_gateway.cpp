@@ -34,11 +34,12 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// A server certificate for `host`, issued by the stand-in's authority.
+// A server certificate for `host` (a name or an address), issued by the stand-in's authority.
 QSslCertificate issue(const QString& folder, const QString& host, const QString& name) {
-    writeFile(folder + "/" + name + ".ext", QStringLiteral("subjectAltName=DNS:%1\nbasicConstraints=CA:FALSE\n"
+    const QString altName = QHostAddress(host).isNull() ? QStringLiteral("DNS:") + host : QStringLiteral("IP:") + host;
+    writeFile(folder + "/" + name + ".ext", QStringLiteral("subjectAltName=%1\nbasicConstraints=CA:FALSE\n"
                                                           "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n")
-                                                .arg(host)
+                                                .arg(altName)
                                                 .toUtf8());
     openssl(folder, {"req", "-new", "-key", "server.key", "-subj", "/CN=" + host, "-out", name + ".csr"});
     openssl(folder, {"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-days", "2",
@@ -107,7 +108,8 @@ ZatcaStandInGateway::ZatcaStandInGateway() {
     openssl(folder, {"req", "-x509", "-new", "-key", "ca.key", "-subj", "/CN=Stand-in gateway CA", "-days", "2", "-out", "ca.pem"});
     openssl(folder, {"ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", "server.key"});
     caCertificate_ = QSslCertificate(readFile(folder + "/ca.pem"), QSsl::Pem);
-    serverCertificate_ = issue(folder, QStringLiteral("localhost"), QStringLiteral("server"));
+    // The loopback address rather than a name: a bare machine may have no hosts file to resolve one.
+    serverCertificate_ = issue(folder, QStringLiteral("127.0.0.1"), QStringLiteral("server"));
     otherHostCertificate_ = issue(folder, QStringLiteral("other.invalid"), QStringLiteral("other"));
     serverKey_ = QSslKey(readFile(folder + "/server.key"), QSsl::Ec, QSsl::Pem);
     if (caCertificate_.isNull() || serverCertificate_.isNull() || serverKey_.isNull()) {
@@ -128,7 +130,7 @@ ZatcaStandInGateway::ZatcaStandInGateway() {
 ZatcaStandInGateway::~ZatcaStandInGateway() = default;
 
 QUrl ZatcaStandInGateway::baseAddress() const {
-    return QUrl(QStringLiteral("https://localhost:%1").arg(server_->serverPort()));
+    return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server_->serverPort()));
 }
 
 void ZatcaStandInGateway::presentCertificateForAnotherHost() {

@@ -49,7 +49,7 @@ public:
     ZatcaStandInGateway();
     ~ZatcaStandInGateway() override;
 
-    // https://localhost:<port>
+    // https://127.0.0.1:<port>
     QUrl baseAddress() const;
     // The stand-in's certificate authority, for the client to trust.
     QByteArray caCertificatePem() const { return caCertificate_.toPem(); }

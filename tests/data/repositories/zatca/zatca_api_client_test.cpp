@@ -234,7 +234,7 @@ TEST(ZatcaApiClientTest, UnreachableGatewaysAndUntrustedCertificatesFailWithoutA
         ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
         const quint16 port = closed.serverPort();
         closed.close();
-        ZatcaApiClient client(ZatcaApiEnvironment::simulation, {QUrl(QStringLiteral("https://localhost:%1").arg(port))});
+        ZatcaApiClient client(ZatcaApiEnvironment::simulation, {QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port))});
         const auto failure = failureOf(client);
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->failure(), ZatcaApiFailure::unreachable);
