@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,18 +38,6 @@ BigInt proposedAllocation(const BigInt& lineAmount, const BigInt& alreadyAllocat
     return remaining > 0 && remaining < open ? remaining : open;
 }
 
-namespace {
-
-void setSegmentLook(QPushButton* segment) {
-    // The chosen mode is filled; the others read as plain text.
-    const QString variant = segment->isChecked() ? QString() : QStringLiteral("text");
-    if (segment->property("variant").toString() == variant) return;
-    segment->setProperty("variant", variant);
-    segment->style()->unpolish(segment);
-    segment->style()->polish(segment);
-}
-
-}  // namespace
 
 BillWiseSection::BillWiseSection(BillSettlement& settlement, AmountFormat base, std::function<QString()> lineAmountText,
                                  BillLoader loader, QWidget* parent)
@@ -74,6 +61,8 @@ BillWiseSection::BillWiseSection(BillSettlement& settlement, AmountFormat base, 
     for (const auto& [segment, mode] : segments) {
         segment->setCheckable(true);
         segment->setAutoDefault(false);
+        // The theme fills the chosen mode; the others read as plain text.
+        segment->setProperty("variant", QStringLiteral("segment"));
         modes->addWidget(segment);
         connect(segment, &QPushButton::clicked, this, [this, mode] { setMode(mode); });
     }
@@ -126,10 +115,7 @@ void BillWiseSection::showLedger(std::int64_t ledgerId, const QString& ledgerNam
 
 void BillWiseSection::setMode(BillSettlementMode mode) {
     settlement_.mode = mode;
-    for (QPushButton* segment : {newBill_, settle_, onAccount_}) {
-        segment->setChecked(segment == modeButton(mode));
-        setSegmentLook(segment);
-    }
+    for (QPushButton* segment : {newBill_, settle_, onAccount_}) segment->setChecked(segment == modeButton(mode));
     if (mode == BillSettlementMode::againstBills && !bills_ && !loading_) reloadBills();
     rebuildBills();
 }
@@ -297,10 +283,7 @@ void BillWiseSection::retranslate() {
     newBill_->setText(l.text("New Bill", "فاتورة جديدة"));
     settle_->setText(l.text("Settle Bills", "تسوية الفواتير"));
     onAccount_->setText(l.text("On Account", "على الحساب"));
-    for (QPushButton* segment : {newBill_, settle_, onAccount_}) {
-        segment->setChecked(segment == modeButton(settlement_.mode));
-        setSegmentLook(segment);
-    }
+    for (QPushButton* segment : {newBill_, settle_, onAccount_}) segment->setChecked(segment == modeButton(settlement_.mode));
 }
 
 bool BillWiseSection::event(QEvent* event) {

@@ -466,6 +466,8 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
         segment->setCheckable(true);
         segment->setAutoDefault(false);
         segment->setFocusPolicy(Qt::NoFocus);
+        // The theme fills the chosen side; the other reads as plain text.
+        segment->setProperty("variant", QStringLiteral("segment"));
         side->addWidget(segment);
     }
     row.debit->setObjectName(QStringLiteral("debit"));
@@ -673,14 +675,6 @@ void VoucherEntryScreen::refreshRow(Row& row) {
     row.credit->setText(l.text("Cr", "دائن"));
     row.debit->setChecked(row.isDebit);
     row.credit->setChecked(!row.isDebit);
-    // The chosen side is filled; the other reads as plain text.
-    for (QPushButton* segment : {row.debit, row.credit}) {
-        const QString variant = segment->isChecked() ? QString() : QStringLiteral("text");
-        if (segment->property("variant").toString() == variant) continue;
-        segment->setProperty("variant", variant);
-        segment->style()->unpolish(segment);
-        segment->style()->polish(segment);
-    }
     const bool foreign = row.currencyId && *row.currencyId != base.id;
     row.amount->setPlaceholderText(foreign ? l.text("Amount (", "المبلغ (") + base.isoCode + QStringLiteral(")") : l.text("Amount", "المبلغ"));
     row.amount->setAccessibleName(row.amount->placeholderText());
