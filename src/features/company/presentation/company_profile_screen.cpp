@@ -23,14 +23,14 @@ namespace {
 
 constexpr int kColumnWidth = 640;
 
-struct FieldSpec {
+struct ProfileField {
     const char* name;
     const char* english;
     const char* arabic;
 };
 
 // In the order of the form, with the labels it shows.
-const FieldSpec kFields[] = {
+const ProfileField kFields[] = {
     {"legalName", "Legal name", "الاسم القانوني"},
     {"vat", "VAT registration number", "الرقم الضريبي"},
     {"cr", "CR number", "رقم السجل التجاري"},
@@ -132,8 +132,8 @@ void CompanyProfileScreen::buildForm() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     const std::optional<CompanyProfileData>& row = *profile_;
-    for (const FieldSpec& spec : kFields) {
-        const QString name = QString::fromLatin1(spec.name);
+    for (const ProfileField& entry : kFields) {
+        const QString name = QString::fromLatin1(entry.name);
         auto* edit = new QLineEdit(form_);
         edit->setObjectName(name);
         if (row) edit->setText((*row.*storedColumn(name)).value_or(QString()));
@@ -251,8 +251,8 @@ void CompanyProfileScreen::retranslate() {
         "تُطبع هذه البيانات على كل فاتورة تُنشئها من مستند مبيعات — اسمك القانوني والعنوان والتسجيل الضريبي والحساب البنكي "
         "للعملاء الذين يدفعون بالتحويل. لا شيء منها إلزامي؛ تُطبع الفاتورة دونها، لكن بتفاصيل أقل في الترويسة."));
     if (!form_) return;
-    for (const FieldSpec& spec : kFields) {
-        boxes_.at(QString::fromLatin1(spec.name))->setLabel(l.text(QString::fromUtf8(spec.english), QString::fromUtf8(spec.arabic)));
+    for (const ProfileField& entry : kFields) {
+        boxes_.at(QString::fromLatin1(entry.name))->setLabel(l.text(QString::fromUtf8(entry.english), QString::fromUtf8(entry.arabic)));
     }
     bankHeading_->setText(l.text("Bank details (printed on invoices)", "بيانات البنك (تُطبع على الفواتير)"));
     wagesHeading_->setText(l.text("Wage file (for the bank)", "ملف الأجور (للبنك)"));

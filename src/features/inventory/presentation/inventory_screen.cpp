@@ -114,18 +114,18 @@ InventoryScreen::InventoryScreen(AppContext& context, CompanyScope& scope, QWidg
     title_ = new StyledLabel(TextStyles::heading(), this);
     header->addWidget(title_);
     header->addStretch();
-    for (const HeaderButton& spec : kHeaderButtons) {
+    for (const HeaderButton& entry : kHeaderButtons) {
         auto* button = new QPushButton(this);
-        button->setObjectName(QLatin1String(spec.objectName));
+        button->setObjectName(QLatin1String(entry.objectName));
         button->setAutoDefault(false);
-        if (spec.mode == Mode::createStockItem) {
+        if (entry.mode == Mode::createStockItem) {
             button->setToolTip(QStringLiteral("Alt+C"));
         } else {
             button->setProperty("variant", QStringLiteral("text"));
         }
-        connect(button, &QPushButton::clicked, this, [this, mode = spec.mode] { openPanel(mode); });
+        connect(button, &QPushButton::clicked, this, [this, mode = entry.mode] { openPanel(mode); });
         header->addWidget(button);
-        buttons_[spec.mode] = button;
+        buttons_[entry.mode] = button;
     }
     layout->addLayout(header);
 
@@ -343,7 +343,7 @@ void InventoryScreen::showPanel(bool rebuild) {
 void InventoryScreen::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
     title_->setText(l.text("Stock Items", "أصناف المخزون"));
-    for (const HeaderButton& spec : kHeaderButtons) buttons_[spec.mode]->setText(l.text(QString::fromUtf8(spec.english), QString::fromUtf8(spec.arabic)));
+    for (const HeaderButton& entry : kHeaderButtons) buttons_[entry.mode]->setText(l.text(QString::fromUtf8(entry.english), QString::fromUtf8(entry.arabic)));
     emptyList_->setText(l.text("No stock items yet", "لا توجد أصناف مخزون بعد"));
 }
 
