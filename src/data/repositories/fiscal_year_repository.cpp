@@ -10,7 +10,7 @@
 #include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/reference_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
-#include "data/repositories/zatca/invoiceable_vouchers.h"
+#include "data/repositories/zatca/zatca_invoice_repository.h"
 #include "data/repositories/zatca/zatca_chain.h"
 
 #include <QDir>
@@ -163,7 +163,7 @@ void checkAndGather(AppDatabase& closing, const FiscalYear& year, bool ignoreEIn
                                  if (chain == QStringLiteral("unrecorded")) g.unrecordedChainUsed = true;
                              });
     // A company that never signed a real invoice is never held back by its sales.
-    if (realSigned > 0) g.salesWithoutEInvoice = static_cast<std::int64_t>(invoiceableVouchers(closing).size());
+    if (realSigned > 0) g.salesWithoutEInvoice = static_cast<std::int64_t>(ZatcaInvoiceRepository(closing).invoiceableVouchers().size());
     if (!ignoreEInvoiceWarnings) {
         if (g.unsentEInvoices > 0) refuse(YearCloseRefusal::eInvoicesUnsent, g.unsentEInvoices);
         if (g.salesWithoutEInvoice > 0) refuse(YearCloseRefusal::salesWithoutEInvoice, g.salesWithoutEInvoice);
