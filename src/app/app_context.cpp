@@ -15,12 +15,14 @@
 #include "features/reports/presentation/report_hub_search_query.h"
 #include "features/shell/presentation/command_palette/command_registry.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
+#include "features/zatca/presentation/zatca_onboarding_changes.h"
 
 AppContext::AppContext(UserFolders folders, std::unique_ptr<SecureStore> secureStore,
                        std::function<QDateTime()> clock, std::unique_ptr<SecretStore> secretStore)
     : folders_(std::move(folders)), clock_(std::move(clock)), secureStore_(std::move(secureStore)),
       secretStore_(secretStore ? std::move(secretStore) : std::make_unique<InMemorySecretStore>()),
       zatcaCredentials_(std::make_unique<SecureZatcaCredentialStore>(*secretStore_)),
+      zatcaOnboardingChanges_(std::make_unique<ZatcaOnboardingChanges>()),
       uiPreferenceStore_(std::make_unique<SecureUiPreferenceStore>(*secureStore_)),
       locale_(std::make_unique<LocaleController>(*uiPreferenceStore_)),
       themeMode_(std::make_unique<ThemeModeController>(*uiPreferenceStore_)),
@@ -37,4 +39,10 @@ AppContext::~AppContext() {
     // The open company goes first, while everything it was built with still exists.
     activeCompany_.reset();
     uiPreferenceStore_->waitForDone();
+}
+
+AppContext::ZatcaApiClientFactory AppContext::zatcaApiClientFactory() const {
+    return [options = zatcaApiClientOptions_](ZatcaApiEnvironment environment) {
+        return std::make_unique<ZatcaApiClient>(environment, options);
+    };
 }

@@ -3,6 +3,7 @@
 #include "core/platform/secret_store.h"
 #include "core/platform/user_folders.h"
 #include "core/widgets/uncaught_error_notice.h"
+#include "data/repositories/zatca/zatca_api_client.h"
 
 #include <QDateTime>
 
@@ -22,6 +23,7 @@ class PreviousSessionController;
 class SecureStore;
 class SecureUiPreferenceStore;
 class ZatcaCredentialStore;
+class ZatcaOnboardingChanges;
 class ThemeModeController;
 
 // What outlives a company switch, built once per run and handed explicitly to the window and its
@@ -49,6 +51,15 @@ public:
     SecretStore& secretStore() const { return *secretStore_; }
     // The companies' e-invoicing onboarding records, over the secret store.
     ZatcaCredentialStore& zatcaCredentials() const { return *zatcaCredentials_; }
+    // Tells the screens that a company's onboarding record was written or removed.
+    ZatcaOnboardingChanges& zatcaOnboardingChanges() const { return *zatcaOnboardingChanges_; }
+    // Makes a client of the tax authority's gateway for one environment; the caller closes it.
+    using ZatcaApiClientFactory = std::function<std::unique_ptr<ZatcaApiClient>(ZatcaApiEnvironment)>;
+    ZatcaApiClientFactory zatcaApiClientFactory() const;
+    // The gateway's address, time limit and any extra trusted authorities of every client made from
+    // now on (tests point them at a stand-in gateway).
+    void setZatcaApiClientOptions(ZatcaApiClientOptions options) { zatcaApiClientOptions_ = std::move(options); }
+    const ZatcaApiClientOptions& zatcaApiClientOptions() const { return zatcaApiClientOptions_; }
     SecureUiPreferenceStore& uiPreferenceStore() const { return *uiPreferenceStore_; }
     LocaleController& locale() const { return *locale_; }
     ThemeModeController& themeMode() const { return *themeMode_; }
@@ -75,6 +86,8 @@ private:
     std::unique_ptr<SecureStore> secureStore_;
     std::unique_ptr<SecretStore> secretStore_;
     std::unique_ptr<ZatcaCredentialStore> zatcaCredentials_;
+    std::unique_ptr<ZatcaOnboardingChanges> zatcaOnboardingChanges_;
+    ZatcaApiClientOptions zatcaApiClientOptions_;
     std::unique_ptr<SecureUiPreferenceStore> uiPreferenceStore_;
     std::unique_ptr<LocaleController> locale_;
     std::unique_ptr<ThemeModeController> themeMode_;
