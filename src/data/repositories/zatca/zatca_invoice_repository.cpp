@@ -1,6 +1,7 @@
 #include "data/repositories/zatca/zatca_invoice_repository.h"
 
 #include "data/db/app_database.h"
+#include "data/db/sql/positional_row_reader.h"
 #include "data/db/sql/table_watch.h"
 #include "data/rbac/access_guard.h"
 #include "data/refusal/refused_state.h"
@@ -43,41 +44,154 @@ QString trimmedContent(const xmlNode* node) {
     return text;
 }
 
-std::vector<ZatcaValidationMessage> textMessages(const Json& results, const char* name) {
-    std::vector<ZatcaValidationMessage> messages;
-    const auto list = results.find(name);
-    if (list == results.end() || !list->is_array()) return messages;
-    for (const auto& entry : *list) {
-        if (!entry.is_object()) continue;
-        const auto code = entry.find("code");
-        const auto message = entry.find("message");
-        if (code == entry.end() || !code->is_string() || message == entry.end() || !message->is_string()) continue;
-        messages.push_back({QString::fromStdString(code->get<std::string>()), QString::fromStdString(message->get<std::string>())});
+// What the list needs of one stored answer: the no-answer marker, and the validation results'
+// errors and then warnings. Read in one pass over the text as the parser meets each member,
+// without building the document: the list reads every stored answer on each change of the books.
+//
+// A member named twice counts as its later occurrence, as it does for a document parsed whole, and
+// anything unreadable (not JSON, not an object, trailing text) yields neither marker nor messages.
+class StoredAnswerReader {
+public:
+    using Number = Json::number_integer_t;
+    using Unsigned = Json::number_unsigned_t;
+    using Float = Json::number_float_t;
+    using Text = Json::string_t;
+
+    struct Reading {
+        bool attemptWithoutAnswer = false;
+        std::vector<ZatcaValidationMessage> messages;
+    };
+
+    static Reading read(const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        StoredAnswerReader reader;
+        if (!Json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &reader, nlohmann::json::input_format_t::json,
+                             true, false) ||
+            !reader.topIsObject_) {
+            return {};
+        }
+        Reading reading{reader.marker_, std::move(reader.errors_)};
+        reading.messages.insert(reading.messages.end(), std::make_move_iterator(reader.warnings_.begin()),
+                                std::make_move_iterator(reader.warnings_.end()));
+        return reading;
     }
-    return messages;
-}
 
-// A stored answer as a JSON object; none for anything else.
-std::optional<Json> parsedObject(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    Json json = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
-    return json;
-}
+    // The events of the parser.
+    bool null() { return scalar(false, nullptr); }
+    bool boolean(bool value) { return scalar(value, nullptr); }
+    bool number_integer(Number) { return scalar(false, nullptr); }
+    bool number_unsigned(Unsigned) { return scalar(false, nullptr); }
+    bool number_float(Float, const Text&) { return scalar(false, nullptr); }
+    bool string(Text& value) { return scalar(false, &value); }
+    bool binary(Json::binary_t&) { return scalar(false, nullptr); }
+    bool start_object(std::size_t) {
+        const Slot slot = nextSlot();
+        clear(slot);
+        Frame frame = Frame::ignored;
+        if (slot == Slot::root) {
+            topIsObject_ = true;
+            frame = Frame::top;
+        } else if (slot == Slot::results) {
+            frame = Frame::results;
+        } else if (slot == Slot::entry) {
+            frame = Frame::entry;
+        }
+        frames_.push_back(frame);
+        return true;
+    }
+    bool start_array(std::size_t) {
+        const Slot slot = nextSlot();
+        clear(slot);
+        frames_.push_back(slot == Slot::errors ? Frame::errorList : slot == Slot::warnings ? Frame::warningList : Frame::ignored);
+        return true;
+    }
+    bool key(Text& name) {
+        pending_ = Slot::none;
+        switch (frames_.back()) {
+        case Frame::top:
+            if (name == "kelvaroAttemptWithoutAnswer") pending_ = Slot::marker;
+            if (name == "validationResults") pending_ = Slot::results;
+            break;
+        case Frame::results:
+            if (name == "errorMessages") pending_ = Slot::errors;
+            if (name == "warningMessages") pending_ = Slot::warnings;
+            break;
+        case Frame::entry:
+            if (name == "code") pending_ = Slot::code;
+            if (name == "message") pending_ = Slot::message;
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+    bool end_object() {
+        if (frames_.back() == Frame::entry && code_ && message_) {
+            const Frame list = frames_[frames_.size() - 2];
+            (list == Frame::errorList ? errors_ : warnings_).push_back({std::move(*code_), std::move(*message_)});
+        }
+        frames_.pop_back();
+        return true;
+    }
+    bool end_array() {
+        frames_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) { return false; }
 
-// The validation results' errors and then warnings.
-std::vector<ZatcaValidationMessage> messagesOf(const Json& answer) {
-    const auto results = answer.find("validationResults");
-    if (results == answer.end() || !results->is_object()) return {};
-    std::vector<ZatcaValidationMessage> messages = textMessages(*results, "errorMessages");
-    for (auto& warning : textMessages(*results, "warningMessages")) messages.push_back(std::move(warning));
-    return messages;
-}
+private:
+    // Where a value stands: the member or list entry it is the value of.
+    enum class Slot { none, root, marker, results, errors, warnings, entry, code, message };
+    // The container being read.
+    enum class Frame { ignored, top, results, errorList, warningList, entry };
 
-bool isAttemptWithoutAnswer(const Json& answer) {
-    const auto marker = answer.find("kelvaroAttemptWithoutAnswer");
-    return marker != answer.end() && marker->is_boolean() && marker->get<bool>();
-}
+    Slot nextSlot() {
+        if (frames_.empty()) return Slot::root;
+        const Frame frame = frames_.back();
+        if (frame == Frame::errorList || frame == Frame::warningList) return Slot::entry;
+        const Slot slot = pending_;
+        pending_ = Slot::none;
+        return slot;
+    }
+
+    // A member met again replaces what its earlier occurrence gave.
+    void clear(Slot slot) {
+        switch (slot) {
+        case Slot::marker: marker_ = false; break;
+        case Slot::results:
+            errors_.clear();
+            warnings_.clear();
+            break;
+        case Slot::errors: errors_.clear(); break;
+        case Slot::warnings: warnings_.clear(); break;
+        case Slot::entry:
+            code_.reset();
+            message_.reset();
+            break;
+        case Slot::code: code_.reset(); break;
+        case Slot::message: message_.reset(); break;
+        default: break;
+        }
+    }
+
+    bool scalar(bool isTrue, Text* text) {
+        const Slot slot = nextSlot();
+        clear(slot);
+        if (slot == Slot::marker) marker_ = isTrue;
+        if (slot == Slot::code && text) code_ = QString::fromStdString(*text);
+        if (slot == Slot::message && text) message_ = QString::fromStdString(*text);
+        return true;
+    }
+
+    std::vector<Frame> frames_;
+    Slot pending_ = Slot::none;
+    bool topIsObject_ = false;
+    bool marker_ = false;
+    std::vector<ZatcaValidationMessage> errors_;
+    std::vector<ZatcaValidationMessage> warnings_;
+    std::optional<QString> code_;
+    std::optional<QString> message_;
+};
 
 bool mentionsHeldHash(const std::vector<ZatcaValidationMessage>& messages) {
     return std::any_of(messages.begin(), messages.end(), [](const ZatcaValidationMessage& m) {
@@ -95,21 +209,58 @@ void ZatcaInvoiceRepository::requireIssuing() const {
 }
 
 std::vector<Voucher> ZatcaInvoiceRepository::invoiceableVouchers() const {
-    // A candidate is left out when a posted reversal names it by id or by number; a voucher with
-    // a standing (not rejected) invoice is left out too. Each exclusion is one uncorrelated set,
-    // built once per call.
-    return db_.vouchers().select(
-        QStringLiteral(
-            "WHERE status = ? AND voucher_type IN (?, ?) "
-            "AND (reversal_of_voucher_id IS NULL) AND (reversal_of_voucher_number IS NULL OR reversal_of_voucher_number = '') "
-            "AND id NOT IN (SELECT z.voucher_id FROM zatca_invoices z WHERE z.clearance_status <> ?) "
-            "AND id NOT IN (SELECT r.reversal_of_voucher_id FROM vouchers r WHERE r.status = ? "
-            "AND r.reversal_of_voucher_id IS NOT NULL) "
-            "AND voucher_number NOT IN (SELECT r.reversal_of_voucher_number FROM vouchers r WHERE r.status = ? "
-            "AND r.reversal_of_voucher_number IS NOT NULL AND r.reversal_of_voucher_number <> '') "
-            "ORDER BY voucher_date DESC"),
-        {enumName(VoucherStatus::posted), enumName(VoucherType::sales), enumName(VoucherType::creditNote), rejected,
-         enumName(VoucherStatus::posted), enumName(VoucherStatus::posted)});
+    // A candidate is left out when a posted reversal names it by id or by number, and when it has
+    // a standing (not rejected) invoice. Each exclusion is one uncorrelated set built once per
+    // call; the posted reversals are gathered in one pass over the vouchers for both sets.
+    //
+    // Nearly every voucher of a company is posted, so its rows are read in one pass in stored
+    // order ("+" keeps SQLite off the status index, whose row-by-row lookups cost more than
+    // reading the table through) and sorted here on two integers, which is far cheaper than
+    // SQLite sorting whole rows.
+    static const QString sql = [] {
+        QStringList columns;
+        for (const QString& name : VouchersTable::declaration().columnNames()) columns << QStringLiteral("v.") + name;
+        return QStringLiteral(
+                   "WITH reversals AS MATERIALIZED (SELECT reversal_of_voucher_id AS reversed_id, "
+                   "reversal_of_voucher_number AS reversed_number FROM vouchers WHERE +status = ? "
+                   "AND (reversal_of_voucher_id IS NOT NULL OR (reversal_of_voucher_number IS NOT NULL AND reversal_of_voucher_number <> ''))) "
+                   "SELECT ") +
+               columns.join(QStringLiteral(", ")) +
+               QStringLiteral(
+                   " FROM vouchers v WHERE +v.status = ? AND v.voucher_type IN (?, ?) "
+                   "AND v.reversal_of_voucher_id IS NULL AND (v.reversal_of_voucher_number IS NULL OR v.reversal_of_voucher_number = '') "
+                   "AND v.id NOT IN (SELECT z.voucher_id FROM zatca_invoices z WHERE z.clearance_status <> ?) "
+                   "AND v.id NOT IN (SELECT reversed_id FROM reversals WHERE reversed_id IS NOT NULL) "
+                   "AND v.voucher_number NOT IN (SELECT reversed_number FROM reversals "
+                   "WHERE reversed_number IS NOT NULL AND reversed_number <> '')");
+    }();
+    static const std::size_t dateColumn =
+        static_cast<std::size_t>(VouchersTable::declaration().columnNames().indexOf(QStringLiteral("voucher_date")));
+
+    const QString posted = enumName(VoucherStatus::posted);
+    std::vector<Voucher> found;
+    // Newest voucher date first, ties newest voucher first: (stored seconds, id, place in `found`).
+    struct Key {
+        std::int64_t seconds;
+        std::int64_t id;
+        std::size_t at;
+    };
+    std::vector<Key> order;
+    DateTimeReuse dates;
+    db_.customSelectEach(sql, {posted, posted, enumName(VoucherType::sales), enumName(VoucherType::creditNote), rejected},
+                         [&](const ResultRow& result) {
+                             Voucher row{};
+                             std::size_t position = 0;
+                             KELVARO_VOUCHERS_COLUMNS(KELVARO_READ_AT_POSITION)
+                             order.push_back({ColumnTraits<std::int64_t>::read(result.at(dateColumn)), row.id, found.size()});
+                             found.push_back(std::move(row));
+                         });
+    std::sort(order.begin(), order.end(),
+              [](const Key& a, const Key& b) { return a.seconds != b.seconds ? a.seconds > b.seconds : a.id > b.id; });
+    std::vector<Voucher> vouchers;
+    vouchers.reserve(found.size());
+    for (const Key& key : order) vouchers.push_back(std::move(found[key.at]));
+    return vouchers;
 }
 
 std::int64_t ZatcaInvoiceRepository::generateAndPersistInvoice(const ZatcaInvoiceInput& input,
@@ -329,10 +480,12 @@ std::vector<ZatcaInvoiceListItem> ZatcaInvoiceRepository::invoiceList() const {
             item.status = enumFromName<ZatcaClearanceStatus>(r.at(5).text()).value_or(ZatcaClearanceStatus::notSubmitted);
             item.chain = r.at(6).text();
             item.isSigned = r.at(7).integer() != 0;
-            // The stored answer is parsed once for both readings.
-            const std::optional<Json> answer = r.at(8).isNull() ? std::nullopt : parsedObject(r.at(8).text());
-            item.attemptWithoutAnswer = answer && isAttemptWithoutAnswer(*answer);
-            if (answer) item.messages = messagesOf(*answer);
+            // The stored answer is read once for both readings.
+            if (!r.at(8).isNull()) {
+                StoredAnswerReader::Reading answer = StoredAnswerReader::read(r.at(8).text());
+                item.attemptWithoutAnswer = answer.attemptWithoutAnswer;
+                item.messages = std::move(answer.messages);
+            }
             item.previouslySubmitted = item.status != ZatcaClearanceStatus::rejected && mentionsHeldHash(item.messages);
             items.push_back(std::move(item));
         });
@@ -348,13 +501,11 @@ TableWatch* ZatcaInvoiceRepository::watchInvoices(QObject* context,
 }
 
 std::vector<ZatcaValidationMessage> ZatcaInvoiceRepository::messagesFromResponse(const std::optional<QString>& text) {
-    const std::optional<Json> json = text ? parsedObject(*text) : std::nullopt;
-    return json ? messagesOf(*json) : std::vector<ZatcaValidationMessage>{};
+    return text ? StoredAnswerReader::read(*text).messages : std::vector<ZatcaValidationMessage>{};
 }
 
 bool ZatcaInvoiceRepository::hadAttemptWithoutAnswer(const std::optional<QString>& text) {
-    const std::optional<Json> json = text ? parsedObject(*text) : std::nullopt;
-    return json && isAttemptWithoutAnswer(*json);
+    return text && StoredAnswerReader::read(*text).attemptWithoutAnswer;
 }
 
 bool ZatcaInvoiceRepository::isSimplifiedDocument(const QString& xml) {
