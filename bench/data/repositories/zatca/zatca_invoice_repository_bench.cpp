@@ -2,7 +2,8 @@
 // same run:
 // - invoiceableVouchers over 100,000 vouchers (60 % sales, 10 % credit notes, 1 % reversed, a
 //   third of the sales already invoiced), beside one bare SELECT of the posted sales and credit
-//   notes through sqlite3. Goal: under 100 ms.
+//   notes through sqlite3, and beside the plainest SELECT of exactly the rows it gives, in its
+//   order, through sqlite3 ("same_rows"). Goal: under 100 ms.
 // - the watched list's query over 10,000 e-invoices with stored answers, beside one bare SELECT
 //   of the same columns. Goal: under 100 ms.
 // - generating one signed 100-line invoice (read, assemble, insert, counter, commit), beside the
@@ -83,13 +84,25 @@ void BM_InvoiceableVouchers(benchmark::State& state) {
     benchmark::DoNotOptimize(repository.invoiceableVouchers().size());  // the page cache filled once
     double ms = 0;
     double baseline = 0;
+    double sameRows = 0;
     for (auto _ : state) {
         ms += millisecondsOf([&] { benchmark::DoNotOptimize(repository.invoiceableVouchers().size()); });
         baseline += bareSelect(company.filePath(), "SELECT * FROM vouchers WHERE status = 'posted' AND voucher_type IN "
                                                    "('sales', 'creditNote') ORDER BY voucher_date DESC");
+        sameRows += bareSelect(
+            company.filePath(),
+            "SELECT * FROM vouchers WHERE status = 'posted' AND voucher_type IN ('sales', 'creditNote') "
+            "AND reversal_of_voucher_id IS NULL AND (reversal_of_voucher_number IS NULL OR reversal_of_voucher_number = '') "
+            "AND id NOT IN (SELECT voucher_id FROM zatca_invoices WHERE clearance_status <> 'rejected') "
+            "AND id NOT IN (SELECT reversal_of_voucher_id FROM vouchers WHERE status = 'posted' AND reversal_of_voucher_id IS NOT NULL) "
+            "AND voucher_number NOT IN (SELECT reversal_of_voucher_number FROM vouchers WHERE status = 'posted' "
+            "AND reversal_of_voucher_number IS NOT NULL AND reversal_of_voucher_number <> '') "
+            "ORDER BY voucher_date DESC, id DESC");
     }
     const double rounds = static_cast<double>(state.iterations());
     report(state, ms / rounds, baseline / rounds, "ms");
+    state.counters["same_rows_ms"] = sameRows / rounds;
+    state.counters["x_same_rows"] = ms / sameRows;
     state.counters["found"] = static_cast<double>(repository.invoiceableVouchers().size());
 }
 

@@ -62,8 +62,17 @@ public:
         std::vector<ZatcaValidationMessage> messages;
     };
 
-    static Reading read(const QString& text) {
-        const QByteArray utf8 = text.toUtf8();
+    static Reading read(const QString& text) { return read(QByteArrayView(text.toUtf8())); }
+
+    // The stored bytes as SQLite holds them. Bytes that are not UTF-8 are read as the text they
+    // give once decoded, as every other reader of the column sees them.
+    static Reading readStored(const SqlValue& stored) {
+        if (!stored.isBlob()) return stored.isText() ? read(stored.text()) : Reading{};
+        const QByteArray& bytes = stored.blob();
+        return bytes.isValidUtf8() ? read(QByteArrayView(bytes)) : read(QString::fromUtf8(bytes));
+    }
+
+    static Reading read(QByteArrayView utf8) {
         StoredAnswerReader reader;
         if (!Json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &reader, nlohmann::json::input_format_t::json,
                              true, false) ||
@@ -468,7 +477,7 @@ std::vector<ZatcaInvoiceListItem> ZatcaInvoiceRepository::invoiceList() const {
     db_.customSelectEach(
         QStringLiteral("SELECT z.id, v.voucher_number, z.icv, z.qr_code_base64, z.invoice_hash, z.clearance_status, "
                        "z.environment, z.digital_signature_base64 IS NOT NULL AND z.digital_signature_base64 <> '', "
-                       "z.zatca_submission_response_json FROM zatca_invoices z JOIN vouchers v ON v.id = z.voucher_id "
+                       "CAST(z.zatca_submission_response_json AS BLOB) FROM zatca_invoices z JOIN vouchers v ON v.id = z.voucher_id "
                        "ORDER BY z.generated_at DESC, z.id DESC"),
         {}, [&items](const ResultRow& r) {
             ZatcaInvoiceListItem item;
@@ -482,7 +491,7 @@ std::vector<ZatcaInvoiceListItem> ZatcaInvoiceRepository::invoiceList() const {
             item.isSigned = r.at(7).integer() != 0;
             // The stored answer is read once for both readings.
             if (!r.at(8).isNull()) {
-                StoredAnswerReader::Reading answer = StoredAnswerReader::read(r.at(8).text());
+                StoredAnswerReader::Reading answer = StoredAnswerReader::readStored(r.at(8));
                 item.attemptWithoutAnswer = answer.attemptWithoutAnswer;
                 item.messages = std::move(answer.messages);
             }

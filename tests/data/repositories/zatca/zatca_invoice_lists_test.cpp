@@ -199,6 +199,21 @@ public:
                 row.generatedAt = day(40 + pick(12), 9);
                 db().zatcaInvoices().insert(row);
             }
+            // Answers stored as bytes rather than text, one of them not UTF-8, and one a number:
+            // each is read as the text it decodes to.
+            const std::vector<SqlValue> oddAnswers = {
+                SqlValue(QByteArray(R"({"validationResults":{"errorMessages":[{"code":"E","message":"bytes"}]}})")),
+                SqlValue(QByteArray("{\"validationResults\":{\"errorMessages\":[{\"code\":\"E\",\"message\":\"\xff\xfe bad\"}]}}")),
+                SqlValue(std::int64_t{5})};
+            for (const SqlValue& answer : oddAnswers) {
+                ++icv;
+                db().customStatement(QStringLiteral("INSERT INTO zatca_invoices (voucher_id, icv, environment, invoice_uuid, "
+                                                    "previous_invoice_hash, invoice_hash, ubl_xml, clearance_status, "
+                                                    "zatca_submission_response_json, generated_at) "
+                                                    "VALUES (?, ?, 'production', ?, 'prev', 'h', '<Invoice/>', 'reported', ?, ?)"),
+                                     {ids.front(), icv, QStringLiteral("uuid-%1").arg(icv), answer,
+                                      dateTimeToUnixSeconds(day(45, 9))});
+            }
         });
     }
 };
