@@ -77,7 +77,7 @@ std::vector<StockBook::Item> StockBookReader::items(const ItemIds& itemIds) {
     return items;
 }
 
-StockBookReader::Query StockBookReader::voucherLinesQuery(const ItemIds& itemIds, const std::optional<QDateTime>& asOf) {
+StockBookReader::Query StockBookReader::voucherLinesQuery(const ItemIds& itemIds, const std::optional<QDateTime>& asOf, LineOrder order) {
     Conditions filter;
     filter.add(QStringLiteral("v.status = ?"), enumName(VoucherStatus::posted));
     filter.addItems(QStringLiteral("l.stock_item_id"), itemIds);
@@ -88,13 +88,20 @@ StockBookReader::Query StockBookReader::voucherLinesQuery(const ItemIds& itemIds
     return Query{QStringLiteral("SELECT l.id, l.stock_item_id, l.godown_id, v.voucher_type, v.voucher_date, l.quantity_minor, "
                                 "l.rate_minor, l.batch_number, l.expiry_date "
                                 "FROM voucher_inventory_lines l CROSS JOIN vouchers v ON v.id = l.voucher_id") +
-                     filter.where() + QStringLiteral(" ORDER BY v.voucher_date, l.id"),
+                     filter.where() + (order == LineOrder::byDate ? QStringLiteral(" ORDER BY v.voucher_date, l.id") : QString()),
                  filter.params()};
 }
 
-std::vector<StockBook::VoucherLine> StockBookReader::voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf) {
-    const Query query = voucherLinesQuery(itemIds, asOf);
+std::vector<StockBook::VoucherLine> StockBookReader::voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf,
+                                                                  LineOrder order) {
+    const Query query = voucherLinesQuery(itemIds, asOf, order);
     std::vector<StockBook::VoucherLine> lines;
+    if (!itemIds) {
+        // Room for every line at once: growing a vector of a whole year's lines step by step
+        // copies it several times over. Ids only grow, so the span of ids bounds the count.
+        const auto span = db_.customSelect(QStringLiteral("SELECT MAX(id) - MIN(id) + 1 FROM voucher_inventory_lines"));
+        if (!span.empty() && span.front().at(0).isInteger()) lines.reserve(std::size_t(span.front().at(0).integer()));
+    }
     db_.customSelectEach(query.sql, query.params, [&](const ResultRow& row) {
         lines.push_back(StockBook::VoucherLine{row.at(0).integer(), row.at(1).integer(), row.at(2).integer(), ColumnTraits<VoucherType>::read(row.at(3)),
                                                instantAt(row.at(4).integer()), row.at(5).integer(), row.at(6).integer(),

@@ -30,13 +30,16 @@ public:
         QString sql;
         SqlParams params;
     };
+    // Whether the voucher lines come in voucher date order, then line id, or as SQLite finds them.
+    // Replays that order every item's movements themselves skip the sort of the whole history.
+    enum class LineOrder { byDate, unordered };
     // The statement `voucherLines` runs, for checking its plan.
-    static Query voucherLinesQuery(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);
+    static Query voucherLinesQuery(const ItemIds& itemIds, const std::optional<QDateTime>& asOf, LineOrder order = LineOrder::byDate);
 
     // In id order.
     std::vector<StockBook::Item> items(const ItemIds& itemIds);
-    // In voucher date order, then line id.
-    std::vector<StockBook::VoucherLine> voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);
+    std::vector<StockBook::VoucherLine> voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf,
+                                                     LineOrder order = LineOrder::byDate);
     // Every opening layer, whatever the date, in layer date order, then id.
     std::vector<StockBook::OpeningLayer> openingLayers();
     std::vector<StockBook::Transfer> transfers(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);
