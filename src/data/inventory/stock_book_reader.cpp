@@ -98,9 +98,9 @@ std::vector<StockBook::VoucherLine> StockBookReader::voucherLines(const ItemIds&
     std::vector<StockBook::VoucherLine> lines;
     if (!itemIds) {
         // Room for every line at once: growing a vector of a whole year's lines step by step
-        // copies it several times over. Ids only grow, so the span of ids bounds the count.
-        const auto span = db_.customSelect(QStringLiteral("SELECT MAX(id) - MIN(id) + 1 FROM voucher_inventory_lines"));
-        if (!span.empty() && span.front().at(0).isInteger()) lines.reserve(std::size_t(span.front().at(0).integer()));
+        // copies it several times over. SQLite counts a table's rows from its pages, cheaply.
+        const auto count = db_.customSelect(QStringLiteral("SELECT COUNT(*) FROM voucher_inventory_lines"));
+        lines.reserve(std::size_t(count.front().at(0).integer()));
     }
     db_.customSelectEach(query.sql, query.params, [&](const ResultRow& row) {
         lines.push_back(StockBook::VoucherLine{row.at(0).integer(), row.at(1).integer(), row.at(2).integer(), ColumnTraits<VoucherType>::read(row.at(3)),
