@@ -25,7 +25,8 @@ bool readsFewItems(AppDatabase& db, std::size_t valued) {
 // Reads what the valuation of `items` needs: with production runs, every item (components are
 // valued with what is made from them); the history of the valued items only when they are few;
 // transfers and counts only when some count exists, for the count differences.
-StockBook readBook(AppDatabase& db, const std::vector<StockBook::Item>& items, const std::optional<QDateTime>& asOf) {
+StockBook readBook(AppDatabase& db, const std::vector<StockBook::Item>& items, const std::optional<QDateTime>& asOf,
+                   ValuationReplay::Layers layers) {
     return db.onWorker([&] {
         StockBookReader reader(db);
         StockBook book;
@@ -38,7 +39,9 @@ StockBook readBook(AppDatabase& db, const std::vector<StockBook::Item>& items, c
             for (const auto& item : valued) itemIds->push_back(item.id);
         }
         // The replay orders each item's movements itself: the history is read as it lies.
-        book.voucherLines = reader.voucherLines(itemIds, asOf, StockBookReader::LineOrder::unordered);
+        book.voucherLines = reader.voucherLines(itemIds, asOf, StockBookReader::LineOrder::unordered,
+                                                layers == ValuationReplay::Layers::kept ? StockBookReader::LineBatches::read
+                                                                                        : StockBookReader::LineBatches::leftOut);
         book.openingLayers = reader.openingLayers();
         if (reader.anyCountRecorded()) {
             book.transfers = reader.transfers(itemIds, asOf);
@@ -52,7 +55,7 @@ std::map<std::int64_t, ItemReplay> replayAll(AppDatabase& db, const std::vector<
                                              const std::optional<ValuationPeriod>& period, ValuationReplay::Layers layers) {
     if (rows.empty()) return {};
     const auto items = itemsOf(rows);
-    return ValuationReplay::replayAll(readBook(db, items, asOf), items, period, layers);
+    return ValuationReplay::replayAll(readBook(db, items, asOf, layers), items, period, layers);
 }
 
 }  // namespace
