@@ -49,6 +49,9 @@ struct Floors {
     double ledgerLinesMs = 0;   // the busiest ledger's lines joined to their vouchers, in date order
     double ledgersTableMs = 0;  // every ledger's balance
     double stockLinesMs = 0;    // every posted stock line in date order
+    // Every posted stock line with the columns the valuation reads, as SQLite finds them: the
+    // valuation orders each item's movements itself, so this is the bare read it is up against.
+    double stockLinesAsStoredMs = 0;
     double recentVouchersMs = 0;  // the 20 newest posted vouchers
 
     static const Floors& instance() {
@@ -82,6 +85,10 @@ private:
         floors.stockLinesMs = medianMilliseconds(stepAll(
             "SELECT l.id, l.quantity_minor, l.rate_minor, v.voucher_date FROM voucher_inventory_lines l CROSS JOIN vouchers v "
             "ON v.id = l.voucher_id WHERE v.status = 'posted' ORDER BY v.voucher_date, l.id"));
+        floors.stockLinesAsStoredMs = medianMilliseconds(stepAll(
+            "SELECT l.id, l.quantity_minor, l.stock_item_id, l.godown_id, v.voucher_type, v.voucher_date, l.rate_minor, "
+            "l.batch_number, l.expiry_date FROM voucher_inventory_lines l CROSS JOIN vouchers v ON v.id = l.voucher_id "
+            "WHERE v.status = 'posted'"));
         floors.recentVouchersMs = medianMilliseconds(
             stepAll("SELECT id, voucher_date FROM vouchers WHERE status = 'posted' ORDER BY voucher_date DESC LIMIT 20"));
         sqlite3_close(raw);
@@ -112,6 +119,10 @@ void reportCounters(benchmark::State& state, double meanMs, Floor floor, double 
     ReportsCompany& company = ReportsCompany::instance();
     state.counters["floor_ms"] = floorMs(floor);
     state.counters["x_floor"] = meanMs / floorMs(floor);
+    if (floor == Floor::stockLines) {
+        state.counters["bare_read_ms"] = Floors::instance().stockLinesAsStoredMs;
+        state.counters["x_bare_read"] = meanMs / Floors::instance().stockLinesAsStoredMs;
+    }
     state.counters["peak_MiB"] = peakMiB;
     state.counters["vouchers"] = static_cast<double>(company.voucherCount());
     state.counters["entries"] = static_cast<double>(company.entryCount());

@@ -29,13 +29,14 @@ public:
         }
     }
 
-    ItemReplay finish(LocalDayCache& dates) const {
+    ItemReplay finish(LocalDayCache* dates) const {
         ItemReplay replay;
         replay.valuation = StockValuation{toBigInt(quantity_), toBigInt(value_)};
         replay.costs = totals_.result();
+        if (!dates) return replay;
         replay.remainingLayers.reserve(layers_.size());
         for (const Layer<N>& layer : layers_) {
-            StockLayerAge age{dates.dateTimeOf(layer.received), toBigInt(layer.quantity), toBigInt(layer.rate), std::nullopt, std::nullopt};
+            StockLayerAge age{dates->dateTimeOf(layer.received), toBigInt(layer.quantity), toBigInt(layer.rate), std::nullopt, std::nullopt};
             if (layer.batch) {
                 age.batchNumber = layer.batch->number;
                 age.expiryDate = layer.batch->expiryDate;
@@ -142,12 +143,12 @@ private:
 }  // namespace
 
 template <class N>
-ItemReplay FifoReplay::run(const std::vector<ValuationMovement<N>>& movements, ReplayTotals<N>& totals, LocalDayCache& dates) {
+ItemReplay FifoReplay::run(const std::vector<ValuationMovement<N>>& movements, ReplayTotals<N>& totals, LocalDayCache* layerDates) {
     Fifo<N> fifo(totals);
     for (const auto& movement : movements) fifo.apply(movement);
-    return fifo.finish(dates);
+    return fifo.finish(layerDates);
 }
 
 template ItemReplay FifoReplay::run<CheckedInt64>(const std::vector<ValuationMovement<CheckedInt64>>&, ReplayTotals<CheckedInt64>&,
-                                                  LocalDayCache&);
-template ItemReplay FifoReplay::run<BigInt>(const std::vector<ValuationMovement<BigInt>>&, ReplayTotals<BigInt>&, LocalDayCache&);
+                                                  LocalDayCache*);
+template ItemReplay FifoReplay::run<BigInt>(const std::vector<ValuationMovement<BigInt>>&, ReplayTotals<BigInt>&, LocalDayCache*);

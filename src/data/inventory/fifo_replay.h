@@ -13,7 +13,8 @@
 // receipts. Instantiated for CheckedInt64 and BigInt.
 class FifoReplay {
 public:
+    // `layerDates` gives the remaining layers their local dates; without it the layers are left
+    // out of the result, for callers that only need the figures.
     template <class N>
-    // `dates` gives the remaining layers their local dates.
-    static ItemReplay run(const std::vector<ValuationMovement<N>>& movements, ReplayTotals<N>& totals, LocalDayCache& dates);
+    static ItemReplay run(const std::vector<ValuationMovement<N>>& movements, ReplayTotals<N>& totals, LocalDayCache* layerDates);
 };

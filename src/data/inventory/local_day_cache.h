@@ -23,5 +23,9 @@ private:
     };
     // Keyed by the first second of each local day met so far.
     std::map<std::int64_t, Day> days_;
+    // The day found last: lines of one voucher, and vouchers written one after another, mostly
+    // fall on the same day.
+    std::int64_t lastStart_ = 0;
+    Day last_{0, 0};
     std::unordered_map<std::int64_t, QDateTime> dateTimes_;
 };

@@ -85,7 +85,7 @@ struct StockBook {
     };
 
     std::vector<Item> items;
-    // In voucher date order, then line id.
+    // In voucher date order, then line id, unless read for a replay that orders them itself.
     std::vector<VoucherLine> voucherLines;
     // In layer date order, then id.
     std::vector<OpeningLayer> openingLayers;

@@ -77,7 +77,8 @@ std::vector<StockBook::Item> StockBookReader::items(const ItemIds& itemIds) {
     return items;
 }
 
-StockBookReader::Query StockBookReader::voucherLinesQuery(const ItemIds& itemIds, const std::optional<QDateTime>& asOf) {
+StockBookReader::Query StockBookReader::voucherLinesQuery(const ItemIds& itemIds, const std::optional<QDateTime>& asOf, LineOrder order,
+                                                          LineBatches batches) {
     Conditions filter;
     filter.add(QStringLiteral("v.status = ?"), enumName(VoucherStatus::posted));
     filter.addItems(QStringLiteral("l.stock_item_id"), itemIds);
@@ -86,19 +87,28 @@ StockBookReader::Query StockBookReader::voucherLinesQuery(const ItemIds& itemIds
     // vouchers are found by id, so the cost follows the stock lines. Left to itself the planner would
     // walk every posted voucher in date order to avoid the sort, most of them without stock.
     return Query{QStringLiteral("SELECT l.id, l.stock_item_id, l.godown_id, v.voucher_type, v.voucher_date, l.quantity_minor, "
-                                "l.rate_minor, l.batch_number, l.expiry_date "
-                                "FROM voucher_inventory_lines l CROSS JOIN vouchers v ON v.id = l.voucher_id") +
-                     filter.where() + QStringLiteral(" ORDER BY v.voucher_date, l.id"),
+                                "l.rate_minor") +
+                     (batches == LineBatches::read ? QStringLiteral(", l.batch_number, l.expiry_date") : QString()) +
+                     QStringLiteral(" FROM voucher_inventory_lines l CROSS JOIN vouchers v ON v.id = l.voucher_id") +
+                     filter.where() + (order == LineOrder::byDate ? QStringLiteral(" ORDER BY v.voucher_date, l.id") : QString()),
                  filter.params()};
 }
 
-std::vector<StockBook::VoucherLine> StockBookReader::voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf) {
-    const Query query = voucherLinesQuery(itemIds, asOf);
+std::vector<StockBook::VoucherLine> StockBookReader::voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf,
+                                                                  LineOrder order, LineBatches batches) {
+    const Query query = voucherLinesQuery(itemIds, asOf, order, batches);
     std::vector<StockBook::VoucherLine> lines;
+    if (!itemIds) {
+        // Room for every line at once: growing a vector of a whole year's lines step by step
+        // copies it several times over. SQLite counts a table's rows from its pages, cheaply.
+        const auto count = db_.customSelect(QStringLiteral("SELECT COUNT(*) FROM voucher_inventory_lines"));
+        lines.reserve(std::size_t(count.front().at(0).integer()));
+    }
     db_.customSelectEach(query.sql, query.params, [&](const ResultRow& row) {
         lines.push_back(StockBook::VoucherLine{row.at(0).integer(), row.at(1).integer(), row.at(2).integer(), ColumnTraits<VoucherType>::read(row.at(3)),
                                                instantAt(row.at(4).integer()), row.at(5).integer(), row.at(6).integer(),
-                                               StockBook::Batch{optionalText(row.at(7)), optionalDate(row.at(8))}});
+                                               row.size() > 7 ? StockBook::Batch{optionalText(row.at(7)), optionalDate(row.at(8))}
+                                                              : StockBook::Batch{}});
     });
     return lines;
 }

@@ -30,13 +30,20 @@ public:
         QString sql;
         SqlParams params;
     };
+    // Whether the voucher lines come in voucher date order, then line id, or as SQLite finds them.
+    // Replays that order every item's movements themselves skip the sort of the whole history.
+    enum class LineOrder { byDate, unordered };
+    // Whether the batch number and expiry of each line are read. Only the cost layers carry them
+    // on; the figures alone never look at them, and an expiry costs a call into the time zone.
+    enum class LineBatches { read, leftOut };
     // The statement `voucherLines` runs, for checking its plan.
-    static Query voucherLinesQuery(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);
+    static Query voucherLinesQuery(const ItemIds& itemIds, const std::optional<QDateTime>& asOf, LineOrder order = LineOrder::byDate,
+                                   LineBatches batches = LineBatches::read);
 
     // In id order.
     std::vector<StockBook::Item> items(const ItemIds& itemIds);
-    // In voucher date order, then line id.
-    std::vector<StockBook::VoucherLine> voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);
+    std::vector<StockBook::VoucherLine> voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf,
+                                                     LineOrder order = LineOrder::byDate, LineBatches batches = LineBatches::read);
     // Every opening layer, whatever the date, in layer date order, then id.
     std::vector<StockBook::OpeningLayer> openingLayers();
     std::vector<StockBook::Transfer> transfers(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);

@@ -13,10 +13,20 @@ std::vector<StockBook::Item> itemsOf(const std::vector<StockItem>& rows) {
     return items;
 }
 
+// Whether reading the history of `valued` items through the item index beats reading every
+// line: each line found by the index costs a second lookup, so only a small share of the items
+// is worth it.
+bool readsFewItems(AppDatabase& db, std::size_t valued) {
+    if (valued <= 1) return true;
+    const auto rows = db.customSelect(QStringLiteral("SELECT COUNT(*) FROM stock_items"));
+    return std::int64_t(valued) * 4 <= rows.front().at(0).integer();
+}
+
 // Reads what the valuation of `items` needs: with production runs, every item (components are
-// valued with what is made from them); voucher lines of one item only when one item is valued;
+// valued with what is made from them); the history of the valued items only when they are few;
 // transfers and counts only when some count exists, for the count differences.
-StockBook readBook(AppDatabase& db, const std::vector<StockBook::Item>& items, const std::optional<QDateTime>& asOf) {
+StockBook readBook(AppDatabase& db, const std::vector<StockBook::Item>& items, const std::optional<QDateTime>& asOf,
+                   ValuationReplay::Layers layers) {
     return db.onWorker([&] {
         StockBookReader reader(db);
         StockBook book;
@@ -24,8 +34,14 @@ StockBook readBook(AppDatabase& db, const std::vector<StockBook::Item>& items, c
         if (!book.runs.empty()) book.items = reader.items(std::nullopt);
         const auto valued = ValuationReplay::withComponents(book, items);
         StockBookReader::ItemIds itemIds;
-        if (valued.size() == 1) itemIds = std::vector<std::int64_t>{valued.front().id};
-        book.voucherLines = reader.voucherLines(itemIds, asOf);
+        if (readsFewItems(db, valued.size())) {
+            itemIds.emplace();
+            for (const auto& item : valued) itemIds->push_back(item.id);
+        }
+        // The replay orders each item's movements itself: the history is read as it lies.
+        book.voucherLines = reader.voucherLines(itemIds, asOf, StockBookReader::LineOrder::unordered,
+                                                layers == ValuationReplay::Layers::kept ? StockBookReader::LineBatches::read
+                                                                                        : StockBookReader::LineBatches::leftOut);
         book.openingLayers = reader.openingLayers();
         if (reader.anyCountRecorded()) {
             book.transfers = reader.transfers(itemIds, asOf);
@@ -36,10 +52,10 @@ StockBook readBook(AppDatabase& db, const std::vector<StockBook::Item>& items, c
 }
 
 std::map<std::int64_t, ItemReplay> replayAll(AppDatabase& db, const std::vector<StockItem>& rows, const std::optional<QDateTime>& asOf,
-                                             const std::optional<ValuationPeriod>& period) {
+                                             const std::optional<ValuationPeriod>& period, ValuationReplay::Layers layers) {
     if (rows.empty()) return {};
     const auto items = itemsOf(rows);
-    return ValuationReplay::replayAll(readBook(db, items, asOf), items, period);
+    return ValuationReplay::replayAll(readBook(db, items, asOf, layers), items, period, layers);
 }
 
 }  // namespace
@@ -47,7 +63,7 @@ std::map<std::int64_t, ItemReplay> replayAll(AppDatabase& db, const std::vector<
 std::map<std::int64_t, InventoryValuationEngine::Figures> InventoryValuationEngine::valuateAll(AppDatabase& db,
                                                                                                const std::vector<StockItem>& items,
                                                                                                const std::optional<ValuationPeriod>& period) {
-    const auto replays = replayAll(db, items, std::nullopt, period);
+    const auto replays = replayAll(db, items, std::nullopt, period, ValuationReplay::Layers::leftOut);
     std::map<std::int64_t, Figures> figures;
     for (const auto& item : items) {
         const ItemReplay& replay = replays.at(item.id);
@@ -81,7 +97,7 @@ StockTotals InventoryValuationEngine::totalsMinor(AppDatabase& db) {
 std::map<std::int64_t, std::vector<StockLayerAge>> InventoryValuationEngine::remainingFifoLayersAll(AppDatabase& db,
                                                                                                    const std::vector<StockItem>& items,
                                                                                                    const std::optional<QDateTime>& asOf) {
-    const auto replays = replayAll(db, items, asOf, std::nullopt);
+    const auto replays = replayAll(db, items, asOf, std::nullopt, ValuationReplay::Layers::kept);
     std::map<std::int64_t, std::vector<StockLayerAge>> layers;
     for (const auto& item : items) layers.emplace(item.id, replays.at(item.id).remainingLayers);
     return layers;

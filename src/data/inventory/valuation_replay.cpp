@@ -38,21 +38,27 @@ struct Gathered {
     std::optional<std::int64_t> rate;
     std::optional<std::int64_t> runId;
     const StockBook::Batch* batch = nullptr;
+    // Voucher lines before production before counts when all else is equal; then voucher lines
+    // by line id and the others in the order gathered. The book's voucher lines may come in any
+    // order: the id settles ties as the file's date order would.
+    std::uint8_t source = 0;
+    std::int64_t sequence = 0;
+    // The place gathered, for books built by hand without line ids.
     std::size_t position = 0;
 };
 
-// Voucher lines first, then production, then counts, numbered in that order; then sorted by
-// day, same-day rank, moment and that number.
+// Voucher lines first, then production, then counts; sorted by day, same-day rank, moment,
+// source and sequence.
 std::vector<Gathered> gatherSorted(const ItemSources& sources, std::vector<BigInt>& countQuantities) {
     std::vector<Gathered> list;
     list.reserve(sources.voucherLines.size() + sources.production.size() + sources.countDifferences.size());
     std::size_t position = 0;
     for (const auto* line : sources.voucherLines) {
         list.push_back(Gathered{movementKindOf(line->voucherType, line->quantityMinor), line->voucherDate, line->quantityMinor, nullptr,
-                                line->rateMinor, std::nullopt, &line->batch, position++});
+                                line->rateMinor, std::nullopt, &line->batch, 0, line->id, position++});
     }
     for (const auto& move : sources.production) {
-        list.push_back(Gathered{move.kind, move.date, move.quantity, nullptr, std::nullopt, move.runId, nullptr, position++});
+        list.push_back(Gathered{move.kind, move.date, move.quantity, nullptr, std::nullopt, move.runId, nullptr, 1, 0, position++});
     }
     countQuantities.clear();
     countQuantities.reserve(sources.countDifferences.size());
@@ -61,14 +67,18 @@ std::vector<Gathered> gatherSorted(const ItemSources& sources, std::vector<BigIn
         if (quantity == 0) continue;
         countQuantities.push_back(std::move(quantity));
         list.push_back(Gathered{MovementKind::count, difference.countDate, 0, &countQuantities.back(), std::nullopt, std::nullopt,
-                                nullptr, position++});
+                                nullptr, 2, 0, position++});
     }
-    std::sort(list.begin(), list.end(), [](const Gathered& a, const Gathered& b) {
+    const auto comesBefore = [](const Gathered& a, const Gathered& b) {
         if (a.date.localDay() != b.date.localDay()) return a.date.localDay() < b.date.localDay();
         if (sameDayRank(a.kind) != sameDayRank(b.kind)) return sameDayRank(a.kind) < sameDayRank(b.kind);
         if (a.date != b.date) return a.date < b.date;
+        if (a.source != b.source) return a.source < b.source;
+        if (a.sequence != b.sequence) return a.sequence < b.sequence;
         return a.position < b.position;
-    });
+    };
+    // Lines written in date order, the usual case, need no sort.
+    if (!std::is_sorted(list.begin(), list.end(), comesBefore)) std::sort(list.begin(), list.end(), comesBefore);
     return list;
 }
 
@@ -131,11 +141,11 @@ private:
 template <class N>
 ItemReplay replayIn(const StockBook::Item& item, const ItemSources& sources, const std::vector<Gathered>& sorted,
                     const std::optional<ValuationPeriod>& period, const StockInstant& epoch, RunCharges& runCharges,
-                    LocalDayCache& dates) {
+                    LocalDayCache* layerDates) {
     const auto movements = MovementList<N>(period, epoch).build(item, sources, sorted);
     ReplayTotals<N> totals(runCharges);
     ItemReplay replay = item.costingMethod == CostingMethod::weightedAverage ? WeightedAverageReplay::run(movements, totals)
-                                                                              : FifoReplay::run(movements, totals, dates);
+                                                                              : FifoReplay::run(movements, totals, layerDates);
     totals.commitRunCharges(runCharges);
     return replay;
 }
@@ -212,7 +222,7 @@ std::vector<StockBook::Item> ValuationReplay::withComponents(const StockBook& bo
 }
 
 std::map<std::int64_t, ItemReplay> ValuationReplay::replayAll(const StockBook& book, const std::vector<StockBook::Item>& items,
-                                                              const std::optional<ValuationPeriod>& period) {
+                                                              const std::optional<ValuationPeriod>& period, Layers layers) {
     std::map<std::int64_t, ItemReplay> result;
     if (items.empty()) return result;
     const std::vector<StockBook::Item> ordered = componentsFirst(withComponents(book, items), book.runs);
@@ -251,13 +261,14 @@ std::map<std::int64_t, ItemReplay> ValuationReplay::replayAll(const StockBook& b
     const StockInstant epoch = StockInstant::epoch();
     std::vector<BigInt> countQuantities;
     LocalDayCache dates;
+    LocalDayCache* layerDates = layers == Layers::kept ? &dates : nullptr;
     for (const auto& item : ordered) {
         const ItemSources& itemSources = sources.at(item.id);
         const std::vector<Gathered> sorted = gatherSorted(itemSources, countQuantities);
         try {
-            result[item.id] = replayIn<CheckedInt64>(item, itemSources, sorted, period, epoch, runCharges, dates);
+            result[item.id] = replayIn<CheckedInt64>(item, itemSources, sorted, period, epoch, runCharges, layerDates);
         } catch (const Int64Overflow&) {
-            result[item.id] = replayIn<BigInt>(item, itemSources, sorted, period, epoch, runCharges, dates);
+            result[item.id] = replayIn<BigInt>(item, itemSources, sorted, period, epoch, runCharges, layerDates);
         }
     }
     return result;

@@ -19,8 +19,12 @@ public:
     // components before the items made from them. The result holds every item valued, keyed by
     // id. The book's `items` must hold every stock item when it has runs; count differences come
     // from the location replay over the book's transfers and count lines.
+    // Whether each item's remaining cost layers are wanted; giving each its local date costs more
+    // than the replay itself, so the figures alone leave them out.
+    enum class Layers { kept, leftOut };
     static std::map<std::int64_t, ItemReplay> replayAll(const StockBook& book, const std::vector<StockBook::Item>& items,
-                                                        const std::optional<ValuationPeriod>& period = std::nullopt);
+                                                        const std::optional<ValuationPeriod>& period = std::nullopt,
+                                                        Layers layers = Layers::kept);
 
     // `items` and the components of every run that makes one of them, repeatedly, in the order
     // met; the rows come from the book's items. Unchanged when the book has no runs.

@@ -6,20 +6,38 @@
 #include "data/inventory/valuation_engine.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
 
-// Whole days from `from` to `to`, truncated toward zero.
-std::int64_t wholeDaysBetween(const QDateTime& from, const QDateTime& to) { return from.msecsTo(to) / kMsPerDay; }
+// Whole days from `from` to `to` (both in milliseconds since the epoch), truncated toward zero.
+std::int64_t wholeDaysBetween(std::int64_t from, std::int64_t to) { return (to - from) / kMsPerDay; }
 
 StockAgeingBucket bucketOf(std::int64_t ageDays) {
     if (ageDays <= 30) return StockAgeingBucket::days0to30;
     if (ageDays <= 60) return StockAgeingBucket::days31to60;
     if (ageDays <= 90) return StockAgeingBucket::days61to90;
     return StockAgeingBucket::over90days;
+}
+
+// A report row with the instant it is sorted by. A local date and time works its instant out
+// again each time it is asked (a call into the time zone), so the sort asks once per row.
+template <class Row>
+struct Keyed {
+    Row row;
+    std::optional<std::int64_t> msecs;
+};
+
+template <class Row>
+std::vector<Row> rowsOf(std::vector<Keyed<Row>>& keyed) {
+    std::vector<Row> rows;
+    rows.reserve(keyed.size());
+    for (auto& entry : keyed) rows.push_back(std::move(entry.row));
+    return rows;
 }
 
 // Calls `add(item, layer)` for each cost layer still held, as the movements up to `now` leave
@@ -56,33 +74,42 @@ std::vector<StockSummaryRow> ReportsRepository::stockSummary() {
 
 std::vector<StockAgeingRow> ReportsRepository::stockAgeing() {
     const QDateTime now = clock_();
-    std::vector<StockAgeingRow> rows;
+    const std::int64_t nowMsecs = now.toMSecsSinceEpoch();
+    std::vector<Keyed<StockAgeingRow>> keyed;
     forEachHeldLayer(db_, QStringLiteral("ORDER BY id"), now, [&](const StockItem& item, const StockLayerAge& layer) {
-        rows.push_back(StockAgeingRow{item.name, layer.dateReceived, layer.quantityMinor, layer.quantityMinor * layer.rateMinor,
-                                      bucketOf(wholeDaysBetween(layer.dateReceived, now))});
+        const std::int64_t received = layer.dateReceived.toMSecsSinceEpoch();
+        keyed.push_back({StockAgeingRow{item.name, layer.dateReceived, layer.quantityMinor, layer.quantityMinor * layer.rateMinor,
+                                        bucketOf(wholeDaysBetween(received, nowMsecs))},
+                         received});
     });
-    std::stable_sort(rows.begin(), rows.end(), [](const StockAgeingRow& a, const StockAgeingRow& b) {
-        if (a.itemName != b.itemName) return a.itemName < b.itemName;
-        return a.layerDate < b.layerDate;
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed<StockAgeingRow>& a, const Keyed<StockAgeingRow>& b) {
+        if (a.row.itemName != b.row.itemName) return a.row.itemName < b.row.itemName;
+        return *a.msecs < *b.msecs;
     });
-    return rows;
+    return rowsOf(keyed);
 }
 
 std::vector<BatchExpiryRow> ReportsRepository::batchExpiryReport() {
     const QDateTime now = clock_();
-    std::vector<BatchExpiryRow> rows;
+    const std::int64_t nowMsecs = now.toMSecsSinceEpoch();
+    std::vector<Keyed<BatchExpiryRow>> keyed;
     forEachHeldLayer(db_, QStringLiteral("WHERE maintain_batches = 1 ORDER BY id"), now, [&](const StockItem& item, const StockLayerAge& layer) {
+        std::optional<std::int64_t> expiry;
         std::optional<std::int64_t> days;
-        if (layer.expiryDate) days = wholeDaysBetween(now, *layer.expiryDate);
-        rows.push_back(BatchExpiryRow{item.name, layer.batchNumber, layer.expiryDate, layer.quantityMinor,
-                                      layer.quantityMinor * layer.rateMinor, days});
+        if (layer.expiryDate) {
+            expiry = layer.expiryDate->toMSecsSinceEpoch();
+            days = wholeDaysBetween(nowMsecs, *expiry);
+        }
+        keyed.push_back({BatchExpiryRow{item.name, layer.batchNumber, layer.expiryDate, layer.quantityMinor,
+                                        layer.quantityMinor * layer.rateMinor, days},
+                         expiry});
     });
-    std::stable_sort(rows.begin(), rows.end(), [](const BatchExpiryRow& a, const BatchExpiryRow& b) {
-        if (a.expiryDate && b.expiryDate) return *a.expiryDate < *b.expiryDate;
-        if (a.expiryDate || b.expiryDate) return a.expiryDate.has_value();
-        return a.itemName < b.itemName;
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed<BatchExpiryRow>& a, const Keyed<BatchExpiryRow>& b) {
+        if (a.msecs && b.msecs) return *a.msecs < *b.msecs;
+        if (a.msecs || b.msecs) return a.msecs.has_value();
+        return a.row.itemName < b.row.itemName;
     });
-    return rows;
+    return rowsOf(keyed);
 }
 
 Voucher ReportsRepository::voucherById(std::int64_t id) { return db_.vouchers().selectSingle(QStringLiteral("WHERE id = ?"), {id}); }

@@ -46,6 +46,13 @@ TEST(StockBookReaderTest, VoucherStockLinesAreReadStartingFromTheLines) {
         EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("SEARCH v USING INTEGER PRIMARY KEY"))) << shown;
     }
 
+    // A replay that orders each item's movements itself reads the lines without SQLite's sort.
+    for (const bool ordered : {true, false}) {
+        const auto order = ordered ? StockBookReader::LineOrder::byDate : StockBookReader::LineOrder::unordered;
+        const QStringList plan = planOf(f.db(), StockBookReader::voucherLinesQuery(std::nullopt, std::nullopt, order));
+        EXPECT_EQ(plan.join(u'\n').contains(QStringLiteral("TEMP B-TREE")), ordered) << plan.join(u'\n').toStdString();
+    }
+
     // The rows themselves: only posted vouchers' lines, in date order.
     f.voucher(VoucherType::sales, StockCompanyFixture::day(1), {{item, -2, 100, f.godownA}});
     f.voucher(VoucherType::sales, StockCompanyFixture::day(2), {{item, -1, 100, f.godownA}}, VoucherStatus::draft);
@@ -54,4 +61,9 @@ TEST(StockBookReaderTest, VoucherStockLinesAreReadStartingFromTheLines) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].quantityMinor, -2);
     EXPECT_EQ(lines[1].quantityMinor, 5);
+    auto unordered = f.db().onWorker([&] { return reader.voucherLines(std::nullopt, std::nullopt, StockBookReader::LineOrder::unordered); });
+    ASSERT_EQ(unordered.size(), 2u);
+    std::sort(unordered.begin(), unordered.end(), [](const auto& a, const auto& b) { return a.voucherDate < b.voucherDate; });
+    EXPECT_EQ(unordered[0].id, lines[0].id);
+    EXPECT_EQ(unordered[1].id, lines[1].id);
 }

@@ -1,8 +1,15 @@
 #include "data/inventory/valuation_engine.h"
 
+#include "data/inventory/stock_book_reader.h"
 #include "data/inventory/stock_company_fixture.h"
+#include "data/inventory/valuation_replay.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <random>
 
 namespace {
 
@@ -89,6 +96,97 @@ TEST(InventoryValuationEngineTest, RemainingLayersUpToADate) {
     ASSERT_EQ(all.at(fifo).size(), 1u);
     EXPECT_EQ(all.at(fifo)[0], (StockLayerAge{f.day(1), 1, 12, std::nullopt, std::nullopt}));
     EXPECT_TRUE(InventoryValuationEngine::valuateAll(f.db(), {}).empty());
+}
+
+// The whole history read in date order, every item valued with its layers: what the engine's
+// faster reads (in stored order, only the items asked for, without layers) must agree with.
+std::map<std::int64_t, ItemReplay> replayedInDateOrder(AppDatabase& db, const std::vector<StockItem>& rows,
+                                                       const std::optional<QDateTime>& asOf = std::nullopt) {
+    const StockBook book = db.onWorker([&] {
+        StockBookReader reader(db);
+        StockBook whole;
+        whole.items = reader.items(std::nullopt);
+        whole.voucherLines = reader.voucherLines(std::nullopt, asOf, StockBookReader::LineOrder::byDate);
+        whole.openingLayers = reader.openingLayers();
+        whole.transfers = reader.transfers(std::nullopt, asOf);
+        whole.runs = reader.runs(asOf);
+        whole.countLines = reader.countLines(std::nullopt, asOf);
+        return whole;
+    });
+    std::vector<StockBook::Item> items;
+    for (const StockItem& row : rows) items.push_back(StockBookReader::itemOf(row));
+    return ValuationReplay::replayAll(book, items);
+}
+
+// Random books whose line ids run against their dates, with many movements at the same moment,
+// notes, drafts, shortfalls, opening stock, a production run and a count: every figure and layer
+// the engine gives equals a replay of the whole history read in date order.
+TEST(InventoryValuationEngineTest, EqualsAFullReplayInDateOrderOnRandomBooks) {
+    for (const unsigned seed : {1u, 7u, 27u, 2025u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+        StockCompanyFixture f;
+        std::vector<std::int64_t> items;
+        for (int i = 0; i < 16; ++i) {
+            const std::optional<CostingMethod> method = i % 3 == 0 ? std::optional(CostingMethod::weightedAverage)
+                                                      : i % 3 == 1 ? std::optional(CostingMethod::fifo)
+                                                                   : std::nullopt;
+            items.push_back(i == 4 ? f.item(method, 7, 701, f.godownA) : f.item(method));
+        }
+        f.openingLayer(items[1], 3, 40, f.day(-10));
+        // Vouchers are written in a shuffled order of their dates: ids no longer follow dates.
+        std::vector<int> moments(90);
+        for (int i = 0; i < int(moments.size()); ++i) moments[size_t(i)] = i;
+        std::shuffle(moments.begin(), moments.end(), random);
+        for (const int moment : moments) {
+            const QDateTime date = f.day(moment / 6, pick(2) * 9);  // at most two moments a day
+            const std::array types{VoucherType::purchase, VoucherType::purchase, VoucherType::sales, VoucherType::sales,
+                                   VoucherType::creditNote, VoucherType::debitNote};
+            const VoucherType type = types[size_t(pick(int(types.size())))];
+            std::vector<StockCompanyFixture::Line> lines;
+            for (int n = 1 + pick(3); n > 0; --n) {
+                const bool in = type == VoucherType::purchase || type == VoucherType::creditNote;
+                const std::int64_t quantity = (1 + pick(9)) * (in ? 1 : -1);
+                lines.push_back({items[size_t(pick(int(items.size())))], quantity, 5 + pick(20), pick(2) ? f.godownA : f.godownB});
+            }
+            f.voucher(type, date, lines, pick(10) == 0 ? VoucherStatus::draft : VoucherStatus::posted);
+        }
+        f.run(f.day(5, 9), items[5], 4, 30, f.godownA, {{items[1], 2, f.godownA}, {items[0], 1, f.godownA}});
+        f.count(f.day(7, 9), f.godownB, {{items[2], 4}});
+
+        const std::vector<StockItem> all = f.db().stockItems().select(QStringLiteral("ORDER BY id"));
+        const auto reference = replayedInDateOrder(f.db(), all);
+        const auto figures = InventoryValuationEngine::valuateAll(f.db(), all);
+        BigInt closing = 0, cogs = 0, countLoss = 0;
+        for (const StockItem& item : all) {
+            SCOPED_TRACE(item.id);
+            const ItemReplay& expected = reference.at(item.id);
+            EXPECT_EQ(figures.at(item.id), (InventoryValuationEngine::Figures{expected.valuation, expected.costs}));
+            closing += expected.valuation.closingValueMinor;
+            cogs += expected.costs.costOfGoodsSoldMinor;
+            countLoss += expected.costs.countLossValueMinor - expected.costs.countGainValueMinor;
+        }
+        const StockTotals totals = InventoryValuationEngine::totalsMinor(f.db());
+        EXPECT_EQ(totals.closingValueMinor, closing);
+        EXPECT_EQ(totals.costs.cogsMinor, cogs);
+        EXPECT_EQ(totals.costs.countLossMinor, countLoss);
+
+        // A few items alone read only their own history and that of what they are made from.
+        const auto some = f.rows({items[5], items[2]});
+        const auto alone = InventoryValuationEngine::valuateAll(f.db(), some);
+        ASSERT_EQ(alone.size(), 2u);
+        for (const StockItem& item : some) {
+            EXPECT_EQ(alone.at(item.id), figures.at(item.id)) << item.id;
+        }
+
+        const auto layers = InventoryValuationEngine::remainingFifoLayersAll(f.db(), all);
+        for (const StockItem& item : all) EXPECT_EQ(layers.at(item.id), reference.at(item.id).remainingLayers) << item.id;
+        const QDateTime midway = f.day(4, 9);
+        const auto early = replayedInDateOrder(f.db(), all, midway);
+        const auto earlyLayers = InventoryValuationEngine::remainingFifoLayersAll(f.db(), some, midway);
+        for (const StockItem& item : some) EXPECT_EQ(earlyLayers.at(item.id), early.at(item.id).remainingLayers) << item.id;
+    }
 }
 
 }  // namespace

@@ -9,8 +9,14 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
+
+#include <set>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -270,4 +276,61 @@ TEST_F(DashboardScreenTest, WithoutCurrenciesTheSnapshotSaysSoAndExportIsDisable
         }
         return false;
     }, 5000));
+}
+
+TEST_F(DashboardScreenTest, InANarrowWindowTheQuickActionsAndFiguresWrapOntoFurtherLines) {
+    for (const auto& [isArabic, isDark, shot] : std::vector<std::tuple<bool, bool, QString>>{
+             {false, false, QStringLiteral("dashboard_narrow_en_light")},
+             {false, true, QStringLiteral("dashboard_narrow_en_dark")},
+             {true, false, QStringLiteral("dashboard_narrow_ar_light")},
+             {true, true, QStringLiteral("dashboard_narrow_ar_dark")},
+         }) {
+        SCOPED_TRACE(shot.toStdString());
+        const bool rightToLeft = isArabic;
+        auto* screen = open<DashboardScreen>(isArabic, isDark);
+        host_->resize(560, 900);
+        auto* tiles = screen->findChild<QWidget*>("quickActions");
+        ASSERT_NE(tiles, nullptr);
+        QWidget* cards = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            cards = screen->findChild<QWidget*>("snapshotCards");
+            return cards && cards->isVisible() && tiles->width() < 560;
+        }, 10000)) << "the figures are shown and the tiles take the narrow width";
+        QTest::qWait(50);
+
+        // Each line of `widgets` is filled from the leading side; nothing reaches past the row.
+        const auto linesOf = [&](const QList<QWidget*>& widgets, QWidget* row) {
+            std::set<int> tops;
+            for (QWidget* widget : widgets) {
+                const QRect box = widget->geometry();
+                EXPECT_GE(box.left(), 0);
+                EXPECT_LE(box.right(), row->width() - 1);
+                tops.insert(box.top());
+            }
+            const QRect first = widgets.front()->geometry();
+            if (rightToLeft) {
+                EXPECT_EQ(first.right(), row->width() - 1) << "the first sits at the right in Arabic";
+            } else {
+                EXPECT_EQ(first.left(), 0);
+            }
+            return tops.size();
+        };
+        const QList<QWidget*>& quick = screen->quickActions();
+        EXPECT_GT(linesOf(quick, tiles), 1u);
+        // Reading order holds across the lines: a later tile is never on an earlier line.
+        for (int i = 1; i < quick.size(); ++i) EXPECT_GE(quick[i]->geometry().top(), quick[i - 1]->geometry().top());
+
+        QList<QWidget*> figureCards;
+        for (QWidget* child : cards->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible()) figureCards << child;
+        }
+        ASSERT_EQ(figureCards.size(), 4);
+        for (QWidget* card : figureCards) EXPECT_EQ(card->width(), 220);
+        EXPECT_GT(linesOf(figureCards, cards), 1u);
+        // The whole screen fits the width: nothing is pushed out sideways.
+        auto* scroll = screen->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        shoot(shot);
+    }
 }

@@ -13,6 +13,7 @@
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
+#include "core/widgets/wrap_layout.h"
 #include "data/db/app_database.h"
 #include "data/db/books_revision.h"
 #include "data/insights/collections_draft_service.h"
@@ -194,8 +195,10 @@ DashboardScreen::DashboardScreen(AppContext& context, CompanyScope& scope, QWidg
 
     quickTitle_ = sectionTitle(QString(), content);
     layout->addWidget(quickTitle_);
-    auto* quick = new QHBoxLayout;
-    quick->setSpacing(10);
+    // The tiles keep their natural width and move onto further lines in a narrow window.
+    auto* quickRow = new QWidget(content);
+    quickRow->setObjectName(QStringLiteral("quickActions"));
+    auto* quick = new WrapLayout(quickRow, 10);
     for (const WorkspaceTabType type : kQuickActions) {
         auto* tile = new QFrame(content);
         auto* tileLayout = new QHBoxLayout(tile);
@@ -207,13 +210,12 @@ DashboardScreen::DashboardScreen(AppContext& context, CompanyScope& scope, QWidg
         quickActionLabels_ << label;
         auto* row = new KeyboardRow(tile, [this, type] {
             context_.workspace().openNewTab(quickActionLabel(AppLocalizations::require(this), type), type);
-        }, false, content);
+        }, false, quickRow);
         row->setObjectName(QStringLiteral("quickAction-") + workspaceTabTypeName(type));
         quick->addWidget(row);
         quickActions_ << row;
     }
-    quick->addStretch();
-    layout->addLayout(quick);
+    layout->addWidget(quickRow);
 
     dueRows_ = new QVBoxLayout;
     dueRows_->setSpacing(8);
@@ -565,12 +567,11 @@ QWidget* DashboardScreen::snapshot(const Currency& base) {
     const auto money = [&](const BigInt& minor) { return Money(minor, base.decimalPlaces, base.symbol); };
     const Figures& f = *figures_;
     auto* row = new QWidget(snapshot_->parentWidget());
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    row->setObjectName(QStringLiteral("snapshotCards"));
+    auto* layout = new WrapLayout(row, 12);
     const auto addCard = [&](const QString& title, const BigInt& amount, bool colourBySign, StyledLabel* footer) {
         QFrame* box = card(row);
-        box->setMinimumWidth(220);
+        box->setFixedWidth(220);
         auto* inner = new QVBoxLayout(box);
         inner->setContentsMargins(14, 12, 14, 12);
         inner->setSpacing(6);
@@ -578,7 +579,7 @@ QWidget* DashboardScreen::snapshot(const Currency& base) {
         inner->addWidget(new FigureText(money(amount), box, std::nullopt, colourBySign, true));
         footer->setParent(box);
         inner->addWidget(footer);
-        layout->addWidget(box, 1);
+        layout->addWidget(box);
         snapshotTexts_ << QStringList{title, money(amount).format(), footer->text()}.join(QStringLiteral(" | "));
     };
     const auto muted = [&](const QString& text) { return new StyledLabel(text, TextStyles::labelSmall(), row); };

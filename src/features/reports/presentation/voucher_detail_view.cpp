@@ -13,6 +13,7 @@
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
+#include "core/widgets/wrap_layout.h"
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
@@ -28,7 +29,6 @@
 #include "features/reports/presentation/view_recompute.h"
 #include "features/reports/presentation/voucher_attachments_section.h"
 #include "features/reports/presentation/voucher_audit_history_dialog.h"
-#include "features/reports/presentation/wrap_layout.h"
 
 #include <QDialog>
 #include <QFrame>

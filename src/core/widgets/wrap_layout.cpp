@@ -1,4 +1,4 @@
-#include "features/reports/presentation/wrap_layout.h"
+#include "core/widgets/wrap_layout.h"
 
 #include <QStyle>
 #include <QWidget>
