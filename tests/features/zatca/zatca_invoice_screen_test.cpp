@@ -156,16 +156,9 @@ protected:
 
     ZatcaInvoiceScreen* open(AppTheme theme = AppTheme::light(), QLocale locale = QLocale(QLocale::English)) {
         window_.reset();
-        window_ = std::make_unique<TestUiScope>(std::move(theme), locale);
-        window_->resize(1100, 760);
-        if (locale.language() == QLocale::Arabic) window_->setLayoutDirection(Qt::RightToLeft);
-        window_->setPalette(window_->theme().palette());
-        window_->setStyleSheet(window_->theme().styleSheet());
-        window_->setAutoFillBackground(true);
-        auto* layout = new QVBoxLayout(window_.get());
-        layout->setContentsMargins(0, 0, 0, 0);
+        window_ = TestUiScope::dressed(std::move(theme), locale, QSize(1100, 760));
         screen_ = new ZatcaInvoiceScreen(app_.context(), scope(), window_.get());
-        layout->addWidget(screen_);
+        window_->layout()->addWidget(screen_);
         window_->show();
         window_->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));

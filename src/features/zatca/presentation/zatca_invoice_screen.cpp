@@ -160,6 +160,17 @@ StyledLabel::StylePicker warningText() {
     return [](const AppTheme& t) { return t.typography().body.withColor(t.semantic().warning); };
 }
 
+// A frameless vertical scroll area over the window's background.
+QScrollArea* verticalScrollArea(const QString& name, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
 StyledLabel* wrapped(const QString& text, StyledLabel::StylePicker style, const QString& name, QWidget* parent) {
     auto* label = new StyledLabel(text, std::move(style), parent);
     label->setObjectName(name);
@@ -220,12 +231,7 @@ ZatcaInvoiceScreen::ZatcaInvoiceScreen(AppContext& context, CompanyScope& scope,
     auto* bodyLayout = new QHBoxLayout(body_);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
-    auto* listScroll = new QScrollArea(body_);
-    listScroll->setObjectName(QStringLiteral("invoiceList"));
-    listScroll->setFrameShape(QFrame::NoFrame);
-    listScroll->setWidgetResizable(true);
-    listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listScroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* listScroll = verticalScrollArea(QStringLiteral("invoiceList"), body_);
     auto* list = new QWidget(listScroll);
     rows_ = new QVBoxLayout(list);
     rows_->setContentsMargins(0, 0, 12, 0);
@@ -426,12 +432,7 @@ void ZatcaInvoiceScreen::renderPanel(bool force) {
 
 QWidget* ZatcaInvoiceScreen::buildDetail(const ZatcaInvoiceListItem& item) {
     const AppLocalizations& l = AppLocalizations::require(this);
-    auto* scroll = new QScrollArea(panelLayout_->parentWidget());
-    scroll->setObjectName(QStringLiteral("invoiceDetail"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll = verticalScrollArea(QStringLiteral("invoiceDetail"), panelLayout_->parentWidget());
     auto* column = new QWidget(scroll);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(8, 0, 8, 12);
