@@ -13,6 +13,7 @@
 #include "data/repositories/zatca/zatca_credential_store.h"
 #include "data/repositories/zatca/zatca_invoice_repository.h"
 #include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/workspace/workspace_controller.h"
 #include "features/zatca/presentation/typed_invoice_line.h"
 #include "features/zatca/presentation/zatca_generate_invoice_form.h"
 #include "features/zatca/presentation/zatca_onboarding_changes.h"
@@ -431,10 +432,12 @@ TEST(ZatcaInvoiceTabTest, OpensFromTheShellKeyAndTakesAltC) {
     CompanyScope& scope = *run.context().activeCompany().scope();
     run.context().operatorSession().signIn(scope.operators().createFirstOperator(QStringLiteral("Sara"), QStringLiteral("2468")));
     auto* shell = run.waitFor<AppShell>(KelvaroApp::Page::shell);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->currentRole() == OperatorRole::owner; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->hasFocus() || shell->isAncestorOf(QApplication::focusWidget()); }, 10000));
     run.press(Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
     ZatcaInvoiceScreen* screen = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (screen = qobject_cast<ZatcaInvoiceScreen*>(shell->activeScreen())) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (screen = qobject_cast<ZatcaInvoiceScreen*>(shell->activeScreen())) != nullptr; }, 5000))
+        << run.context().workspace().state().tabs.size() << " tabs";
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isAncestorOf(QApplication::focusWidget()) || screen->hasFocus(); }, 5000));
     run.press(Qt::Key_C, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->panelMode() == ZatcaInvoiceScreen::PanelMode::generate; }));

@@ -2,7 +2,6 @@
 
 #include "app/app_context.h"
 #include "core/errors/friendly_error_message.h"
-#include "core/theme/app_color_tokens.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/keyboard_row.h"
@@ -68,10 +67,25 @@ private:
     bool verified_ = false;
 };
 
+// A hairline between the list and the panel, in the theme's outline colour toned down.
+class VerticalDivider : public QWidget {
+public:
+    explicit VerticalDivider(QWidget* parent) : QWidget(parent) { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QColor colour = AppTheme::of(this).scheme().outline;
+        colour.setAlphaF(0.35f);
+        QPainter(this).fillRect(rect(), colour);
+    }
+};
+
 QColor statusColour(const AppTheme& theme, ZatcaClearanceStatus status) {
     switch (status) {
         case ZatcaClearanceStatus::notSubmitted:
-            return AppColorTokens::darkTextSecondary();
+            // The muted text colour of the theme in force: the dark theme's token alone would
+            // vanish on the light theme's background.
+            return theme.typography().secondary.color;
         case ZatcaClearanceStatus::pendingClearance:
             return theme.scheme().primary;
         case ZatcaClearanceStatus::rejected:
@@ -238,10 +252,7 @@ ZatcaInvoiceScreen::ZatcaInvoiceScreen(AppContext& context, CompanyScope& scope,
     rows_->setSpacing(2);
     listScroll->setWidget(list);
     bodyLayout->addWidget(listScroll, 2);
-    auto* divider = new QFrame(body_);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::of(parent).scheme().outline.name()));
-    bodyLayout->addWidget(divider);
+    bodyLayout->addWidget(new VerticalDivider(body_));
     auto* panelHost = new QWidget(body_);
     panelLayout_ = new QVBoxLayout(panelHost);
     panelLayout_->setContentsMargins(12, 0, 0, 0);
