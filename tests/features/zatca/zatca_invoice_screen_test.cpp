@@ -345,10 +345,8 @@ TEST_F(ZatcaInvoiceScreenTest, AnOnboardedCompanySignsAndSubmitsThroughTheGatewa
     EXPECT_EQ(submit->text(), "Submit to ZATCA");
     shoot(QStringLiteral("zatca_signed_detail_en_light"));
     press(submit);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        auto* busy = screen_->findChild<QPushButton*>(QStringLiteral("submitToZatca"));
-        return busy && busy->text() == "Submitting…" && !busy->isEnabled();
-    }, 2000));
+    EXPECT_EQ(submit->text(), "Submitting…");
+    EXPECT_FALSE(submit->isEnabled()) << "one press sends once";
     ASSERT_TRUE(QTest::qWaitFor([&] { return invoices().front().status == ZatcaClearanceStatus::reported; }, 20000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen_->findChild<QPushButton*>(QStringLiteral("submitToZatca")) == nullptr; }))
         << "the reported invoice has no submission area";
@@ -371,6 +369,69 @@ TEST_F(ZatcaInvoiceScreenTest, AnOnboardedCompanySignsAndSubmitsThroughTheGatewa
     EXPECT_TRUE(text(QStringLiteral("attemptWithoutAnswer")).startsWith("An earlier attempt to send this invoice got no answer"));
     EXPECT_TRUE(child<QPushButton>(QStringLiteral("submitToZatca"))->isEnabled());
     shoot(QStringLiteral("zatca_submit_error_en_light"));
+}
+
+// A sale whose lines carry no VAT: zero-rated, exported, to a citizen's private clinic and out of
+// scope, each needing what the voucher cannot say by itself.
+TEST_F(ZatcaInvoiceScreenTest, LinesWithoutVatNeedTheirReasonsBeforeAnythingIsGenerated) {
+    auto holder = VouchersCompanion::insert(VoucherType::sales, QStringLiteral("Z-1"), QDateTime(QDate(2025, 6, 9), QTime(9, 0)),
+                                            VoucherStatus::posted);
+    holder.vatDetailRecorded = true;
+    holder.partyLedgerId = customer_;
+    const std::int64_t voucher = db().vouchers().insert(holder);
+    const std::vector<std::pair<VatTreatment, std::int64_t>> lines = {{VatTreatment::zeroRated, 1000},
+                                                                       {VatTreatment::export_, 2000},
+                                                                       {VatTreatment::outOfScope, 3000},
+                                                                       {VatTreatment::citizenHealthOrEducation, 4000}};
+    db().voucherEntries().insert(VoucherEntriesCompanion::insert(voucher, customer_, 10000, currency_));
+    for (const auto& [treatment, amount] : lines) {
+        const std::int64_t ledger = db().ledgers().insert(LedgersCompanion::insert(
+            QStringLiteral("Income %1").arg(amount), db().ledgers().selectSingle("WHERE id = ?", {sales_}).groupId, currency_));
+        auto e = VoucherEntriesCompanion::insert(voucher, ledger, -amount, currency_);
+        e.vatRole = VatLineRole::taxable;
+        e.vatTreatment = treatment;
+        e.vatRatePercent = 0.0;
+        db().voucherEntries().insert(e);
+    }
+    open();
+    ZatcaGenerateInvoiceForm* form = openForm();
+    ASSERT_NE(form, nullptr);
+    auto* zeroRated = child<ChoiceBox>(QStringLiteral("reason-0"));
+    auto* exported = child<ChoiceBox>(QStringLiteral("reason-1"));
+    auto* citizen = child<ChoiceBox>(QStringLiteral("reason-3"));
+    ASSERT_TRUE(zeroRated && exported && citizen);
+    EXPECT_EQ(zeroRated->currentIndex(), -1) << "several allowed reasons: none is chosen for the user";
+    EXPECT_FALSE(screen_->findChild<QLabel*>(QStringLiteral("zeroRatedWarning"))->isVisible());
+    typeIn(QStringLiteral("sellerVatNumber"), QStringLiteral("300000000000003"));
+    const QString pickReason = QStringLiteral(
+        "Pick the exemption reason for each zero-rated or exempt line, and say why each out-of-scope line is out of scope.");
+    press(child<QPushButton>(QStringLiteral("generate")));
+    EXPECT_EQ(form->errorText(), pickReason);
+
+    for (ChoiceBox* box : {zeroRated, exported, citizen}) {
+        tabTo(box);
+        key(Qt::Key_Down);
+    }
+    EXPECT_EQ(zeroRated->currentText().left(13), "VATEX-SA-35 ·");
+    EXPECT_TRUE(screen_->findChild<QLabel*>(QStringLiteral("zeroRatedWarning"))->isVisible())
+        << "medicines and an export are two reasons on one invoice";
+    press(child<QPushButton>(QStringLiteral("generate")));
+    EXPECT_EQ(form->errorText(), pickReason) << "the out-of-scope line still says nothing";
+    typeIn(QStringLiteral("outOfScope-2"), QStringLiteral("   "));
+    press(child<QPushButton>(QStringLiteral("generate")));
+    EXPECT_EQ(form->errorText(), pickReason) << "a blank reason is no reason";
+    typeIn(QStringLiteral("outOfScope-2"), QStringLiteral("Disbursement for the customer"));
+    press(child<QPushButton>(QStringLiteral("generate")));
+    EXPECT_EQ(form->errorText(),
+              "Private education or healthcare to a citizen needs the buyer's national ID. Add it on the customer's ledger.");
+    EXPECT_TRUE(invoices().empty());
+    shoot(QStringLiteral("zatca_reasons_en_light"));
+
+    // Cancel leaves the panel, and the next form starts afresh.
+    press(child<QPushButton>(QStringLiteral("cancel")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_->panelMode() == ZatcaInvoiceScreen::PanelMode::empty; }));
+    openForm();
+    EXPECT_EQ(child<ChoiceBox>(QStringLiteral("reason-0"))->currentIndex(), -1);
 }
 
 TEST_F(ZatcaInvoiceScreenTest, AnOnboardingForStandardInvoicesOnlyRefusesASimplifiedOne) {

@@ -525,7 +525,13 @@ QWidget* ZatcaInvoiceScreen::buildSubmissionArea(const ZatcaInvoiceListItem& ite
     button->setAutoDefault(false);
     button->setEnabled(!state.submitting);
     const std::int64_t id = item.id;
-    connect(button, &QPushButton::clicked, this, [this, id] { submit(id); });
+    connect(button, &QPushButton::clicked, this, [this, id, button] {
+        const AppLocalizations& l = AppLocalizations::require(this);
+        button->setEnabled(false);
+        button->setText(l.text("Submitting…", "جارٍ الإرسال…"));
+        if (auto* error = button->parentWidget()->findChild<QWidget*>(QStringLiteral("submitError"))) error->hide();
+        submit(id);
+    });
     layout->addWidget(button);
     if (!state.error.isEmpty()) layout->addWidget(wrapped(state.error, TextStyles::danger(), QStringLiteral("submitError"), box));
     return box;
@@ -534,7 +540,6 @@ QWidget* ZatcaInvoiceScreen::buildSubmissionArea(const ZatcaInvoiceListItem& ite
 void ZatcaInvoiceScreen::submit(std::int64_t id) {
     if (submissions_.value(id).submitting) return;
     submissions_[id] = Submission{true, {}};
-    QMetaObject::invokeMethod(this, [this] { renderPanel(true); }, Qt::QueuedConnection);
     // The gateway client waits for its answer in an event loop of its own and must stay on the
     // thread that made it, so each submission gets a thread of the pool: the client is made, used
     // once and closed there, while the interface keeps running. Its database work still goes
