@@ -112,16 +112,18 @@ protected:
     CompanyScope& scope() { return *app_.context().activeCompany().scope(); }
     AppDatabase& db() { return scope().database(); }
 
-    // A posted sale of `net` halalas at 15 %; without VAT detail its lines carry no treatment.
-    std::int64_t sale(const QString& number, std::int64_t net, bool vatDetail = true, int day = 10) {
-        auto holder = VouchersCompanion::insert(VoucherType::sales, number, QDateTime(QDate(2025, 6, day), QTime(9, 30)),
-                                                VoucherStatus::posted);
+    // A posted sale of `net` halalas at 15 %; without VAT detail its lines carry no treatment. A
+    // credit note posts the same lines the other way round.
+    std::int64_t sale(const QString& number, std::int64_t net, bool vatDetail = true, int day = 10,
+                      VoucherType type = VoucherType::sales) {
+        auto holder = VouchersCompanion::insert(type, number, QDateTime(QDate(2025, 6, day), QTime(9, 30)), VoucherStatus::posted);
         holder.vatDetailRecorded = vatDetail;
         holder.partyLedgerId = customer_;
         const std::int64_t id = db().vouchers().insert(holder);
         const std::int64_t vat = net * 15 / 100;
+        const int sign = type == VoucherType::creditNote ? -1 : 1;
         const auto entry = [&](std::int64_t ledger, std::int64_t amount, std::optional<VatLineRole> role) {
-            auto e = VoucherEntriesCompanion::insert(id, ledger, amount, currency_);
+            auto e = VoucherEntriesCompanion::insert(id, ledger, sign * amount, currency_);
             if (vatDetail && role) {
                 e.vatRole = role;
                 e.vatTreatment = VatTreatment::standardRated;
@@ -432,6 +434,53 @@ TEST_F(ZatcaInvoiceScreenTest, LinesWithoutVatNeedTheirReasonsBeforeAnythingIsGe
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen_->panelMode() == ZatcaInvoiceScreen::PanelMode::empty; }));
     openForm();
     EXPECT_EQ(child<ChoiceBox>(QStringLiteral("reason-0"))->currentIndex(), -1);
+}
+
+TEST_F(ZatcaInvoiceScreenTest, ACreditNoteNamesItsOriginalInvoiceAndReason) {
+    const std::int64_t note = sale(QStringLiteral("CN-4"), 20000, true, 20, VoucherType::creditNote);
+    open();
+    ZatcaGenerateInvoiceForm* form = openForm();
+    ASSERT_NE(form, nullptr);
+    typeIn(QStringLiteral("sellerVatNumber"), QStringLiteral("300000000000003"));
+    typeIn(QStringLiteral("originalInvoiceNumber"), QStringLiteral("S-1"));
+    typeIn(QStringLiteral("creditNoteReason"), QStringLiteral("  "));
+    auto* generate = child<QPushButton>(QStringLiteral("generate"));
+    press(generate);
+    EXPECT_EQ(form->errorText(), "A credit note needs the original invoice number and a reason.");
+    EXPECT_EQ(generate->text(), "Generate") << "refused before the form shows it is generating";
+    EXPECT_TRUE(invoices().empty());
+
+    typeIn(QStringLiteral("creditNoteReason"), QStringLiteral("Goods returned"));
+    press(generate);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen_->panelMode() == ZatcaInvoiceScreen::PanelMode::detail; }, 10000))
+        << form->errorText().toStdString();
+    const ZatcaInvoice stored = db().zatcaInvoices().selectSingle(QStringLiteral("WHERE voucher_id = ?"), {note});
+    EXPECT_TRUE(stored.ublXml.contains(">381</cbc:InvoiceTypeCode>")) << "a credit note, not an invoice";
+    EXPECT_TRUE(stored.ublXml.contains("<cbc:ID>S-1</cbc:ID>"));
+    EXPECT_TRUE(stored.ublXml.contains("Goods returned"));
+}
+
+TEST_F(ZatcaInvoiceScreenTest, AVoucherThatLeavesTheListGivesWayToTheFirstOne) {
+    const std::int64_t newest = sale(QStringLiteral("S-A"), 10000, true, 20);
+    sale(QStringLiteral("S-B"), 10000, true, 10);
+    open();
+    ZatcaGenerateInvoiceForm* form = openForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->selectedVoucherId() == newest; }, 5000)) << "the newest sale comes first";
+    typeIn(QStringLiteral("invoiceNumber"), QStringLiteral("MY-OWN-1"));
+    typeIn(QStringLiteral("sellerVatNumber"), QStringLiteral("300000000000003"));
+
+    // Another window reverses the chosen sale: it may no longer be e-invoiced.
+    auto reversal = VouchersCompanion::insert(VoucherType::creditNote, QStringLiteral("R-1"),
+                                              QDateTime(QDate(2025, 6, 21), QTime(9, 0)), VoucherStatus::draft);
+    reversal.reversalOfVoucherId = newest;
+    const std::int64_t reversalId = db().vouchers().insert(reversal);
+    db().customStatement(QStringLiteral("UPDATE vouchers SET status = ? WHERE id = ?"), {enumName(VoucherStatus::posted), reversalId});
+
+    auto* number = child<QLineEdit>(QStringLiteral("invoiceNumber"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return number->text() == "S-B"; }, 5000)) << number->text().toStdString();
+    EXPECT_NE(form->selectedVoucherId(), newest);
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("sellerVatNumber"))->text(), "300000000000003") << "what is not the voucher's stays";
 }
 
 TEST_F(ZatcaInvoiceScreenTest, AnOnboardingForStandardInvoicesOnlyRefusesASimplifiedOne) {
