@@ -276,6 +276,11 @@ TEST_F(ZatcaInvoiceScreenTest, GeneratesAnUnsignedInvoiceFromAPostedSaleAndShows
     key(Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen_->panelMode() == ZatcaInvoiceScreen::PanelMode::detail; }));
     EXPECT_EQ(screen_->selectedId(), items[0].id);
+
+    // A change of language rewords the open screen in place.
+    window_->setLanguage(QLocale(QLocale::Arabic));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("chain")) == "لا شيء: أُنشئت بلا شهادة"; }));
+    EXPECT_TRUE(screen_->statusText().startsWith("غير مرتبطة."));
 }
 
 TEST_F(ZatcaInvoiceScreenTest, TypedLinesStandInForAVoucherPostedWithoutVatDetail) {
