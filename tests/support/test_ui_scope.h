@@ -5,7 +5,10 @@
 #include "core/widgets/ui_scope.h"
 #include "l10n/app_localizations.h"
 
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <memory>
 
 // A window scope for testing one widget on its own: a theme, a language and a messenger.
 class TestUiScope : public QWidget, public UiScope {
@@ -19,6 +22,19 @@ public:
     const AppTheme& theme() const override { return theme_; }
     const AppLocalizations& localizations() const override { return localizations_; }
     AppMessenger* messenger() const override { return messenger_; }
+
+    // A window dressed as the application's in `theme` and the direction of `locale`'s language,
+    // with an empty margin-free column for the widget under test.
+    static std::unique_ptr<TestUiScope> dressed(AppTheme theme, const QLocale& locale, QSize size) {
+        auto window = std::make_unique<TestUiScope>(std::move(theme), locale);
+        window->resize(size);
+        if (locale.language() == QLocale::Arabic) window->setLayoutDirection(Qt::RightToLeft);
+        window->setPalette(window->theme().palette());
+        window->setStyleSheet(window->theme().styleSheet());
+        window->setAutoFillBackground(true);
+        (new QVBoxLayout(window.get()))->setContentsMargins(0, 0, 0, 0);
+        return window;
+    }
 
     void setLanguage(const QLocale& locale) {
         localizations_ = lookupAppLocalizations(locale);

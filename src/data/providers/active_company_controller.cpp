@@ -16,8 +16,8 @@ const std::shared_ptr<const ActiveCompanyState>& emptyState() {
 
 ActiveCompanyController::ActiveCompanyController(OperatorSessionController& session,
                                                  PreviousSessionController& previousSession, Clock clock,
-                                                 QObject* parent)
-    : QObject(parent), session_(session), previousSession_(previousSession), clock_(std::move(clock)),
+                                                 SecretStore* secrets, QObject* parent)
+    : QObject(parent), session_(session), previousSession_(previousSession), clock_(std::move(clock)), secrets_(secrets),
       state_(emptyState()) {}
 
 ActiveCompanyController::~ActiveCompanyController() { delete scope_.data(); }
@@ -48,7 +48,7 @@ void ActiveCompanyController::publish(std::shared_ptr<const ActiveCompanyState> 
     CompanyScope* old = scope_;
     state_ = std::move(next);
     scope_ = state_->isOpen()
-                 ? new CompanyScope(state_, [session = &session_] { return session->operatorId(); }, clock_)
+                 ? new CompanyScope(state_, [session = &session_] { return session->operatorId(); }, clock_, secrets_)
                  : nullptr;
     session_.clear();
     emit changed();

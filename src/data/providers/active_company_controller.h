@@ -9,6 +9,7 @@
 
 class OperatorSessionController;
 class PreviousSessionController;
+class SecretStore;
 
 // Owns the open company fiscal year: its state, its database and the scope built over it. Every
 // change publishes a new state first, signs the operator out, and only then lets go of the old
@@ -17,9 +18,10 @@ class ActiveCompanyController : public QObject {
     Q_OBJECT
 
 public:
-    // `clock` is handed to every scope, for the times its repositories stamp and compare.
+    // `clock` is handed to every scope, for the times its repositories stamp and compare, and
+    // `secrets` for the e-invoice chain tips that outlive any one fiscal-year file.
     ActiveCompanyController(OperatorSessionController& session, PreviousSessionController& previousSession,
-                            Clock clock = systemClock(), QObject* parent = nullptr);
+                            Clock clock = systemClock(), SecretStore* secrets = nullptr, QObject* parent = nullptr);
     ~ActiveCompanyController() override;
 
     const ActiveCompanyState& state() const { return *state_; }
@@ -41,6 +43,7 @@ private:
     OperatorSessionController& session_;
     PreviousSessionController& previousSession_;
     Clock clock_;
+    SecretStore* secrets_;
     std::shared_ptr<const ActiveCompanyState> state_;
     QPointer<CompanyScope> scope_;
 };

@@ -26,18 +26,21 @@
 #include "data/repositories/stock_transfer_repository.h"
 #include "data/repositories/vat_return/vat_return_repository.h"
 #include "data/repositories/voucher_repository.h"
+#include "data/repositories/zatca/zatca_chain.h"
+#include "data/repositories/zatca/zatca_invoice_repository.h"
 
 #include <QDebug>
 #include <QFileInfo>
 
 CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, OperatorIdLookup signedInOperator,
-                           Clock clock)
-    : state_(std::move(state)), signedInOperator_(std::move(signedInOperator)), clock_(std::move(clock)) {}
+                           Clock clock, SecretStore* secrets)
+    : state_(std::move(state)), signedInOperator_(std::move(signedInOperator)), clock_(std::move(clock)), secrets_(secrets) {}
 
 CompanyScope::~CompanyScope() {
     if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_ &&
         !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !bills_ && !employees_ && !attachments_ && !invoices_ &&
-        !auditHistory_ && !inventory_ && !stockTransfers_ && !vatReturns_ && !physicalStock_ && !manufacturing_) {
+        !auditHistory_ && !inventory_ && !stockTransfers_ && !vatReturns_ && !physicalStock_ && !manufacturing_ &&
+        !zatcaInvoices_) {
         return;
     }
     // A restore closes the year's connection before it replaces the file: nothing can still run.
@@ -185,4 +188,15 @@ PhysicalStockRepository& CompanyScope::physicalStock() {
 ManufacturingRepository& CompanyScope::manufacturing() {
     if (!manufacturing_) manufacturing_ = std::make_unique<ManufacturingRepository>(database(), accessGuard(), clock_);
     return *manufacturing_;
+}
+
+ZatcaInvoiceRepository& CompanyScope::zatcaInvoices() {
+    if (!zatcaInvoices_) {
+        // The tips are keyed by company, so every fiscal-year file of the company continues one chain.
+        if (secrets_ && state_->companyId) {
+            zatcaChainTips_ = std::make_unique<SecureZatcaChainTipStore>(*secrets_, *state_->companyId);
+        }
+        zatcaInvoices_ = std::make_unique<ZatcaInvoiceRepository>(database(), &accessGuard(), zatcaChainTips_.get(), clock_);
+    }
+    return *zatcaInvoices_;
 }

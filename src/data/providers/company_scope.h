@@ -34,6 +34,9 @@ class VoucherRepository;
 class InvoiceRepository;
 class VoucherAttachmentRepository;
 class VoucherAuditHistory;
+class SecretStore;
+class ZatcaChainTipStore;
+class ZatcaInvoiceRepository;
 
 // Everything built over the books of one open company fiscal year: the database, the counter of
 // its committed changes and the repositories, each built on first use. A new scope is made for
@@ -45,8 +48,10 @@ public:
     // Gives the signed-in operator's id at the moment of asking, or none.
     using OperatorIdLookup = std::function<std::optional<std::int64_t>()>;
 
+    // `secrets` keeps the company's e-invoice chain tips; without it the chain's counter in the
+    // file alone numbers e-invoices.
     CompanyScope(std::shared_ptr<const ActiveCompanyState> state, OperatorIdLookup signedInOperator,
-                 Clock clock = systemClock());
+                 Clock clock = systemClock(), SecretStore* secrets = nullptr);
     // Waits for the work already handed to the database's worker, which may still be using the
     // repositories of this scope, before they go.
     ~CompanyScope() override;
@@ -94,11 +99,14 @@ public:
     VatReturnRepository& vatReturns();
     PhysicalStockRepository& physicalStock();
     ManufacturingRepository& manufacturing();
+    // E-invoices of the open year, numbered on chains whose tips the company's secret store keeps.
+    ZatcaInvoiceRepository& zatcaInvoices();
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
     OperatorIdLookup signedInOperator_;
     Clock clock_;
+    SecretStore* secrets_;
     std::unique_ptr<BooksRevision> booksRevision_;
     std::unique_ptr<AccessGuard> accessGuard_;
     std::unique_ptr<OperatorRepository> operators_;
@@ -125,4 +133,6 @@ private:
     std::unique_ptr<VatReturnRepository> vatReturns_;
     std::unique_ptr<PhysicalStockRepository> physicalStock_;
     std::unique_ptr<ManufacturingRepository> manufacturing_;
+    std::unique_ptr<ZatcaChainTipStore> zatcaChainTips_;
+    std::unique_ptr<ZatcaInvoiceRepository> zatcaInvoices_;
 };

@@ -63,16 +63,9 @@ protected:
     AppDatabase& db() { return scope().database(); }
 
     HrPayrollScreen* open(AppTheme theme = AppTheme::light(), QLocale locale = QLocale(QLocale::English)) {
-        window_ = std::make_unique<TestUiScope>(std::move(theme), locale);
-        window_->resize(1100, 820);
-        if (locale.language() == QLocale::Arabic) window_->setLayoutDirection(Qt::RightToLeft);
-        window_->setPalette(window_->theme().palette());
-        window_->setStyleSheet(window_->theme().styleSheet());
-        window_->setAutoFillBackground(true);
-        auto* layout = new QVBoxLayout(window_.get());
-        layout->setContentsMargins(0, 0, 0, 0);
+        window_ = TestUiScope::dressed(std::move(theme), locale, QSize(1100, 820));
         screen_ = new HrPayrollScreen(app_.context(), scope(), window_.get());
-        layout->addWidget(screen_);
+        window_->layout()->addWidget(screen_);
         screen_->setSaveAsDialog([this](const QString& name, const QString& extension) -> std::optional<QString> {
             offeredName_ = name;
             if (!savePath_) return std::nullopt;

@@ -19,6 +19,7 @@
 #include "features/vouchers/presentation/voucher_entry_screen.h"
 #include "features/vouchers/presentation/recurring_vouchers_screen.h"
 #include "features/vouchers/presentation/reference_voucher_entry_screen.h"
+#include "features/zatca/presentation/zatca_invoice_screen.h"
 #include "l10n/app_localizations.h"
 
 OperatorPermissions::Predicate requiredRoleFor(WorkspaceTabType type) {
@@ -50,6 +51,7 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::approvals: return new ApprovalsScreen(context, scope, parent);
     case WorkspaceTabType::reports: return new ReportsHubScreen(context, scope, parent);
     case WorkspaceTabType::inventory: return new InventoryScreen(context, scope, parent);
+    case WorkspaceTabType::zatcaInvoicing: return new ZatcaInvoiceScreen(context, scope, parent);
     case WorkspaceTabType::contra:
     case WorkspaceTabType::payment:
     case WorkspaceTabType::receipt:
