@@ -27,6 +27,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -115,6 +117,18 @@ StyledLabel* selectable(QWidget* parent) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setWordWrap(true);
     return label;
+}
+
+// Scrolls the panel's column so that `line` shows: the progress and error lines sit under a long form.
+void reveal(QWidget* line) {
+    QTimer::singleShot(0, line, [line] {
+        for (QWidget* w = line->parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(line, 0, 24);
+                return;
+            }
+        }
+    });
 }
 
 }  // namespace
@@ -427,6 +441,7 @@ void ZatcaOnboardingPanel::setError(std::optional<QString> text, bool resumable)
     error_ = std::move(text);
     resumable_ = resumable;
     refresh();
+    if (error_) reveal(resumable_ ? static_cast<QWidget*>(resumableNote_) : error_line_);
 }
 
 void ZatcaOnboardingPanel::start() {
@@ -485,6 +500,7 @@ void ZatcaOnboardingPanel::run(Operation operation) {
     resumable_ = false;
     progress_.reset();
     refresh();
+    reveal(step_);
     std::shared_ptr<ZatcaOnboardingService> service = context_.makeZatcaOnboardingService(&scope_.accessGuard());
     ZatcaCredentialStore& store = context_.zatcaCredentials();
     const std::int64_t companyId = *companyId_;

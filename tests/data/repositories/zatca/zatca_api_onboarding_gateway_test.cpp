@@ -35,19 +35,7 @@ protected:
             [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }, nullptr);
     }
     static ZatcaOnboardingRequest request(const QString& types) {
-        ZatcaOnboardingRequest r;
-        r.environment = ZatcaApiEnvironment::simulation;
-        r.seller = {QStringLiteral("Kelvaro Trading"), QStringLiteral("399999999900003"), std::nullopt,
-                    ZatcaPartyAddress{QStringLiteral("Prince Sultan"), QStringLiteral("2322"), QStringLiteral("Al-Murabba"),
-                                      QStringLiteral("Riyadh"), QStringLiteral("23333"), QStringLiteral("SA")}};
-        r.otp = QStringLiteral("123456");
-        r.commonName = QStringLiteral("Kelvaro-EGS-1");
-        r.organizationUnit = QStringLiteral("Riyadh Branch");
-        r.egsSerial = QStringLiteral("1-Kelvaro|2-Desktop|3-0001");
-        r.invoiceType = types;
-        r.location = QStringLiteral("RRRD2929");
-        r.industry = QStringLiteral("Retail");
-        return r;
+        return zatca_fixtures::onboardingRequest(ZatcaApiEnvironment::simulation, types);
     }
     QList<QByteArray> paths() const {
         QList<QByteArray> out;
@@ -67,7 +55,7 @@ TEST_F(ZatcaApiOnboardingGatewayTest, AnOnboardingOverTheClientGivesCredentialsT
     const QByteArray prefix = "/e-invoicing/simulation";
     EXPECT_EQ(paths(), (QList<QByteArray>{prefix + "/compliance", prefix + "/compliance/invoices", prefix + "/compliance/invoices",
                                           prefix + "/compliance/invoices", prefix + "/production/csids"}));
-    EXPECT_EQ(script.otps, QList<QByteArray>{"123456"});
+    EXPECT_EQ(script.otps, QList<QByteArray>{"123456"});  // trimmed
 
     // The company's credentials are the production certificate with the onboarding's key.
     ZatcaStoredSigningCredentials stored(credentials, 3);

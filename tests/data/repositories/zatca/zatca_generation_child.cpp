@@ -8,6 +8,7 @@
 #include "data/repositories/zatca/zatca_chain.h"
 #include "data/repositories/zatca/zatca_credential_store.h"
 #include "data/repositories/zatca/zatca_invoice_repository.h"
+#include "data/repositories/zatca/zatca_onboarding_service.h"
 #include "data/repositories/zatca/zatca_stored_signing_credentials.h"
 
 #include <QCoreApplication>
@@ -35,28 +36,14 @@ int main(int argc, char** argv) {
         const auto next = db->customSelect(QStringLiteral("SELECT id, voucher_number FROM vouchers WHERE voucher_type = 'sales' AND id NOT IN "
                                                           "(SELECT voucher_id FROM zatca_invoices) ORDER BY id LIMIT 1"));
         if (next.empty()) return 0;
-        ZatcaInvoiceInput input;
+        // A simplified invoice of one line, as a compliance check sends it, for this voucher.
+        const ZatcaSellerIdentity seller{QStringLiteral("Kelvaro Test"), QStringLiteral("300000000000003"), std::nullopt,
+                                         ZatcaPartyAddress{QStringLiteral("King Fahd Road"), QStringLiteral("1234"), QStringLiteral("Al Olaya"),
+                                                           QStringLiteral("Riyadh"), QStringLiteral("12211"), QStringLiteral("SA")}};
+        ZatcaInvoiceInput input = ZatcaOnboardingService::complianceInput({true, ZatcaDocumentType::invoice}, seller,
+                                                                          QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3)));
         input.voucherId = next.front().at(0).integer();
         input.invoiceNumber = next.front().at(1).text();
-        input.issueDateTime = QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3));
-        input.supplyDate = input.issueDateTime;
-        input.isSimplified = true;
-        input.sellerName = QStringLiteral("Kelvaro Test");
-        input.sellerVatNumber = QStringLiteral("300000000000003");
-        input.sellerAddress = ZatcaPartyAddress{QStringLiteral("King Fahd Road"), QStringLiteral("1234"), QStringLiteral("Al Olaya"),
-                                                QStringLiteral("Riyadh"), QStringLiteral("12211"), QStringLiteral("SA")};
-        ZatcaInvoiceLineInput line;
-        line.description = QStringLiteral("Widget");
-        line.quantity = 1;
-        line.unitPriceMinor = 10000;
-        line.lineTotalMinor = 10000;
-        line.vatRatePercent = 15;
-        line.vatMinor = 1500;
-        line.category = ZatcaVatCategory::standard;
-        input.lines = {line};
-        input.taxExclusiveMinor = 10000;
-        input.vatTotalMinor = 1500;
-        input.taxInclusiveMinor = 11500;
         const std::int64_t id = repository.generateAndPersistInvoice(input, credentials);
         const std::int64_t icv = db->customSelect(QStringLiteral("SELECT icv FROM zatca_invoices WHERE id = ?"), {id}).front().at(0).integer();
         std::printf("generated %lld %lld\n", static_cast<long long>(input.voucherId), static_cast<long long>(icv));
