@@ -2,6 +2,7 @@
 
 #include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/error_state.h"
 #include "data/db/app_database.h"
 #include "data/providers/active_company_controller.h"
 #include "data/providers/company_scope.h"
@@ -392,6 +393,22 @@ TEST_F(ZatcaOnboardingPanelTest, OnlySimplifiedTickedSendsTypeZeroOneAndABlankCr
     EXPECT_FALSE(record->seller.crn.has_value());
     // The error names the first simplified document, the first one checked.
     EXPECT_TRUE(panel_->errorText().contains(QStringLiteral("simplified tax invoice"))) << panel_->errorText().toStdString();
+}
+
+TEST_F(ZatcaOnboardingPanelTest, ARecordThatCannotBeReadShowsTheErrorViewAndNoForm) {
+    app_.context().secretStore().write(SecureZatcaCredentialStore::key(companyId_), QStringLiteral("{\"v\":2}"));
+    window_ = std::make_unique<TestUiScope>();
+    auto* layout = new QVBoxLayout(window_.get());
+    panel_ = new ZatcaOnboardingPanel(app_.context(), scope(), [this] { ++closed_; }, window_.get());
+    layout->addWidget(panel_);
+    window_->show();
+    ErrorState* error = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (error = panel_->findChild<ErrorState*>()) != nullptr && error->isVisible(); }, 5000));
+    EXPECT_FALSE(error->message().isEmpty());
+    EXPECT_FALSE(summary().isVisible());
+    EXPECT_FALSE(panel_->findChild<QWidget*>(QStringLiteral("zatcaOnboardingForm"))->isVisible());
+    // Nothing was repaired or removed.
+    EXPECT_EQ(app_.context().secretStore().read(SecureZatcaCredentialStore::key(companyId_)), QStringLiteral("{\"v\":2}"));
 }
 
 TEST_F(ZatcaOnboardingPanelTest, ScreenshotsOfEveryStateInBothLanguagesAndThemes) {
