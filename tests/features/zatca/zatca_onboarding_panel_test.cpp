@@ -395,6 +395,22 @@ TEST_F(ZatcaOnboardingPanelTest, OnlySimplifiedTickedSendsTypeZeroOneAndABlankCr
     EXPECT_TRUE(panel_->errorText().contains(QStringLiteral("simplified tax invoice"))) << panel_->errorText().toStdString();
 }
 
+TEST_F(ZatcaOnboardingPanelTest, AnAccountantIsRefusedBeforeAnythingIsSent) {
+    const std::int64_t accountant =
+        scope().operators().addOperator(owner_, QStringLiteral("Adel"), QStringLiteral("1357"), OperatorRole::accountant);
+    app_.context().operatorSession().signIn(accountant);
+    open();
+    completeForm();
+    startWithEnter();
+    waitIdle();
+    EXPECT_TRUE(panel_->errorText().startsWith(QStringLiteral("Onboarding stopped. "))) << panel_->errorText().toStdString();
+    EXPECT_TRUE(panel_->errorText().contains(QStringLiteral("set up or remove ZATCA onboarding"))) << panel_->errorText().toStdString();
+    EXPECT_FALSE(panel_->showsResumableNote());
+    EXPECT_TRUE(formShown());
+    EXPECT_TRUE(gateway_.requests().empty());
+    EXPECT_FALSE(stored().has_value());
+}
+
 TEST_F(ZatcaOnboardingPanelTest, ARecordThatCannotBeReadShowsTheErrorViewAndNoForm) {
     app_.context().secretStore().write(SecureZatcaCredentialStore::key(companyId_), QStringLiteral("{\"v\":2}"));
     window_ = std::make_unique<TestUiScope>();
