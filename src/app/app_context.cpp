@@ -11,11 +11,16 @@
 #include "data/providers/pending_voucher_narration_controller.h"
 #include "data/providers/previous_session_controller.h"
 #include "data/repositories/company_repository.h"
+#include "data/repositories/zatca/zatca_api_onboarding_gateway.h"
 #include "data/repositories/zatca/zatca_credential_store.h"
+#include "data/repositories/zatca/zatca_gateway_address.h"
+#include "data/repositories/zatca/zatca_onboarding_service.h"
 #include "features/reports/presentation/report_hub_search_query.h"
 #include "features/shell/presentation/command_palette/command_registry.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
 #include "features/zatca/presentation/zatca_onboarding_changes.h"
+
+#include <QUuid>
 
 AppContext::AppContext(UserFolders folders, std::unique_ptr<SecureStore> secureStore,
                        std::function<QDateTime()> clock, std::unique_ptr<SecretStore> secretStore)
@@ -45,4 +50,15 @@ AppContext::ZatcaApiClientFactory AppContext::zatcaApiClientFactory() const {
     return [options = zatcaApiClientOptions_](ZatcaApiEnvironment environment) {
         return std::make_unique<ZatcaApiClient>(environment, options);
     };
+}
+
+void AppContext::applyZatcaGatewayAddressSetting() {
+    if (const std::optional<QUrl> address = ZatcaGatewayAddressSetting::read(*secureStore_))
+        zatcaApiClientOptions_.baseAddress = *address;
+}
+
+std::unique_ptr<ZatcaOnboardingService> AppContext::makeZatcaOnboardingService(const AccessGuard* guard) const {
+    return std::make_unique<ZatcaOnboardingService>(
+        ZatcaApiOnboardingGateway::factory(zatcaApiClientFactory()), *zatcaCredentials_, clock_,
+        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }, guard);
 }

@@ -23,6 +23,8 @@ class PreviousSessionController;
 class SecureStore;
 class SecureUiPreferenceStore;
 class ZatcaCredentialStore;
+class ZatcaOnboardingService;
+class AccessGuard;
 class ZatcaOnboardingChanges;
 class ThemeModeController;
 
@@ -60,6 +62,12 @@ public:
     // now on (tests point them at a stand-in gateway).
     void setZatcaApiClientOptions(ZatcaApiClientOptions options) { zatcaApiClientOptions_ = std::move(options); }
     const ZatcaApiClientOptions& zatcaApiClientOptions() const { return zatcaApiClientOptions_; }
+    // Points the gateway clients at the address the interface preferences hold, if any. An address
+    // that is not https fails with ZatcaGatewayAddressRefused and the built-in one stays.
+    void applyZatcaGatewayAddressSetting();
+    // The onboarding service over this run's credentials and gateway clients, for the open company
+    // whose access guard is given. Its gateways are built on whichever thread runs it.
+    std::unique_ptr<ZatcaOnboardingService> makeZatcaOnboardingService(const AccessGuard* guard) const;
     SecureUiPreferenceStore& uiPreferenceStore() const { return *uiPreferenceStore_; }
     LocaleController& locale() const { return *locale_; }
     ThemeModeController& themeMode() const { return *themeMode_; }

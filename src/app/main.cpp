@@ -3,6 +3,7 @@
 #include "app/kelvaro_application.h"
 #include "core/legacy/legacy_install_migration.h"
 #include "app/secret_passphrase_dialog.h"
+#include "core/errors/friendly_error_message.h"
 #include "core/localization/app_language.h"
 #include "core/platform/file_secure_store.h"
 #include "core/platform/platform_secret_store.h"
@@ -83,6 +84,11 @@ int main(int argc, char** argv) {
         moveSecretsOutOfPreferences(context.secureStore(), context.secretStore());
     } catch (const std::exception& error) {
         qWarning().noquote() << "Could not move e-invoicing entries out of the preferences:" << error.what();
+    }
+    try {
+        context.applyZatcaGatewayAddressSetting();
+    } catch (const std::exception& error) {
+        qWarning().noquote() << friendlyErrorMessage(AppLanguage::english, error);
     }
     // From here on an error that nothing caught is told in the window instead of ending the program.
     app.installUncaughtErrorNotice(&context.uncaughtErrors());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/repositories/zatca/zatca_invoice_input.h"
+#include "data/repositories/zatca/zatca_onboarding_service.h"
 #include "support/external_tool.h"
 
 #include <QDir>
@@ -88,6 +89,25 @@ inline ZatcaInvoiceInput anonymousSimplified() {
     input.buyerAddress.reset();
     input.sellerCrn.reset();
     return input;
+}
+
+// What a company asks for when it starts onboarding: both invoice kinds unless `types` says
+// otherwise, with the OTP padded as a user might type it.
+inline ZatcaOnboardingRequest onboardingRequest(ZatcaApiEnvironment environment = ZatcaApiEnvironment::simulation,
+                                                const QString& types = QStringLiteral("1100")) {
+    ZatcaOnboardingRequest r;
+    r.environment = environment;
+    r.seller = {QStringLiteral("Kelvaro Trading"), QStringLiteral("399999999900003"), QStringLiteral("1010010000"),
+                ZatcaPartyAddress{QStringLiteral("Prince Sultan"), QStringLiteral("2322"), QStringLiteral("Al-Murabba"),
+                                  QStringLiteral("Riyadh"), QStringLiteral("23333"), QStringLiteral("SA")}};
+    r.otp = QStringLiteral(" 123456 ");
+    r.commonName = QStringLiteral("Kelvaro-EGS-1");
+    r.organizationUnit = QStringLiteral("Riyadh Branch");
+    r.egsSerial = QStringLiteral("1-Kelvaro|2-Desktop|3-0001");
+    r.invoiceType = types;
+    r.location = QStringLiteral("RRRD2929");
+    r.industry = QStringLiteral("Retail");
+    return r;
 }
 
 // Reads the QR code's tag-length-value fields back, as a phone's reader would.

@@ -13,6 +13,7 @@
 #include "data/repositories/zatca/zatca_onboarding_exception.h"
 #include "core/platform/secret_store.h"
 #include "data/repositories/zatca/zatca_csr.h"
+#include "data/repositories/zatca/zatca_gateway_address.h"
 
 #include <optional>
 #include <string>
@@ -325,6 +326,13 @@ QString sentenceForException(AppLanguage language, const std::exception& error) 
     }
     if (const auto* secrets = dynamic_cast<const SecretStoreException*>(&error)) return secretStoreSentence(language, secrets->failure());
     if (const auto* csr = dynamic_cast<const ZatcaCsrException*>(&error)) return csrProblemSentences(language, csr->problems());
+    if (const auto* address = dynamic_cast<const ZatcaGatewayAddressRefused*>(&error)) {
+        return language == AppLanguage::english
+                   ? QStringLiteral("The ZATCA gateway address \"") + address->address() +
+                         QStringLiteral("\" is not an https address, so it is not used.")
+                   : QStringLiteral("عنوان بوابة زاتكا \"") + address->address() +
+                         QStringLiteral("\" ليس عنوان https، لذا لا يُستخدم.");
+    }
     return closedYearSentence(language, QString::fromUtf8(error.what())).value_or(genericSentence(language));
 }
 

@@ -9,6 +9,8 @@
 #include "data/repositories/zatca/zatca_onboarding_service.h"
 #include "support/external_tool.h"
 #include "support/temp_folders.h"
+#include "support/zatca_fixtures.h"
+#include "support/zatca_test_authority.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -20,40 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A test certificate authority made with openssl: it issues a certificate for a CSR, so the
-// onboarding signs its sample documents with a certificate that really holds its key.
-class TestAuthority {
-public:
-    static TestAuthority& instance() {
-        static TestAuthority authority;
-        return authority;
-    }
-    // The gateway's token for a certificate issued on the CSR: base64 of the certificate's base64 DER.
-    QString issue(const QString& csrPem) {
-        QFile csr(dir_.filePath("request.pem"));
-        csr.open(QIODevice::WriteOnly);
-        csr.write(csrPem.toUtf8());
-        csr.close();
-        run({"x509", "-req", "-in", "request.pem", "-CA", "ca.pem", "-CAkey", "ca.key", "-set_serial", QString::number(++serial_),
-             "-days", "2", "-outform", "DER", "-out", "issued.der"});
-        QFile issued(dir_.filePath("issued.der"));
-        issued.open(QIODevice::ReadOnly);
-        return QString::fromLatin1(issued.readAll().toBase64().toBase64());
-    }
-
-private:
-    TestAuthority() {
-        run({"ecparam", "-name", "secp256k1", "-genkey", "-noout", "-out", "ca.key"});
-        run({"req", "-new", "-x509", "-key", "ca.key", "-subj", "/CN=Kelvaro Test Issuing CA", "-days", "2", "-out", "ca.pem"});
-    }
-    void run(const QStringList& arguments) {
-        const ToolResult result = runTool("openssl", arguments, {}, dir_.path());
-        if (result.exitCode != 0) throw std::runtime_error(result.err.toStdString());
-    }
-    QTemporaryDir dir_;
-    int serial_ = 1000;
-};
 
 // What the stand-in gateway saw and how it is to answer.
 struct GatewayScript {
@@ -84,7 +52,7 @@ public:
     ZatcaCsid requestComplianceCsid(const QString& csrPem, const QString& otp) override {
         script_.otps << otp;
         if (script_.complianceFailure) throw *script_.complianceFailure;
-        script_.complianceToken = TestAuthority::instance().issue(csrPem);
+        script_.complianceToken = ZatcaTestAuthority::instance().issue(csrPem);
         return {QStringLiteral("1234567890123"), script_.complianceToken, QStringLiteral("compliance-secret")};
     }
     ZatcaCsid requestProductionCsid(const ZatcaCsid& complianceCsid) override {
@@ -132,21 +100,7 @@ public:
     int removals = 0;
 };
 
-ZatcaOnboardingRequest request(ZatcaApiEnvironment environment = ZatcaApiEnvironment::simulation, const QString& types = "1100") {
-    ZatcaOnboardingRequest r;
-    r.environment = environment;
-    r.seller = {QStringLiteral("Kelvaro Trading"), QStringLiteral("399999999900003"), QStringLiteral("1010010000"),
-                ZatcaPartyAddress{QStringLiteral("Prince Sultan"), QStringLiteral("2322"), QStringLiteral("Al-Murabba"),
-                                  QStringLiteral("Riyadh"), QStringLiteral("23333"), QStringLiteral("SA")}};
-    r.otp = QStringLiteral(" 123456 ");
-    r.commonName = QStringLiteral("Kelvaro-EGS-1");
-    r.organizationUnit = QStringLiteral("Riyadh Branch");
-    r.egsSerial = QStringLiteral("1-Kelvaro|2-Desktop|3-0001");
-    r.invoiceType = types;
-    r.location = QStringLiteral("RRRD2929");
-    r.industry = QStringLiteral("Retail");
-    return r;
-}
+using zatca_fixtures::onboardingRequest;
 
 using Step = ZatcaOnboardingStep;
 using Stage = ZatcaOnboardingStage;
@@ -195,7 +149,7 @@ protected:
 };
 
 TEST_F(ZatcaOnboardingServiceTest, AFirstOnboardingStoresEachMilestoneAndChecksSixChainedSignedDocuments) {
-    const ZatcaOnboardingRecord record = service().onboard(7, request(), recorder());
+    const ZatcaOnboardingRecord record = service().onboard(7, onboardingRequest(), recorder());
 
     EXPECT_EQ(progress, (QList<ZatcaOnboardingProgress>{{Step::generatingKey, 0, 0}, {Step::requestingComplianceCsid, 0, 0},
                                                         {Step::runningComplianceChecks, 0, 6}, {Step::runningComplianceChecks, 1, 6},
@@ -229,7 +183,7 @@ TEST_F(ZatcaOnboardingServiceTest, AFirstOnboardingStoresEachMilestoneAndChecksS
     EXPECT_EQ(record.stage, Stage::onboarded);
     EXPECT_EQ(record.environment, ZatcaApiEnvironment::simulation);
     EXPECT_EQ(record.invoiceTypeMap, "1100");
-    EXPECT_EQ(record.seller, request().seller);
+    EXPECT_EQ(record.seller, onboardingRequest().seller);
     EXPECT_EQ(record.productionCsid->secret, "production-secret");
     EXPECT_EQ(record.updatedAt, now.toUTC());
     EXPECT_EQ(record.updatedAt.timeSpec(), Qt::UTC);
@@ -237,11 +191,11 @@ TEST_F(ZatcaOnboardingServiceTest, AFirstOnboardingStoresEachMilestoneAndChecksS
 }
 
 TEST_F(ZatcaOnboardingServiceTest, StandardOnlyChecksThreeDocumentsAndSimplifiedOnlyTheOtherThree) {
-    service().onboard(1, request(ZatcaApiEnvironment::simulation, "1000"), {});
+    service().onboard(1, onboardingRequest(ZatcaApiEnvironment::simulation, "1000"), {});
     EXPECT_EQ(values(script.checks, "ICV"), (QStringList{"1", "2", "3"}));
     EXPECT_TRUE(script.checks[0].xml.contains("Compliance Check Buyer"));
     script.checks.clear();
-    service().onboard(2, request(ZatcaApiEnvironment::simulation, "0100"), {});
+    service().onboard(2, onboardingRequest(ZatcaApiEnvironment::simulation, "0100"), {});
     EXPECT_EQ(values(script.checks, "ICV"), (QStringList{"1", "2", "3"}));
     EXPECT_FALSE(script.checks[0].xml.contains("Compliance Check Buyer"));
 }
@@ -249,7 +203,7 @@ TEST_F(ZatcaOnboardingServiceTest, StandardOnlyChecksThreeDocumentsAndSimplified
 TEST_F(ZatcaOnboardingServiceTest, AnOnboardingStoppedAtEachMilestoneResumesWithoutANewCode) {
     // Refused at the simplified credit note: the compliance certificate stays, no check is remembered.
     script.refuseCheck = 4;
-    const auto refused = failureOf([&] { service().onboard(7, request(), {}); });
+    const auto refused = failureOf([&] { service().onboard(7, onboardingRequest(), {}); });
     EXPECT_EQ(refused.failure(), ZatcaOnboardingFailure::complianceCheckRefused);
     EXPECT_EQ(refused.document(), (ZatcaComplianceDocument{true, ZatcaDocumentType::creditNote}));
     EXPECT_EQ(refused.message(), "ZATCA refused the simplified credit note in the compliance check.");
@@ -274,7 +228,7 @@ TEST_F(ZatcaOnboardingServiceTest, AnOnboardingStoppedAtEachMilestoneResumesWith
     script.productionFailure = ZatcaApiException(ZatcaApiFailure::invalidRequest, 400, {"X: no"}, "refused");
     script.checks.clear();
     // onboard with the same environment and a wrong code continues the stored onboarding.
-    ZatcaOnboardingRequest wrongCode = request();
+    ZatcaOnboardingRequest wrongCode = onboardingRequest();
     wrongCode.otp = "12";
     const auto production = failureOf([&] { service().onboard(7, wrongCode, {}); });
     EXPECT_EQ(production.failure(), ZatcaOnboardingFailure::productionCertificateRefused);
@@ -305,7 +259,7 @@ TEST_F(ZatcaOnboardingServiceTest, AnOnboardingStoppedAtEachMilestoneResumesWith
 
 TEST_F(ZatcaOnboardingServiceTest, RefusalsBeforeAnythingIsStored) {
     // The code is tested first, then every problem of the details, before any key is made.
-    ZatcaOnboardingRequest bad = request();
+    ZatcaOnboardingRequest bad = onboardingRequest();
     bad.otp = "12345";
     bad.commonName = " ";
     EXPECT_EQ(failureOf([&] { service().onboard(1, bad, recorder()); }).failure(), ZatcaOnboardingFailure::badOtp);
@@ -323,14 +277,14 @@ TEST_F(ZatcaOnboardingServiceTest, RefusalsBeforeAnythingIsStored) {
 
     // The gateway refuses the code, or does not answer: nothing stored either way.
     script.complianceFailure = ZatcaApiException(ZatcaApiFailure::invalidRequest, 400, {"Invalid-OTP: expired"}, "refused");
-    const auto refused = failureOf([&] { service().onboard(1, request(), {}); });
+    const auto refused = failureOf([&] { service().onboard(1, onboardingRequest(), {}); });
     EXPECT_EQ(refused.failure(), ZatcaOnboardingFailure::complianceCertificateRefused);
     EXPECT_EQ(refused.authorityMessages(), QStringList{"Invalid-OTP: expired"});
     EXPECT_EQ(QString::fromUtf8(refused.what()),
               "ZatcaOnboardingException: ZATCA did not issue a compliance certificate. Check the OTP has not expired or been "
               "used, and that the details match the Fatoora portal. [Invalid-OTP: expired]");
     script.complianceFailure = ZatcaApiException(ZatcaApiFailure::unreachable, std::nullopt, {}, "no answer");
-    EXPECT_EQ(failureOf([&] { service().onboard(1, request(), {}); }).failure(),
+    EXPECT_EQ(failureOf([&] { service().onboard(1, onboardingRequest(), {}); }).failure(),
               ZatcaOnboardingFailure::complianceCertificateIncomplete);
     EXPECT_TRUE(store.written.isEmpty());
     EXPECT_EQ(store.read(1), std::nullopt);
@@ -340,9 +294,9 @@ TEST_F(ZatcaOnboardingServiceTest, RefusalsBeforeAnythingIsStored) {
 
     // Another environment's onboarding is left alone.
     script.complianceFailure.reset();
-    service().onboard(2, request(ZatcaApiEnvironment::production), {});
+    service().onboard(2, onboardingRequest(ZatcaApiEnvironment::production), {});
     const int made = script.made;
-    const auto other = failureOf([&] { service().onboard(2, request(ZatcaApiEnvironment::simulation), {}); });
+    const auto other = failureOf([&] { service().onboard(2, onboardingRequest(ZatcaApiEnvironment::simulation), {}); });
     EXPECT_EQ(other.failure(), ZatcaOnboardingFailure::otherEnvironment);
     EXPECT_EQ(other.environment(), ZatcaApiEnvironment::production);
     EXPECT_EQ(other.message(), "This company is already onboarding with ZATCA production. Remove that onboarding before starting simulation.");
@@ -351,7 +305,7 @@ TEST_F(ZatcaOnboardingServiceTest, RefusalsBeforeAnythingIsStored) {
 
     // A record that cannot be read stops everything, removal included.
     store.secrets.write(SecureZatcaCredentialStore::key(3), "{broken");
-    EXPECT_THROW(service().onboard(3, request(), {}), std::exception);
+    EXPECT_THROW(service().onboard(3, onboardingRequest(), {}), std::exception);
     EXPECT_THROW(service().remove(3), std::exception);
     EXPECT_EQ(store.secrets.read(SecureZatcaCredentialStore::key(3)), "{broken");
 }
@@ -374,7 +328,7 @@ TEST(ZatcaOnboardingServiceGuardTest, OnlyManagersAndOwnersOnboardAndRemovalWrit
     };
     for (const auto who : {std::optional<std::int64_t>{}, std::optional(books.viewer), std::optional(books.accountant)}) {
         signedIn = who;
-        EXPECT_THROW(service.onboard(1, request(), {}), PermissionDeniedException);
+        EXPECT_THROW(service.onboard(1, onboardingRequest(), {}), PermissionDeniedException);
         EXPECT_THROW(service.resume(1, {}), PermissionDeniedException);
         EXPECT_THROW(service.remove(1), PermissionDeniedException);
     }
@@ -382,7 +336,7 @@ TEST(ZatcaOnboardingServiceGuardTest, OnlyManagersAndOwnersOnboardAndRemovalWrit
     EXPECT_EQ(store.removals, 0);
 
     signedIn = books.manager;
-    service.onboard(1, request(ZatcaApiEnvironment::developerPortal, "1000"), {});
+    service.onboard(1, onboardingRequest(ZatcaApiEnvironment::developerPortal, "1000"), {});
     // Removing without a record still asks the store and audits nothing.
     service.remove(2);
     EXPECT_EQ(store.removals, 1);
@@ -415,7 +369,7 @@ TEST(ZatcaOnboardingSecretsTest, NoFileTheProgramWroteHoldsTheKeyATokenOrASecret
     ZatcaOnboardingService service([&](ZatcaApiEnvironment) { return std::make_unique<ScriptedGateway>(script); }, store,
                                    [] { return QDateTime::currentDateTimeUtc(); },
                                    [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }, nullptr);
-    const ZatcaOnboardingRecord record = service.onboard(4, request(), {});
+    const ZatcaOnboardingRecord record = service.onboard(4, onboardingRequest(), {});
 
     QList<QByteArray> secretsWritten{record.complianceCsid.binarySecurityToken.toUtf8(), record.productionCsid->binarySecurityToken.toUtf8(),
                                      "compliance-secret", "production-secret"};
