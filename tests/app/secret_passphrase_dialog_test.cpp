@@ -1,6 +1,7 @@
 #include "app/secret_passphrase_dialog.h"
 #include "core/preferences/locale_controller.h"
 #include "core/preferences/theme_mode_controller.h"
+#include "support/eventually.h"
 #include "support/test_app_window.h"
 
 #include <QLineEdit>
@@ -20,7 +21,7 @@ TEST(SecretPassphraseDialogTest, ChoosingAPassphraseTakesTheSameTextTwice) {
     run.show();
     SecretPassphraseDialog dialog(AppLanguage::english, true, &run.window());
     dialog.open();
-    QTRY_VERIFY(dialog.passphraseField()->hasFocus());
+    ASSERT_EVENTUALLY(dialog.passphraseField()->hasFocus());
     EXPECT_EQ(dialog.passphraseField()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog.repeatField()->echoMode(), QLineEdit::Password);
 
@@ -30,7 +31,7 @@ TEST(SecretPassphraseDialogTest, ChoosingAPassphraseTakesTheSameTextTwice) {
 
     typeKeys(dialog.passphraseField(), "correct horse");
     QTest::keyClick(dialog.passphraseField(), Qt::Key_Tab);
-    QTRY_VERIFY(dialog.repeatField()->hasFocus());
+    ASSERT_EVENTUALLY(dialog.repeatField()->hasFocus());
     typeKeys(dialog.repeatField(), "correct hose");
     QTest::keyClick(dialog.repeatField(), Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible());
@@ -77,7 +78,7 @@ TEST(SecretPassphraseDialogTest, Screenshots) {
             for (const bool creating : {true, false}) {
                 SecretPassphraseDialog dialog(language, creating, &run.window());
                 dialog.open();
-                QTRY_VERIFY(dialog.passphraseField()->hasFocus());
+                ASSERT_EVENTUALLY(dialog.passphraseField()->hasFocus());
                 typeKeys(dialog.passphraseField(), "abc");
                 QTest::keyClick(dialog.passphraseField(), Qt::Key_Return);
                 run.shoot(QStringLiteral("secret_passphrase_%1_%2_%3")

@@ -3,6 +3,7 @@
 #include "core/widgets/choice_box.h"
 #include "data/repositories/manufacturing_repository.h"
 #include "stock_panels_fixture.h"
+#include "support/eventually.h"
 
 #include <QDateEdit>
 #include <QThread>
@@ -36,13 +37,13 @@ protected:
 
 TEST_F(ManufacturingPanelTest, WithOneItemOrNoLocationOnlyTheSentenceShows) {
     ManufacturingPanel* panel = openPanel({cake_});
-    QTRY_COMPARE(panel->placeholderText(), QStringLiteral("Create at least two stock items and a location first."));
+    ASSERT_EVENTUALLY_EQ(panel->placeholderText(), QStringLiteral("Create at least two stock items and a location first."));
     EXPECT_FALSE(panel->mainButton()->isVisible());
     shoot(QStringLiteral("manufacturing_placeholder_en_light"));
     db().customStatement(QStringLiteral("UPDATE stock_items SET opening_godown_id = NULL"));
     db().customStatement(QStringLiteral("DELETE FROM godowns"));
     panel = openPanel({cake_, flour_}, true);
-    QTRY_COMPARE(panel->placeholderText(), QStringLiteral("أنشئ صنفين على الأقل وموقعاً أولاً."));
+    ASSERT_EVENTUALLY_EQ(panel->placeholderText(), QStringLiteral("أنشئ صنفين على الأقل وموقعاً أولاً."));
     shoot(QStringLiteral("manufacturing_placeholder_ar_light"));
 }
 
@@ -54,9 +55,9 @@ TEST_F(ManufacturingPanelTest, RecordsARunFilledFromTheBillOfMaterials) {
     EXPECT_EQ(panel->itemBox()->currentText(), QStringLiteral("Cake"));
     EXPECT_EQ(panel->quantityField()->text(), QStringLiteral("1"));
     // Scaled to 1: 0.3 rounds to nothing and takes the minimum of 1; 0.5 rounds up.
-    QTRY_COMPARE(panel->rowTexts(), QStringList({"Flour | 1 | Main", "Sugar | 1 | Main"}));
+    ASSERT_EVENTUALLY_EQ(panel->rowTexts(), QStringList({"Flour | 1 | Main", "Sugar | 1 | Main"}));
     EXPECT_EQ(panel->bomHintText(), QStringLiteral("Filled from the bill of materials for this quantity. Change any line for this run."));
-    QTRY_COMPARE(panel->runNumberField()->text(), QStringLiteral("MFG-1"));
+    ASSERT_EVENTUALLY_EQ(panel->runNumberField()->text(), QStringLiteral("MFG-1"));
     EXPECT_EQ(panel->dateField()->date(), QDate(2025, 6, 15));
     EXPECT_EQ(panel->dateField()->maximumDate(), QDate(2025, 6, 15));
     EXPECT_EQ(panel->dateField()->minimumDate(), QDate(2000, 1, 1));
@@ -64,26 +65,26 @@ TEST_F(ManufacturingPanelTest, RecordsARunFilledFromTheBillOfMaterials) {
     EXPECT_EQ(panel->rows().front().component->findText(QStringLiteral("Cake")), -1);
 
     retype(panel->quantityField(), QStringLiteral("30"));
-    QTRY_COMPARE(panel->rowTexts(), QStringList({"Flour | 9 | Main", "Sugar | 15 | Main"}));
+    ASSERT_EVENTUALLY_EQ(panel->rowTexts(), QStringList({"Flour | 9 | Main", "Sugar | 15 | Main"}));
     retype(panel->quantityField(), QStringLiteral("abc"));
-    QTRY_VERIFY(panel->rowTexts().isEmpty());
+    ASSERT_EVENTUALLY(panel->rowTexts().isEmpty());
     EXPECT_FALSE(panel->bomHintText().isEmpty());
     retype(panel->quantityField(), QStringLiteral("30"));
-    QTRY_COMPARE(panel->rows().size(), 2u);
+    ASSERT_EVENTUALLY_EQ(panel->rows().size(), 2u);
 
     retype(panel->labourField(), QStringLiteral("-5"));
     press(panel->mainButton());
-    QTRY_COMPARE(panel->errorText(), QStringLiteral("Enter labour and overhead as an amount of 0 or more."));
+    ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("Enter labour and overhead as an amount of 0 or more."));
     retype(panel->labourField(), QStringLiteral("12.50"));
     retype(panel->narrationField(), QStringLiteral("Morning bake"));
     shoot(QStringLiteral("manufacturing_run_en_light"));
     press(panel->mainButton());
-    QTRY_COMPARE(panel->successText(), QStringLiteral("Run MFG-1 recorded."));
+    ASSERT_EVENTUALLY_EQ(panel->successText(), QStringLiteral("Run MFG-1 recorded."));
     EXPECT_TRUE(panel->errorText().isEmpty());
     EXPECT_TRUE(panel->labourField()->text().isEmpty());
     EXPECT_TRUE(panel->narrationField()->text().isEmpty());
-    QTRY_COMPARE(panel->runNumberField()->text(), QStringLiteral("MFG-2"));
-    QTRY_COMPARE(panel->historyTexts(), QStringList({QStringLiteral("MFG-1 · 2025-06-15") +
+    ASSERT_EVENTUALLY_EQ(panel->runNumberField()->text(), QStringLiteral("MFG-2"));
+    ASSERT_EVENTUALLY_EQ(panel->historyTexts(), QStringList({QStringLiteral("MFG-1 · 2025-06-15") +
                                                      QStringLiteral(" · 30 × Cake")}));
     const ProductionRun run = db().productionRuns().selectSingle(QStringLiteral("WHERE run_number = 'MFG-1'"));
     EXPECT_EQ(run.additionalCostMinor, 1250);
@@ -92,36 +93,36 @@ TEST_F(ManufacturingPanelTest, RecordsARunFilledFromTheBillOfMaterials) {
 
     // 40 more would need 12 flour and 20 sugar where 1 and 5 are left.
     retype(panel->quantityField(), QStringLiteral("40"));
-    QTRY_COMPARE(panel->rowTexts(), QStringList({"Flour | 12 | Main", "Sugar | 20 | Main"}));
+    ASSERT_EVENTUALLY_EQ(panel->rowTexts(), QStringList({"Flour | 12 | Main", "Sugar | 20 | Main"}));
     press(panel->mainButton());
-    QTRY_COMPARE(panel->errorText(), QStringLiteral("Not enough stock for this run:"));
+    ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("Not enough stock for this run:"));
     EXPECT_EQ(panel->shortfallTexts(), QStringList({"Flour at Main: needs 12, has 1", "Sugar at Main: needs 20, has 5"}));
     shoot(QStringLiteral("manufacturing_short_en_light"));
 
     // A hand-added row: a component without a quantity, then a quantity without a component.
     press(panel->addButton());
-    QTRY_COMPARE(panel->rows().size(), 3u);
+    ASSERT_EVENTUALLY_EQ(panel->rows().size(), 3u);
     ChoiceBox* component = panel->rows().back().component;
     pick(component, QStringLiteral("Flour"));
     press(panel->mainButton());
-    QTRY_COMPARE(panel->errorText(), QStringLiteral("Quantities must be whole numbers above 0."));
+    ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("Quantities must be whole numbers above 0."));
     EXPECT_TRUE(panel->shortfallTexts().isEmpty());
     press(panel->rows().back().remove);
-    QTRY_COMPARE(panel->rows().size(), 2u);
+    ASSERT_EVENTUALLY_EQ(panel->rows().size(), 2u);
     press(panel->addButton());
-    QTRY_COMPARE(panel->rows().size(), 3u);
+    ASSERT_EVENTUALLY_EQ(panel->rows().size(), 3u);
     retype(panel->rows().back().quantity, QStringLiteral("2"));
     press(panel->mainButton());
-    QTRY_COMPARE(panel->errorText(), QStringLiteral("Add at least one component."));
+    ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("Add at least one component."));
 }
 
 TEST_F(ManufacturingPanelTest, KeepsBillsOfMaterialsAndRefusesALoop) {
     scope().manufacturing().saveBom(cake_, 10, {{flour_, 3}, {sugar_, 5}}, owner_);
     ManufacturingPanel* panel = openPanel({cake_, flour_, sugar_});
-    QTRY_COMPARE(panel->rows().size(), 2u);
+    ASSERT_EVENTUALLY_EQ(panel->rows().size(), 2u);
     press(panel->bomModeButton());
-    QTRY_VERIFY(panel->isBillOfMaterialsMode());
-    QTRY_COMPARE(panel->rowTexts(), QStringList({"Flour | 3", "Sugar | 5"}));
+    ASSERT_EVENTUALLY(panel->isBillOfMaterialsMode());
+    ASSERT_EVENTUALLY_EQ(panel->rowTexts(), QStringList({"Flour | 3", "Sugar | 5"}));
     EXPECT_EQ(panel->batchField()->text(), QStringLiteral("10"));
     EXPECT_FALSE(panel->runNumberField()->isVisible());
     EXPECT_FALSE(panel->labourField()->isVisible());
@@ -132,25 +133,25 @@ TEST_F(ManufacturingPanelTest, KeepsBillsOfMaterialsAndRefusesALoop) {
     retype(panel->batchField(), QStringLiteral("4"));
     retype(panel->rows().front().quantity, QStringLiteral("2"));
     press(panel->mainButton());
-    QTRY_COMPARE(panel->successText(), QStringLiteral("Bill of materials saved."));
+    ASSERT_EVENTUALLY_EQ(panel->successText(), QStringLiteral("Bill of materials saved."));
     EXPECT_EQ(scope().manufacturing().bomFor(cake_), (Bom{4, {{flour_, 2}, {sugar_, 5}}}));
 
     // Flour made from cake would put flour in its own cost through the cake.
     pick(panel->itemBox(), QStringLiteral("Flour"));
-    QTRY_VERIFY(panel->rows().empty());
+    ASSERT_EVENTUALLY(panel->rows().empty());
     EXPECT_EQ(panel->batchField()->text(), QStringLiteral("1"));
     press(panel->addButton());
-    QTRY_COMPARE(panel->rows().size(), 1u);
+    ASSERT_EVENTUALLY_EQ(panel->rows().size(), 1u);
     EXPECT_EQ(panel->rows().front().component->findText(QStringLiteral("Flour")), -1);
     pick(panel->rows().front().component, QStringLiteral("Cake"));
     retype(panel->rows().front().quantity, QStringLiteral("1"));
     press(panel->mainButton());
-    QTRY_COMPARE(panel->errorText(), QStringLiteral("That would make the item part of its own cost through another item."));
+    ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("That would make the item part of its own cost through another item."));
     EXPECT_FALSE(scope().manufacturing().bomFor(flour_).has_value());
 
     // Back in run mode the item without a bill of materials says so and has no rows.
     press(panel->runModeButton());
-    QTRY_COMPARE(panel->bomHintText(), QStringLiteral("This item has no bill of materials. Add the components here, or save a bill "
+    ASSERT_EVENTUALLY_EQ(panel->bomHintText(), QStringLiteral("This item has no bill of materials. Add the components here, or save a bill "
                                                       "of materials for it."));
     EXPECT_TRUE(panel->rows().empty());
 }
@@ -159,7 +160,7 @@ TEST_F(ManufacturingPanelTest, AnAnswerForAnEarlierItemIsDropped) {
     scope().manufacturing().saveBom(cake_, 1, {{flour_, 2}}, owner_);
     scope().manufacturing().saveBom(sugar_, 1, {{flour_, 7}}, owner_);
     ManufacturingPanel* panel = openPanel({cake_, flour_, sugar_});
-    QTRY_COMPARE(panel->rowTexts(), QStringList({"Flour | 2 | Main"}));
+    ASSERT_EVENTUALLY_EQ(panel->rowTexts(), QStringList({"Flour | 2 | Main"}));
     // Two gates hold the worker: the questions for flour and sugar wait behind the first, the
     // second question for flour behind the second. A gate also opens by itself after a while, so
     // that anything of the window that waits on the worker cannot wait for ever.
@@ -182,7 +183,7 @@ TEST_F(ManufacturingPanelTest, AnAnswerForAnEarlierItemIsDropped) {
     QTest::qWait(300);
     EXPECT_TRUE(panel->rowTexts().isEmpty()) << panel->rowTexts().join(QStringLiteral("; ")).toStdString();
     secondOpen = true;
-    QTRY_COMPARE(panel->bomHintText(), QStringLiteral("This item has no bill of materials. Add the components here, or save a bill "
+    ASSERT_EVENTUALLY_EQ(panel->bomHintText(), QStringLiteral("This item has no bill of materials. Add the components here, or save a bill "
                                                       "of materials for it."));
     EXPECT_TRUE(panel->rowTexts().isEmpty());
 }
@@ -200,21 +201,21 @@ TEST_F(ManufacturingPanelTest, ArabicAndDarkScreens) {
                                                        .operatorId = owner_});
     for (const bool dark : {false, true}) {
         ManufacturingPanel* panel = openPanel({cake_, flour_, sugar_}, true, dark);
-        QTRY_COMPARE(panel->rows().size(), 2u);
-        QTRY_COMPARE(panel->historyTexts().size(), 1);
-        QTRY_COMPARE(panel->runNumberField()->text(), QStringLiteral("MFG-2"));
+        ASSERT_EVENTUALLY_EQ(panel->rows().size(), 2u);
+        ASSERT_EVENTUALLY_EQ(panel->historyTexts().size(), 1);
+        ASSERT_EVENTUALLY_EQ(panel->runNumberField()->text(), QStringLiteral("MFG-2"));
         retype(panel->quantityField(), QStringLiteral("100"));
-        QTRY_COMPARE(panel->rowTexts(), QStringList({"Flour | 30 | Main", "Sugar | 50 | Main"}));
+        ASSERT_EVENTUALLY_EQ(panel->rowTexts(), QStringList({"Flour | 30 | Main", "Sugar | 50 | Main"}));
         press(panel->mainButton());
-        QTRY_COMPARE(panel->errorText(), QStringLiteral("لا يوجد مخزون كافٍ لهذا الأمر:"));
+        ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("لا يوجد مخزون كافٍ لهذا الأمر:"));
         EXPECT_EQ(panel->shortfallTexts().value(0), QStringLiteral("Flour في Main: يحتاج 30، والمتوفر 7"));
         shoot(dark ? QStringLiteral("manufacturing_short_ar_dark") : QStringLiteral("manufacturing_short_ar_light"));
         press(panel->bomModeButton());
-        QTRY_COMPARE(panel->rowTexts(), QStringList({"Flour | 3", "Sugar | 5"}));
+        ASSERT_EVENTUALLY_EQ(panel->rowTexts(), QStringList({"Flour | 3", "Sugar | 5"}));
         shoot(dark ? QStringLiteral("manufacturing_bom_ar_dark") : QStringLiteral("manufacturing_bom_ar_light"));
     }
     ManufacturingPanel* panel = openPanel({cake_, flour_, sugar_}, false, true);
-    QTRY_COMPARE(panel->historyTexts().size(), 1);
+    ASSERT_EVENTUALLY_EQ(panel->historyTexts().size(), 1);
     shoot(QStringLiteral("manufacturing_run_en_dark"));
 }
 

@@ -3,6 +3,7 @@
 #include "core/widgets/choice_box.h"
 #include "data/repositories/physical_stock_repository.h"
 #include "stock_panels_fixture.h"
+#include "support/eventually.h"
 
 #include <QDateEdit>
 #include <QPushButton>
@@ -25,11 +26,11 @@ protected:
     void typeCounted(PhysicalStockPanel* panel, int row, const QString& text) {
         QTableView* grid = panel->grid();
         grid->setFocus();
-        QTRY_VERIFY(grid->hasFocus());
+        ASSERT_EVENTUALLY(grid->hasFocus());
         grid->setCurrentIndex(grid->model()->index(row, 0));
         QTest::keyClick(grid, Qt::Key_F2);
         QLineEdit* editor = nullptr;
-        QTRY_VERIFY((editor = openEditor(panel)) != nullptr);
+        ASSERT_EVENTUALLY((editor = openEditor(panel)) != nullptr);
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(editor, Qt::Key_Backspace);
         for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
@@ -48,11 +49,11 @@ protected:
 TEST_F(PhysicalStockPanelTest, WithoutALocationOnlyTheHintShows) {
     item("Bolts");
     PhysicalStockPanel* panel = openPanel();
-    QTRY_COMPARE(panel->hintText(), QStringLiteral("Create a location (Godown) before recording a stock count."));
+    ASSERT_EVENTUALLY_EQ(panel->hintText(), QStringLiteral("Create a location (Godown) before recording a stock count."));
     EXPECT_FALSE(panel->recordButton()->isVisible());
     shoot(QStringLiteral("physical_stock_no_location_en_light"));
     panel = openPanel(true);
-    QTRY_COMPARE(panel->hintText(), QStringLiteral("أنشئ موقعاً (مستودعاً) قبل تسجيل جرد المخزون."));
+    ASSERT_EVENTUALLY_EQ(panel->hintText(), QStringLiteral("أنشئ موقعاً (مستودعاً) قبل تسجيل جرد المخزون."));
     shoot(QStringLiteral("physical_stock_no_location_ar_light"));
 }
 
@@ -69,8 +70,8 @@ TEST_F(PhysicalStockPanelTest, CountsFromTheKeyboardAndListsWhatEachCountFound) 
     }
 
     PhysicalStockPanel* panel = openPanel();
-    QTRY_VERIFY(panel->bookLinesLoaded() && panel->historyLoaded());
-    QTRY_COMPARE(panel->countNumberField()->text(), QStringLiteral("PS-4"));
+    ASSERT_EVENTUALLY(panel->bookLinesLoaded() && panel->historyLoaded());
+    ASSERT_EVENTUALLY_EQ(panel->countNumberField()->text(), QStringLiteral("PS-4"));
     EXPECT_EQ(panel->dateField()->date(), QDate(2025, 6, 15));
     EXPECT_EQ(panel->dateField()->maximumDate(), QDate(2025, 6, 15));
     EXPECT_EQ(panel->dateField()->minimumDate(), QDate(2000, 1, 1));
@@ -80,22 +81,22 @@ TEST_F(PhysicalStockPanelTest, CountsFromTheKeyboardAndListsWhatEachCountFound) 
 
     // The difference follows each keystroke, in the danger colour when short.
     typeCounted(panel, 0, QStringLiteral("0"));
-    QTRY_COMPARE(panel->gridTexts().value(0), QStringLiteral("Bolts | 5 | 0 | -5"));
+    ASSERT_EVENTUALLY_EQ(panel->gridTexts().value(0), QStringLiteral("Bolts | 5 | 0 | -5"));
     EXPECT_EQ(panel->differenceTone(bolts), QStringLiteral("danger"));
     typeCounted(panel, 1, QStringLiteral("-1"));
-    QTRY_COMPARE(panel->gridTexts().value(1), QStringLiteral("Nuts | 8 | -1 | -9"));
+    ASSERT_EVENTUALLY_EQ(panel->gridTexts().value(1), QStringLiteral("Nuts | 8 | -1 | -9"));
     commitCell(panel);
     press(panel->recordButton());
-    QTRY_COMPARE(panel->errorText(), QStringLiteral("Counted quantities must be whole numbers of 0 or more."));
+    ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("Counted quantities must be whole numbers of 0 or more."));
     // Digits that are not Western show no difference and are refused the same way.
     typeCounted(panel, 1, QStringLiteral("٩"));
-    QTRY_COMPARE(panel->gridTexts().value(1), QStringLiteral("Nuts | 8 | ٩ | "));
+    ASSERT_EVENTUALLY_EQ(panel->gridTexts().value(1), QStringLiteral("Nuts | 8 | ٩ | "));
     EXPECT_TRUE(panel->errorText().isEmpty());
     commitCell(panel);
     press(panel->recordButton());
-    QTRY_COMPARE(panel->errorText(), QStringLiteral("Counted quantities must be whole numbers of 0 or more."));
+    ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("Counted quantities must be whole numbers of 0 or more."));
     typeCounted(panel, 1, QStringLiteral("9"));
-    QTRY_COMPARE(panel->gridTexts().value(1), QStringLiteral("Nuts | 8 | 9 | +1"));
+    ASSERT_EVENTUALLY_EQ(panel->gridTexts().value(1), QStringLiteral("Nuts | 8 | 9 | +1"));
     EXPECT_EQ(panel->differenceTone(nuts), QStringLiteral("success"));
     shoot(QStringLiteral("physical_stock_typed_en_light"));
 
@@ -103,46 +104,46 @@ TEST_F(PhysicalStockPanelTest, CountsFromTheKeyboardAndListsWhatEachCountFound) 
     commitCell(panel);
     retype(panel->countNumberField(), QStringLiteral("PS-2"));
     press(panel->recordButton());
-    QTRY_COMPARE(panel->errorText(), QStringLiteral("That count number is already used. Choose another."));
+    ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("That count number is already used. Choose another."));
     EXPECT_EQ(panel->gridTexts().value(0), QStringLiteral("Bolts | 5 | 0 | -5"));
     shoot(QStringLiteral("physical_stock_refused_en_light"));
 
     retype(panel->countNumberField(), QString());
     retype(panel->narrationField(), QStringLiteral("Year-end count"));
-    QTRY_COMPARE(panel->countNumberField()->text(), QStringLiteral("PS-4"));
+    ASSERT_EVENTUALLY_EQ(panel->countNumberField()->text(), QStringLiteral("PS-4"));
     press(panel->recordButton());
-    QTRY_COMPARE(panel->successText(), QStringLiteral("Count PS-4 recorded."));
-    QTRY_COMPARE(panel->countNumberField()->text(), QStringLiteral("PS-5"));
+    ASSERT_EVENTUALLY_EQ(panel->successText(), QStringLiteral("Count PS-4 recorded."));
+    ASSERT_EVENTUALLY_EQ(panel->countNumberField()->text(), QStringLiteral("PS-5"));
     EXPECT_TRUE(panel->narrationField()->text().isEmpty());
     // The books now hold what was counted, and the history shows the count first.
-    QTRY_COMPARE(panel->gridTexts(), QStringList({"Bolts | 0 |  | ", "Nuts | 9 |  | ", "Washers | 0 |  | "}));
-    QTRY_COMPARE(panel->historyTexts().value(0), QString(QStringLiteral("PS-4 · 2025-06-15") +
+    ASSERT_EVENTUALLY_EQ(panel->gridTexts(), QStringList({"Bolts | 0 |  | ", "Nuts | 9 |  | ", "Washers | 0 |  | "}));
+    ASSERT_EVENTUALLY_EQ(panel->historyTexts().value(0), QString(QStringLiteral("PS-4 · 2025-06-15") +
                                                          QStringLiteral(" · Main | 5 short, 1 over")));
     EXPECT_EQ(count(QStringLiteral("physical_stock_counts")), 4);
     shoot(QStringLiteral("physical_stock_recorded_en_light"));
 
     // Nothing typed: the panel's own check.
     press(panel->recordButton());
-    QTRY_COMPARE(panel->errorText(), QStringLiteral("Enter the counted quantity of at least one item."));
+    ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("Enter the counted quantity of at least one item."));
 
     // Another location or day empties what was typed; the number and narration stay.
     typeCounted(panel, 2, QStringLiteral("4"));
     commitCell(panel);
     retype(panel->narrationField(), QStringLiteral("Spot check"));
     panel->locationBox()->setFocus();
-    QTRY_VERIFY(panel->locationBox()->hasFocus());
+    ASSERT_EVENTUALLY(panel->locationBox()->hasFocus());
     QTest::keyClick(panel->locationBox(), Qt::Key_Down);
-    QTRY_COMPARE(panel->locationBox()->currentText(), QStringLiteral("Branch"));
-    QTRY_COMPARE(panel->gridTexts(), QStringList({"Bolts | 0 |  | ", "Nuts | 0 |  | ", "Washers | 0 |  | "}));
+    ASSERT_EVENTUALLY_EQ(panel->locationBox()->currentText(), QStringLiteral("Branch"));
+    ASSERT_EVENTUALLY_EQ(panel->gridTexts(), QStringList({"Bolts | 0 |  | ", "Nuts | 0 |  | ", "Washers | 0 |  | "}));
     EXPECT_EQ(panel->narrationField()->text(), QStringLiteral("Spot check"));
     EXPECT_EQ(panel->countNumberField()->text(), QStringLiteral("PS-5"));
     typeCounted(panel, 0, QStringLiteral("2"));
     commitCell(panel);
     panel->dateField()->setFocus();
-    QTRY_VERIFY(panel->dateField()->hasFocus());
+    ASSERT_EVENTUALLY(panel->dateField()->hasFocus());
     QTest::keyClick(panel->dateField(), Qt::Key_Down);
-    QTRY_COMPARE(panel->dateField()->date(), QDate(2024, 6, 15));
-    QTRY_COMPARE(panel->gridTexts().value(0), QStringLiteral("Bolts | 0 |  | "));
+    ASSERT_EVENTUALLY_EQ(panel->dateField()->date(), QDate(2024, 6, 15));
+    ASSERT_EVENTUALLY_EQ(panel->gridTexts().value(0), QStringLiteral("Bolts | 0 |  | "));
 }
 
 TEST_F(PhysicalStockPanelTest, AViewerIsToldTheyMayNotCount) {
@@ -150,11 +151,11 @@ TEST_F(PhysicalStockPanelTest, AViewerIsToldTheyMayNotCount) {
     item("Bolts", 5, 500, main);
     session().signIn(addViewer());
     PhysicalStockPanel* panel = openPanel(true, true);
-    QTRY_VERIFY(panel->bookLinesLoaded());
+    ASSERT_EVENTUALLY(panel->bookLinesLoaded());
     typeCounted(panel, 0, QStringLiteral("4"));
     commitCell(panel);
     press(panel->recordButton());
-    QTRY_VERIFY(!panel->errorText().isEmpty());
+    ASSERT_EVENTUALLY(!panel->errorText().isEmpty());
     EXPECT_TRUE(panel->errorText().contains(QStringLiteral("تسجيل جرد المخزون"))) << panel->errorText().toStdString();
     EXPECT_EQ(count(QStringLiteral("physical_stock_counts")), 0);
     shoot(QStringLiteral("physical_stock_viewer_ar_dark"));
@@ -167,17 +168,17 @@ TEST_F(PhysicalStockPanelTest, ArabicAndDarkScreens) {
     scope().physicalStock().recordCount(QDateTime(QDate(2025, 6, 1), QTime(0, 0)), QStringLiteral("PS-1"), {{bolts, 3}}, main, {}, owner_);
     for (const bool dark : {false, true}) {
         PhysicalStockPanel* panel = openPanel(true, dark);
-        QTRY_VERIFY(panel->bookLinesLoaded() && panel->historyLoaded());
-        QTRY_COMPARE(panel->historyTexts().value(0), QString(QStringLiteral("PS-1 · 2025-06-01") +
+        ASSERT_EVENTUALLY(panel->bookLinesLoaded() && panel->historyLoaded());
+        ASSERT_EVENTUALLY_EQ(panel->historyTexts().value(0), QString(QStringLiteral("PS-1 · 2025-06-01") +
                                                              QStringLiteral(" · المستودع الرئيسي | عجز 2، زيادة 0")));
         typeCounted(panel, 0, QStringLiteral("1"));
-        QTRY_COMPARE(panel->gridTexts().value(0), QStringLiteral("براغي | 3 | 1 | -2"));
+        ASSERT_EVENTUALLY_EQ(panel->gridTexts().value(0), QStringLiteral("براغي | 3 | 1 | -2"));
         typeCounted(panel, 1, QStringLiteral("9"));
         commitCell(panel);
         shoot(dark ? QStringLiteral("physical_stock_ar_dark") : QStringLiteral("physical_stock_ar_light"));
     }
     PhysicalStockPanel* panel = openPanel(false, true);
-    QTRY_VERIFY(panel->bookLinesLoaded() && panel->historyLoaded());
+    ASSERT_EVENTUALLY(panel->bookLinesLoaded() && panel->historyLoaded());
     shoot(QStringLiteral("physical_stock_en_dark"));
 }
 

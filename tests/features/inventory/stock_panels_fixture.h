@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/ledgers/masters_screens_fixture.h"
+#include "support/eventually.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -33,7 +34,7 @@ protected:
     // Replaces a field's text from the keyboard: select all, then type.
     static void retype(QLineEdit* field, const QString& text) {
         field->setFocus();
-        QTRY_VERIFY(field->hasFocus());
+        ASSERT_EVENTUALLY(field->hasFocus());
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         if (text.isEmpty()) {
             QTest::keyClick(field, Qt::Key_Backspace);
@@ -45,7 +46,7 @@ protected:
     // Presses a button from the keyboard.
     static void press(QWidget* button) {
         button->setFocus();
-        QTRY_VERIFY(button->hasFocus());
+        ASSERT_EVENTUALLY(button->hasFocus());
         QTest::keyClick(button, Qt::Key_Space);
     }
 
