@@ -306,11 +306,14 @@ CashBankSummaryResult ReportsRepository::cashBankSummary(std::optional<QDateTime
             if (to) params.push_back(ColumnTraits<QDateTime>::write(*to));
         }
         params.insert(params.end(), idParams.begin(), idParams.end());
+        // From the vouchers, each voucher's lines are one look into the voucher index and the
+        // ledgers are tested on the lines found ("+" keeps SQLite from looking once per ledger).
+        const QString ledgerColumn = from ? QStringLiteral("+e.ledger_id") : QStringLiteral("e.ledger_id");
         db_.customSelectEach(QStringLiteral("SELECT e.ledger_id, "
                                             "SUM(CASE WHEN %1 AND e.amount_minor > 0 THEN e.amount_minor ELSE 0 END), "
                                             "SUM(CASE WHEN %1 AND e.amount_minor < 0 THEN -e.amount_minor ELSE 0 END), "
-                                            "SUM(e.amount_minor) FROM %2 AND e.ledger_id IN (%3) GROUP BY e.ledger_id")
-                                 .arg(inRange, scope, idList),
+                                            "SUM(e.amount_minor) FROM %2 AND %4 IN (%3) GROUP BY e.ledger_id")
+                                 .arg(inRange, scope, idList, ledgerColumn),
                              params, [&](const ResultRow& row) {
                                  const auto found = rowOf.find(row.at(0).integer());
                                  if (found == rowOf.end()) return;
@@ -337,15 +340,15 @@ std::vector<CostCentreSummaryRow> ReportsRepository::costCentreSummary() {
                          [&names](const ResultRow& row) { names.emplace(row.at(0).integer(), row.at(1).text()); });
     std::vector<CostCentreSummaryRow> rows;
     if (names.empty()) return rows;
-    // The posted vouchers in stored order, each with its tagged lines read from the lines' voucher
-    // index, which holds the centre and the amount. Centres with debits come first in the order
-    // their first debit was written, then the centres with credits only; the sort by name keeps
-    // that order among equal names.
+    // One pass over the lines in the voucher index, which holds the centre and the amount, each
+    // tagged one finding its voucher by id (no index leads to the tagged lines). Centres with
+    // debits come first in the order their first debit was written, then the centres with credits
+    // only; the sort by name keeps that order among equal names.
     db_.customSelectEach(QStringLiteral("SELECT e.cost_centre_id, COALESCE(SUM(e.amount_minor) FILTER (WHERE e.amount_minor > 0), 0), "
                                         "COALESCE(SUM(e.amount_minor) FILTER (WHERE e.amount_minor < 0), 0), "
                                         "MIN(e.id) FILTER (WHERE e.amount_minor > 0) AS first_debit, "
                                         "MIN(e.id) FILTER (WHERE e.amount_minor < 0) AS first_credit "
-                                        "FROM vouchers v CROSS JOIN voucher_entries e ON e.voucher_id = v.id "
+                                        "FROM voucher_entries e CROSS JOIN vouchers v ON v.id = e.voucher_id "
                                         "WHERE v.status = ? AND e.cost_centre_id IS NOT NULL AND e.amount_minor <> 0 "
                                         "GROUP BY e.cost_centre_id "
                                         "ORDER BY first_debit IS NULL, COALESCE(first_debit, first_credit)"),

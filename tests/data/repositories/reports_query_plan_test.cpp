@@ -40,9 +40,12 @@ TEST(ReportsQueryPlanTest, ReportsReadTheLinesOnlyFromTheIndexesThatHoldThem) {
     BooksFixture books;
     const auto& b = books;
     books.rawVoucher(VoucherType::sales, QStringLiteral("S-1"), BooksFixture::day(3), {{b.customer, 1150}, {b.sales, -1150}});
-    books.rawVoucher(VoucherType::payment, QStringLiteral("P-1"), BooksFixture::day(4), {{b.supplier, 90}, {b.bank, -90}});
+    // Tagged while a draft: the lines of a posted voucher cannot change.
+    const auto payment = books.rawVoucher(VoucherType::payment, QStringLiteral("P-1"), BooksFixture::day(4),
+                                          {{b.supplier, 90}, {b.bank, -90}}, VoucherStatus::draft);
     books.db().customStatement(QStringLiteral("INSERT INTO cost_centres (name) VALUES ('Shop')"));
-    books.db().customStatement(QStringLiteral("UPDATE voucher_entries SET cost_centre_id = 1 WHERE amount_minor = 90"));
+    books.db().customStatement(QStringLiteral("UPDATE voucher_entries SET cost_centre_id = 1 WHERE voucher_id = ?"), {payment});
+    books.db().customStatement(QStringLiteral("UPDATE vouchers SET status = 'posted' WHERE id = ?"), {payment});
 
     const QString byVoucher = report_indexes::voucherLines().name;
     const QString byLedger = report_indexes::ledgerLines().name;
