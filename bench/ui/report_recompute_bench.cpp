@@ -1,11 +1,11 @@
-// The statement views following the books of a make-believe company of one year (100,000
-// vouchers, about a million ledger lines; see support/reports_company.h). The trial balance,
-// the profit and loss account and the balance sheet are open side by side in a shown window; each
+// The report views following the books of a make-believe company of one year (100,000 vouchers,
+// about a million ledger lines; see support/reports_company.h). The trial balance, the profit and
+// loss account, the balance sheet and the day book are open side by side in a shown window; each
 // iteration posts one journal through the posting gate and measures the time from the gate's
-// return (the commit) until all three views show the new figures and the window is rendered.
-// Beside it, in the same run, the bare floor: the three statement queries called one after the
-// other on the same connection. Counters: mean_ms and worst_ms (the goal is 100 ms), the ratio to
-// the floor, and recomputes_per_view_per_posting (the goal is exactly 1).
+// return (the commit) until all four views show the new figures and the window is rendered.
+// Beside it, in the same run, the bare floor: the four queries called one after the other on the
+// same connection. Counters: mean_ms and worst_ms (the goal is 100 ms), the ratio to the floor,
+// recomputes_per_view_per_posting (the goal is exactly 1), and the day book's own query.
 
 #include "app/app_context.h"
 #include "data/providers/active_company_controller.h"
@@ -16,6 +16,8 @@
 #include "data/repositories/reports_repository.h"
 #include "data/repositories/voucher_repository.h"
 #include "features/reports/presentation/balance_sheet_view.h"
+#include "features/reports/presentation/day_book_view.h"
+#include "features/reports/presentation/drill_list.h"
 #include "features/reports/presentation/profit_and_loss_view.h"
 #include "features/reports/presentation/trial_balance_view.h"
 #include "support/in_memory_secure_store.h"
@@ -33,7 +35,7 @@ namespace {
 
 const QString kCopyName = QStringLiteral("company_7e5e0001");
 
-// A copy of the big book opened as the active company, with the three views shown.
+// A copy of the big book opened as the active company, with the four views shown.
 class StatementsOnBigBook {
 public:
     StatementsOnBigBook() {
@@ -65,6 +67,8 @@ public:
         views_ = {new TrialBalanceView(*context_, scope(), none, host_.get()), new ProfitAndLossView(*context_, scope(), none, host_.get()),
                   new BalanceSheetView(*context_, scope(), none, host_.get())};
         for (ReportViewBase* view : views_) layout->addWidget(view);
+        dayBook_ = new DayBookView(*context_, scope(), [](std::int64_t) {}, host_.get());
+        layout->addWidget(dayBook_);
         host_->show();
         if (!QTest::qWaitFor([&] { return allShown(); }, 120000)) qFatal("The statements did not load");
     }
@@ -75,10 +79,13 @@ public:
 
     CompanyScope& scope() { return *context_->activeCompany().scope(); }
     const std::vector<ReportViewBase*>& views() const { return views_; }
+    DayBookView& dayBook() const { return *dayBook_; }
+    int dayBookRows() const { return dayBook_->list()->rowCount(); }
     QWidget& host() { return *host_; }
 
     bool allShown() const {
-        return std::all_of(views_.begin(), views_.end(), [](ReportViewBase* v) { return v->isLoaded() && !v->isRecomputing(); });
+        return dayBook_->isLoaded() &&
+               std::all_of(views_.begin(), views_.end(), [](ReportViewBase* v) { return v->isLoaded() && !v->isRecomputing(); });
     }
     void post() {
         scope().vouchers().postVoucher(NewVoucher{
@@ -94,30 +101,36 @@ private:
     std::unique_ptr<AppContext> context_;
     std::unique_ptr<TestUiScope> host_;
     std::vector<ReportViewBase*> views_;
+    DayBookView* dayBook_ = nullptr;
     std::int64_t owner_ = 0, currency_ = 0, expense_ = 0, cash_ = 0;
     int posted_ = 0;
 };
 
-void BM_StatementViewsFollowAPosting(benchmark::State& state) {
+void BM_ReportViewsFollowAPosting(benchmark::State& state) {
     StatementsOnBigBook book;
     ReportsRepository& reports = book.scope().reports();
     const double floor = reports_company::medianMilliseconds([&] {
         benchmark::DoNotOptimize(reports.trialBalance());
         benchmark::DoNotOptimize(reports.profitAndLoss());
         benchmark::DoNotOptimize(reports.balanceSheet());
+        benchmark::DoNotOptimize(reports.dayBook());
     }, 5);
+    const double dayBookFloor = reports_company::medianMilliseconds([&] { benchmark::DoNotOptimize(reports.dayBook()); }, 5);
     double total = 0, worst = 0;
     int recomputes = 0, postings = 0;
     for (auto _ : state) {
         std::vector<int> before;
         for (ReportViewBase* view : book.views()) before.push_back(view->recomputeCount());
+        const int dayBookBefore = book.dayBook().recomputeCount();
+        const int rowsBefore = book.dayBookRows();
         book.post();
         const double ms = millisecondsOf([&] {
+            // The day book shows the new figures once it lists the new voucher.
             const auto updated = [&] {
                 for (std::size_t i = 0; i < before.size(); ++i) {
                     if (book.views()[i]->recomputeCount() == before[i]) return false;
                 }
-                return book.allShown();
+                return book.dayBookRows() == rowsBefore + 1 && book.allShown();
             };
             while (!updated()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             benchmark::DoNotOptimize(book.host().grab());
@@ -125,6 +138,7 @@ void BM_StatementViewsFollowAPosting(benchmark::State& state) {
         // Anything still arriving for this posting is counted before the next one.
         QTest::qWait(50);
         for (std::size_t i = 0; i < before.size(); ++i) recomputes += book.views()[i]->recomputeCount() - before[i];
+        recomputes += book.dayBook().recomputeCount() - dayBookBefore;
         ++postings;
         state.SetIterationTime(ms / 1000);
         total += ms;
@@ -135,9 +149,10 @@ void BM_StatementViewsFollowAPosting(benchmark::State& state) {
     state.counters["worst_ms"] = worst;
     state.counters["floor_ms"] = floor;
     state.counters["vs_floor"] = mean / floor;
+    state.counters["day_book_query_ms"] = dayBookFloor;
     state.counters["recomputes_per_view_per_posting"] =
-        static_cast<double>(recomputes) / static_cast<double>(postings) / static_cast<double>(book.views().size());
+        static_cast<double>(recomputes) / static_cast<double>(postings) / static_cast<double>(book.views().size() + 1);
 }
-BENCHMARK(BM_StatementViewsFollowAPosting)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportViewsFollowAPosting)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "data/db/app_database.h"
 
 #include "data/db/company_schema_upgrade.h"
+#include "data/db/report_indexes.h"
 #include "data/db/sql/sql_errors.h"
 
 #include <QDir>
@@ -58,6 +59,9 @@ void AppDatabase::setUp(SqliteConnection& connection) {
     // disk every posting would create and delete several temporary files.
     connection.execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     if (isReadOnly()) return;
+    // The indexes the reports read: a file of this version written before they existed gains them
+    // here, a file of an earlier version at the end of its upgrade, a new one at its creation.
+    if (connection.userVersion() == kSchemaVersion) report_indexes::addMissing(connection);
     // SQLite attaches only outside a transaction, so it is done here, once per connection. The
     // lookup tables are a copy that can always be built again: their file takes no sync on commit,
     // and its write-ahead log keeps it consistent through a crash. When it cannot be used the
@@ -258,6 +262,12 @@ const std::vector<SchemaEntity>& AppDatabase::allSchemaEntities() {
     return entities;
 }
 
-void AppDatabase::createAll(SqliteConnection& connection) { createAllEntities(connection, allSchemaEntities()); }
+void AppDatabase::createAll(SqliteConnection& connection) {
+    createAllEntities(connection, allSchemaEntities());
+    createAllEntities(connection, report_indexes::all());
+}
 
-void AppDatabase::upgrade(SqliteConnection& connection, int from) { CompanySchemaUpgrade(*this, connection).run(from); }
+void AppDatabase::upgrade(SqliteConnection& connection, int from) {
+    CompanySchemaUpgrade(*this, connection).run(from);
+    report_indexes::addMissing(connection);
+}

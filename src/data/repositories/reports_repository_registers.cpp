@@ -59,10 +59,10 @@ std::vector<DayBookEntry> ReportsRepository::vouchersWithTotals(std::optional<Vo
         page = QStringLiteral(" LIMIT ? OFFSET ?");
         params.insert(params.end(), {*limit, offset});
     }
-    // A voucher of a type or a page has its debit side summed from its own lines through the
+    // A voucher of a type or a page has its debit side summed from its own lines in the lines'
     // voucher index, so the cost follows the vouchers listed (the sum is NULL for a voucher without
-    // any line). Every posted voucher at once is cheaper served by one pass over all the lines in
-    // stored order, with no index to follow.
+    // any line). Every posted voucher at once is cheaper served by one grouped pass over that
+    // whole index.
     const bool readsAll = !type && !limit;
     const QString total = readsAll ? QStringLiteral("NULL")
                                    : QStringLiteral("(SELECT SUM(CASE WHEN e.amount_minor > 0 THEN e.amount_minor ELSE 0 END) "
@@ -103,20 +103,23 @@ std::vector<DayBookEntry> ReportsRepository::vouchersWithTotals(std::optional<Vo
 }
 
 void ReportsRepository::addAllLineTotals(std::vector<DayBookEntry>& entries, std::vector<bool>& hasLines) {
-    // Voucher ids are dense, so a plain table finds each line's voucher.
+    // Voucher ids are dense, so a plain table finds each total's voucher.
     std::int64_t highest = 0;
     for (const DayBookEntry& entry : entries) highest = std::max(highest, entry.voucherId);
     std::vector<std::int32_t> indexOf(static_cast<std::size_t>(highest) + 1, -1);
     for (std::size_t i = 0; i < entries.size(); ++i) indexOf[static_cast<std::size_t>(entries[i].voucherId)] = static_cast<std::int32_t>(i);
-    db_.customSelectEach(QStringLiteral("SELECT voucher_id, amount_minor FROM voucher_entries"), {}, [&](const ResultRow& row) {
-        const std::int64_t voucherId = row.at(0).integer();
-        if (voucherId < 0 || voucherId > highest) return;
-        const std::int32_t index = indexOf[static_cast<std::size_t>(voucherId)];
-        if (index < 0) return;  // a line of a draft or of a cancelled voucher
-        hasLines[static_cast<std::size_t>(index)] = true;
-        const SqlValue& amount = row.at(1);
-        if (amount.isInteger() ? amount.integer() > 0 : amountOf(amount) > 0) entries[static_cast<std::size_t>(index)].totalMinor += amountOf(amount);
-    });
+    // Summed by the database in one ordered pass over the lines' voucher index, which holds the
+    // amounts: one row a voucher comes back instead of one a line.
+    db_.customSelectEach(QStringLiteral("SELECT voucher_id, SUM(amount_minor) FILTER (WHERE amount_minor > 0) "
+                                        "FROM voucher_entries GROUP BY voucher_id"),
+                         {}, [&](const ResultRow& row) {
+                             const std::int64_t voucherId = row.at(0).integer();
+                             if (voucherId < 0 || voucherId > highest) return;
+                             const std::int32_t index = indexOf[static_cast<std::size_t>(voucherId)];
+                             if (index < 0) return;  // a draft or a cancelled voucher
+                             hasLines[static_cast<std::size_t>(index)] = true;
+                             entries[static_cast<std::size_t>(index)].totalMinor = amountOf(row.at(1));
+                         });
 }
 
 std::vector<DayBookEntry> ReportsRepository::dayBook(std::optional<std::int64_t> limit, std::int64_t offset) {
@@ -222,25 +225,30 @@ std::vector<VoucherRegisterEntry> ReportsRepository::voucherRegister(VoucherType
             ledgers.emplace(row.at(0).integer(),
                             LedgerFacts{row.at(1).text(), row.at(2).isNull() ? std::nullopt : std::optional(row.at(2).integer())});
         });
-        // One pass in date order, each voucher followed by its lines: the status and date index
-        // gives the order and the voucher index the lines, so nothing is sorted.
+        // The vouchers in date order, then all their lines in one pass that carries nothing but
+        // ids and amounts, read from the lines' voucher index: the voucher's own columns are not
+        // repeated on each of its lines.
         const VoucherCondition condition = postedOfType(type);
-        Voucher current;
+        std::vector<Voucher> vouchers;
+        std::unordered_map<std::int64_t, std::size_t> positionOf;
         db_.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_number, v.voucher_date, "
-                                            "v.reversal_of_voucher_id IS NOT NULL OR v.reversal_of_voucher_number IS NOT NULL, "
-                                            "e.ledger_id, e.amount_minor "
-                                            "FROM vouchers v LEFT JOIN voucher_entries e ON e.voucher_id = v.id "
-                                            "WHERE %1 ORDER BY v.voucher_date, v.id")
+                                            "v.reversal_of_voucher_id IS NOT NULL OR v.reversal_of_voucher_number IS NOT NULL "
+                                            "FROM vouchers v WHERE %1 ORDER BY v.voucher_date, v.id")
                                  .arg(condition.sql),
                              condition.params, [&](const ResultRow& row) {
-                                 const std::int64_t id = row.at(0).integer();
-                                 if (id != current.id) {
-                                     if (current.id != 0) addEntry(current);
-                                     current = Voucher{id, row.at(1).text(), dateOf(row.at(2)), row.at(3).integer() != 0, {}};
-                                 }
-                                 if (!row.at(4).isNull()) current.lines.push_back(Line{row.at(4).integer(), amountOf(row.at(5))});
+                                 positionOf.emplace(row.at(0).integer(), vouchers.size());
+                                 vouchers.push_back(Voucher{row.at(0).integer(), row.at(1).text(), dateOf(row.at(2)), row.at(3).integer() != 0, {}});
                              });
-        if (current.id != 0) addEntry(current);
+        if (vouchers.empty()) return;
+        db_.customSelectEach(QStringLiteral("SELECT e.voucher_id, e.ledger_id, e.amount_minor "
+                                            "FROM vouchers v CROSS JOIN voucher_entries e ON e.voucher_id = v.id WHERE %1")
+                                 .arg(condition.sql),
+                             condition.params, [&](const ResultRow& row) {
+                                 const auto position = positionOf.find(row.at(0).integer());
+                                 if (position == positionOf.end()) return;
+                                 vouchers[position->second].lines.push_back(Line{row.at(1).integer(), amountOf(row.at(2))});
+                             });
+        for (Voucher& voucher : vouchers) addEntry(voucher);
     });
     return entries;
 }
@@ -298,11 +306,14 @@ CashBankSummaryResult ReportsRepository::cashBankSummary(std::optional<QDateTime
             if (to) params.push_back(ColumnTraits<QDateTime>::write(*to));
         }
         params.insert(params.end(), idParams.begin(), idParams.end());
+        // From the vouchers, each voucher's lines are one look into the voucher index and the
+        // ledgers are tested on the lines found ("+" keeps SQLite from looking once per ledger).
+        const QString ledgerColumn = from ? QStringLiteral("+e.ledger_id") : QStringLiteral("e.ledger_id");
         db_.customSelectEach(QStringLiteral("SELECT e.ledger_id, "
                                             "SUM(CASE WHEN %1 AND e.amount_minor > 0 THEN e.amount_minor ELSE 0 END), "
                                             "SUM(CASE WHEN %1 AND e.amount_minor < 0 THEN -e.amount_minor ELSE 0 END), "
-                                            "SUM(e.amount_minor) FROM %2 AND e.ledger_id IN (%3) GROUP BY e.ledger_id")
-                                 .arg(inRange, scope, idList),
+                                            "SUM(e.amount_minor) FROM %2 AND %4 IN (%3) GROUP BY e.ledger_id")
+                                 .arg(inRange, scope, idList, ledgerColumn),
                              params, [&](const ResultRow& row) {
                                  const auto found = rowOf.find(row.at(0).integer());
                                  if (found == rowOf.end()) return;
@@ -329,9 +340,10 @@ std::vector<CostCentreSummaryRow> ReportsRepository::costCentreSummary() {
                          [&names](const ResultRow& row) { names.emplace(row.at(0).integer(), row.at(1).text()); });
     std::vector<CostCentreSummaryRow> rows;
     if (names.empty()) return rows;
-    // One pass over the lines, each tagged one finding its voucher by id (no index leads to the
-    // tagged lines). Centres with debits come first in the order their first debit was written,
-    // then the centres with credits only; the sort by name keeps that order among equal names.
+    // One pass over the lines in the voucher index, which holds the centre and the amount, each
+    // tagged one finding its voucher by id (no index leads to the tagged lines). Centres with
+    // debits come first in the order their first debit was written, then the centres with credits
+    // only; the sort by name keeps that order among equal names.
     db_.customSelectEach(QStringLiteral("SELECT e.cost_centre_id, COALESCE(SUM(e.amount_minor) FILTER (WHERE e.amount_minor > 0), 0), "
                                         "COALESCE(SUM(e.amount_minor) FILTER (WHERE e.amount_minor < 0), 0), "
                                         "MIN(e.id) FILTER (WHERE e.amount_minor > 0) AS first_debit, "

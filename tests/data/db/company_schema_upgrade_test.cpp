@@ -1,3 +1,4 @@
+#include "data/db/report_indexes.h"
 #include "data/db/sql/sql_errors.h"
 #include "support/old_company_file.h"
 #include "support/test_company.h"
@@ -369,3 +370,65 @@ TEST(CompanySchemaUpgradeTest, AnInterruptedUpgradeLeavesTheOldFileAndIsComplete
 }
 
 }  // namespace
+
+// A file of the current version written before the report indexes existed gains them at its first
+// writable opening, and nothing else changes: not the version, not any stored text, not a row. A
+// read-only opening leaves the file as it is and still answers.
+TEST(CompanySchemaUpgradeTest, ACurrentFileWithoutTheReportIndexesGainsThemAndNothingElse) {
+    TestCompany company;
+    old_company_file::write(company.filePath(), AppDatabase::kSchemaVersion);
+    execute(company.filePath(), {
+        "INSERT INTO currencies (id, iso_code, symbol) VALUES (1, 'SAR', 'SR')",
+        "INSERT INTO ledger_groups (id, sync_uuid, name, nature_type) VALUES (1, 'g-1', 'Assets', 'asset')",
+        "INSERT INTO ledgers (id, sync_uuid, name, group_id, currency_id) VALUES (1, 'l-1', 'Cash', 1, 1), (2, 'l-2', 'Bank', 1, 1)",
+        "INSERT INTO vouchers (id, sync_uuid, voucher_type, voucher_number, voucher_date, status) "
+        "VALUES (1, 'u-1', 'contra', 'CONTRA-1', 1735718400, 'posted')",
+        "INSERT INTO voucher_entries (voucher_id, ledger_id, amount_minor, currency_id) VALUES (1, 1, 700, 1), (1, 2, -700, 1)",
+    });
+    const auto snapshot = [&] {
+        SqliteConnection raw;
+        raw.open(company.filePath());
+        QStringList rows;
+        for (const char* sql : {"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid",
+                                "SELECT * FROM voucher_entries ORDER BY id", "PRAGMA user_version"}) {
+            for (const ResultRow& row : raw.query(QString::fromLatin1(sql))) {
+                QStringList values;
+                for (const SqlValue& value : row.values()) values << value.debugText();
+                rows << values.join(u'|');
+            }
+        }
+        raw.close();
+        return rows;
+    };
+    const QStringList before = snapshot();
+    for (const SchemaEntity& entity : report_indexes::all()) {
+        EXPECT_FALSE(before.join(u'\n').contains(entity.name)) << entity.name.toStdString();
+    }
+
+    company.reopen(true);
+    const QByteArray digest = fileDigest(company.filePath());
+    EXPECT_EQ(company.db().customSelect("SELECT SUM(amount_minor) FROM voucher_entries WHERE amount_minor > 0").at(0).at(0).integer(), 700);
+    company.db().close();
+    EXPECT_EQ(fileDigest(company.filePath()), digest) << "a read-only opening writes nothing";
+
+    company.reopen(false);
+    company.db().customSelect("SELECT 1");
+    company.db().close();
+    QStringList expected = before;
+    // The new indexes come last, with their own stored texts; everything before them is as it was.
+    for (const SchemaEntity& entity : report_indexes::all()) {
+        expected.insert(expected.size() - 3, QStringLiteral("index|%1|voucher_entries|%2").arg(entity.name, entity.sql));
+    }
+    EXPECT_EQ(snapshot(), expected);
+    EXPECT_EQ(report_indexes::all().at(0).sql,
+              "CREATE INDEX idx_voucher_entries_voucher_lines ON voucher_entries (voucher_id, ledger_id, amount_minor, cost_centre_id)");
+    EXPECT_EQ(report_indexes::all().at(1).sql,
+              "CREATE INDEX idx_voucher_entries_ledger_lines ON voucher_entries (ledger_id, vat_role, voucher_id, amount_minor)");
+
+    // A later opening finds them and writes nothing.
+    const QByteArray settled = fileDigest(company.filePath());
+    company.reopen(false);
+    company.db().customSelect("SELECT 1");
+    company.db().close();
+    EXPECT_EQ(fileDigest(company.filePath()), settled);
+}

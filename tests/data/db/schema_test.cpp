@@ -1,4 +1,5 @@
 #include "data/db/app_database.h"
+#include "data/db/report_indexes.h"
 #include "data/db/sql/sql_errors.h"
 #include "support/temp_folders.h"
 
@@ -66,7 +67,13 @@ TEST_F(SchemaTest, NewFileHoldsEveryEntityInCreationOrderAtVersion35) {
         {"index", "idx_production_run_components_item"}, {"index", "idx_bill_references_ledger"},
         {"index", "idx_bill_allocations_bill"}, {"index", "idx_bill_allocations_voucher"},
     };
-    const auto stored = storedObjects();
+    // The indexes the reports read are a list of their own, created after the stored layout.
+    auto stored = storedObjects();
+    std::vector<std::pair<QString, QString>> reportIndexes;
+    for (const SchemaEntity& entity : report_indexes::all()) reportIndexes.emplace_back("index", entity.name);
+    ASSERT_GE(stored.size(), reportIndexes.size());
+    EXPECT_EQ(std::vector(stored.end() - std::ptrdiff_t(reportIndexes.size()), stored.end()), reportIndexes);
+    stored.resize(stored.size() - reportIndexes.size());
     EXPECT_EQ(stored, expected);
 
     std::map<QString, int> counts;
@@ -116,6 +123,16 @@ TEST_F(SchemaTest, TriggerAndIndexTextsAreStoredExactlyAsWritten) {
     for (const ResultRow& row : db().customSelect(QStringLiteral(
              "SELECT name, sql FROM sqlite_master WHERE type IN ('trigger', 'index') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
         stored[row.value(QStringLiteral("name")).text()] = row.value(QStringLiteral("sql")).text();
+    }
+    const std::map<QString, QString> reportIndexes = {
+        {"idx_voucher_entries_voucher_lines",
+         "CREATE INDEX idx_voucher_entries_voucher_lines ON voucher_entries (voucher_id, ledger_id, amount_minor, cost_centre_id)"},
+        {"idx_voucher_entries_ledger_lines",
+         "CREATE INDEX idx_voucher_entries_ledger_lines ON voucher_entries (ledger_id, vat_role, voucher_id, amount_minor)"},
+    };
+    for (const auto& [name, sql] : reportIndexes) {
+        EXPECT_EQ(stored[name], sql) << name.toStdString();
+        stored.erase(name);
     }
     EXPECT_EQ(stored, expected);
 }

@@ -132,7 +132,7 @@ TEST_F(VoucherKeyIndexTest, IsNotPartOfTheFileAndItsLookupsUseIndexes) {
          "WHERE +e.ledger_id = ? AND +e.amount_minor = ? AND v.status = ? AND v.voucher_date BETWEEN ? AND ? ORDER BY v.id",
          {1, 1, QStringLiteral("posted"), 0, 1},
          {"INDEX idx_vouchers_status_date (status=? AND voucher_date>? AND voucher_date<?)",
-          "SEARCH e USING INDEX idx_voucher_entries_voucher (voucher_id=?)"}},
+          "SEARCH e USING COVERING INDEX idx_voucher_entries_voucher_lines (voucher_id=?)"}},
         {"SELECT id FROM lookup.purchase_reference_index WHERE party_ledger_id = ? AND voucher_date BETWEEN ? AND ?",
          {1, 0, 1},
          {"INDEX purchase_reference_index_party_date (party_ledger_id=? AND voucher_date>? AND voucher_date<?)"}},
@@ -146,7 +146,7 @@ TEST_F(VoucherKeyIndexTest, IsNotPartOfTheFileAndItsLookupsUseIndexes) {
          "AND +v.status = ?2 AND v.voucher_type = ?3 AND +v.voucher_date BETWEEN ?4 AND ?5 AND EXISTS (SELECT 1 FROM voucher_entries e "
          "WHERE e.voucher_id = v.id AND +e.ledger_id = ?1) AND v.id IN (?, ?)",
          {1, QStringLiteral("posted"), QStringLiteral("purchase"), 0, 1, 1, 2},
-         {"SEARCH v USING INTEGER PRIMARY KEY (rowid=?)", "SEARCH e USING INDEX idx_voucher_entries_voucher (voucher_id=?)"}},
+         {"SEARCH v USING INTEGER PRIMARY KEY (rowid=?)", "SEARCH e USING COVERING INDEX idx_voucher_entries_voucher_lines (voucher_id=?)"}},
         {"SELECT voucher_id, amount_minor FROM voucher_inventory_lines WHERE voucher_id IN (?, ?)",
          {1, 2},
          {"SEARCH voucher_inventory_lines USING INDEX idx_voucher_inventory_lines_voucher (voucher_id=?)"}},

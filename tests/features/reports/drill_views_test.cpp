@@ -10,6 +10,7 @@
 #include "data/repositories/bill_allocation_input.h"
 #include "drill_views_fixture.h"
 
+#include <QLabel>
 #include <QStackedWidget>
 
 namespace {
@@ -269,5 +270,29 @@ TEST(OutstandingBillsLabels, EachBucketHasItsLabelInBothLanguages) {
     for (const auto& [bucket, english, arabic] : cases) {
         EXPECT_EQ(OutstandingBillsView::bucketLabel(AppLanguage::english, bucket), QString::fromUtf8(english));
         EXPECT_EQ(OutstandingBillsView::bucketLabel(AppLanguage::arabic, bucket), QString::fromUtf8(arabic));
+    }
+}
+
+// A recompute replaces the rows of a long list whose first row holds the focus: hiding that row
+// passes the focus on while the old rows are still being taken down, and the list must not build
+// further rows into the set it is walking (a day book of a hundred thousand vouchers crashed here).
+TEST(DrillListTest, ReplacingTheRowsOfALongFocusedListKeepsTheFocusAndEveryRow) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* list = new DrillList(&window);
+    list->setGeometry(0, 0, 400, 300);
+    const auto makeRow = [](int index, QWidget* parent) {
+        auto* label = new QLabel(QStringLiteral("Row %1").arg(index), parent);
+        label->setProperty("rowText", label->text());
+        return label;
+    };
+    list->setRows(5 * DrillList::kPageSize, makeRow, nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->focusedIndex() == 0; }, 10000));
+    for (int round = 1; round <= 3; ++round) {
+        list->setRows(5 * DrillList::kPageSize + round, makeRow, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->rowCount(), 5 * DrillList::kPageSize + round);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->focusedIndex() == 0; }, 10000));
     }
 }

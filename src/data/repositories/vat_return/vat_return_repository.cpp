@@ -211,11 +211,13 @@ VatReturnResult VatReturnRepository::vatReturn(const VatPeriod& period) {
 
 BigInt VatReturnRepository::vatLedgerMovement(const VatPeriod& period) {
     // The VAT ledgers: those some ledger names as its tax ledger, and those that carry a VAT line
-    // on any voucher. Every voucher type counts: a journal to a VAT ledger moves it too.
+    // on any voucher. Every voucher type counts: a journal to a VAT ledger moves it too. Whether a
+    // ledger carries a VAT line is one look into the lines' ledger index, not a pass over all lines.
     const auto rows = db_.customSelect(
         QStringLiteral("SELECT SUM(e.amount_minor) FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
                        "WHERE %1 AND e.ledger_id IN (SELECT tax_ledger_id FROM ledgers WHERE tax_ledger_id IS NOT NULL "
-                       "UNION SELECT DISTINCT ledger_id FROM voucher_entries WHERE vat_role = ?)")
+                       "UNION SELECT l.id FROM ledgers l WHERE EXISTS "
+                       "(SELECT 1 FROM voucher_entries x WHERE x.ledger_id = l.id AND x.vat_role = ?))")
             .arg(kInPeriod),
         [&] {
             SqlParams params = periodParams(period);

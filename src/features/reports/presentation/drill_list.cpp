@@ -29,11 +29,16 @@ DrillList::DrillList(QWidget* parent) : QScrollArea(parent) {
 void DrillList::setRows(int count, RowFactory makeRow, std::function<void(int)> onActivate) {
     const int focused = focusedIndex();
     const int scroll = verticalScrollBar()->value();
-    for (KeyboardRow* row : rows_) {
+    // The old rows leave the list before any is hidden: hiding the focused row passes the focus on,
+    // and a row taking the focus may build the next page, which must not grow the list being
+    // walked here.
+    std::vector<KeyboardRow*> old;
+    old.swap(rows_);
+    count_ = 0;
+    for (KeyboardRow* row : old) {
         row->hide();
         row->deleteLater();
     }
-    rows_.clear();
     count_ = count;
     makeRow_ = std::move(makeRow);
     onActivate_ = std::move(onActivate);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "data/db/sql/schema_entity.h"
+
+#include <vector>
+
+// Indexes the reports read, kept apart from the company file's stored layout: they can always be
+// rebuilt from the rows, so a file gains any it lacks when it is opened for writing and its
+// version stays where it is. A new file is created with them.
+namespace report_indexes {
+
+// The lines in voucher order with the columns the registers and summaries read, so a report that
+// goes from vouchers to their lines never visits the lines' own rows.
+const SchemaEntity& voucherLines();
+// The lines of each ledger with their VAT role, voucher and amount: a ledger's postings, the cash
+// and bank sums and the question of which ledgers carry VAT are answered from it alone.
+const SchemaEntity& ledgerLines();
+// Both, in creation order.
+const std::vector<SchemaEntity>& all();
+
+// Creates those the file lacks, in a transaction of its own (a savepoint inside one): an opening
+// of a complete file writes nothing. On a large book the first opening takes a moment longer.
+void addMissing(SqliteConnection& connection);
+
+}  // namespace report_indexes
