@@ -73,6 +73,29 @@ CreditCheck CollectionsEngine::checkCredit(std::int64_t customerLedgerId, const 
     return {views.front(), amountMinor};
 }
 
+CustomerPaymentScore CollectionsEngine::paymentScore(std::int64_t customerLedgerId) const {
+    const auto histories = settledHistories({customerLedgerId});
+    const auto history = histories.find(customerLedgerId);
+    return CustomerPaymentScore::fromHistory(history == histories.end() ? QList<SettledBill>() : history->second);
+}
+
+std::optional<CreditLimitWarning> CollectionsEngine::saleWarning(std::int64_t customerLedgerId, const BigInt& amountMinor,
+                                                                 OperatorRole role, const CustomerPaymentScore& score) const {
+    IntelligencePermissions::require(role, FinancialCapability::counterpartyRisk);
+    const auto rows = db_.customSelect(QStringLiteral("SELECT name, current_balance_minor FROM ledgers WHERE id = ?"), {customerLedgerId});
+    // A ledger that does not exist is an empty customer, who never warns.
+    if (rows.empty()) return std::nullopt;
+    const auto limits = creditLimits({customerLedgerId});
+    const auto limit = limits.find(customerLedgerId);
+    // Only what the warning weighs is filled in; this check is never handed out.
+    const CreditCheck check{CustomerCollections{customerLedgerId, rows.front().at(0).text(), amountOf(rows.front().at(1)), 0, 0,
+                                                std::nullopt, score,
+                                                limit == limits.end() ? std::nullopt : std::optional<BigInt>(limit->second), 0, {}, {}},
+                            amountMinor};
+    if (!check.shouldWarn()) return std::nullopt;
+    return CreditLimitWarning::from(check);
+}
+
 QList<CustomerCollections> CollectionsEngine::collectionsFor(const std::vector<OutstandingBill>& bills,
                                                              const QList<LedgerRow>& ledgers) const {
     if (ledgers.isEmpty()) return {};

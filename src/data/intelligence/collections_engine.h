@@ -4,6 +4,7 @@
 #include "core/platform/clock.h"
 #include "data/db/enums.h"
 #include "data/intelligence/credit_check.h"
+#include "data/intelligence/credit_limit_warning.h"
 #include "data/intelligence/customer_collections.h"
 #include "data/intelligence/customer_payment_score.h"
 #include "data/repositories/outstanding_bill.h"
@@ -48,6 +49,16 @@ public:
     // counterparty-risk capability. A ledger id that names no ledger gives an empty customer
     // named "#" and the id, which never warns.
     CreditCheck checkCredit(std::int64_t customerLedgerId, const BigInt& amountMinor, OperatorRole role) const;
+
+    // The customer's payment score, from their settled bills.
+    CustomerPaymentScore paymentScore(std::int64_t customerLedgerId) const;
+
+    // What a sale of `amountMinor` to the customer warns of, or nothing: the answer of
+    // `checkCredit` weighed by `CreditCheck::shouldWarn`, given the customer's payment score, and
+    // without ageing the customer's open bills, which the warning does not use. So a sale costs a
+    // few rows by key however long the customer's history. Needs the counterparty-risk capability.
+    std::optional<CreditLimitWarning> saleWarning(std::int64_t customerLedgerId, const BigInt& amountMinor, OperatorRole role,
+                                                  const CustomerPaymentScore& score) const;
 
     // The fully settled bills of each ledger; ledgers without any are absent. A bill cancelled by
     // reversing its own voucher is not settled, and a payment that was reversed does not settle.

@@ -3,14 +3,18 @@
 #include "data/intelligence/collections_engine.h"
 #include "data/intelligence/commercial_warnings.h"
 #include "data/intelligence/duplicate_invoice_detector.h"
+#include "data/intelligence/intelligence_permissions.h"
 
 #include <algorithm>
 
 std::optional<CommercialWarning> CommercialWarningChecks::creditWarning(AppDatabase& db, std::int64_t customerLedgerId,
                                                                         const BigInt& amountMinor, OperatorRole role) const {
-    const CreditCheck check = CollectionsEngine(db, clock_).checkCredit(customerLedgerId, amountMinor, role);
-    if (!check.shouldWarn()) return std::nullopt;
-    const CreditLimitWarning warning = CreditLimitWarning::from(check);
+    IntelligencePermissions::require(role, FinancialCapability::counterpartyRisk);
+    const CollectionsEngine engine(db, clock_);
+    const CustomerPaymentScore score = scores_.scoreOf(db, customerLedgerId, [&] { return engine.paymentScore(customerLedgerId); });
+    const std::optional<CreditLimitWarning> found = engine.saleWarning(customerLedgerId, amountMinor, role, score);
+    if (!found) return std::nullopt;
+    const CreditLimitWarning& warning = *found;
     Json details = Json::object();
     details["customerLedgerId"] = customerLedgerId;
     details["exposureMinor"] = warning.potentialExposureMinor.str();
@@ -37,3 +41,7 @@ std::optional<CommercialWarning> CommercialWarningChecks::duplicateInvoiceWarnin
     return CommercialWarning{std::make_exception_ptr(DuplicateSupplierInvoiceException(*likely)),
                              QStringLiteral("duplicate_invoice_warning_overridden"), std::move(details)};
 }
+
+void CommercialWarningChecks::beforeOwnWrites(AppDatabase& db) const { scores_.beforeOwnWrites(db); }
+
+void CommercialWarningChecks::afterOwnWrites(AppDatabase& db) const { scores_.afterOwnWrites(db); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/clock.h"
+#include "data/intelligence/payment_score_memory.h"
 #include "data/repositories/commercial_posting_checks.h"
 
 // The credit check and the duplicate supplier invoice detector as posting asks them: a sale to a
@@ -17,6 +18,11 @@ public:
     std::optional<CommercialWarning> duplicateInvoiceWarning(AppDatabase& db, const BigInt& amountMinor, const QDateTime& voucherDate,
                                                              const QString& voucherNumber, std::int64_t supplierLedgerId) const override;
 
+    void beforeOwnWrites(AppDatabase& db) const override;
+    void afterOwnWrites(AppDatabase& db) const override;
+
 private:
     Clock clock_;
+    // Customers' payment scores read by earlier credit checks, kept while still true.
+    mutable PaymentScoreMemory scores_;
 };

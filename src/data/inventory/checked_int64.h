@@ -63,6 +63,16 @@ private:
 // The arithmetic the replays need beyond + - * and comparison, for both number types.
 inline BigInt toBigInt(const BigInt& value) { return value; }
 inline BigInt toBigInt(CheckedInt64 value) { return value.toBigInt(); }
+// Replays keep quantities as 128-bit sums, which 64-bit movements cannot overflow for any number
+// of movements a file can hold.
+inline BigInt toBigInt(__int128 value) {
+    const bool negative = value < 0;
+    auto magnitude = static_cast<unsigned __int128>(negative ? -value : value);
+    BigInt result = static_cast<std::uint64_t>(magnitude >> 64);
+    result <<= 64;
+    result += static_cast<std::uint64_t>(magnitude);
+    return negative ? BigInt(-result) : result;
+}
 
 template <class N>
 N numberFromBigInt(const BigInt& value);

@@ -7,44 +7,13 @@
 
 namespace {
 
-// Sources in the order they apply when all else is equal.
-enum class Source : std::uint8_t { voucherLine = 0, transfer = 1, count = 2, production = 3 };
+using Event = LocationReplay::Movement;
+using Source = LocationReplay::Movement::Source;
 
-struct Event {
-    StockInstant date;
-    std::int64_t sourceId = 0;
-    std::int64_t countLineId = 0;  // counts only
-    std::int64_t godownId = 0;
-    // A movement's signed quantity, or the quantity a count found.
-    std::int64_t quantity = 0;
-    Source source = Source::voucherLine;
-
-    bool isCount() const { return source == Source::count; }
-    bool isOutflow() const { return !isCount() && quantity < 0; }
-};
-
-// The first rule that tells two events apart decides.
-bool comesBefore(const Event& a, const Event& b) {
-    if (a.date.localDay() != b.date.localDay()) return a.date.localDay() < b.date.localDay();
-    if (a.isCount() != b.isCount()) return !a.isCount();
-    if (a.isOutflow() != b.isOutflow()) return !a.isOutflow();
-    if (a.date != b.date) return a.date < b.date;
-    if (a.source != b.source) return a.source < b.source;
-    if (a.sourceId != b.sourceId) return a.sourceId < b.sourceId;
-    return a.countLineId < b.countLineId;
-}
+bool comesBefore(const Event& a, const Event& b) { return LocationReplay::comesBefore(a, b); }
 
 // Sums of 64-bit quantities cannot leave 128 bits for any number of events a file can hold.
 using Wide = __int128;
-
-BigInt toBigInt(Wide value) {
-    const bool negative = value < 0;
-    auto magnitude = static_cast<unsigned __int128>(negative ? -value : value);
-    BigInt result = static_cast<std::uint64_t>(magnitude >> 64);
-    result <<= 64;
-    result += static_cast<std::uint64_t>(magnitude);
-    return negative ? BigInt(-result) : result;
-}
 
 // Balances by location in first-touched order; a handful of locations, so a list is fastest.
 class Balances {
@@ -77,9 +46,7 @@ private:
     std::vector<std::pair<std::int64_t, Wide>> entries_;
 };
 
-Event eventOf(const StockBook::VoucherLine& line) {
-    return Event{line.voucherDate, line.id, 0, line.godownId, line.quantityMinor, Source::voucherLine};
-}
+Event eventOf(const StockBook::VoucherLine& line) { return LocationReplay::movementOf(line); }
 
 ItemLocationStock replayItem(const StockBook::Item& item, std::vector<Event>& events, std::optional<std::int64_t> thresholdDay) {
     if (!std::is_sorted(events.begin(), events.end(), comesBefore)) std::sort(events.begin(), events.end(), comesBefore);
@@ -116,16 +83,11 @@ ItemLocationStock replayItem(const StockBook::Item& item, std::vector<Event>& ev
 
 }  // namespace
 
-std::map<std::int64_t, ItemLocationStock> LocationReplay::replay(const StockBook& book, const std::vector<StockBook::Item>& items,
-                                                                 std::optional<StockInstant> lowestFrom) {
-    std::unordered_map<std::int64_t, std::size_t> indexOf;
-    for (std::size_t i = 0; i < items.size(); ++i) indexOf.emplace(items[i].id, i);
-    std::vector<std::vector<Event>> events(items.size());
-    const auto add = [&](std::int64_t itemId, Event event) {
-        const auto found = indexOf.find(itemId);
-        if (found != indexOf.end()) events[found->second].push_back(event);
-    };
+namespace {
 
+// Every movement of the book's items, each pushed through `add(itemId, movement)`.
+template <typename Add>
+void collectMovements(const StockBook& book, const Add& add) {
     for (const auto& line : book.voucherLines) {
         add(line.stockItemId, eventOf(line));
     }
@@ -145,6 +107,19 @@ std::map<std::int64_t, ItemLocationStock> LocationReplay::replay(const StockBook
     for (const auto& line : book.countLines) {
         add(line.stockItemId, Event{line.countDate, line.countId, line.id, line.godownId, line.countedQuantityMinor, Source::count});
     }
+}
+
+}  // namespace
+
+std::map<std::int64_t, ItemLocationStock> LocationReplay::replay(const StockBook& book, const std::vector<StockBook::Item>& items,
+                                                                 std::optional<StockInstant> lowestFrom) {
+    std::unordered_map<std::int64_t, std::size_t> indexOf;
+    for (std::size_t i = 0; i < items.size(); ++i) indexOf.emplace(items[i].id, i);
+    std::vector<std::vector<Event>> events(items.size());
+    collectMovements(book, [&](std::int64_t itemId, Event event) {
+        const auto found = indexOf.find(itemId);
+        if (found != indexOf.end()) events[found->second].push_back(event);
+    });
 
     std::optional<std::int64_t> thresholdDay;
     if (lowestFrom) thresholdDay = lowestFrom->localDay();
@@ -155,4 +130,27 @@ std::map<std::int64_t, ItemLocationStock> LocationReplay::replay(const StockBook
 
 bool LocationReplay::precedes(const StockBook::VoucherLine& a, const StockBook::VoucherLine& b) {
     return comesBefore(eventOf(a), eventOf(b));
+}
+
+bool LocationReplay::comesBefore(const Movement& a, const Movement& b) {
+    if (a.date.localDay() != b.date.localDay()) return a.date.localDay() < b.date.localDay();
+    if (a.isCount() != b.isCount()) return !a.isCount();
+    if (a.isOutflow() != b.isOutflow()) return !a.isOutflow();
+    if (a.date != b.date) return a.date < b.date;
+    if (a.source != b.source) return a.source < b.source;
+    if (a.sourceId != b.sourceId) return a.sourceId < b.sourceId;
+    return a.countLineId < b.countLineId;
+}
+
+LocationReplay::Movement LocationReplay::movementOf(const StockBook::VoucherLine& line) {
+    return Movement{line.voucherDate, line.id, 0, line.godownId, line.quantityMinor, Movement::Source::voucherLine};
+}
+
+std::vector<LocationReplay::Movement> LocationReplay::movementsOf(const StockBook& book, std::int64_t itemId) {
+    std::vector<Movement> movements;
+    collectMovements(book, [&](std::int64_t id, Movement movement) {
+        if (id == itemId) movements.push_back(movement);
+    });
+    std::stable_sort(movements.begin(), movements.end(), comesBefore);
+    return movements;
 }

@@ -32,10 +32,7 @@ std::size_t eventsOf(const StockBook& book) {
 void StockHistoryCache::makeCurrent(AppDatabase& db) {
     SqliteConnection& connection = db.connection();
     const std::int64_t dataVersion = connection.dataVersion();
-    if (!stamped_ || dataVersion != dataVersion_ || connection.writtenOrUndoneSince(writeSerial_, kHistoryTables)) {
-        books_.clear();
-        events_ = 0;
-    }
+    if (!stamped_ || dataVersion != dataVersion_ || connection.writtenOrUndoneSince(writeSerial_, kHistoryTables)) forgetAll();
     stamped_ = true;
     dataVersion_ = dataVersion;
     writeSerial_ = connection.writeSerial();
@@ -47,10 +44,7 @@ void StockHistoryCache::load(AppDatabase& db, const std::set<std::int64_t>& item
         if (!books_.contains(id)) missing.push_back(id);
     }
     if (missing.empty()) return;
-    if (events_ > kMostEventsHeld) {
-        books_.clear();
-        events_ = 0;
-    }
+    if (events_ > kMostEventsHeld) forgetAll();
 
     StockBookReader reader(db);
     const StockBookReader::ItemIds ids = missing;
@@ -60,6 +54,7 @@ void StockHistoryCache::load(AppDatabase& db, const std::set<std::int64_t>& item
     for (const StockBook::Item& item : items) {
         StockBook& book = books_[item.id];
         book = StockBook{};
+        timelines_.erase(item.id);
         book.items.push_back(item);
         bookOf.emplace(item.id, &book);
     }
@@ -121,6 +116,9 @@ void StockHistoryCache::addOwnLines(const std::vector<StockBook::VoucherLine>& l
         auto& lines = found->second.voucherLines;
         lines.insert(std::upper_bound(lines.begin(), lines.end(), line, LocationReplay::precedes), line);
         ++events_;
+        if (const auto timeline = timelines_.find(line.stockItemId); timeline != timelines_.end()) {
+            timeline->second.add(LocationReplay::movementOf(line));
+        }
     }
 }
 
@@ -128,10 +126,33 @@ void StockHistoryCache::confirmOwnWrites(AppDatabase& db) {
     SqliteConnection& connection = db.connection();
     // A rollback or a commit by another connection since `prepare` still empties the cache.
     if (!stamped_ || connection.dataVersion() != dataVersion_ || connection.writtenOrUndoneSince(writeSerial_, {})) {
-        books_.clear();
-        events_ = 0;
+        forgetAll();
         stamped_ = false;
         return;
     }
     writeSerial_ = connection.writeSerial();
+}
+
+void StockHistoryCache::forgetAll() {
+    books_.clear();
+    timelines_.clear();
+    events_ = 0;
+}
+
+const ItemStockTimeline* StockHistoryCache::timelineOf(std::int64_t itemId) {
+    if (const auto found = timelines_.find(itemId); found != timelines_.end()) return &found->second;
+    const auto book = books_.find(itemId);
+    if (book == books_.end()) return nullptr;
+    const ItemStockTimeline timeline(book->second.items.front(), LocationReplay::movementsOf(book->second, itemId));
+    return &timelines_.emplace(itemId, timeline).first->second;
+}
+
+BigInt StockHistoryCache::lowestHeld(std::int64_t itemId, std::int64_t godownId, const QDateTime& from) {
+    const ItemStockTimeline* timeline = timelineOf(itemId);
+    return timeline ? timeline->lowestFrom(godownId, StockInstant::fromDateTime(from).localDay()) : BigInt(0);
+}
+
+std::optional<BigInt> StockHistoryCache::quantityHeld(std::int64_t itemId) {
+    const ItemStockTimeline* timeline = timelineOf(itemId);
+    return timeline ? std::optional<BigInt>(timeline->totalMinor()) : std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/inventory/item_location_stock.h"
+#include "data/inventory/item_stock_timeline.h"
 #include "data/inventory/stock_book.h"
 
 #include <QDateTime>
@@ -44,6 +45,12 @@ public:
     void confirmOwnWrites(AppDatabase& db);
 
     bool holds(std::int64_t itemId) const { return books_.contains(itemId); }
+
+    // What a posting asks of a held item, worked out from its timeline (only the movements after
+    // `from`'s day are looked at), without a replay: the lowest balance at a location from the end
+    // of that day on, as `replay` gives it (0 for an item not held), and the item's quantity now.
+    BigInt lowestHeld(std::int64_t itemId, std::int64_t godownId, const QDateTime& from);
+    std::optional<BigInt> quantityHeld(std::int64_t itemId);
     // As `replay`, from memory only, for held items; nothing is checked or read.
     std::map<std::int64_t, ItemLocationStock> replayHeld(const std::set<std::int64_t>& itemIds,
                                                          const std::optional<QDateTime>& lowestFrom = std::nullopt) const;
@@ -52,8 +59,12 @@ private:
     // Empties the cache when the file may have changed under it and notes the present state.
     void makeCurrent(AppDatabase& db);
     void load(AppDatabase& db, const std::set<std::int64_t>& itemIds);
+    void forgetAll();
+    // The held item's timeline, built from its history the first time it is asked for.
+    const ItemStockTimeline* timelineOf(std::int64_t itemId);
 
     std::unordered_map<std::int64_t, StockBook> books_;
+    std::unordered_map<std::int64_t, ItemStockTimeline> timelines_;
     std::size_t events_ = 0;
     bool stamped_ = false;
     std::int64_t dataVersion_ = 0;

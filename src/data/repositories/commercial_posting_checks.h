@@ -38,4 +38,10 @@ public:
     virtual std::optional<CommercialWarning> duplicateInvoiceWarning(AppDatabase& db, const BigInt& amountMinor,
                                                                      const QDateTime& voucherDate, const QString& voucherNumber,
                                                                      std::int64_t supplierLedgerId) const = 0;
+
+    // Posting calls these around the writes of each voucher it posts, inside its transaction, so
+    // that checks keeping what they read between postings can tell the gate's own writes from
+    // anything else written to the file.
+    virtual void beforeOwnWrites(AppDatabase&) const {}
+    virtual void afterOwnWrites(AppDatabase&) const {}
 };

@@ -225,14 +225,14 @@ void VoucherRepository::refuseStockShortfall(const NewVoucher& voucher) {
 
     std::set<std::int64_t> items;
     for (const auto& [key, outflow] : outflows) items.insert(key.first);
-    const auto replay = db_.onWorker([&] { return stockHistory_->replay(db_, items, voucher.voucherDate); });
-
     QList<StockShortfall> shortfalls;
-    for (const auto& [key, outflow] : outflows) {
-        const auto item = replay.find(key.first);
-        const BigInt available = item == replay.end() ? BigInt(0) : item->second.lowestByGodown.valueOr0(key.second);
-        if (available < outflow) shortfalls.append(StockShortfall{outflow, available});
-    }
+    db_.onWorker([&] {
+        stockHistory_->prepare(db_, items);
+        for (const auto& [key, outflow] : outflows) {
+            const BigInt available = stockHistory_->lowestHeld(key.first, key.second, voucher.voucherDate);
+            if (available < outflow) shortfalls.append(StockShortfall{outflow, available});
+        }
+    });
     if (!shortfalls.isEmpty()) throw StockLineRefusedException(StockLineRefusal::notEnoughStock, shortfalls);
 }
 
@@ -264,12 +264,15 @@ void VoucherRepository::writeStockLines(const NewVoucher& voucher, std::int64_t 
 
         // The quantity an item holds now, from the history in memory where it is held (counts
         // included), else replayed from the file.
-        std::set<std::int64_t> held;
         std::set<std::int64_t> toReplay;
-        for (const std::int64_t item : items) (stockHistory_->holds(item) ? held : toReplay).insert(item);
-        for (const auto& [itemId, stock] : stockHistory_->replayHeld(held)) {
+        for (const std::int64_t itemId : items) {
+            const std::optional<BigInt> quantity = stockHistory_->quantityHeld(itemId);
+            if (!quantity) {
+                toReplay.insert(itemId);
+                continue;
+            }
             db_.customStatement(QStringLiteral("UPDATE stock_items SET current_qty_minor = ? WHERE id = ?"),
-                                {ColumnTraits<BigInt>::write(stock.totalMinor()), itemId});
+                                {ColumnTraits<BigInt>::write(*quantity), itemId});
         }
         StockQuantityCache::refresh(db_, toReplay);
     });
@@ -379,6 +382,7 @@ std::int64_t VoucherRepository::write(const NewVoucher& voucher, std::optional<s
     // The stock history in memory follows this posting when its lines are added to it; with the
     // cached quantities left for later, its lines are not, and the history is read afresh next time.
     const bool followsStock = !voucher.deferStockCacheRefresh || voucher.inventoryLines.empty();
+    commercialChecks_->beforeOwnWrites(db_);
     if (followsStock) {
         std::set<std::int64_t> items;
         for (const VoucherInventoryLineInput& line : voucher.inventoryLines) items.insert(line.stockItemId);
@@ -450,6 +454,7 @@ std::int64_t VoucherRepository::write(const NewVoucher& voucher, std::optional<s
     enqueueVoucher(voucherId, DeltaSyncQueueRepository::postedVoucherPayload(voucherId, voucher.voucherType, voucher.voucherNumber,
                                                                              voucher.voucherDate));
     if (followsStock) db_.onWorker([&] { stockHistory_->confirmOwnWrites(db_); });
+    commercialChecks_->afterOwnWrites(db_);
     return voucherId;
 }
 
