@@ -4,8 +4,8 @@ namespace report_indexes {
 
 namespace {
 
-SchemaEntity index(const QString& name, const QString& columns) {
-    return {SchemaEntity::Kind::index, name, QStringLiteral("CREATE INDEX %1 ON voucher_entries (%2)").arg(name, columns)};
+SchemaEntity index(const QString& name, const QString& table, const QString& columns) {
+    return {SchemaEntity::Kind::index, name, QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, table, columns)};
 }
 
 std::vector<SchemaEntity> missingFrom(SqliteConnection& connection) {
@@ -22,18 +22,26 @@ std::vector<SchemaEntity> missingFrom(SqliteConnection& connection) {
 
 const SchemaEntity& voucherLines() {
     static const SchemaEntity entity =
-        index(QStringLiteral("idx_voucher_entries_voucher_lines"), QStringLiteral("voucher_id, ledger_id, amount_minor, cost_centre_id"));
+        index(QStringLiteral("idx_voucher_entries_voucher_lines"), QStringLiteral("voucher_entries"),
+              QStringLiteral("voucher_id, ledger_id, amount_minor, cost_centre_id"));
     return entity;
 }
 
 const SchemaEntity& ledgerLines() {
     static const SchemaEntity entity =
-        index(QStringLiteral("idx_voucher_entries_ledger_lines"), QStringLiteral("ledger_id, vat_role, voucher_id, amount_minor"));
+        index(QStringLiteral("idx_voucher_entries_ledger_lines"), QStringLiteral("voucher_entries"),
+              QStringLiteral("ledger_id, vat_role, voucher_id, amount_minor"));
+    return entity;
+}
+
+const SchemaEntity& eInvoiceStatus() {
+    static const SchemaEntity entity = index(QStringLiteral("idx_zatca_invoices_voucher_status"), QStringLiteral("zatca_invoices"),
+                                             QStringLiteral("voucher_id, clearance_status"));
     return entity;
 }
 
 const std::vector<SchemaEntity>& all() {
-    static const std::vector<SchemaEntity> entities = {voucherLines(), ledgerLines()};
+    static const std::vector<SchemaEntity> entities = {voucherLines(), ledgerLines(), eInvoiceStatus()};
     return entities;
 }
 

@@ -15,7 +15,10 @@ const SchemaEntity& voucherLines();
 // The lines of each ledger with their VAT role, voucher and amount: a ledger's postings, the cash
 // and bank sums and the question of which ledgers carry VAT are answered from it alone.
 const SchemaEntity& ledgerLines();
-// Both, in creation order.
+// Each voucher's e-invoices by status: whether a voucher still needs an e-invoice is answered
+// without reading the stored documents, which fill most of those rows.
+const SchemaEntity& eInvoiceStatus();
+// All of them, in creation order.
 const std::vector<SchemaEntity>& all();
 
 // Creates those the file lacks, in a transaction of its own (a savepoint inside one): an opening

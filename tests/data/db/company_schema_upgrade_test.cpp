@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -417,13 +418,16 @@ TEST(CompanySchemaUpgradeTest, ACurrentFileWithoutTheReportIndexesGainsThemAndNo
     QStringList expected = before;
     // The new indexes come last, with their own stored texts; everything before them is as it was.
     for (const SchemaEntity& entity : report_indexes::all()) {
-        expected.insert(expected.size() - 3, QStringLiteral("index|%1|voucher_entries|%2").arg(entity.name, entity.sql));
+        const QString table = QRegularExpression(QStringLiteral(" ON (\\w+) ")).match(entity.sql).captured(1);
+        expected.insert(expected.size() - 3, QStringLiteral("index|%1|%2|%3").arg(entity.name, table, entity.sql));
     }
     EXPECT_EQ(snapshot(), expected);
     EXPECT_EQ(report_indexes::all().at(0).sql,
               "CREATE INDEX idx_voucher_entries_voucher_lines ON voucher_entries (voucher_id, ledger_id, amount_minor, cost_centre_id)");
     EXPECT_EQ(report_indexes::all().at(1).sql,
               "CREATE INDEX idx_voucher_entries_ledger_lines ON voucher_entries (ledger_id, vat_role, voucher_id, amount_minor)");
+    EXPECT_EQ(report_indexes::all().at(2).sql,
+              "CREATE INDEX idx_zatca_invoices_voucher_status ON zatca_invoices (voucher_id, clearance_status)");
 
     // A later opening finds them and writes nothing.
     const QByteArray settled = fileDigest(company.filePath());
