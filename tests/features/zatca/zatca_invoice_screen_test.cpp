@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -561,6 +562,42 @@ TEST(ZatcaInvoiceTabTest, OpensFromTheShellKeyAndTakesAltC) {
     run.press(Qt::Key_C, Qt::AltModifier);
     EXPECT_EQ(screen->panel(), form);
     run.shoot(QStringLiteral("zatca_tab_en_light"));
+}
+
+}  // namespace
+
+namespace {
+
+// The status bar's button opens the onboarding panel in the right-hand pane, its close action puts
+// the hint back, and a record written meanwhile changes the status bar's sentence.
+TEST_F(ZatcaInvoiceScreenTest, TheStatusBarOpensAndClosesTheOnboardingPanel) {
+    open();
+    EXPECT_TRUE(text(QStringLiteral("onboardingStatus")).startsWith(QStringLiteral("Not onboarded.")));
+    press(child<QPushButton>(QStringLiteral("zatcaOnboarding")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen_->panelMode() == ZatcaInvoiceScreen::PanelMode::onboarding; }, 5000));
+    auto* form = child<QWidget>(QStringLiteral("zatcaOnboardingForm"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(screen_->panel()->isAncestorOf(form));
+    child<QLineEdit>(QStringLiteral("otp"));
+    for (const auto& [theme, themeName] : {std::pair{AppTheme::light(), "light"}, std::pair{AppTheme::dark(), "dark"}}) {
+        for (const auto& [locale, language] : {std::pair{QLocale(QLocale::English), "en"}, std::pair{QLocale(QLocale::Arabic), "ar"}}) {
+            if (qEnvironmentVariable("KELVARO_SCREENSHOT_DIR").isEmpty()) break;
+            open(theme, locale);
+            press(child<QPushButton>(QStringLiteral("zatcaOnboarding")));
+            child<QWidget>(QStringLiteral("zatcaOnboardingForm"));
+            shoot(QStringLiteral("zatca_screen_onboarding_%1_%2").arg(QLatin1String(language), QLatin1String(themeName)));
+        }
+    }
+    open();
+    press(child<QPushButton>(QStringLiteral("zatcaOnboarding")));
+    auto* close = child<QToolButton>(QStringLiteral("zatcaOnboardingClose"));
+    tabTo(close);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen_->panelMode() == ZatcaInvoiceScreen::PanelMode::empty; }, 5000));
+    EXPECT_EQ(text(QStringLiteral("panelHint")), QStringLiteral("Select an invoice to view its QR code and clearance status."));
+    onboard();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("onboardingStatus")).startsWith(QStringLiteral("Onboarded with ZATCA (")); }, 5000))
+        << text(QStringLiteral("onboardingStatus")).toStdString();
 }
 
 }  // namespace
