@@ -2,6 +2,7 @@
 
 #include "data/repositories/zatca/zatca_invoice_input.h"
 #include "data/repositories/zatca/zatca_onboarding_service.h"
+#include "data/repositories/zatca/zatca_ubl_names.h"
 #include "support/external_tool.h"
 
 #include <QDir>
@@ -128,10 +129,10 @@ inline std::map<int, QByteArray> parseTlv(const QString& base64) { return parseT
 // The hash as the authority's tools compute it: the three excluded parts dropped by an identity
 // stylesheet, then canonical XML 1.1 by xmllint, SHA-256 and base64.
 inline QString hashByRealTools(const QString& xml) {
-    static const QByteArray stylesheet = R"xsl(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
-    xmlns:ext="urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2"
-    xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"
-    xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">
+    static const QByteArray stylesheet =
+        R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform" xmlns:ext=")" +
+        ubl_names::extensionsNamespace + R"(" xmlns:cac=")" + ubl_names::aggregateNamespace + R"(" xmlns:cbc=")" +
+        ubl_names::basicNamespace + R"xsl(">
   <xsl:template match="@*|node()"><xsl:copy><xsl:apply-templates select="@*|node()"/></xsl:copy></xsl:template>
   <xsl:template match="ext:UBLExtensions"/>
   <xsl:template match="cac:Signature"/>

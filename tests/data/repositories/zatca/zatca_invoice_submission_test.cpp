@@ -1,4 +1,5 @@
 #include "data/refusal/refused_state.h"
+#include "data/repositories/zatca/zatca_ubl_names.h"
 #include "data/repositories/zatca/zatca_xml.h"
 #include "support/zatca_stand_in_gateway.h"
 #include "zatca_invoice_books.h"
@@ -356,9 +357,8 @@ TEST(ZatcaInvoiceSubmissionTest, StoredAnswersAndDocumentsAreReadDefensively) {
     }
     EXPECT_FALSE(R::hadAttemptWithoutAnswer(std::nullopt));
 
-    const QByteArray cbc = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
-    const QByteArray cac = "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
-    const QString head = QString::fromLatin1("<Invoice xmlns:cbc=\"" + cbc + "\" xmlns:cac=\"" + cac + "\">");
+    const QString head = QString::fromLatin1("<Invoice xmlns:cbc=\"" + ubl_names::basicNamespace + "\" xmlns:cac=\"" +
+                                             ubl_names::aggregateNamespace + "\">");
     EXPECT_TRUE(R::isSimplifiedDocument(head + R"(<cbc:InvoiceTypeCode name="0211010">388</cbc:InvoiceTypeCode></Invoice>)"));
     EXPECT_FALSE(R::isSimplifiedDocument(head + R"(<cbc:InvoiceTypeCode name="0100000">388</cbc:InvoiceTypeCode></Invoice>)"));
     EXPECT_FALSE(R::isSimplifiedDocument(head + R"(<cbc:InvoiceTypeCode>388</cbc:InvoiceTypeCode></Invoice>)"));
