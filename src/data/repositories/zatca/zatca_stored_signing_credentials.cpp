@@ -10,7 +10,11 @@ std::optional<ZatcaOnboardingRecord> ZatcaStoredSigningCredentials::onboarded() 
 std::optional<ZatcaSigner> ZatcaStoredSigningCredentials::signer() {
     const std::optional<ZatcaOnboardingRecord> record = onboarded();
     if (!record) return std::nullopt;
-    return ZatcaSigner(record->productionCsid->certificateBase64(), record->privateKeyPem, record->environment);
+    return signerOf(*record);
+}
+
+ZatcaSigner ZatcaStoredSigningCredentials::signerOf(const ZatcaOnboardingRecord& record) {
+    return ZatcaSigner(record.productionCsid.value().certificateBase64(), record.privateKeyPem, record.environment);
 }
 
 std::optional<ZatcaCsid> ZatcaStoredSigningCredentials::productionCsid() {

@@ -15,6 +15,10 @@ public:
     std::optional<ZatcaSigner> signer() override;
     std::optional<ZatcaCsid> productionCsid() override;
 
+    // The signer of a record that holds its production certificate: that certificate, the
+    // record's key and its environment.
+    static ZatcaSigner signerOf(const ZatcaOnboardingRecord& record);
+
 private:
     std::optional<ZatcaOnboardingRecord> onboarded();
 

@@ -18,6 +18,7 @@
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/zatca/zatca_credential_store.h"
 #include "data/repositories/zatca/zatca_invoice_repository.h"
+#include "data/repositories/zatca/zatca_stored_signing_credentials.h"
 #include "features/zatca/presentation/typed_invoice_line.h"
 #include "features/zatca/presentation/zatca_onboarding_record_watch.h"
 #include "l10n/app_localizations.h"
@@ -808,7 +809,7 @@ void ZatcaGenerateInvoiceForm::generate(InputBuilder buildInput) {
                     throw RefusedState(QStringLiteral("Not onboarded for this kind of invoice"), RefusalReason::eInvoiceTypeNotOnboarded);
                 if (!record->productionCsid)
                     throw RefusedState(QStringLiteral("Not onboarded for production"), RefusalReason::eInvoiceNeedsOnboarding);
-                signer.emplace(record->productionCsid->certificateBase64(), record->privateKeyPem, record->environment);
+                signer = ZatcaStoredSigningCredentials::signerOf(*record);
             }
             return invoices.generateAndPersistInvoice(input, signer);
         },

@@ -16,6 +16,7 @@
 #include "data/repositories/zatca/zatca_credential_store.h"
 #include "features/ledgers/presentation/party_details_fields.h"
 #include "features/zatca/presentation/zatca_onboarding_changes.h"
+#include "features/zatca/presentation/zatca_onboarding_record_watch.h"
 #include "features/zatca/presentation/zatca_onboarding_texts.h"
 #include "l10n/app_localizations.h"
 
@@ -166,12 +167,13 @@ ZatcaOnboardingPanel::ZatcaOnboardingPanel(AppContext& context, CompanyScope& sc
 
     buildContent();
 
-    connect(&context_.zatcaOnboardingChanges(), &ZatcaOnboardingChanges::recordChanged, this, [this](qint64 companyId) {
-        if (companyId_ && *companyId_ == companyId) loadRecord();
+    recordWatch_ = new ZatcaOnboardingRecordWatch(context_, scope_, this);
+    connect(recordWatch_, &ZatcaOnboardingRecordWatch::changed, this, [this] {
+        record_ = recordWatch_->record();
+        showState();
     });
     retranslate();
     showState();
-    loadRecord();
     prefill();
 }
 
@@ -189,35 +191,6 @@ void ZatcaOnboardingPanel::inBackground(std::function<R()> job, std::function<vo
             QMetaObject::invokeMethod(this, [onError, error = std::current_exception()] { onError(error); }, Qt::QueuedConnection);
         }
     });
-}
-
-void ZatcaOnboardingPanel::loadRecord() {
-    if (!companyId_) {
-        recordLoaded_ = true;
-        record_.reset();
-        showState();
-        return;
-    }
-    // The secret store may be slow (a keyring over D-Bus) or ask for its passphrase: never on this thread.
-    const int read = ++recordReads_;
-    ZatcaCredentialStore& store = context_.zatcaCredentials();
-    const std::int64_t companyId = *companyId_;
-    inBackground<std::optional<ZatcaOnboardingRecord>>(
-        [&store, companyId] { return store.read(companyId); },
-        [this, read](std::optional<ZatcaOnboardingRecord> record) {
-            if (read != recordReads_) return;
-            recordLoaded_ = true;
-            record_ = std::move(record);
-            recordError_ = nullptr;
-            showState();
-        },
-        [this, read](std::exception_ptr error) {
-            if (read != recordReads_) return;
-            recordLoaded_ = true;
-            record_.reset();
-            recordError_ = std::move(error);
-            showState();
-        });
 }
 
 void ZatcaOnboardingPanel::prefill() {
@@ -368,8 +341,8 @@ void ZatcaOnboardingPanel::buildContent() {
 }
 
 void ZatcaOnboardingPanel::showState() {
-    if (loading_) loading_->setVisible(!recordLoaded_);
-    if (!recordLoaded_) {
+    if (loading_) loading_->setVisible(!recordWatch_->isLoaded());
+    if (!recordWatch_->isLoaded()) {
         if (!loading_) {
             loading_ = new ProgressRing(column_);
             body_->addWidget(loading_, 0, Qt::AlignHCenter);
@@ -382,8 +355,8 @@ void ZatcaOnboardingPanel::showState() {
         loadError_->deleteLater();
         loadError_ = nullptr;
     }
-    if (recordError_) {
-        loadError_ = new ErrorState(recordError_, column_);
+    if (recordWatch_->error()) {
+        loadError_ = new ErrorState(recordWatch_->error(), column_);
         body_->addWidget(loadError_);
         if (content_) content_->hide();
         return;

@@ -25,6 +25,7 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class StyledLabel;
+class ZatcaOnboardingRecordWatch;
 
 // Onboards the open company with the tax authority, resumes an unfinished onboarding or removes
 // one. `onClose` is the host's action that puts its pane back.
@@ -50,7 +51,6 @@ private:
     using Operation = std::function<ZatcaOnboardingRecord(ZatcaOnboardingService&, std::int64_t,
                                                           const ZatcaOnboardingProgressReport&)>;
 
-    void loadRecord();
     void prefill();
     void buildContent();
     void buildForm();
@@ -74,11 +74,9 @@ private:
     std::function<void()> onClose_;
     std::optional<std::int64_t> companyId_;
 
-    // The stored record: not yet read, read (possibly none), or unreadable.
-    bool recordLoaded_ = false;
+    // The stored record as last read, or as a run or removal just left it until it is read again.
+    ZatcaOnboardingRecordWatch* recordWatch_ = nullptr;
     std::optional<ZatcaOnboardingRecord> record_;
-    std::exception_ptr recordError_;
-    int recordReads_ = 0;
 
     bool busy_ = false;
     std::optional<ZatcaOnboardingProgress> progress_;
