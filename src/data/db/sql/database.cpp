@@ -113,6 +113,11 @@ void Database::customSelectEach(const QString& sql, const SqlParams& params,
     onWorker([&] { connection_.queryEach(sql, params, onRow); });
 }
 
+void Database::customSelectEachInPlace(const QString& sql, const SqlParams& params,
+                                       const std::function<void(const RowCursor&)>& onRow) {
+    onWorker([&] { connection_.queryEachInPlace(sql, params, onRow); });
+}
+
 int Database::customStatement(const QString& sql, const SqlParams& params, const QSet<QString>& updates) {
     return onWorker([&] {
         int changed = 0;

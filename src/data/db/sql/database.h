@@ -44,6 +44,8 @@ public:
     // Statements written as SQL text. Values go only through `params`.
     std::vector<ResultRow> customSelect(const QString& sql, const SqlParams& params = {});
     void customSelectEach(const QString& sql, const SqlParams& params, const std::function<void(const ResultRow&)>& onRow);
+    // As `customSelectEach`, each row read in place (see `RowCursor`).
+    void customSelectEachInPlace(const QString& sql, const SqlParams& params, const std::function<void(const RowCursor&)>& onRow);
     // Runs a statement that changes the file; `updates` names tables the notice must include even
     // where SQLite's own tracking cannot see the write. Returns the number of changed rows.
     int customStatement(const QString& sql, const SqlParams& params = {}, const QSet<QString>& updates = {});

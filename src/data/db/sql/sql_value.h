@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -45,6 +46,25 @@ private:
 };
 
 using SqlParams = std::vector<SqlValue>;
+
+struct sqlite3_stmt;
+
+// The current row of a running statement, read in place. Valid only inside the call it is given
+// to; text is a view into SQLite's own buffer.
+class RowCursor {
+public:
+    explicit RowCursor(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    bool isNull(int column) const;
+    std::int64_t integer(int column) const;
+    double real(int column) const;
+    // The text as stored (UTF-8); empty for NULL.
+    QByteArrayView utf8(int column) const;
+    // The whole value, as a general read gives it.
+    SqlValue value(int column) const;
+
+private:
+    sqlite3_stmt* stmt_;
+};
 
 // One row of a result: column names (shared by every row of the result) and their values.
 class ResultRow {

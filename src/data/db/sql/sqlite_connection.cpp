@@ -43,6 +43,19 @@ SqlValue columnValue(sqlite3_stmt* stmt, int index) {
 
 }  // namespace
 
+bool RowCursor::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::int64_t RowCursor::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double RowCursor::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+QByteArrayView RowCursor::utf8(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
+}
+
+SqlValue RowCursor::value(int column) const { return columnValue(stmt_, column); }
+
 SqliteConnection::~SqliteConnection() { close(); }
 
 void SqliteConnection::open(const QString& path) {
@@ -138,6 +151,21 @@ void SqliteConnection::queryEach(const QString& sql, const SqlParams& params,
     }
 }
 
+void SqliteConnection::queryEachInPlace(const QString& sql, const SqlParams& params,
+                                        const std::function<void(const RowCursor&)>& onRow) {
+    sqlite3_stmt* stmt = prepare(sql);
+    if (cost_) ++cost_->statements;
+    StatementReset reset(stmt);
+    bind(stmt, params);
+    const RowCursor cursor(stmt);
+    for (;;) {
+        const int code = sqlite3_step(stmt);
+        if (code == SQLITE_DONE) break;
+        if (code != SQLITE_ROW) fail(code);
+        onRow(cursor);
+    }
+}
+
 std::vector<ResultRow> SqliteConnection::query(const QString& sql, const SqlParams& params) {
     std::vector<ResultRow> rows;
     queryEach(sql, params, [&rows](const ResultRow& row) { rows.push_back(row); });
@@ -216,15 +244,27 @@ QSet<QString> SqliteConnection::takeChangedTables() {
 
 void SqliteConnection::markChanged(const QString& table) {
     changed_.back().insert(table);
-    writtenAt_[table.toStdString()] = ++writeSerial_;
+    // What kind of write it was is unknown here, so it counts as a change of existing rows too.
+    writtenAt_[table.toStdString()] = changedAt_[table.toStdString()] = ++writeSerial_;
 }
 
-bool SqliteConnection::writtenOrUndoneSince(std::uint64_t serial, const std::vector<std::string>& tables) const {
-    if (undoneAt_ > serial) return true;
+namespace {
+
+bool anyAfter(const std::unordered_map<std::string, std::uint64_t>& at, std::uint64_t serial, const std::vector<std::string>& tables) {
     return std::any_of(tables.begin(), tables.end(), [&](const std::string& table) {
-        const auto found = writtenAt_.find(table);
-        return found != writtenAt_.end() && found->second > serial;
+        const auto found = at.find(table);
+        return found != at.end() && found->second > serial;
     });
+}
+
+}  // namespace
+
+bool SqliteConnection::writtenOrUndoneSince(std::uint64_t serial, const std::vector<std::string>& tables) const {
+    return undoneAt_ > serial || anyAfter(writtenAt_, serial, tables);
+}
+
+bool SqliteConnection::changedOrUndoneSince(std::uint64_t serial, const std::vector<std::string>& tables) const {
+    return undoneAt_ > serial || anyAfter(changedAt_, serial, tables);
 }
 
 void SqliteConnection::startCounting() {
@@ -242,13 +282,14 @@ std::int64_t SqliteConnection::dataVersion() {
     return rows.empty() ? 0 : rows.front().at(0).integer();
 }
 
-void SqliteConnection::onUpdate(void* self, int, const char* database, const char* table, long long) {
+void SqliteConnection::onUpdate(void* self, int operation, const char* database, const char* table, long long) {
     if (qstrncmp(table, "sqlite_", 7) == 0) return;
     // Tables of the temporary schema or of an attached lookup file are lookup aids, not part of the books.
     if (qstrcmp(database, "main") != 0) return;
     auto* connection = static_cast<SqliteConnection*>(self);
     connection->changed_.back().insert(QString::fromUtf8(table));
     connection->writtenAt_[table] = ++connection->writeSerial_;
+    if (operation != SQLITE_INSERT) connection->changedAt_[table] = connection->writeSerial_;
 }
 
 int SqliteConnection::userVersion() {

@@ -33,6 +33,9 @@ public:
     std::vector<ResultRow> query(const QString& sql, const SqlParams& params = {});
     // Runs one statement and calls `onRow` for each result row without collecting them.
     void queryEach(const QString& sql, const SqlParams& params, const std::function<void(const ResultRow&)>& onRow);
+    // Runs one statement and calls `onRow` for each result row, read in place: nothing is copied
+    // out of the row unless the caller asks for it. For reads of many rows.
+    void queryEachInPlace(const QString& sql, const SqlParams& params, const std::function<void(const RowCursor&)>& onRow);
     // Runs one statement that returns no rows of interest; gives the number of rows it changed.
     int execute(const QString& sql, const SqlParams& params = {});
     std::int64_t lastInsertRowId() const;
@@ -53,6 +56,9 @@ public:
     // of its tables was written, or any work undone, since then.
     std::uint64_t writeSerial() const { return writeSerial_; }
     bool writtenOrUndoneSince(std::uint64_t serial, const std::vector<std::string>& tables) const;
+    // As `writtenOrUndoneSince`, but rows added to these tables do not count, only rows changed or
+    // removed. For code that follows a table's new rows itself.
+    bool changedOrUndoneSince(std::uint64_t serial, const std::vector<std::string>& tables) const;
     // SQLite's count of changes committed by other connections to the file.
     std::int64_t dataVersion();
 
@@ -92,6 +98,7 @@ private:
     std::uint64_t writeSerial_ = 0;
     std::uint64_t undoneAt_ = 0;
     std::unordered_map<std::string, std::uint64_t> writtenAt_;
+    std::unordered_map<std::string, std::uint64_t> changedAt_;
     std::unique_ptr<Cost> cost_;
     std::chrono::steady_clock::time_point transactionStart_;
 };

@@ -230,3 +230,69 @@ TEST(SqlCostTest, CountsCallersStatementsAndTheTimeTheWriteLockIsHeld) {
     insert(8);
     EXPECT_EQ(counted().statements, 0u);
 }
+
+namespace {
+
+TEST(InPlaceReadTest, GivesEachColumnAsAGeneralReadDoes) {
+    TestCompany company;
+    AppDatabase& db = company.db();
+    db.customStatement(QStringLiteral("CREATE TABLE scratch (i INTEGER, r REAL, t TEXT, b BLOB)"));
+    db.customStatement(QStringLiteral("INSERT INTO scratch VALUES (?, ?, ?, ?)"),
+                       {std::int64_t(-9'000'000'000'000), 2.5, QStringLiteral("ضريبة"), QByteArray("\0x", 2)});
+    db.customStatement(QStringLiteral("INSERT INTO scratch VALUES (NULL, NULL, NULL, NULL)"));
+    const std::vector<ResultRow> general = db.customSelect(QStringLiteral("SELECT i, r, t, b FROM scratch ORDER BY rowid"));
+    std::vector<std::vector<SqlValue>> inPlace;
+    std::vector<QString> texts;
+    db.customSelectEachInPlace(QStringLiteral("SELECT i, r, t, b FROM scratch ORDER BY rowid"), {}, [&](const RowCursor& row) {
+        inPlace.push_back({row.value(0), row.value(1), row.value(2), row.value(3)});
+        texts.push_back(QString::fromUtf8(row.utf8(2)));
+        EXPECT_EQ(row.isNull(0), inPlace.back()[0].isNull());
+        if (!row.isNull(0)) {
+            EXPECT_EQ(row.integer(0), inPlace.back()[0].integer());
+            EXPECT_EQ(row.real(1), 2.5);
+        }
+    });
+    ASSERT_EQ(inPlace.size(), 2u);
+    for (std::size_t i = 0; i < general.size(); ++i) EXPECT_EQ(inPlace[i], general[i].values()) << "row " << i;
+    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("ضريبة"), QString()}));
+}
+
+TEST(WriteSerialTest, ChangesAndRemovalsAreToldApartFromAddedRows) {
+    TestCompany company;
+    AppDatabase& db = company.db();
+    db.customStatement(QStringLiteral("CREATE TABLE scratch (x INTEGER)"));
+    db.customStatement(QStringLiteral("CREATE TABLE other (x INTEGER)"));
+    const auto serial = [&] { return db.onWorker([&] { return db.connection().writeSerial(); }); };
+    const auto since = [&](std::uint64_t at, std::vector<std::string> tables) {
+        return db.onWorker([&] {
+            return std::pair{db.connection().writtenOrUndoneSince(at, tables), db.connection().changedOrUndoneSince(at, tables)};
+        });
+    };
+    using Seen = std::pair<bool, bool>;  // written, changed
+
+    std::uint64_t at = serial();
+    db.customStatement(QStringLiteral("INSERT INTO scratch (x) VALUES (1), (2)"));
+    EXPECT_EQ(since(at, {"scratch"}), Seen(true, false)) << "added rows are writes, not changes";
+    EXPECT_EQ(since(at, {"other"}), Seen(false, false));
+
+    at = serial();
+    db.customStatement(QStringLiteral("UPDATE scratch SET x = 3 WHERE x = 1"));
+    EXPECT_EQ(since(at, {"scratch"}), Seen(true, true));
+
+    at = serial();
+    db.customStatement(QStringLiteral("DELETE FROM scratch WHERE x = 2"));
+    EXPECT_EQ(since(at, {"scratch"}), Seen(true, true));
+
+    at = serial();
+    db.customStatement(QStringLiteral("INSERT INTO other (x) VALUES (1)"), {}, {QStringLiteral("other")});
+    EXPECT_EQ(since(at, {"other"}), Seen(true, true)) << "a write named by the caller may have been of any kind";
+
+    at = serial();
+    EXPECT_THROW(db.transaction([&] {
+        db.customStatement(QStringLiteral("INSERT INTO scratch (x) VALUES (4)"));
+        throw std::runtime_error("undo");
+    }), std::runtime_error);
+    EXPECT_EQ(since(at, {"other"}), Seen(true, true)) << "an undone insert may have hidden anything";
+}
+
+}  // namespace
