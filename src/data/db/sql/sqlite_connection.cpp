@@ -70,6 +70,14 @@ void SqliteConnection::open(const QString& path) {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_update_hook(db_, &SqliteConnection::onUpdate, this);
+    // A DELETE without WHERE would otherwise empty the table at once and bypass the update hook,
+    // hiding the write from everything that follows the file's changes. Ignoring the DELETE
+    // authorisation makes SQLite remove such rows one by one, each seen by the hook.
+    sqlite3_set_authorizer(
+        db_, [](void*, int action, const char*, const char*, const char*, const char*) {
+            return action == SQLITE_DELETE ? SQLITE_IGNORE : SQLITE_OK;
+        },
+        nullptr);
 }
 
 void SqliteConnection::close() {

@@ -1,4 +1,5 @@
 #include "data/db/books_revision.h"
+#include "data/db/sql/read_stamp.h"
 #include "data/db/sql/sql_errors.h"
 #include "data/db/sql/table_watch.h"
 #include "support/test_company.h"
@@ -293,6 +294,56 @@ TEST(WriteSerialTest, ChangesAndRemovalsAreToldApartFromAddedRows) {
         throw std::runtime_error("undo");
     }), std::runtime_error);
     EXPECT_EQ(since(at, {"other"}), Seen(true, true)) << "an undone insert may have hidden anything";
+}
+
+TEST(ReadStampTest, HoldsUntilSomethingItDependsOnMayHaveChanged) {
+    TestCompany company;
+    AppDatabase& db = company.db();
+    for (const char* table : {"kept", "followed", "unrelated"}) db.customStatement(QStringLiteral("CREATE TABLE %1 (x INTEGER)").arg(table));
+    ReadStamp stamp;
+    const auto holds = [&] { return db.onWorker([&] { return stamp.holds(db.connection(), {"kept"}, {"followed"}); }); };
+    const auto take = [&] { db.onWorker([&] { stamp.take(db.connection()); }); };
+    const auto run = [&](const char* sql) { db.customStatement(QString::fromLatin1(sql)); };
+
+    EXPECT_FALSE(holds()) << "nothing noted yet";
+    take();
+    EXPECT_TRUE(holds());
+    run("INSERT INTO unrelated VALUES (1)");
+    run("INSERT INTO followed VALUES (1)");
+    EXPECT_TRUE(holds()) << "rows added to a followed table are the holder's to find";
+
+    const std::vector<std::pair<const char*, const char*>> breaking = {
+        {"INSERT INTO kept VALUES (1)", "a row added to a table read whole"},
+        {"UPDATE followed SET x = 2", "a followed row changed"},
+        {"DELETE FROM followed", "a followed row removed"},
+    };
+    for (const auto& [sql, what] : breaking) {
+        take();
+        run(sql);
+        EXPECT_FALSE(holds()) << what;
+    }
+    EXPECT_EQ(db.customSelect(QStringLiteral("SELECT COUNT(*) FROM followed")).front().at(0).integer(), 0)
+        << "a DELETE without WHERE still removes every row";
+
+    take();
+    EXPECT_THROW(db.transaction([&] {
+        run("INSERT INTO unrelated VALUES (2)");
+        throw std::runtime_error("undo");
+    }), std::runtime_error);
+    EXPECT_FALSE(holds()) << "anything rolled back";
+
+    take();
+    {
+        auto other = AppDatabase::forFile(company.folders(), QFileInfo(company.filePath()).completeBaseName());
+        other->customStatement(QStringLiteral("INSERT INTO unrelated VALUES (3)"));
+        other->close();
+    }
+    EXPECT_FALSE(holds()) << "another connection committed";
+
+    take();
+    company.reopen();
+    AppDatabase& reopened = company.db();
+    EXPECT_FALSE(reopened.onWorker([&] { return stamp.holds(reopened.connection(), {"kept"}, {"followed"}); })) << "another connection";
 }
 
 }  // namespace

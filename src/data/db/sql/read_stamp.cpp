@@ -1,0 +1,17 @@
+#include "data/db/sql/read_stamp.h"
+
+#include "data/db/sql/sqlite_connection.h"
+
+void ReadStamp::take(SqliteConnection& connection) {
+    taken_ = true;
+    connection_ = &connection;
+    dataVersion_ = connection.dataVersion();
+    writeSerial_ = connection.writeSerial();
+}
+
+bool ReadStamp::holds(SqliteConnection& connection, const std::vector<std::string>& read, const std::vector<std::string>& followed) {
+    // A serial lower than the one noted means the connection was opened again since.
+    if (!taken_ || connection_ != &connection || connection.writeSerial() < writeSerial_) return false;
+    if (connection.dataVersion() != dataVersion_) return false;
+    return !connection.writtenOrUndoneSince(writeSerial_, read) && !connection.changedOrUndoneSince(writeSerial_, followed);
+}
