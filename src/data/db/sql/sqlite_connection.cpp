@@ -285,12 +285,12 @@ std::int64_t SqliteConnection::dataVersion() {
     return rows.empty() ? 0 : rows.front().at(0).integer();
 }
 
-int SqliteConnection::authorize(void* self, int action, const char* name, const char*, const char*, const char*) {
+int SqliteConnection::authorize(void* self, int action, const char* name, const char*, const char* database, const char*) {
     auto* connection = static_cast<SqliteConnection*>(self);
     // Ignoring a DELETE's authorisation makes SQLite remove the rows one by one, each seen by the
     // update hook. A DROP asks about deleting the dropped table's rows right after the DROP
     // itself, and there ignoring would skip the DROP: that one question is allowed. SQLite's own
-    // tables are left alone.
+    // tables and the lookup aids outside the main file, which nothing follows, are left alone.
     const bool dropped = connection->droppingTable_ && name && connection->dropped_ == name;
     connection->droppingTable_ = false;
     switch (action) {
@@ -302,7 +302,7 @@ int SqliteConnection::authorize(void* self, int action, const char* name, const 
         connection->dropped_ = name ? name : "";
         return SQLITE_OK;
     case SQLITE_DELETE:
-        return name && !dropped && qstrncmp(name, "sqlite_", 7) != 0 ? SQLITE_IGNORE : SQLITE_OK;
+        return name && !dropped && qstrncmp(name, "sqlite_", 7) != 0 && qstrcmp(database, "main") == 0 ? SQLITE_IGNORE : SQLITE_OK;
     default:
         return SQLITE_OK;
     }
