@@ -3,9 +3,10 @@
 #include "data/db/app_database.h"
 #include "data/repositories/vat_return/percent_of.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <span>
-#include <unordered_map>
 
 namespace {
 
@@ -71,7 +72,8 @@ using Group = std::pair<std::optional<VatTreatment>, std::optional<double>>;
 }  // namespace
 
 std::optional<VatReviewReason> VatReturnRepository::detailProblem(std::span<const VoucherEntry> entries) {
-    std::vector<const VoucherEntry*> taxable;
+    // A voucher has a handful of lines: kept on the stack, as a return checks every voucher of its period.
+    boost::container::small_vector<const VoucherEntry*, 16> taxable;
     BigInt taxableSum = 0;
     for (const auto& entry : entries) {
         if (entry.vatRole == VatLineRole::taxable) {
@@ -86,7 +88,7 @@ std::optional<VatReviewReason> VatReturnRepository::detailProblem(std::span<cons
             if (!entry.vatRole && signOf(entry.amountMinor) == s) return VatReviewReason::linesWithoutTreatment;
         }
     }
-    std::vector<std::pair<Group, BigInt>> posted;
+    boost::container::small_vector<std::pair<Group, BigInt>, 4> posted;
     for (const auto& entry : entries) {
         if (entry.vatRole != VatLineRole::vat) continue;
         const Group group{entry.vatTreatment, entry.vatRatePercent};
@@ -94,7 +96,7 @@ std::optional<VatReviewReason> VatReturnRepository::detailProblem(std::span<cons
         if (it == posted.end()) posted.emplace_back(group, entry.amountMinor);
         else it->second += entry.amountMinor;
     }
-    std::vector<Group> groups;
+    boost::container::small_vector<Group, 4> groups;
     for (const auto* entry : taxable) {
         const Group group{entry->vatTreatment, entry->vatRatePercent};
         if (std::find(groups.begin(), groups.end(), group) == groups.end()) groups.push_back(group);
