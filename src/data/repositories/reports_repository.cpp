@@ -1,7 +1,6 @@
 #include "data/repositories/reports_repository.h"
 
 #include "data/db/app_database.h"
-#include "data/inventory/valuation_engine.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -110,7 +109,7 @@ TrialBalanceResult ReportsRepository::trialBalanceOnWorker() {
 }
 
 ProfitAndLossResult ReportsRepository::profitAndLoss() {
-    return profitAndLossOf(readBooks(db_), InventoryValuationEngine::totalsMinor(db_), openingStockMinor());
+    return profitAndLossOf(readBooks(db_), stockTotals_.totals(db_), openingStockMinor());
 }
 
 BalanceSheetResult ReportsRepository::balanceSheet() {
@@ -144,7 +143,7 @@ BalanceSheetResult ReportsRepository::balanceSheet() {
     sortByName(result.assetLines);
     sortByName(result.liabilityLines);
     sortByName(result.equityLines);
-    const StockTotals stock = InventoryValuationEngine::totalsMinor(db_);
+    const StockTotals stock = stockTotals_.totals(db_);
     result.currentProfitMinor = profitAndLossOf(books, stock, openingStockMinor()).profitMinor;
     result.stockInHandMinor = stock.closingValueMinor;
     result.totalAssetsMinor = assets + result.stockInHandMinor;
@@ -208,7 +207,7 @@ RatioAnalysisResult ReportsRepository::ratioAnalysis() {
         if (group->natureType == LedgerNature::liability) totalLiabilities -= balance;
         if (group->natureType == LedgerNature::equity) totalEquity -= balance;
     }
-    const StockTotals stock = InventoryValuationEngine::totalsMinor(db_);
+    const StockTotals stock = stockTotals_.totals(db_);
     const BigInt& closingStock = stock.closingValueMinor;
     const ProfitAndLossResult profitAndLoss = profitAndLossOf(books, stock, openingStockMinor());
     const BigInt& profit = profitAndLoss.profitMinor;

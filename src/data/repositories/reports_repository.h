@@ -7,6 +7,8 @@
 #include "data/repositories/stock_report_results.h"
 #include "data/db/tables/voucher_entries_table.h"
 #include "data/db/tables/vouchers_table.h"
+#include "data/repositories/ledger_month_sums_memory.h"
+#include "data/repositories/stock_totals_memory.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,8 +20,9 @@ struct LedgerGroup;
 
 // The read-only report queries of a company file as its books stand at the moment of the call:
 // statements from the ledgers' running balances and the stock valuation over all stored
-// movements, registers and summaries from the lines of posted vouchers. Nothing is cached; each
-// call reads the file afresh. Calls are synchronous and run on the database's worker.
+// movements, registers and summaries from the lines of posted vouchers. Each call reads the file
+// afresh, except the stock totals and the monthly sums, which are kept between calls only while
+// nothing they rest on may have changed. Calls are synchronous and run on the database's worker.
 class ReportsRepository {
 public:
     explicit ReportsRepository(AppDatabase& db, Clock clock = systemClock()) : db_(db), clock_(std::move(clock)) {}
@@ -85,4 +88,8 @@ private:
 
     AppDatabase& db_;
     Clock clock_;
+    // The stock replay's totals for the statements, and the ledgers' monthly sums for the series,
+    // held for this company's connection.
+    StockTotalsMemory stockTotals_;
+    LedgerMonthSumsMemory monthSums_;
 };

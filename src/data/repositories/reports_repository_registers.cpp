@@ -366,41 +366,31 @@ std::vector<CostCentreSummaryRow> ReportsRepository::costCentreSummary() {
 
 std::vector<MonthlyIncomeExpenseRow> ReportsRepository::monthlyIncomeExpenseSummary() {
     const QDate now = clock_().toLocalTime().date();
-    const QDate thisMonth(now.year(), now.month(), 1);
-    // Seven local month starts: the six months shown and the end of the current one. Lines of a
-    // later month count nowhere.
-    std::vector<QDateTime> bounds;
-    for (int i = 5; i >= -1; --i) bounds.push_back(QDateTime(thisMonth.addMonths(-i), QTime(0, 0)));
-
-    // Each ledger counts by the nature of its own group; one without a group counts nowhere.
-    SqlParams incomeIds;
-    SqlParams expenseIds;
+    const QDate firstMonth = QDate(now.year(), now.month(), 1).addMonths(-5);
     std::vector<MonthlyIncomeExpenseRow> rows;
-    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) rows.push_back(MonthlyIncomeExpenseRow{bounds[i], 0, 0});
+    for (int i = 0; i < 6; ++i) rows.push_back(MonthlyIncomeExpenseRow{QDateTime(firstMonth.addMonths(i), QTime(0, 0)), 0, 0});
+
     db_.onWorker([&] {
+        // Each ledger counts by the nature of its own group as it is now; one without a group
+        // counts nowhere. Lines of a later month than the current one count nowhere either.
+        std::unordered_map<std::int64_t, bool> isIncome;
         db_.customSelectEach(QStringLiteral("SELECT l.id, g.nature_type FROM ledgers l JOIN ledger_groups g ON g.id = l.group_id "
                                             "WHERE g.nature_type IN (?, ?)"),
                              {enumName(LedgerNature::income), enumName(LedgerNature::expense)}, [&](const ResultRow& row) {
-                                 const bool isIncome = ColumnTraits<LedgerNature>::read(row.at(1)) == LedgerNature::income;
-                                 (isIncome ? incomeIds : expenseIds).push_back(row.at(0).integer());
+                                 isIncome.emplace(row.at(0).integer(), ColumnTraits<LedgerNature>::read(row.at(1)) == LedgerNature::income);
                              });
-        if (incomeIds.empty() && expenseIds.empty()) return;
-        // One plain sum a month over that month's vouchers, found through the date index: no
-        // grouping to sort, whatever the size of the year.
-        const QString sql = QStringLiteral("SELECT SUM(CASE WHEN e.ledger_id IN (%1) THEN e.amount_minor ELSE 0 END), "
-                                           "SUM(CASE WHEN e.ledger_id IN (%2) THEN e.amount_minor ELSE 0 END) "
-                                           "FROM vouchers v CROSS JOIN voucher_entries e ON e.voucher_id = v.id "
-                                           "WHERE v.status = ? AND v.voucher_date >= ? AND v.voucher_date < ?")
-                                .arg(incomeIds.empty() ? QStringLiteral("NULL") : placeholders(incomeIds.size()),
-                                     expenseIds.empty() ? QStringLiteral("NULL") : placeholders(expenseIds.size()));
+        if (isIncome.empty()) return;
+        const auto sums = monthSums_.sums(db_, firstMonth, int(rows.size()));
         for (std::size_t month = 0; month < rows.size(); ++month) {
-            SqlParams params = incomeIds;
-            params.insert(params.end(), expenseIds.begin(), expenseIds.end());
-            params.insert(params.end(), {kPosted, ColumnTraits<QDateTime>::write(bounds[month]), ColumnTraits<QDateTime>::write(bounds[month + 1])});
-            db_.customSelectEach(sql, params, [&](const ResultRow& row) {
-                rows[month].incomeMinor = -amountOf(row.at(0));
-                rows[month].expenseMinor = amountOf(row.at(1));
-            });
+            for (const auto& [ledgerId, sum] : sums[month]) {
+                const auto nature = isIncome.find(ledgerId);
+                if (nature == isIncome.end()) continue;
+                if (nature->second) {
+                    rows[month].incomeMinor -= sum;
+                } else {
+                    rows[month].expenseMinor += sum;
+                }
+            }
         }
     });
     return rows;
