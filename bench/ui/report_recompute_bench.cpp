@@ -21,6 +21,7 @@
 #include "features/reports/presentation/profit_and_loss_view.h"
 #include "features/reports/presentation/trial_balance_view.h"
 #include "support/in_memory_secure_store.h"
+#include "support/posting_book.h"
 #include "support/reports_company.h"
 #include "support/temp_folders.h"
 #include "support/test_ui_scope.h"
@@ -39,11 +40,9 @@ const QString kCopyName = QStringLiteral("company_7e5e0001");
 class StatementsOnBigBook {
 public:
     StatementsOnBigBook() {
-        ReportsCompany& source = ReportsCompany::instance();
-        const QString copy = QDir(temp_.folders().documents).filePath(kCopyName + QStringLiteral(".sqlite"));
         QDir().mkpath(temp_.folders().documents);
         // Postings go into a copy, so the shared file stays as the report benchmarks expect it.
-        source.db().customStatement(QStringLiteral("VACUUM INTO ?"), {copy});
+        reports_company::copyBigBook(QDir(temp_.folders().documents).filePath(kCopyName + QStringLiteral(".sqlite")));
         context_ = std::make_unique<AppContext>(temp_.folders(), std::make_unique<InMemorySecureStore>());
         const QDateTime first(QDate(2025, 1, 1), QTime(0, 0)), last(QDate(2025, 12, 31), QTime(0, 0));
         CreatedCompany created = context_->companies().createCompany(QStringLiteral("Bench"), QStringLiteral("SAR"),
@@ -51,14 +50,8 @@ public:
         std::shared_ptr<AppDatabase> books(AppDatabase::forFile(temp_.folders(), kCopyName).release());
         context_->activeCompany().setActive(created.companyId, QStringLiteral("Bench"), books, FiscalPeriod{first, last},
                                             created.fiscalYearId);
-        const auto first64 = [&](const char* sql) { return books->customSelect(QString::fromLatin1(sql)).front().at(0).integer(); };
-        owner_ = first64("SELECT id FROM operators ORDER BY id LIMIT 1");
-        currency_ = first64("SELECT id FROM currencies ORDER BY id LIMIT 1");
-        expense_ = first64("SELECT l.id FROM ledgers l JOIN ledger_groups g ON g.id = l.group_id WHERE g.name = 'Indirect expenses' "
-                           "ORDER BY l.id LIMIT 1");
-        cash_ = first64("SELECT l.id FROM ledgers l JOIN ledger_groups g ON g.id = l.group_id WHERE g.is_cash_or_bank = 1 "
-                        "ORDER BY l.id LIMIT 1");
-        context_->operatorSession().signIn(owner_);
+        parties_ = reports_company::journalPartiesOf(*books);
+        context_->operatorSession().signIn(parties_.owner);
 
         host_ = std::make_unique<TestUiScope>();
         host_->resize(1600, 900);
@@ -88,12 +81,9 @@ public:
                std::all_of(views_.begin(), views_.end(), [](ReportViewBase* v) { return v->isLoaded() && !v->isRecomputing(); });
     }
     void post() {
-        scope().vouchers().postVoucher(NewVoucher{
-            .voucherType = VoucherType::journal, .voucherNumber = QStringLiteral("BENCH-%1").arg(++posted_),
-            .voucherDate = QDateTime(QDate(2025, 6, 10), QTime(9, 0)),
-            .lines = {VoucherLineInput{.ledgerId = expense_, .amountMinor = 1000 + posted_, .currencyId = currency_},
-                      VoucherLineInput{.ledgerId = cash_, .amountMinor = -(1000 + posted_), .currencyId = currency_, .lineOrder = 1}},
-            .operatorId = owner_, .acknowledgeDuplicateWarning = true});
+        ++posted_;
+        scope().vouchers().postVoucher(reports_company::benchJournal(parties_, QStringLiteral("BENCH-%1").arg(posted_),
+                                                                     QDateTime(QDate(2025, 6, 10), QTime(9, 0)), 1000 + posted_));
     }
 
 private:
@@ -102,7 +92,7 @@ private:
     std::unique_ptr<TestUiScope> host_;
     std::vector<ReportViewBase*> views_;
     DayBookView* dayBook_ = nullptr;
-    std::int64_t owner_ = 0, currency_ = 0, expense_ = 0, cash_ = 0;
+    reports_company::JournalParties parties_;
     int posted_ = 0;
 };
 

@@ -6,7 +6,10 @@
 // KELVARO_BENCH_DATA (default: the system's temporary folder) for later runs.
 //
 // Each query is timed warm (repeated on one open connection) and cold (the first query of a new
-// connection), and its peak memory above the resident set before it is reported. Beside them, in
+// connection), and its peak memory above the resident set before it is reported. The statements
+// and the dashboard, which keep figures in memory between calls, are also timed after a posting:
+// a journal posted through the posting gate into a copy of the book, untimed, then the query, with
+// what is held in its steady state (the goal is 100 ms). Beside them, in
 // the same run, bare SQLite loops over the same file give the floors the figures are compared
 // with: one ledger's lines in date order, a full read of every line, the ledgers table, the stock
 // lines in date order and the newest vouchers.
@@ -17,6 +20,7 @@
 #include "core/platform/user_folders.h"
 #include "data/db/app_database.h"
 #include "support/measure.h"
+#include "support/posting_book.h"
 #include "support/raw_statement.h"
 #include "support/reports_company.h"
 
@@ -156,6 +160,24 @@ void runCold(benchmark::State& state, const Query& query, Floor floor) {
     reportCounters(state, totalMs / static_cast<double>(state.iterations()), floor, 0);
 }
 
+void runAfterPosting(benchmark::State& state, const Query& query, Floor floor) {
+    PostingCopy copy;
+    ReportsRepository reports(copy.db(), yearEnd);
+    query(reports);  // what the reports keep in memory, and the page cache, filled once
+    double totalMs = 0;
+    double worstMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        copy.postJournal();
+        state.ResumeTiming();
+        const double ms = millisecondsOf([&] { query(reports); });
+        totalMs += ms;
+        worstMs = std::max(worstMs, ms);
+    }
+    reportCounters(state, totalMs / static_cast<double>(state.iterations()), floor, 0);
+    state.counters["worst_ms"] = worstMs;
+}
+
 struct NamedQuery {
     const char* name;
     Floor floor;
@@ -230,6 +252,18 @@ const std::vector<NamedQuery>& queries() {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3);
+    }
+    for (const NamedQuery& named : queries()) {
+        const std::string name = named.name;
+        if (name != "profitAndLoss" && name != "balanceSheet" && name != "ratioAnalysis" && name != "monthlyIncomeExpenseSummary" &&
+            name != "dashboard") {
+            continue;
+        }
+        benchmark::RegisterBenchmark(("BM_Reports/" + name + "/afterPosting").c_str(),
+                                     [&named](benchmark::State& state) { runAfterPosting(state, named.query, named.floor); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(10);
     }
     return true;
 }();
