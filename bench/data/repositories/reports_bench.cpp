@@ -10,15 +10,22 @@
 // the same run, bare SQLite loops over the same file give the floors the figures are compared
 // with: one ledger's lines in date order, a full read of every line, the ledgers table, the stock
 // lines in date order and the newest vouchers.
+//
+// A report kept in memory between calls (the whole day book) measures nothing when called again
+// with no change, so it is also timed right after a posting: a journal posted through the posting
+// gate on a copy of the book before each call, the call alone timed.
 
 #include "data/insights/insights_engine.h"
 #include "data/repositories/reports_repository.h"
+#include "data/repositories/new_voucher.h"
+#include "data/repositories/voucher_repository.h"
 
 #include "core/platform/user_folders.h"
 #include "data/db/app_database.h"
 #include "support/measure.h"
 #include "support/raw_statement.h"
 #include "support/reports_company.h"
+#include "support/temp_folders.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -156,6 +163,64 @@ void runCold(benchmark::State& state, const Query& query, Floor floor) {
     reportCounters(state, totalMs / static_cast<double>(state.iterations()), floor, 0);
 }
 
+// A copy of the big book with the posting gate over it, so postings leave the shared file as the
+// other benchmarks expect it.
+class PostingCopy {
+public:
+    PostingCopy() {
+        QDir().mkpath(temp_.folders().documents);
+        const QString copy = QDir(temp_.folders().documents).filePath(QStringLiteral("company_da7b0001.sqlite"));
+        ReportsCompany::instance().db().customStatement(QStringLiteral("VACUUM INTO ?"), {copy});
+        db_ = AppDatabase::forFile(temp_.folders(), QStringLiteral("company_da7b0001"));
+        const auto first = [&](const char* sql) { return db_->customSelect(QString::fromLatin1(sql)).front().at(0).integer(); };
+        owner_ = first("SELECT id FROM operators ORDER BY id LIMIT 1");
+        currency_ = first("SELECT id FROM currencies ORDER BY id LIMIT 1");
+        expense_ = first("SELECT l.id FROM ledgers l JOIN ledger_groups g ON g.id = l.group_id WHERE g.name = 'Indirect expenses' "
+                         "ORDER BY l.id LIMIT 1");
+        cash_ = first("SELECT l.id FROM ledgers l JOIN ledger_groups g ON g.id = l.group_id WHERE g.is_cash_or_bank = 1 "
+                      "ORDER BY l.id LIMIT 1");
+        const FiscalPeriod year{QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QDateTime(QDate(2025, 12, 31), QTime(0, 0))};
+        gate_ = std::make_unique<VoucherRepository>(*db_, year, nullptr, yearEnd);
+    }
+    ~PostingCopy() {
+        gate_.reset();
+        db_->close();
+    }
+
+    AppDatabase& db() { return *db_; }
+    // A journal of the middle of the year, as the report views benchmark posts.
+    void post() {
+        ++posted_;
+        gate_->postVoucher(NewVoucher{
+            .voucherType = VoucherType::journal, .voucherNumber = QStringLiteral("DAYBOOK-%1").arg(posted_),
+            .voucherDate = QDateTime(QDate(2025, 6, 10), QTime(9, 0)),
+            .lines = {VoucherLineInput{.ledgerId = expense_, .amountMinor = 1000 + posted_, .currencyId = currency_},
+                      VoucherLineInput{.ledgerId = cash_, .amountMinor = -(1000 + posted_), .currencyId = currency_, .lineOrder = 1}},
+            .operatorId = owner_, .acknowledgeDuplicateWarning = true});
+    }
+
+private:
+    TempFolders temp_;
+    std::unique_ptr<AppDatabase> db_;
+    std::unique_ptr<VoucherRepository> gate_;
+    std::int64_t owner_ = 0, currency_ = 0, expense_ = 0, cash_ = 0;
+    int posted_ = 0;
+};
+
+void runAfterPosting(benchmark::State& state, const Query& query, Floor floor) {
+    PostingCopy copy;
+    ReportsRepository reports(copy.db(), yearEnd);
+    query(reports);  // what is kept in memory read once
+    double totalMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        copy.post();
+        state.ResumeTiming();
+        totalMs += millisecondsOf([&] { query(reports); });
+    }
+    reportCounters(state, totalMs / static_cast<double>(state.iterations()), floor, 0);
+}
+
 struct NamedQuery {
     const char* name;
     Floor floor;
@@ -230,6 +295,14 @@ const std::vector<NamedQuery>& queries() {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3);
+    }
+    for (const NamedQuery& named : queries()) {
+        if (std::string(named.name) != "dayBook") continue;
+        benchmark::RegisterBenchmark((std::string("BM_Reports/") + named.name + "/afterPosting").c_str(),
+                                     [&named](benchmark::State& state) { runAfterPosting(state, named.query, named.floor); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(10);
     }
     return true;
 }();

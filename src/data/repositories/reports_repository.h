@@ -7,6 +7,7 @@
 #include "data/repositories/stock_report_results.h"
 #include "data/db/tables/voucher_entries_table.h"
 #include "data/db/tables/vouchers_table.h"
+#include "data/repositories/day_book_memory.h"
 
 #include <cstdint>
 #include <optional>
@@ -79,10 +80,16 @@ private:
     // The posted vouchers (of one type when given), newest first, with their debit totals.
     std::vector<DayBookEntry> vouchersWithTotals(std::optional<VoucherType> type, std::optional<std::int64_t> limit,
                                                  std::int64_t offset);
-    // Adds to each entry the positive lines of its voucher, from one pass over every line.
-    void addAllLineTotals(std::vector<DayBookEntry>& entries, std::vector<bool>& hasLines);
     std::vector<VoucherMatch> pendingRequests(std::optional<VoucherType> type);
 
     AppDatabase& db_;
     Clock clock_;
+
+public:
+    // What the whole day book has read so far, for checks that a posting is followed without
+    // reading everything again.
+    const DayBookMemory::Reads& dayBookReads() const { return dayBookMemory_.reads(); }
+
+private:
+    DayBookMemory dayBookMemory_;
 };
