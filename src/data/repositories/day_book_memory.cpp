@@ -17,6 +17,17 @@ constexpr QByteArrayView kPosted("posted");
 
 BigInt amountOf(const SqlValue& value) { return value.isNull() ? BigInt(0) : ColumnTraits<BigInt>::read(value); }
 
+std::int64_t highestId(AppDatabase& db, const char* table) {
+    std::optional<std::int64_t> counted;
+    db.customSelectEachInPlace(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table},
+                               [&counted](const RowCursor& row) { counted = row.integer(0); });
+    if (counted) return *counted;
+    std::int64_t highest = 0;
+    db.customSelectEachInPlace(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM %1").arg(QLatin1String(table)), {},
+                               [&highest](const RowCursor& row) { highest = row.integer(0); });
+    return highest;
+}
+
 }  // namespace
 
 std::int64_t DayBookRowReader::secondsOf(const RowCursor& row) { return ColumnTraits<std::int64_t>::read(row.value(3)); }
@@ -36,7 +47,13 @@ DayBookEntry DayBookRowReader::read(const RowCursor& row) {
     entry.voucherId = row.integer(0);
     entry.voucherType = typeOf(row);
     entry.voucherNumber = QString::fromUtf8(row.utf8(2));
-    entry.voucherDate = dates_.at(secondsOf(row));
+    // Rows read in date order repeat a date side by side: each run of one date is made once.
+    const std::int64_t seconds = secondsOf(row);
+    if (!lastDate_ || lastSeconds_ != seconds) {
+        lastDate_ = dateTimeFromUnixSeconds(seconds);
+        lastSeconds_ = seconds;
+    }
+    entry.voucherDate = *lastDate_;
     if (!row.isNull(4)) entry.narration = QString::fromUtf8(row.utf8(4));
     return entry;
 }
@@ -99,10 +116,11 @@ void DayBookMemory::readBroughtForward(AppDatabase& db) {
 void DayBookMemory::readWhole(AppDatabase& db) {
     held_.clear();
     ++reads_.whole;
-    // The highest ids seen, drafts included: whatever is written after them is found past them.
-    db.customSelectEachInPlace(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM vouchers"), {},
-                               [this](const RowCursor& row) { lastVoucherId_ = row.integer(0); });
-    lastEntryId_ = 0;
+    // The highest ids given so far, drafts included: whatever is written after them is found past
+    // them. The tables count their ids in SQLite's sequence table; a table without a count there
+    // is asked for its highest id.
+    lastVoucherId_ = highestId(db, "vouchers");
+    lastEntryId_ = highestId(db, "voucher_entries");
     readBroughtForward(db);
     DayBookRowReader reader;
     std::int64_t highest = 0;
@@ -135,12 +153,11 @@ void DayBookMemory::readWhole(AppDatabase& db) {
         return found == indexById.end() ? nullptr : &held_[std::size_t(found->second)];
     };
     // Summed by the database in one ordered pass over the lines' voucher index, which holds the
-    // amounts and the lines' ids: one row a voucher comes back instead of one a line.
-    db.customSelectEachInPlace(QStringLiteral("SELECT voucher_id, SUM(amount_minor) FILTER (WHERE amount_minor > 0), MAX(id) "
+    // amounts: one row a voucher comes back instead of one a line.
+    db.customSelectEachInPlace(QStringLiteral("SELECT voucher_id, SUM(amount_minor) FILTER (WHERE amount_minor > 0) "
                                               "FROM voucher_entries GROUP BY voucher_id"),
                                {}, [&](const RowCursor& row) {
                                    ++reads_.rows;
-                                   lastEntryId_ = std::max(lastEntryId_, row.integer(2));
                                    Held* held = heldAt(row.integer(0));
                                    if (!held) return;  // a draft or a cancelled voucher
                                    held->hasLines = true;

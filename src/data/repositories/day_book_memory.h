@@ -1,11 +1,14 @@
 #pragma once
 
 #include "data/db/enums.h"
-#include "data/db/sql/positional_row_reader.h"
+#include "data/db/sql/column_types.h"
 #include "data/db/sql/read_stamp.h"
 #include "data/repositories/register_results.h"
 
+#include <QDateTime>
+
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -13,7 +16,8 @@ class AppDatabase;
 class RowCursor;
 
 // Reads the leading columns of a voucher listing (id, voucher type, number, date, narration) in
-// place, making each distinct date and each voucher type once per read.
+// place. Turning stored seconds into local time is the dearest part of a row: a date repeated on
+// the rows that follow is made once.
 class DayBookRowReader {
 public:
     DayBookEntry read(const RowCursor& row);
@@ -23,7 +27,8 @@ public:
 private:
     VoucherType typeOf(const RowCursor& row);
 
-    DateTimeReuse dates_;
+    std::optional<QDateTime> lastDate_;
+    std::int64_t lastSeconds_ = 0;
 };
 
 // Every posted voucher of the file with its total, newest first, kept between calls so that a
