@@ -207,6 +207,12 @@ void DayBookMemory::readNew(AppDatabase& db) {
         return a.seconds != b.seconds ? a.seconds > b.seconds : a.entry.voucherId > b.entry.voucherId;
     };
     std::sort(added.begin(), added.end(), before);
+    // A posting or a few: each put in its place, moving only what follows it.
+    constexpr std::size_t kFewAdded = 16;
+    if (added.size() <= kFewAdded) {
+        for (Held& held : added) held_.insert(std::upper_bound(held_.begin(), held_.end(), held, before), std::move(held));
+        return;
+    }
     std::vector<Held> merged;
     merged.reserve(held_.size() + added.size());
     std::merge(std::make_move_iterator(held_.begin()), std::make_move_iterator(held_.end()), std::make_move_iterator(added.begin()),

@@ -88,6 +88,16 @@ TEST_F(DayBookMemoryTest, TheRememberedDayBookStaysAFreshReadThroughEveryKindOfW
                                 {bare, books.bank, -2500});
          },
          true},
+        {"twenty vouchers written at once, spread over the year",
+         [&] {
+             db.transaction([&] {
+                 for (int i = 0; i < 20; ++i) {
+                     books.rawVoucher(VoucherType::journal, QStringLiteral("M-%1").arg(i), BooksFixture::day((i * 37) % 190, 8 + i % 2),
+                                      {{books.cash, 10 + i}, {books.sales, -(10 + i)}});
+                 }
+             });
+         },
+         false},
         {"a voucher with only a credit line",
          [&] { books.rawVoucher(VoucherType::journal, QStringLiteral("N-1"), BooksFixture::day(7), {{books.cash, -3}}); }, false},
         {"lines added later to the voucher without lines",
