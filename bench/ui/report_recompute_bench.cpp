@@ -21,6 +21,7 @@
 #include "features/reports/presentation/drill_list.h"
 #include "features/reports/presentation/profit_and_loss_view.h"
 #include "features/reports/presentation/trial_balance_view.h"
+#include "support/big_book_journal.h"
 #include "support/in_memory_secure_store.h"
 #include "support/reports_company.h"
 #include "support/temp_folders.h"
@@ -56,14 +57,8 @@ public:
         std::shared_ptr<AppDatabase> books(AppDatabase::forFile(temp_.folders(), kCopyName).release());
         context_->activeCompany().setActive(created.companyId, QStringLiteral("Bench"), books, FiscalPeriod{first, last},
                                             created.fiscalYearId);
-        const auto first64 = [&](const char* sql) { return books->customSelect(QString::fromLatin1(sql)).front().at(0).integer(); };
-        owner_ = first64("SELECT id FROM operators ORDER BY id LIMIT 1");
-        currency_ = first64("SELECT id FROM currencies ORDER BY id LIMIT 1");
-        expense_ = first64("SELECT l.id FROM ledgers l JOIN ledger_groups g ON g.id = l.group_id WHERE g.name = 'Indirect expenses' "
-                           "ORDER BY l.id LIMIT 1");
-        cash_ = first64("SELECT l.id FROM ledgers l JOIN ledger_groups g ON g.id = l.group_id WHERE g.is_cash_or_bank = 1 "
-                        "ORDER BY l.id LIMIT 1");
-        context_->operatorSession().signIn(owner_);
+        journal_ = std::make_unique<BigBookJournal>(*books);
+        context_->operatorSession().signIn(journal_->owner());
 
         host_ = std::make_unique<TestUiScope>();
         host_->resize(1600, 900);
@@ -92,14 +87,7 @@ public:
         return dayBook_->isLoaded() &&
                std::all_of(views_.begin(), views_.end(), [](ReportViewBase* v) { return v->isLoaded() && !v->isRecomputing(); });
     }
-    void post() {
-        scope().vouchers().postVoucher(NewVoucher{
-            .voucherType = VoucherType::journal, .voucherNumber = QStringLiteral("BENCH-%1").arg(++posted_),
-            .voucherDate = QDateTime(QDate(2025, 6, 10), QTime(9, 0)),
-            .lines = {VoucherLineInput{.ledgerId = expense_, .amountMinor = 1000 + posted_, .currencyId = currency_},
-                      VoucherLineInput{.ledgerId = cash_, .amountMinor = -(1000 + posted_), .currencyId = currency_, .lineOrder = 1}},
-            .operatorId = owner_, .acknowledgeDuplicateWarning = true});
-    }
+    void post() { scope().vouchers().postVoucher(journal_->next(QStringLiteral("BENCH"))); }
 
 private:
     TempFolders temp_;
@@ -107,8 +95,7 @@ private:
     std::unique_ptr<TestUiScope> host_;
     std::vector<ReportViewBase*> views_;
     DayBookView* dayBook_ = nullptr;
-    std::int64_t owner_ = 0, currency_ = 0, expense_ = 0, cash_ = 0;
-    int posted_ = 0;
+    std::unique_ptr<BigBookJournal> journal_;
 };
 
 // The median time of `job` run right after a posting, before the views hear of it; the views

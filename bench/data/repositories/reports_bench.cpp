@@ -17,11 +17,11 @@
 
 #include "data/insights/insights_engine.h"
 #include "data/repositories/reports_repository.h"
-#include "data/repositories/new_voucher.h"
 #include "data/repositories/voucher_repository.h"
 
 #include "core/platform/user_folders.h"
 #include "data/db/app_database.h"
+#include "support/big_book_journal.h"
 #include "support/measure.h"
 #include "support/raw_statement.h"
 #include "support/reports_company.h"
@@ -172,13 +172,7 @@ public:
         const QString copy = QDir(temp_.folders().documents).filePath(QStringLiteral("company_da7b0001.sqlite"));
         ReportsCompany::instance().db().customStatement(QStringLiteral("VACUUM INTO ?"), {copy});
         db_ = AppDatabase::forFile(temp_.folders(), QStringLiteral("company_da7b0001"));
-        const auto first = [&](const char* sql) { return db_->customSelect(QString::fromLatin1(sql)).front().at(0).integer(); };
-        owner_ = first("SELECT id FROM operators ORDER BY id LIMIT 1");
-        currency_ = first("SELECT id FROM currencies ORDER BY id LIMIT 1");
-        expense_ = first("SELECT l.id FROM ledgers l JOIN ledger_groups g ON g.id = l.group_id WHERE g.name = 'Indirect expenses' "
-                         "ORDER BY l.id LIMIT 1");
-        cash_ = first("SELECT l.id FROM ledgers l JOIN ledger_groups g ON g.id = l.group_id WHERE g.is_cash_or_bank = 1 "
-                      "ORDER BY l.id LIMIT 1");
+        journal_ = std::make_unique<BigBookJournal>(*db_);
         const FiscalPeriod year{QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QDateTime(QDate(2025, 12, 31), QTime(0, 0))};
         gate_ = std::make_unique<VoucherRepository>(*db_, year, nullptr, yearEnd);
     }
@@ -188,23 +182,13 @@ public:
     }
 
     AppDatabase& db() { return *db_; }
-    // A journal of the middle of the year, as the report views benchmark posts.
-    void post() {
-        ++posted_;
-        gate_->postVoucher(NewVoucher{
-            .voucherType = VoucherType::journal, .voucherNumber = QStringLiteral("DAYBOOK-%1").arg(posted_),
-            .voucherDate = QDateTime(QDate(2025, 6, 10), QTime(9, 0)),
-            .lines = {VoucherLineInput{.ledgerId = expense_, .amountMinor = 1000 + posted_, .currencyId = currency_},
-                      VoucherLineInput{.ledgerId = cash_, .amountMinor = -(1000 + posted_), .currencyId = currency_, .lineOrder = 1}},
-            .operatorId = owner_, .acknowledgeDuplicateWarning = true});
-    }
+    void post() { gate_->postVoucher(journal_->next(QStringLiteral("DAYBOOK"))); }
 
 private:
     TempFolders temp_;
     std::unique_ptr<AppDatabase> db_;
+    std::unique_ptr<BigBookJournal> journal_;
     std::unique_ptr<VoucherRepository> gate_;
-    std::int64_t owner_ = 0, currency_ = 0, expense_ = 0, cash_ = 0;
-    int posted_ = 0;
 };
 
 void runAfterPosting(benchmark::State& state, const Query& query, Floor floor) {
