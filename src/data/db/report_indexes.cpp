@@ -40,8 +40,15 @@ const SchemaEntity& eInvoiceStatus() {
     return entity;
 }
 
+const SchemaEntity& vatLines() {
+    static const SchemaEntity entity =
+        index(QStringLiteral("idx_voucher_entries_vat_lines"), QStringLiteral("voucher_entries"),
+              QStringLiteral("voucher_id, ledger_id, amount_minor, vat_role, vat_treatment, vat_rate_percent"));
+    return entity;
+}
+
 const std::vector<SchemaEntity>& all() {
-    static const std::vector<SchemaEntity> entities = {voucherLines(), ledgerLines(), eInvoiceStatus()};
+    static const std::vector<SchemaEntity> entities = {voucherLines(), ledgerLines(), eInvoiceStatus(), vatLines()};
     return entities;
 }
 

@@ -18,6 +18,9 @@ const SchemaEntity& ledgerLines();
 // Each voucher's e-invoices by status: whether a voucher still needs an e-invoice is answered
 // without reading the stored documents, which fill most of those rows.
 const SchemaEntity& eInvoiceStatus();
+// The lines in voucher order with their ledger, amount and VAT detail: the VAT return reads a
+// period's lines, of every voucher type, from it alone.
+const SchemaEntity& vatLines();
 // All of them, in creation order.
 const std::vector<SchemaEntity>& all();
 

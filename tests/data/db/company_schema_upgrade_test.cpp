@@ -428,6 +428,9 @@ TEST(CompanySchemaUpgradeTest, ACurrentFileWithoutTheReportIndexesGainsThemAndNo
               "CREATE INDEX idx_voucher_entries_ledger_lines ON voucher_entries (ledger_id, vat_role, voucher_id, amount_minor)");
     EXPECT_EQ(report_indexes::all().at(2).sql,
               "CREATE INDEX idx_zatca_invoices_voucher_status ON zatca_invoices (voucher_id, clearance_status)");
+    EXPECT_EQ(report_indexes::all().at(3).sql,
+              "CREATE INDEX idx_voucher_entries_vat_lines ON voucher_entries "
+              "(voucher_id, ledger_id, amount_minor, vat_role, vat_treatment, vat_rate_percent)");
 
     // A later opening finds them and writes nothing.
     const QByteArray settled = fileDigest(company.filePath());

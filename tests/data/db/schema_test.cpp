@@ -131,6 +131,9 @@ TEST_F(SchemaTest, TriggerAndIndexTextsAreStoredExactlyAsWritten) {
          "CREATE INDEX idx_voucher_entries_ledger_lines ON voucher_entries (ledger_id, vat_role, voucher_id, amount_minor)"},
         {"idx_zatca_invoices_voucher_status",
          "CREATE INDEX idx_zatca_invoices_voucher_status ON zatca_invoices (voucher_id, clearance_status)"},
+        {"idx_voucher_entries_vat_lines",
+         "CREATE INDEX idx_voucher_entries_vat_lines ON voucher_entries "
+         "(voucher_id, ledger_id, amount_minor, vat_role, vat_treatment, vat_rate_percent)"},
     };
     for (const auto& [name, sql] : reportIndexes) {
         EXPECT_EQ(stored[name], sql) << name.toStdString();

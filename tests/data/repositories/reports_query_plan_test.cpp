@@ -84,22 +84,29 @@ TEST(ReportsQueryPlanTest, ReportsReadTheLinesOnlyFromTheIndexesThatHoldThem) {
     }
 }
 
-// Which ledgers carry VAT is one look into each ledger's lines, not a pass over every line of the
-// book for each return.
-TEST(ReportsQueryPlanTest, TheVatReturnFindsTheVatLedgersWithoutReadingEveryLine) {
+// The VAT return reads a period's lines from the lines' VAT index alone, and which ledgers carry
+// VAT is one look into each ledger's lines, not a pass over every line of the book.
+TEST(ReportsQueryPlanTest, TheVatReturnReadsLinesOnlyFromIndexesAndFindsTheVatLedgersWithoutReadingEveryLine) {
     BooksFixture books;
     books.company().reopen();
     VatReturnRepository(books.db()).vatReturn(VatPeriod::month(2025, 1));
-    bool seen = false;
+    bool ledgersSeen = false;
+    bool linesSeen = false;
     for (const auto& [sql, plan] : linePlans(books.db())) {
-        if (!sql.contains(QStringLiteral("vat_role = ?)"))) continue;
-        seen = true;
         const std::string shown = (sql + QStringLiteral("\n") + plan).toStdString();
-        EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH x USING COVERING INDEX ") + report_indexes::ledgerLines().name +
-                                  QStringLiteral(" (ledger_id=? AND vat_role=?)")))
+        EXPECT_FALSE(plan.contains(QRegularExpression(QStringLiteral("SCAN (x|e|voucher_entries)$"), QRegularExpression::MultilineOption)))
             << shown;
-        EXPECT_FALSE(plan.contains(QRegularExpression(QStringLiteral("SCAN (x|voucher_entries)$"), QRegularExpression::MultilineOption)))
-            << shown;
+        EXPECT_FALSE(plan.contains(QStringLiteral("USING INDEX idx_voucher_entries"))) << "a line's row fetched:\n" << shown;
+        if (sql.contains(QStringLiteral("vat_role = ?)"))) {
+            ledgersSeen = true;
+            EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH x USING COVERING INDEX ") + report_indexes::ledgerLines().name +
+                                      QStringLiteral(" (ledger_id=? AND vat_role=?)")))
+                << shown;
+        } else {
+            linesSeen = true;
+            EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH e USING COVERING INDEX ") + report_indexes::vatLines().name)) << shown;
+        }
     }
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(ledgersSeen);
+    EXPECT_TRUE(linesSeen);
 }

@@ -71,13 +71,8 @@ void SqliteConnection::open(const QString& path) {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_update_hook(db_, &SqliteConnection::onUpdate, this);
     // A DELETE without WHERE would otherwise empty the table at once and bypass the update hook,
-    // hiding the write from everything that follows the file's changes. Ignoring the DELETE
-    // authorisation makes SQLite remove such rows one by one, each seen by the hook.
-    sqlite3_set_authorizer(
-        db_, [](void*, int action, const char*, const char*, const char*, const char*) {
-            return action == SQLITE_DELETE ? SQLITE_IGNORE : SQLITE_OK;
-        },
-        nullptr);
+    // hiding the write from everything that follows the file's changes.
+    sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
 }
 
 void SqliteConnection::close() {
@@ -288,6 +283,29 @@ bool SqliteConnection::holdsWriteLock() const { return sqlite3_txn_state(db_, "m
 std::int64_t SqliteConnection::dataVersion() {
     const auto rows = query(QStringLiteral("PRAGMA data_version;"));
     return rows.empty() ? 0 : rows.front().at(0).integer();
+}
+
+int SqliteConnection::authorize(void* self, int action, const char* name, const char*, const char* database, const char*) {
+    auto* connection = static_cast<SqliteConnection*>(self);
+    // Ignoring a DELETE's authorisation makes SQLite remove the rows one by one, each seen by the
+    // update hook. A DROP asks about deleting the dropped table's rows right after the DROP
+    // itself, and there ignoring would skip the DROP: that one question is allowed. SQLite's own
+    // tables and the lookup aids outside the main file, which nothing follows, are left alone.
+    const bool dropped = connection->droppingTable_ && name && connection->dropped_ == name;
+    connection->droppingTable_ = false;
+    switch (action) {
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_TEMP_VIEW:
+        connection->droppingTable_ = name != nullptr;
+        connection->dropped_ = name ? name : "";
+        return SQLITE_OK;
+    case SQLITE_DELETE:
+        return name && !dropped && qstrncmp(name, "sqlite_", 7) != 0 && qstrcmp(database, "main") == 0 ? SQLITE_IGNORE : SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
 }
 
 void SqliteConnection::onUpdate(void* self, int operation, const char* database, const char* table, long long) {

@@ -87,6 +87,7 @@ private:
     void bind(sqlite3_stmt* stmt, const SqlParams& params);
     [[noreturn]] void fail(int code) const;
     static void onUpdate(void* self, int op, const char* database, const char* table, long long rowid);
+    static int authorize(void* self, int action, const char* name, const char* detail, const char* database, const char* trigger);
 
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
@@ -100,5 +101,8 @@ private:
     std::unordered_map<std::string, std::uint64_t> writtenAt_;
     std::unordered_map<std::string, std::uint64_t> changedAt_;
     std::unique_ptr<Cost> cost_;
+    // The table a DROP being prepared names, for the question that follows it.
+    bool droppingTable_ = false;
+    std::string dropped_;
     std::chrono::steady_clock::time_point transactionStart_;
 };

@@ -3,9 +3,10 @@
 #include "data/db/app_database.h"
 #include "data/repositories/vat_return/percent_of.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <span>
-#include <unordered_map>
 
 namespace {
 
@@ -52,6 +53,18 @@ struct PeriodVoucher {
     bool detailRecorded;
 };
 
+// A stored name read in place; an unknown one is refused as the general reader refuses it.
+template <StoredEnum E>
+std::optional<E> storedEnum(const RowCursor& row, int column) {
+    if (row.isNull(column)) return std::nullopt;
+    const QByteArrayView text = row.utf8(column);
+    const auto& names = EnumTraits<E>::names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (text == QByteArrayView(names[i].data(), static_cast<qsizetype>(names[i].size()))) return static_cast<E>(i);
+    }
+    return ColumnTraits<std::optional<E>>::read(row.value(column));
+}
+
 int signOf(const BigInt& value) { return value > 0 ? 1 : value < 0 ? -1 : 0; }
 
 using Group = std::pair<std::optional<VatTreatment>, std::optional<double>>;
@@ -59,7 +72,8 @@ using Group = std::pair<std::optional<VatTreatment>, std::optional<double>>;
 }  // namespace
 
 std::optional<VatReviewReason> VatReturnRepository::detailProblem(std::span<const VoucherEntry> entries) {
-    std::vector<const VoucherEntry*> taxable;
+    // A voucher has a handful of lines: kept on the stack, as a return checks every voucher of its period.
+    boost::container::small_vector<const VoucherEntry*, 16> taxable;
     BigInt taxableSum = 0;
     for (const auto& entry : entries) {
         if (entry.vatRole == VatLineRole::taxable) {
@@ -74,7 +88,7 @@ std::optional<VatReviewReason> VatReturnRepository::detailProblem(std::span<cons
             if (!entry.vatRole && signOf(entry.amountMinor) == s) return VatReviewReason::linesWithoutTreatment;
         }
     }
-    std::vector<std::pair<Group, BigInt>> posted;
+    boost::container::small_vector<std::pair<Group, BigInt>, 4> posted;
     for (const auto& entry : entries) {
         if (entry.vatRole != VatLineRole::vat) continue;
         const Group group{entry.vatTreatment, entry.vatRatePercent};
@@ -82,7 +96,7 @@ std::optional<VatReviewReason> VatReturnRepository::detailProblem(std::span<cons
         if (it == posted.end()) posted.emplace_back(group, entry.amountMinor);
         else it->second += entry.amountMinor;
     }
-    std::vector<Group> groups;
+    boost::container::small_vector<Group, 4> groups;
     for (const auto* entry : taxable) {
         const Group group{entry->vatTreatment, entry->vatRatePercent};
         if (std::find(groups.begin(), groups.end(), group) == groups.end()) groups.push_back(group);
@@ -110,54 +124,64 @@ VatReturnResult VatReturnRepository::vatReturn(const VatPeriod& period) {
     return db_.onWorker([&] {
         const SqlParams params = periodParams(period);
         std::vector<PeriodVoucher> vouchers;
-        bool anyDetail = false;
-        db_.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_number, v.voucher_date, v.vat_detail_recorded "
-                                            "FROM vouchers v WHERE %1 AND %2 ORDER BY v.voucher_date, v.id")
-                                 .arg(kInPeriod, kReturnTypes),
-                             params, [&](const ResultRow& row) {
-                                 // The date stays in seconds: only a voucher listed for review needs its calendar day.
-                                 vouchers.push_back({row.at(0).integer(), ColumnTraits<VoucherType>::read(row.at(1)), row.at(2).text(),
-                                                     row.at(3).integer(), ColumnTraits<bool>::read(row.at(4))});
-                                 anyDetail = anyDetail || vouchers.back().detailRecorded;
-                             });
+        db_.customSelectEachInPlace(QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_number, v.voucher_date, v.vat_detail_recorded "
+                                                   "FROM vouchers v WHERE %1 AND %2 ORDER BY v.voucher_date, v.id")
+                                        .arg(kInPeriod, kReturnTypes),
+                                    params, [&](const RowCursor& row) {
+                                        // The date stays in seconds: only a voucher listed for review needs its calendar day.
+                                        vouchers.push_back({row.integer(0), *storedEnum<VoucherType>(row, 1),
+                                                            QString::fromUtf8(row.utf8(2)), row.integer(3), row.integer(4) != 0});
+                                    });
+        const std::vector<std::int64_t> vatLedgers = vatLedgerIds();
 
-        // The entries of the vouchers with VAT detail, one run per voucher in one vector. They
-        // arrive by voucher and id as the voucher index holds them; each run is then put in line
-        // order here, which spares the database a sort of the whole period.
-        std::vector<VoucherEntry> entries;
-        std::vector<std::pair<std::int64_t, std::size_t>> runs;  // voucher id, first entry
-        if (anyDetail) {
-            db_.customSelectEach(
-                QStringLiteral("SELECT voucher_id, ledger_id, amount_minor, vat_role, vat_treatment, vat_rate_percent, line_order, id "
-                               "FROM voucher_entries WHERE voucher_id IN (SELECT v.id FROM vouchers v WHERE %1 AND %2 "
-                               "AND v.vat_detail_recorded = 1) ORDER BY voucher_id, id")
-                    .arg(kInPeriod, kReturnTypes),
-                params, [&](const ResultRow& row) {
-                    VoucherEntry& entry = entries.emplace_back();
-                    entry.voucherId = row.at(0).integer();
-                    entry.ledgerId = row.at(1).integer();
-                    entry.amountMinor = ColumnTraits<BigInt>::read(row.at(2));
-                    entry.vatRole = ColumnTraits<std::optional<VatLineRole>>::read(row.at(3));
-                    entry.vatTreatment = ColumnTraits<std::optional<VatTreatment>>::read(row.at(4));
-                    entry.vatRatePercent = ColumnTraits<std::optional<double>>::read(row.at(5));
-                    entry.lineOrder = row.at(6).integer();
-                    entry.id = row.at(7).integer();
-                    if (runs.empty() || runs.back().first != entry.voucherId) runs.emplace_back(entry.voucherId, entries.size() - 1);
-                });
-        }
-        std::unordered_map<std::int64_t, std::span<const VoucherEntry>> entriesOf;
-        entriesOf.reserve(runs.size());
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            const std::size_t first = runs[r].second;
-            const std::size_t end = r + 1 < runs.size() ? runs[r + 1].second : entries.size();
-            std::stable_sort(entries.begin() + std::ptrdiff_t(first), entries.begin() + std::ptrdiff_t(end),
-                             [](const VoucherEntry& a, const VoucherEntry& b) { return a.lineOrder < b.lineOrder; });
-            entriesOf.emplace(runs[r].first, std::span<const VoucherEntry>(entries.data() + first, end - first));
-        }
+        // Every line of the period in one pass, read from the lines' VAT index without visiting
+        // their rows: the VAT ledgers' movement counts every voucher type, and the lines of the
+        // return's own vouchers are kept, one run per voucher. Lines arrive voucher by voucher in
+        // the order the return's vouchers were read in, so one walk along those finds each line's
+        // voucher; the order of lines within a voucher changes no figure.
+        std::vector<VoucherEntry> lines;
+        lines.reserve(vouchers.size() * 4);
+        std::vector<std::pair<std::size_t, std::size_t>> runOf(vouchers.size(), {0, 0});  // first line, end
+        BigInt movement = 0;
+        std::int64_t current = 0;
+        std::size_t next = 0;  // the first of the return's vouchers not yet reached
+        std::optional<std::size_t> keptVoucher;
+        db_.customSelectEachInPlace(
+            QStringLiteral("SELECT v.id, v.voucher_date, e.ledger_id, e.amount_minor, e.vat_role, e.vat_treatment, e.vat_rate_percent "
+                           "FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id WHERE %1 ORDER BY v.voucher_date, v.id")
+                .arg(kInPeriod),
+            params, [&](const RowCursor& row) {
+                const std::int64_t voucherId = row.integer(0);
+                if (voucherId != current) {  // ids start at 1
+                    current = voucherId;
+                    const std::pair<std::int64_t, std::int64_t> key{row.integer(1), voucherId};
+                    while (next < vouchers.size() && std::pair{vouchers[next].dateSeconds, vouchers[next].id} < key) ++next;
+                    keptVoucher.reset();
+                    if (next < vouchers.size() && vouchers[next].id == voucherId && vouchers[next].detailRecorded) {
+                        keptVoucher = next;
+                        runOf[next] = {lines.size(), lines.size()};
+                    }
+                }
+                const std::int64_t ledgerId = row.integer(2);
+                const bool vatLedger = std::binary_search(vatLedgers.begin(), vatLedgers.end(), ledgerId);
+                if (!keptVoucher && !vatLedger) return;
+                BigInt amount = ColumnTraits<BigInt>::read(row.value(3));
+                if (vatLedger) movement -= amount;
+                if (!keptVoucher) return;
+                VoucherEntry& entry = lines.emplace_back();
+                entry.voucherId = voucherId;
+                entry.ledgerId = ledgerId;
+                entry.amountMinor = std::move(amount);
+                entry.vatRole = storedEnum<VatLineRole>(row, 4);
+                entry.vatTreatment = storedEnum<VatTreatment>(row, 5);
+                if (!row.isNull(6)) entry.vatRatePercent = row.real(6);
+                runOf[*keptVoucher].second = lines.size();
+            });
 
         VatReturnResult result{period, {}, {}};
         for (const VatReturnField field : kVatReturnFields) result.lines[static_cast<std::size_t>(field)].field = field;
-        for (const PeriodVoucher& voucher : vouchers) {
+        for (std::size_t v = 0; v < vouchers.size(); ++v) {
+            const PeriodVoucher& voucher = vouchers[v];
             const auto review = [&](VatReviewReason reason) {
                 result.reviewItems.push_back({voucher.id, voucher.number, voucher.type,
                                               ColumnTraits<QDateTime>::read(SqlValue(voucher.dateSeconds)).date(), reason});
@@ -167,9 +191,8 @@ VatReturnResult VatReturnRepository::vatReturn(const VatPeriod& period) {
                 continue;
             }
             const bool sales = voucher.type == VoucherType::sales || voucher.type == VoucherType::creditNote;
-            const auto found = entriesOf.find(voucher.id);
-            const std::span<const VoucherEntry> lines = found == entriesOf.end() ? std::span<const VoucherEntry>() : found->second;
-            const bool misplaced = std::any_of(lines.begin(), lines.end(), [&](const VoucherEntry& e) {
+            const std::span<const VoucherEntry> voucherLines(lines.data() + runOf[v].first, runOf[v].second - runOf[v].first);
+            const bool misplaced = std::any_of(voucherLines.begin(), voucherLines.end(), [&](const VoucherEntry& e) {
                 return e.vatRole && e.vatTreatment && *e.vatTreatment != VatTreatment::outOfScope &&
                        !boxFor(sales, *e.vatTreatment);
             });
@@ -177,12 +200,12 @@ VatReturnResult VatReturnRepository::vatReturn(const VatPeriod& period) {
                 review(sales ? VatReviewReason::treatmentNotValidForSales : VatReviewReason::treatmentNotValidForPurchases);
                 continue;
             }
-            if (const auto problem = detailProblem(lines)) {
+            if (const auto problem = detailProblem(voucherLines)) {
                 review(*problem);
                 continue;
             }
             const bool note = voucher.type == VoucherType::creditNote || voucher.type == VoucherType::debitNote;
-            for (const VoucherEntry& e : lines) {
+            for (const VoucherEntry& e : voucherLines) {
                 if (!e.vatRole || !e.vatTreatment) continue;
                 // Sales show credits as positive amounts, purchases show debits.
                 const BigInt signedAmount = sales ? BigInt(-e.amountMinor) : e.amountMinor;
@@ -204,26 +227,19 @@ VatReturnResult VatReturnRepository::vatReturn(const VatPeriod& period) {
                 }
             }
         }
-        result.vatLedgerMovementMinor = vatLedgerMovement(period);
+        result.vatLedgerMovementMinor = std::move(movement);
         return result;
     });
 }
 
-BigInt VatReturnRepository::vatLedgerMovement(const VatPeriod& period) {
+std::vector<std::int64_t> VatReturnRepository::vatLedgerIds() {
     // The VAT ledgers: those some ledger names as its tax ledger, and those that carry a VAT line
     // on any voucher. Every voucher type counts: a journal to a VAT ledger moves it too. Whether a
     // ledger carries a VAT line is one look into the lines' ledger index, not a pass over all lines.
-    const auto rows = db_.customSelect(
-        QStringLiteral("SELECT SUM(e.amount_minor) FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
-                       "WHERE %1 AND e.ledger_id IN (SELECT tax_ledger_id FROM ledgers WHERE tax_ledger_id IS NOT NULL "
-                       "UNION SELECT l.id FROM ledgers l WHERE EXISTS "
-                       "(SELECT 1 FROM voucher_entries x WHERE x.ledger_id = l.id AND x.vat_role = ?))")
-            .arg(kInPeriod),
-        [&] {
-            SqlParams params = periodParams(period);
-            params.push_back(enumName(VatLineRole::vat));
-            return params;
-        }());
-    if (rows.empty() || rows.front().at(0).isNull()) return 0;
-    return -ColumnTraits<BigInt>::read(rows.front().at(0));
+    std::vector<std::int64_t> ids;
+    db_.customSelectEach(QStringLiteral("SELECT tax_ledger_id FROM ledgers WHERE tax_ledger_id IS NOT NULL "
+                                        "UNION SELECT l.id FROM ledgers l WHERE EXISTS "
+                                        "(SELECT 1 FROM voucher_entries x WHERE x.ledger_id = l.id AND x.vat_role = ?) ORDER BY 1"),
+                         {enumName(VatLineRole::vat)}, [&](const ResultRow& row) { ids.push_back(row.at(0).integer()); });
+    return ids;
 }

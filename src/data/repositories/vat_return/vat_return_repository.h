@@ -26,7 +26,8 @@ public:
     }
 
 private:
-    BigInt vatLedgerMovement(const VatPeriod& period);
+    // The VAT ledgers' ids, in ascending order.
+    std::vector<std::int64_t> vatLedgerIds();
 
     AppDatabase& db_;
 };

@@ -294,6 +294,12 @@ TEST(WriteSerialTest, ChangesAndRemovalsAreToldApartFromAddedRows) {
         throw std::runtime_error("undo");
     }), std::runtime_error);
     EXPECT_EQ(since(at, {"other"}), Seen(true, true)) << "an undone insert may have hidden anything";
+
+    // Deleting rows one by one so that each is seen leaves dropping a table as it was.
+    db.customStatement(QStringLiteral("CREATE VIEW seen AS SELECT x FROM other"));
+    db.customStatement(QStringLiteral("DROP VIEW seen"));
+    db.customStatement(QStringLiteral("DROP TABLE other"));
+    EXPECT_TRUE(db.customSelect(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name IN ('other', 'seen')")).empty());
 }
 
 TEST(ReadStampTest, HoldsUntilSomethingItDependsOnMayHaveChanged) {

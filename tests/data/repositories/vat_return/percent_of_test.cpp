@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -29,6 +30,25 @@ TEST(PercentOf, RoundsAnExactHalfAwayFromZeroAndHonoursSixDecimalsOfTheRate) {
         {1000, 15.0000004, 150},  // beyond the sixth decimal the rate is 15
     };
     for (const Case& c : cases) EXPECT_EQ(percentOf(c.amount, c.rate), c.expected) << c.amount << " at " << c.rate;
+}
+
+// Amounts beyond 64 bits, and a rate too large to scale in 64 bits, take the same rounding.
+TEST(PercentOf, AmountsAndRatesBeyondSixtyFourBitsRoundTheSame) {
+    const BigInt top = BigInt(std::numeric_limits<std::int64_t>::max());
+    struct Case {
+        BigInt amount;
+        double rate;
+        BigInt expected;
+    };
+    const Case cases[] = {
+        {top, 15.0, BigInt("1383505805528216371")},
+        {top + 1, 15.0, BigInt("1383505805528216371")},
+        {-top - 1, 15.0, BigInt("-1383505805528216371")},
+        {(BigInt(1) << 80) + 7, 15.0, BigInt("181338872942194376205927")},
+        {BigInt(3), 1.0e13, BigInt("300000000000")},  // the rate's millionths pass 2^63
+        {BigInt(-10), 5.0, BigInt(-1)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(percentOf(c.amount, c.rate), c.expected) << c.amount.str() << " at " << c.rate;
 }
 
 TEST(PercentOf, RefusesARateThatIsNotAFiniteNumber) {

@@ -223,6 +223,35 @@ TEST_F(VatReturnTest, VouchersItCannotPlaceAreListedWithTheirReasonInVoucherOrde
     EXPECT_EQ(r.outOfScopeSalesMinor, 0);
 }
 
+// One pass reads the period's lines of every voucher type: each line must reach its own voucher,
+// whatever lies between them in date order.
+TEST_F(VatReturnTest, EveryPostedVoucherMovesTheVatLedgersAndEachLineStaysWithItsVoucher) {
+    voucher(VoucherType::sales, at(2025, 1, 5), sale(100000, 15000));
+    // Same day, between two sales: a journal to the output VAT ledger and a receipt.
+    voucher(VoucherType::journal, at(2025, 1, 5), {{outputVat, 300}, {books.cash, -300}});
+    voucher(VoucherType::receipt, at(2025, 1, 5), {{books.cash, 115000}, {books.customer, -115000}});
+    const auto noDetail = voucher(VoucherType::sales, at(2025, 1, 5), sale(2000, 300), false);
+    voucher(VoucherType::sales, at(2025, 1, 5), sale(40000, 0, T::zeroRated));
+    // Detail recorded but no lines at all: nothing to place and nothing to review.
+    voucher(VoucherType::purchase, at(2025, 1, 6), {});
+    voucher(VoucherType::purchase, at(2025, 1, 6), purchase(8000, 1200));
+    // Neither a draft nor another month counts.
+    voucher(VoucherType::journal, at(2025, 1, 7), {{outputVat, 5}, {books.cash, -5}}, true, VoucherStatus::draft);
+    voucher(VoucherType::sales, at(2025, 2, 1), sale(7000, 1050));
+
+    const auto r = january();
+    EXPECT_EQ(r.line(F::standardRatedSales).amountMinor, 100000);
+    EXPECT_EQ(r.line(F::standardRatedSales).vatMinor, 15000);
+    EXPECT_EQ(r.line(F::zeroRatedDomesticSales).amountMinor, 40000);
+    EXPECT_EQ(r.line(F::standardRatedDomesticPurchases).amountMinor, 8000);
+    EXPECT_EQ(r.line(F::standardRatedDomesticPurchases).vatMinor, 1200);
+    ASSERT_EQ(r.reviewItems.size(), 1u);
+    EXPECT_EQ(r.reviewItems[0].voucherId, noDetail);
+    // Output: 15,000 + 300 (the unplaced sale's VAT still moved the ledger) − 300 (the journal);
+    // input: 1,200 debited.
+    EXPECT_EQ(r.vatLedgerMovementMinor, 15000 + 300 - 300 - 1200);
+}
+
 TEST_F(VatReturnTest, APeriodHoldsItsFirstMidnightAndNotTheFirstMidnightAfter) {
     voucher(VoucherType::sales, at(2024, 12, 31, 23), sale(1, 0, T::zeroRated));
     voucher(VoucherType::sales, at(2025, 1, 1, 0), sale(10, 0, T::zeroRated));
