@@ -4,8 +4,9 @@
 // iteration posts one journal through the posting gate and measures the time from the gate's
 // return (the commit) until all four views show the new figures and the window is rendered.
 // Beside it, in the same run, the bare floor: the four queries called one after the other on the
-// same connection. Counters: mean_ms and worst_ms (the goal is 100 ms), the ratio to the floor,
-// recomputes_per_view_per_posting (the goal is exactly 1), and the day book's own query.
+// same connection right after a posting. Counters: mean_ms and worst_ms (the goal is 100 ms), the
+// ratio to the floor, recomputes_per_view_per_posting (the goal is exactly 1), and the day book's
+// own query after a posting.
 
 #include "app/app_context.h"
 #include "data/providers/active_company_controller.h"
@@ -31,6 +32,10 @@
 #include <QTest>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -96,16 +101,32 @@ private:
     int posted_ = 0;
 };
 
+// The median time of `job` run right after a posting, before the views hear of it; the views
+// catch up before the next posting. A query that keeps what it read follows the posting then, as
+// it does in the views, rather than answering an unchanged book from memory.
+double medianAfterPosting(StatementsOnBigBook& book, const std::function<void()>& job, int runs = 5) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const int rowsBefore = book.dayBookRows();
+        book.post();
+        times.push_back(millisecondsOf(job));
+        if (!QTest::qWaitFor([&] { return book.dayBookRows() == rowsBefore + 1 && book.allShown(); }, 120000)) qFatal("The views did not follow");
+        QTest::qWait(50);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 void BM_ReportViewsFollowAPosting(benchmark::State& state) {
     StatementsOnBigBook book;
     ReportsRepository& reports = book.scope().reports();
-    const double floor = reports_company::medianMilliseconds([&] {
+    const double floor = medianAfterPosting(book, [&] {
         benchmark::DoNotOptimize(reports.trialBalance());
         benchmark::DoNotOptimize(reports.profitAndLoss());
         benchmark::DoNotOptimize(reports.balanceSheet());
         benchmark::DoNotOptimize(reports.dayBook());
-    }, 5);
-    const double dayBookFloor = reports_company::medianMilliseconds([&] { benchmark::DoNotOptimize(reports.dayBook()); }, 5);
+    });
+    const double dayBookFloor = medianAfterPosting(book, [&] { benchmark::DoNotOptimize(reports.dayBook()); });
     double total = 0, worst = 0;
     int recomputes = 0, postings = 0;
     for (auto _ : state) {

@@ -13,9 +13,14 @@
 // the same run, bare SQLite loops over the same file give the floors the figures are compared
 // with: one ledger's lines in date order, a full read of every line, the ledgers table, the stock
 // lines in date order and the newest vouchers.
+//
+// A report kept in memory between calls (the whole day book) measures nothing when called again
+// with no change, so it is also timed right after a posting: a journal posted through the posting
+// gate on a copy of the book before each call, the call alone timed.
 
 #include "data/insights/insights_engine.h"
 #include "data/repositories/reports_repository.h"
+#include "data/repositories/voucher_repository.h"
 
 #include "core/platform/user_folders.h"
 #include "data/db/app_database.h"
@@ -23,6 +28,7 @@
 #include "support/posting_book.h"
 #include "support/raw_statement.h"
 #include "support/reports_company.h"
+#include "support/temp_folders.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -256,7 +262,7 @@ const std::vector<NamedQuery>& queries() {
     for (const NamedQuery& named : queries()) {
         const std::string name = named.name;
         if (name != "profitAndLoss" && name != "balanceSheet" && name != "ratioAnalysis" && name != "monthlyIncomeExpenseSummary" &&
-            name != "dashboard") {
+            name != "dashboard" && name != "dayBook") {
             continue;
         }
         benchmark::RegisterBenchmark(("BM_Reports/" + name + "/afterPosting").c_str(),

@@ -7,6 +7,7 @@
 #include "data/repositories/stock_report_results.h"
 #include "data/db/tables/voucher_entries_table.h"
 #include "data/db/tables/vouchers_table.h"
+#include "data/repositories/day_book_memory.h"
 #include "data/repositories/ledger_month_sums_memory.h"
 #include "data/repositories/stock_totals_memory.h"
 
@@ -21,8 +22,9 @@ struct LedgerGroup;
 // The read-only report queries of a company file as its books stand at the moment of the call:
 // statements from the ledgers' running balances and the stock valuation over all stored
 // movements, registers and summaries from the lines of posted vouchers. Each call reads the file
-// afresh, except the stock totals and the monthly sums, which are kept between calls only while
-// nothing they rest on may have changed. Calls are synchronous and run on the database's worker.
+// afresh, except the stock totals, the monthly sums and the whole day book, which are kept between
+// calls only while nothing they rest on may have changed (the day book following new vouchers and
+// lines by themselves). Calls are synchronous and run on the database's worker.
 class ReportsRepository {
 public:
     explicit ReportsRepository(AppDatabase& db, Clock clock = systemClock()) : db_(db), clock_(std::move(clock)) {}
@@ -37,6 +39,9 @@ public:
     // Every posted voucher, newest first; with a limit, only that many from `offset` on, for a
     // caller that shows a page or the most recent few.
     std::vector<DayBookEntry> dayBook(std::optional<std::int64_t> limit = std::nullopt, std::int64_t offset = 0);
+    // What the whole day book has read so far, for checks that a posting is followed without
+    // reading everything again.
+    const DayBookMemory::Reads& dayBookReads() const { return dayBookMemory_.reads(); }
     // The posted vouchers, or with `pendingOnly` the requests held for approval, of the given type
     // when one is given. With a bound, only the hits of at least the bound, or at most the bound
     // when `over` is false; both bounds are included.
@@ -82,8 +87,6 @@ private:
     // The posted vouchers (of one type when given), newest first, with their debit totals.
     std::vector<DayBookEntry> vouchersWithTotals(std::optional<VoucherType> type, std::optional<std::int64_t> limit,
                                                  std::int64_t offset);
-    // Adds to each entry the positive lines of its voucher, from one pass over every line.
-    void addAllLineTotals(std::vector<DayBookEntry>& entries, std::vector<bool>& hasLines);
     std::vector<VoucherMatch> pendingRequests(std::optional<VoucherType> type);
 
     AppDatabase& db_;
@@ -92,4 +95,5 @@ private:
     // held for this company's connection.
     StockTotalsMemory stockTotals_;
     LedgerMonthSumsMemory monthSums_;
+    DayBookMemory dayBookMemory_;
 };

@@ -52,6 +52,9 @@ void stableSortByName(std::vector<Row>& rows, Key name) {
 
 std::vector<DayBookEntry> ReportsRepository::vouchersWithTotals(std::optional<VoucherType> type,
                                                                std::optional<std::int64_t> limit, std::int64_t offset) {
+    // Every posted voucher at once is what the day book reads after each change of the books: it
+    // is kept in memory and follows what is posted.
+    if (!type && !limit) return dayBookMemory_.entries(db_);
     const VoucherCondition condition = postedOfType(type);
     SqlParams params = condition.params;
     QString page;
@@ -61,30 +64,22 @@ std::vector<DayBookEntry> ReportsRepository::vouchersWithTotals(std::optional<Vo
     }
     // A voucher of a type or a page has its debit side summed from its own lines in the lines'
     // voucher index, so the cost follows the vouchers listed (the sum is NULL for a voucher without
-    // any line). Every posted voucher at once is cheaper served by one grouped pass over that
-    // whole index.
-    const bool readsAll = !type && !limit;
-    const QString total = readsAll ? QStringLiteral("NULL")
-                                   : QStringLiteral("(SELECT SUM(CASE WHEN e.amount_minor > 0 THEN e.amount_minor ELSE 0 END) "
-                                                    "FROM voucher_entries e WHERE e.voucher_id = v.id)");
+    // any line). Of one date, the voucher written later comes first, as the date index gives them.
     std::vector<DayBookEntry> entries;
     std::vector<bool> hasLines;
     db_.onWorker([&] {
-        db_.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_number, v.voucher_date, v.narration, %1 "
-                                            "FROM vouchers v WHERE %2 ORDER BY v.voucher_date DESC%3")
-                                 .arg(total, condition.sql, page),
-                             params, [&](const ResultRow& row) {
-                                 DayBookEntry entry;
-                                 entry.voucherId = row.at(0).integer();
-                                 entry.voucherType = typeOf(row.at(1));
-                                 entry.voucherNumber = row.at(2).text();
-                                 entry.voucherDate = dateOf(row.at(3));
-                                 if (!row.at(4).isNull()) entry.narration = row.at(4).text();
-                                 entry.totalMinor = amountOf(row.at(5));
-                                 hasLines.push_back(!row.at(5).isNull());
-                                 entries.push_back(std::move(entry));
-                             });
-        if (readsAll && !entries.empty()) addAllLineTotals(entries, hasLines);
+        DayBookRowReader reader;
+        db_.customSelectEachInPlace(QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_number, v.voucher_date, v.narration, "
+                                                   "(SELECT SUM(CASE WHEN e.amount_minor > 0 THEN e.amount_minor ELSE 0 END) "
+                                                   "FROM voucher_entries e WHERE e.voucher_id = v.id) "
+                                                   "FROM vouchers v WHERE %1 ORDER BY v.voucher_date DESC, v.id DESC%2")
+                                        .arg(condition.sql, page),
+                                    params, [&](const RowCursor& row) {
+                                        DayBookEntry entry = reader.read(row);
+                                        entry.totalMinor = row.isNull(5) ? BigInt(0) : amountOf(row.value(5));
+                                        hasLines.push_back(!row.isNull(5));
+                                        entries.push_back(std::move(entry));
+                                    });
         if (entries.empty()) return;
         std::unordered_map<std::int64_t, BigInt> broughtForward;
         db_.customSelectEach(QStringLiteral("SELECT voucher_id, amount_minor FROM brought_forward_bank_items"), {},
@@ -100,26 +95,6 @@ std::vector<DayBookEntry> ReportsRepository::vouchersWithTotals(std::optional<Vo
         }
     });
     return entries;
-}
-
-void ReportsRepository::addAllLineTotals(std::vector<DayBookEntry>& entries, std::vector<bool>& hasLines) {
-    // Voucher ids are dense, so a plain table finds each total's voucher.
-    std::int64_t highest = 0;
-    for (const DayBookEntry& entry : entries) highest = std::max(highest, entry.voucherId);
-    std::vector<std::int32_t> indexOf(static_cast<std::size_t>(highest) + 1, -1);
-    for (std::size_t i = 0; i < entries.size(); ++i) indexOf[static_cast<std::size_t>(entries[i].voucherId)] = static_cast<std::int32_t>(i);
-    // Summed by the database in one ordered pass over the lines' voucher index, which holds the
-    // amounts: one row a voucher comes back instead of one a line.
-    db_.customSelectEach(QStringLiteral("SELECT voucher_id, SUM(amount_minor) FILTER (WHERE amount_minor > 0) "
-                                        "FROM voucher_entries GROUP BY voucher_id"),
-                         {}, [&](const ResultRow& row) {
-                             const std::int64_t voucherId = row.at(0).integer();
-                             if (voucherId < 0 || voucherId > highest) return;
-                             const std::int32_t index = indexOf[static_cast<std::size_t>(voucherId)];
-                             if (index < 0) return;  // a draft or a cancelled voucher
-                             hasLines[static_cast<std::size_t>(index)] = true;
-                             entries[static_cast<std::size_t>(index)].totalMinor = amountOf(row.at(1));
-                         });
 }
 
 std::vector<DayBookEntry> ReportsRepository::dayBook(std::optional<std::int64_t> limit, std::int64_t offset) {

@@ -296,3 +296,95 @@ TEST(DrillListTest, ReplacingTheRowsOfALongFocusedListKeepsTheFocusAndEveryRow) 
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->focusedIndex() == 0; }, 10000));
     }
 }
+
+// Rows given a key are kept when a new set shows them again, wherever they move; only new looks
+// are made. Whatever is kept or made, the list shows exactly the new set, and Enter opens the row
+// at its new place.
+TEST(DrillListTest, RowsThatLookAsBeforeAreKeptAndOpenAtTheirNewPlace) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* list = new DrillList(&window);
+    list->setGeometry(0, 0, 400, 300);
+    QStringList shown;
+    int made = 0;
+    const auto makeRow = [&](int index, QWidget* parent) {
+        ++made;
+        auto* label = new QLabel(shown[index], parent);
+        label->setProperty("rowText", label->text());
+        return label;
+    };
+    std::vector<int> opened;
+    const auto open = [&](int index) { opened.push_back(index); };
+    const auto key = [&](int index) { return shown[index]; };
+    const auto rowOf = [&](const QString& text) -> KeyboardRow* {
+        const int at = int(shown.indexOf(text));
+        return at < 0 ? nullptr : list->row(at);
+    };
+
+    shown = {"C", "B", "A"};
+    list->setRows(int(shown.size()), makeRow, open, key);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->focusedIndex() == 0; }, 10000));
+    KeyboardRow* b = rowOf("B");
+
+    struct Case {
+        const char* name;
+        QStringList rows;
+        int made;  // rows made anew
+    };
+    const Case cases[] = {
+        {"one added at the top", {"D", "C", "B", "A"}, 1},
+        {"one added in the middle", {"D", "C", "B2", "B", "A"}, 1},
+        {"one removed and one changed", {"D", "C", "B", "A2"}, 1},
+        {"the same again", {"D", "C", "B", "A2"}, 0},
+        {"two that look alike", {"D", "D", "C", "B", "A2"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown = c.rows;
+        made = 0;
+        list->setRows(int(shown.size()), makeRow, open, key);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(made, c.made);
+        EXPECT_EQ(list->rowTexts(), shown);
+        EXPECT_EQ(rowOf("B"), b) << "a row that looks as before is kept";
+        // The rows stand on screen in their order.
+        for (int i = 1; i < list->rowCount(); ++i) EXPECT_LT(list->row(i - 1)->y(), list->row(i)->y());
+        // The kept row opens at its new place.
+        opened.clear();
+        QTest::keyClick(b, Qt::Key_Return);
+        EXPECT_EQ(opened, std::vector<int>({int(shown.indexOf("B"))}));
+    }
+
+    // Without keys every row is made again.
+    made = 0;
+    list->setRows(int(shown.size()), makeRow, open);
+    EXPECT_EQ(made, int(shown.size()));
+    EXPECT_EQ(list->rowTexts(), shown);
+}
+
+// After a posting the day book lists the new voucher in its place; the rows that show what they
+// showed before stay as they are, and each row still opens its own voucher.
+TEST_F(DrillViewsTest, TheDayBookFollowsAPostingKeepingTheRowsThatDidNotChange) {
+    const std::int64_t march = post(VoucherType::receipt, "R-1", QDate(2025, 3, 1), {{cash_, 5000}, {sales_, -5000}});
+    const std::int64_t may = post(VoucherType::payment, "P-1", QDate(2025, 5, 2), {{purchases_, 700}, {cash_, -700}});
+    auto* view = host<DayBookView>(false, false, recordOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowTexts().size() == 2; }, 10000));
+    waitForFocusOn(view->list(), 0);
+    KeyboardRow* marchRow = view->list()->row(1);
+
+    const std::int64_t april = post(VoucherType::journal, "J-1", QDate(2025, 4, 9), {{cash_, 300}, {sales_, -300}}, QStringLiteral("Till"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowTexts().size() == 3; }, 10000));
+    EXPECT_EQ(view->rowTexts(), QStringList({"2025-05-02 | Payment | P-1 |  | " + money(700), "2025-04-09 | Journal | J-1 | Till | " + money(300),
+                                             "2025-03-01 | Receipt | R-1 |  | " + money(5000)}));
+    EXPECT_EQ(view->list()->row(2), marchRow) << "the unchanged row is kept, one place further down";
+    // The focus stays on the first row; each row opens its own voucher.
+    waitForFocusOn(view->list(), 0);
+    key(Qt::Key_Return);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    key(Qt::Key_End);
+    key(Qt::Key_Return);
+    EXPECT_EQ(opened_, std::vector<std::int64_t>({may, april, march}));
+}

@@ -66,18 +66,29 @@ void DayBookView::redraw() {
     if (!display) return showSentence(l.text("No currencies configured yet", "لم يتم إعداد أي عملات بعد"));
     if (data_->entries.empty()) return showSentence(l.text("No posted vouchers yet", "لا توجد مستندات مرحّلة بعد"));
     const Currency currency = *display;
+    // The texts of a row, made before the row itself: a row already on screen with the same texts
+    // is kept as it is after the books change.
+    const auto cells = [this, currency](int index) {
+        const AppLocalizations& l = AppLocalizations::require(this);
+        const DayBookEntry& entry = data_->entries[size_t(index)];
+        return Cells{report_view::dayText(entry.voucherDate), voucherTypeLabel(l.language(), entry.voucherType), entry.voucherNumber,
+                     narrationText(l, entry), report_view::money(entry.totalMinor, currency)};
+    };
     showRows(
         int(data_->entries.size()),
-        [this, currency](int index, QWidget* parent) {
-            const AppLocalizations& l = AppLocalizations::require(this);
-            const DayBookEntry& entry = data_->entries[size_t(index)];
+        [cells](int index, QWidget* parent) {
+            const Cells c = cells(index);
             report_view::CellRow row(parent);
-            row.text(report_view::dayText(entry.voucherDate), TextStyles::body(), 0, Qt::AlignLeading, 96);
-            row.text(voucherTypeLabel(l.language(), entry.voucherType), TextStyles::body(), 0, Qt::AlignLeading, 90);
-            row.text(entry.voucherNumber, TextStyles::body(), 1);
-            row.elided(narrationText(l, entry), TextStyles::labelSmall(), 2);
-            row.figure(report_view::money(entry.totalMinor, currency), false);
+            row.text(c.date, TextStyles::body(), 0, Qt::AlignLeading, 96);
+            row.text(c.type, TextStyles::body(), 0, Qt::AlignLeading, 90);
+            row.text(c.number, TextStyles::body(), 1);
+            row.elided(c.narration, TextStyles::labelSmall(), 2);
+            row.figure(c.total, false);
             return row.widget();
         },
-        [this](int index) { onOpenVoucher_(data_->entries[size_t(index)].voucherId); });
+        [this](int index) { onOpenVoucher_(data_->entries[size_t(index)].voucherId); },
+        [cells](int index) {
+            const Cells c = cells(index);
+            return QStringList{c.date, c.type, c.number, c.narration, c.total.format()}.join(QChar(0x1f));
+        });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/money.h"
 #include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/tables/currencies_table.h"
@@ -39,6 +40,15 @@ protected:
     void redraw() override;
 
 private:
+    // What one row shows.
+    struct Cells {
+        QString date;
+        QString type;
+        QString number;
+        QString narration;
+        Money total;
+    };
+
     void recompute();
 
     std::function<void(std::int64_t)> onOpenVoucher_;

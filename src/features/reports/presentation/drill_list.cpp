@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 DrillList::DrillList(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
@@ -26,29 +27,46 @@ DrillList::DrillList(QWidget* parent) : QScrollArea(parent) {
     });
 }
 
-void DrillList::setRows(int count, RowFactory makeRow, std::function<void(int)> onActivate) {
+void DrillList::setRows(int count, RowFactory makeRow, std::function<void(int)> onActivate, RowKey rowKey) {
     const int focused = focusedIndex();
     const int scroll = verticalScrollBar()->value();
     // The old rows leave the list before any is hidden: hiding the focused row passes the focus on,
     // and a row taking the focus may build the next page, which must not grow the list being
-    // walked here.
+    // walked here. Rows with a key wait to be taken again; the rest go.
     std::vector<KeyboardRow*> old;
     old.swap(rows_);
+    std::vector<QString> oldKeys;
+    oldKeys.swap(keys_);
     count_ = 0;
-    for (KeyboardRow* row : old) {
-        row->hide();
-        row->deleteLater();
+    const bool reuse = rowKey && rowKey_ && oldKeys.size() == old.size();
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (reuse) {
+            reusable_.emplace(std::move(oldKeys[i]), old[i]);
+            continue;
+        }
+        old[i]->hide();
+        old[i]->deleteLater();
     }
     count_ = count;
     makeRow_ = std::move(makeRow);
+    rowKey_ = std::move(rowKey);
     onActivate_ = std::move(onActivate);
+    if (count > 0) {
+        // The first rows ever shown give the first row the focus as soon as it is on screen, so
+        // Enter opens it at once.
+        autofocusFirst_ = !hadRows_;
+        hadRows_ = true;
+        buildUpTo(std::max(kPageSize, focused + 1) - 1);
+        autofocusFirst_ = false;
+    }
+    // What was not taken again goes; the kept rows already stand in their new order.
+    std::unordered_multimap<QString, KeyboardRow*> unused;
+    unused.swap(reusable_);
+    for (auto& [key, row] : unused) {
+        row->hide();
+        row->deleteLater();
+    }
     if (count == 0) return;
-    // The first rows ever shown give the first row the focus as soon as it is on screen, so Enter
-    // opens it at once.
-    autofocusFirst_ = !hadRows_;
-    hadRows_ = true;
-    buildUpTo(std::max(kPageSize, focused + 1) - 1);
-    autofocusFirst_ = false;
     if (focused >= 0) moveFocus(std::min(focused, count_ - 1));
     verticalScrollBar()->setValue(scroll);
 }
@@ -58,14 +76,32 @@ void DrillList::buildUpTo(int index) {
     if (last < builtCount()) return;
     const int end = std::min(count_, std::max(last + 1, builtCount() + kPageSize));
     for (int i = builtCount(); i < end; ++i) {
-        auto* row = new KeyboardRow(makeRow_(i, content_), [this, i] { if (onActivate_) onActivate_(i); }, i == 0 && autofocusFirst_, content_);
-        row->setObjectName(QStringLiteral("drillRow"));
-        row->installEventFilter(this);
-        layout_->insertWidget(layout_->count() - 1, row);
+        QString key = rowKey_ ? rowKey_(i) : QString();
+        KeyboardRow* row = nullptr;
+        if (const auto kept = rowKey_ ? reusable_.find(key) : reusable_.end(); kept != reusable_.end()) {
+            row = kept->second;
+            reusable_.erase(kept);
+            layout_->removeWidget(row);
+        } else {
+            // The row's place is looked up when it is activated: a kept row may have moved.
+            auto self = std::make_shared<const KeyboardRow*>(nullptr);
+            row = new KeyboardRow(makeRow_(i, content_), [this, self] { activate(*self); }, i == 0 && autofocusFirst_, content_);
+            *self = row;
+            row->setObjectName(QStringLiteral("drillRow"));
+            row->installEventFilter(this);
+        }
+        // Every built row stands before the closing stretch, in the order of the rows.
+        layout_->insertWidget(i, row);
         // Shown at once rather than on the next turn of the event loop, so it can take the focus now.
         row->show();
         rows_.push_back(row);
+        if (rowKey_) keys_.push_back(std::move(key));
     }
+}
+
+void DrillList::activate(const KeyboardRow* row) {
+    const auto at = std::find(rows_.begin(), rows_.end(), row);
+    if (at != rows_.end() && onActivate_) onActivate_(int(at - rows_.begin()));
 }
 
 KeyboardRow* DrillList::row(int index) {

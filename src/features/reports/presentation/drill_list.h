@@ -3,6 +3,8 @@
 #include <QScrollArea>
 
 #include <functional>
+#include <unordered_map>
+#include <vector>
 
 class KeyboardRow;
 class QVBoxLayout;
@@ -19,13 +21,17 @@ public:
 
     // Makes the content of row `index`; it may carry a "rowText" property for tests.
     using RowFactory = std::function<QWidget*(int index, QWidget* parent)>;
+    // What row `index` shows, cheaply, without making it: two rows of one key look alike.
+    using RowKey = std::function<QString(int index)>;
 
     explicit DrillList(QWidget* parent);
 
     // Replaces the rows. The first time rows arrive, the first row takes the focus when shown.
     // Later, a list that held the focus gives it to the row at the same place, so a recompute
-    // leaves the keyboard where it was.
-    void setRows(int count, RowFactory makeRow, std::function<void(int index)> onActivate);
+    // leaves the keyboard where it was. With `rowKey`, a row already built that shows what a new
+    // row would show is kept, moved to its new place, instead of being made again: a list read
+    // again after each posting then makes only the rows that changed.
+    void setRows(int count, RowFactory makeRow, std::function<void(int index)> onActivate, RowKey rowKey = nullptr);
 
     int rowCount() const { return count_; }
     int builtCount() const { return int(rows_.size()); }
@@ -42,13 +48,19 @@ protected:
 private:
     void buildUpTo(int index);
     void moveFocus(int index);
+    void activate(const KeyboardRow* row);
 
     QWidget* content_;
     QVBoxLayout* layout_;
     std::vector<KeyboardRow*> rows_;
+    // The key of each built row, when the rows have keys.
+    std::vector<QString> keys_;
+    // Rows of the previous set that may be taken again while the new set is built.
+    std::unordered_multimap<QString, KeyboardRow*> reusable_;
     int count_ = 0;
     bool hadRows_ = false;
     bool autofocusFirst_ = false;
     RowFactory makeRow_;
+    RowKey rowKey_;
     std::function<void(int)> onActivate_;
 };

@@ -129,14 +129,15 @@ void DrillReportView::showTopBarOver(const QString& sentence) {
     report_view::showSentence(stateLayout_, state_, sentence, TextStyles::labelMedium());
 }
 
-void DrillReportView::showRows(int count, std::function<QWidget*(int, QWidget*)> makeRow, std::function<void(int)> onActivate) {
+void DrillReportView::showRows(int count, std::function<QWidget*(int, QWidget*)> makeRow, std::function<void(int)> onActivate,
+                               std::function<QString(int)> rowKey) {
     screen_parts::clear(stateLayout_);
     state_->hide();
     topBar_->show();
     header_->setVisible(headerLayout_->count() > 0);
     footer_->setVisible(footerLayout_->count() > 0);
     list_->show();
-    list_->setRows(count, std::move(makeRow), std::move(onActivate));
+    list_->setRows(count, std::move(makeRow), std::move(onActivate), std::move(rowKey));
 }
 
 bool DrillReportView::event(QEvent* event) {

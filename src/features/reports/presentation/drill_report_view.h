@@ -51,8 +51,10 @@ protected:
     void showLoading();
     void showError(std::exception_ptr error);
     void showSentence(const QString& sentence);
-    // Shows the top line and the list of `count` rows.
-    void showRows(int count, std::function<QWidget*(int, QWidget*)> makeRow, std::function<void(int)> onActivate);
+    // Shows the top line and the list of `count` rows; with `rowKey`, rows that look as before are
+    // kept (see DrillList::setRows).
+    void showRows(int count, std::function<QWidget*(int, QWidget*)> makeRow, std::function<void(int)> onActivate,
+                  std::function<QString(int)> rowKey = nullptr);
     // Shows the top line over the centred sentence (an empty register still offers its selector).
     void showTopBarOver(const QString& sentence);
 
