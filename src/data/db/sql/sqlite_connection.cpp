@@ -137,21 +137,16 @@ void SqliteConnection::bind(sqlite3_stmt* stmt, const SqlParams& params) {
 
 void SqliteConnection::queryEach(const QString& sql, const SqlParams& params,
                                  const std::function<void(const ResultRow&)>& onRow) {
-    sqlite3_stmt* stmt = prepare(sql);
-    if (cost_) ++cost_->statements;
-    StatementReset reset(stmt);
-    bind(stmt, params);
-    const auto& names = columnNames_.at(stmt);
+    // Prepared here only to learn the result's column names; the read below finds it cached. The
+    // names are held by value: a row's handler may prepare other statements meanwhile.
+    const std::shared_ptr<const std::vector<QString>> names = columnNames_.at(prepare(sql));
     const int count = static_cast<int>(names->size());
-    for (;;) {
-        const int code = sqlite3_step(stmt);
-        if (code == SQLITE_DONE) break;
-        if (code != SQLITE_ROW) fail(code);
+    queryEachInPlace(sql, params, [&](const RowCursor& row) {
         std::vector<SqlValue> values;
         values.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) values.push_back(columnValue(stmt, i));
+        for (int i = 0; i < count; ++i) values.push_back(row.value(i));
         onRow(ResultRow(names, std::move(values)));
-    }
+    });
 }
 
 void SqliteConnection::queryEachInPlace(const QString& sql, const SqlParams& params,
