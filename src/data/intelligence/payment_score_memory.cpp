@@ -14,20 +14,13 @@ const std::vector<std::string> kScoreTables = {"bill_references", "bill_allocati
 
 void PaymentScoreMemory::forget() {
     scores_.clear();
-    stamped_ = false;
+    stamp_.clear();
 }
 
 void PaymentScoreMemory::makeCurrent(AppDatabase& db) {
     SqliteConnection& connection = db.connection();
-    const std::int64_t dataVersion = connection.dataVersion();
-    // A serial lower than the one noted means another connection altogether.
-    if (!stamped_ || dataVersion != dataVersion_ || connection.writeSerial() < writeSerial_ ||
-        connection.writtenOrUndoneSince(writeSerial_, kScoreTables)) {
-        scores_.clear();
-    }
-    stamped_ = true;
-    dataVersion_ = dataVersion;
-    writeSerial_ = connection.writeSerial();
+    if (!stamp_.holds(connection, kScoreTables)) scores_.clear();
+    stamp_.take(connection);
 }
 
 CustomerPaymentScore PaymentScoreMemory::scoreOf(AppDatabase& db, std::int64_t customerLedgerId,
@@ -50,11 +43,10 @@ void PaymentScoreMemory::afterOwnWrites(AppDatabase& db) {
         SqliteConnection& connection = db.connection();
         // An allocation may settle a bill; a rollback or another connection's commit may undo or
         // change anything.
-        if (!stamped_ || connection.dataVersion() != dataVersion_ || connection.writeSerial() < writeSerial_ ||
-            connection.writtenOrUndoneSince(writeSerial_, {"bill_allocations"})) {
+        if (!stamp_.holds(connection, {"bill_allocations"})) {
             forget();
             return;
         }
-        writeSerial_ = connection.writeSerial();
+        stamp_.take(connection);
     });
 }

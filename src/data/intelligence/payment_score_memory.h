@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/db/sql/read_stamp.h"
 #include "data/intelligence/customer_payment_score.h"
 
 #include <cstdint>
@@ -31,7 +32,5 @@ private:
     void forget();
 
     std::unordered_map<std::int64_t, CustomerPaymentScore> scores_;
-    bool stamped_ = false;
-    std::int64_t dataVersion_ = 0;
-    std::uint64_t writeSerial_ = 0;
+    ReadStamp stamp_;
 };

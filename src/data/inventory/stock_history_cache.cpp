@@ -31,11 +31,8 @@ std::size_t eventsOf(const StockBook& book) {
 
 void StockHistoryCache::makeCurrent(AppDatabase& db) {
     SqliteConnection& connection = db.connection();
-    const std::int64_t dataVersion = connection.dataVersion();
-    if (!stamped_ || dataVersion != dataVersion_ || connection.writtenOrUndoneSince(writeSerial_, kHistoryTables)) forgetAll();
-    stamped_ = true;
-    dataVersion_ = dataVersion;
-    writeSerial_ = connection.writeSerial();
+    if (!stamp_.holds(connection, kHistoryTables)) forgetAll();
+    stamp_.take(connection);
 }
 
 void StockHistoryCache::load(AppDatabase& db, const std::set<std::int64_t>& itemIds) {
@@ -125,12 +122,12 @@ void StockHistoryCache::addOwnLines(const std::vector<StockBook::VoucherLine>& l
 void StockHistoryCache::confirmOwnWrites(AppDatabase& db) {
     SqliteConnection& connection = db.connection();
     // A rollback or a commit by another connection since `prepare` still empties the cache.
-    if (!stamped_ || connection.dataVersion() != dataVersion_ || connection.writtenOrUndoneSince(writeSerial_, {})) {
+    if (!stamp_.holds(connection, {})) {
         forgetAll();
-        stamped_ = false;
+        stamp_.clear();
         return;
     }
-    writeSerial_ = connection.writeSerial();
+    stamp_.take(connection);
 }
 
 void StockHistoryCache::forgetAll() {

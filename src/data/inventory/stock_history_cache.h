@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/db/sql/read_stamp.h"
 #include "data/inventory/item_location_stock.h"
 #include "data/inventory/item_stock_timeline.h"
 #include "data/inventory/stock_book.h"
@@ -66,7 +67,5 @@ private:
     std::unordered_map<std::int64_t, StockBook> books_;
     std::unordered_map<std::int64_t, ItemStockTimeline> timelines_;
     std::size_t events_ = 0;
-    bool stamped_ = false;
-    std::int64_t dataVersion_ = 0;
-    std::uint64_t writeSerial_ = 0;
+    ReadStamp stamp_;
 };

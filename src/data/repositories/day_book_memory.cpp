@@ -1,6 +1,7 @@
 #include "data/repositories/day_book_memory.h"
 
 #include "data/db/app_database.h"
+#include "data/db/sql/row_cursor_reads.h"
 
 #include <algorithm>
 #include <iterator>
@@ -17,35 +18,14 @@ constexpr QByteArrayView kPosted("posted");
 
 BigInt amountOf(const SqlValue& value) { return value.isNull() ? BigInt(0) : ColumnTraits<BigInt>::read(value); }
 
-std::int64_t highestId(AppDatabase& db, const char* table) {
-    std::optional<std::int64_t> counted;
-    db.customSelectEachInPlace(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table},
-                               [&counted](const RowCursor& row) { counted = row.integer(0); });
-    if (counted) return *counted;
-    std::int64_t highest = 0;
-    db.customSelectEachInPlace(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM %1").arg(QLatin1String(table)), {},
-                               [&highest](const RowCursor& row) { highest = row.integer(0); });
-    return highest;
-}
-
 }  // namespace
 
 std::int64_t DayBookRowReader::secondsOf(const RowCursor& row) { return ColumnTraits<std::int64_t>::read(row.value(3)); }
 
-VoucherType DayBookRowReader::typeOf(const RowCursor& row) {
-    const QByteArrayView stored = row.utf8(1);
-    const auto& names = EnumTraits<VoucherType>::names;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (stored == QByteArrayView(names[i].data(), qsizetype(names[i].size()))) return static_cast<VoucherType>(i);
-    }
-    // Anything else is refused exactly as the general reader refuses it.
-    return ColumnTraits<VoucherType>::read(row.value(1));
-}
-
 DayBookEntry DayBookRowReader::read(const RowCursor& row) {
     DayBookEntry entry;
     entry.voucherId = row.integer(0);
-    entry.voucherType = typeOf(row);
+    entry.voucherType = enumAt<VoucherType>(row, 1);
     entry.voucherNumber = QString::fromUtf8(row.utf8(2));
     // Rows read in date order repeat a date side by side: each run of one date is made once.
     const std::int64_t seconds = secondsOf(row);
@@ -117,10 +97,9 @@ void DayBookMemory::readWhole(AppDatabase& db) {
     held_.clear();
     ++reads_.whole;
     // The highest ids given so far, drafts included: whatever is written after them is found past
-    // them. The tables count their ids in SQLite's sequence table; a table without a count there
-    // is asked for its highest id.
-    lastVoucherId_ = highestId(db, "vouchers");
-    lastEntryId_ = highestId(db, "voucher_entries");
+    // them.
+    lastVoucherId_ = highestIdGiven(db.connection(), QStringLiteral("vouchers"));
+    lastEntryId_ = highestIdGiven(db.connection(), QStringLiteral("voucher_entries"));
     readBroughtForward(db);
     DayBookRowReader reader;
     std::int64_t highest = 0;

@@ -25,8 +25,6 @@ public:
     static std::int64_t secondsOf(const RowCursor& row);
 
 private:
-    VoucherType typeOf(const RowCursor& row);
-
     std::optional<QDateTime> lastDate_;
     std::int64_t lastSeconds_ = 0;
 };

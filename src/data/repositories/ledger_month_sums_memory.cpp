@@ -54,17 +54,6 @@ std::vector<std::unordered_map<std::int64_t, BigInt>> LedgerMonthSumsMemory::sum
     });
 }
 
-namespace {
-
-// The highest line id ever given. Lines are AUTOINCREMENT, so every line added later has a
-// higher one. The table's name is bound: nothing here reads a line.
-std::int64_t highestLineId(AppDatabase& db) {
-    const auto rows = db.customSelect(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {QStringLiteral("voucher_entries")});
-    return rows.empty() ? 0 : rows.front().at(0).integer();
-}
-
-}  // namespace
-
 void LedgerMonthSumsMemory::readAfresh(AppDatabase& db, const QDate& firstMonth) {
     ++freshReads_;
     months_.clear();
@@ -74,7 +63,7 @@ void LedgerMonthSumsMemory::readAfresh(AppDatabase& db, const QDate& firstMonth)
     bounds_.clear();
     boundsEnd_ = firstMonth;
     extendBoundsTo(firstMonth.addMonths(kMonthsSearched));
-    lastEntryId_ = highestLineId(db);
+    lastEntryId_ = highestIdGiven(db.connection(), QStringLiteral("voucher_entries"));
     // From the vouchers of the months held, through the date index; each voucher's lines are one
     // look into the voucher index, which holds the ledger and the amount ("+" keeps SQLite from
     // taking the id bound as the way in, which would fetch each line's own row).
@@ -86,7 +75,7 @@ void LedgerMonthSumsMemory::readAfresh(AppDatabase& db, const QDate& firstMonth)
 }
 
 void LedgerMonthSumsMemory::readNewLines(AppDatabase& db) {
-    const std::int64_t highest = highestLineId(db);
+    const std::int64_t highest = highestIdGiven(db.connection(), QStringLiteral("voucher_entries"));
     if (highest <= lastEntryId_) return;
     db.customSelectEachInPlace(QStringLiteral("SELECT e.ledger_id, e.amount_minor, v.voucher_date FROM voucher_entries e "
                                               "CROSS JOIN vouchers v ON v.id = e.voucher_id "

@@ -3,6 +3,7 @@
 #include "data/repositories/books_fixture.h"
 #include "data/repositories/voucher_lookup_store.h"
 #include "data/repositories/voucher_repository.h"
+#include "support/child_lines.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,15 +52,11 @@ protected:
         EXPECT_TRUE(child.waitForStarted(10000));
 
         std::set<QString> acknowledged;
-        QByteArray pending;
+        ChildLines lines(child);
         const auto readAcks = [&] {
-            pending += child.readAllStandardOutput();
-            qsizetype end;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                const QList<QByteArray> parts = pending.left(end).split(' ');
+            lines.read([&](const QList<QByteArray>& parts) {
                 if (parts.size() == 3 && parts[0] == "posted") acknowledged.insert(QString::fromUtf8(parts[1]));
-                pending.remove(0, end + 1);
-            }
+            });
         };
         // A soak lets the child post up to `postings` vouchers and kills it at a random moment among
         // them: after a random count of acknowledgements and then a random fraction of a posting.

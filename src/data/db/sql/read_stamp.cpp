@@ -15,3 +15,9 @@ bool ReadStamp::holds(SqliteConnection& connection, const std::vector<std::strin
     if (connection.dataVersion() != dataVersion_) return false;
     return !connection.writtenOrUndoneSince(writeSerial_, read) && !connection.changedOrUndoneSince(writeSerial_, followed);
 }
+
+std::int64_t highestIdGiven(SqliteConnection& connection, const QString& table) {
+    const auto counted = connection.query(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table});
+    if (!counted.empty()) return counted.front().at(0).integer();
+    return connection.query(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM %1").arg(table)).front().at(0).integer();
+}

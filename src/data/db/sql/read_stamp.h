@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,3 +30,9 @@ private:
     std::int64_t dataVersion_ = 0;
     std::uint64_t writeSerial_ = 0;
 };
+
+// The highest id a table of ours has ever given (0 before its first row), from SQLite's count of
+// an AUTOINCREMENT table's ids; a table without that count is asked for its highest id. Rows added
+// later get higher ids, so code following a table's new rows reads past this. `table` is one of
+// our own table names, never outside input.
+std::int64_t highestIdGiven(SqliteConnection& connection, const QString& table);

@@ -1,6 +1,7 @@
 #include "data/repositories/vat_return/vat_return_repository.h"
 
 #include "data/db/app_database.h"
+#include "data/db/sql/row_cursor_reads.h"
 #include "data/repositories/vat_return/percent_of.h"
 
 #include <boost/container/small_vector.hpp>
@@ -52,18 +53,6 @@ struct PeriodVoucher {
     std::int64_t dateSeconds;
     bool detailRecorded;
 };
-
-// A stored name read in place; an unknown one is refused as the general reader refuses it.
-template <StoredEnum E>
-std::optional<E> storedEnum(const RowCursor& row, int column) {
-    if (row.isNull(column)) return std::nullopt;
-    const QByteArrayView text = row.utf8(column);
-    const auto& names = EnumTraits<E>::names;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (text == QByteArrayView(names[i].data(), static_cast<qsizetype>(names[i].size()))) return static_cast<E>(i);
-    }
-    return ColumnTraits<std::optional<E>>::read(row.value(column));
-}
 
 int signOf(const BigInt& value) { return value > 0 ? 1 : value < 0 ? -1 : 0; }
 
@@ -129,7 +118,7 @@ VatReturnResult VatReturnRepository::vatReturn(const VatPeriod& period) {
                                         .arg(kInPeriod, kReturnTypes),
                                     params, [&](const RowCursor& row) {
                                         // The date stays in seconds: only a voucher listed for review needs its calendar day.
-                                        vouchers.push_back({row.integer(0), *storedEnum<VoucherType>(row, 1),
+                                        vouchers.push_back({row.integer(0), enumAt<VoucherType>(row, 1),
                                                             QString::fromUtf8(row.utf8(2)), row.integer(3), row.integer(4) != 0});
                                     });
         const std::vector<std::int64_t> vatLedgers = vatLedgerIds();
@@ -172,8 +161,8 @@ VatReturnResult VatReturnRepository::vatReturn(const VatPeriod& period) {
                 entry.voucherId = voucherId;
                 entry.ledgerId = ledgerId;
                 entry.amountMinor = std::move(amount);
-                entry.vatRole = storedEnum<VatLineRole>(row, 4);
-                entry.vatTreatment = storedEnum<VatTreatment>(row, 5);
+                entry.vatRole = optionalEnumAt<VatLineRole>(row, 4);
+                entry.vatTreatment = optionalEnumAt<VatTreatment>(row, 5);
                 if (!row.isNull(6)) entry.vatRatePercent = row.real(6);
                 runOf[*keptVoucher].second = lines.size();
             });

@@ -1,6 +1,7 @@
 #include "features/shell/presentation/workspace_tab_strip.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/close_cross_button.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
@@ -14,34 +15,6 @@
 #include <QToolButton>
 
 namespace {
-
-// A small cross drawn in the text colour.
-class CloseMark : public QToolButton {
-public:
-    explicit CloseMark(QWidget* parent) : QToolButton(parent) {
-        setObjectName(QStringLiteral("tabClose"));
-        setFixedSize(18, 18);
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAutoRaise(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const AppTheme& theme = AppTheme::of(this);
-        if (underMouse()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(withOpacity(theme.scheme().onSurface, 0.08));
-            p.drawEllipse(rect());
-        }
-        p.setPen(QPen(theme.scheme().onSurfaceVariant, 1.4, Qt::SolidLine, Qt::RoundCap));
-        const QRectF mark = QRectF(rect()).adjusted(5, 5, -5, -5);
-        p.drawLine(mark.topLeft(), mark.bottomRight());
-        p.drawLine(mark.topRight(), mark.bottomLeft());
-    }
-};
 
 class TabHeader : public QWidget {
 public:
@@ -60,7 +33,8 @@ public:
             return style.withColor(active_ ? t.scheme().onSurface : t.scheme().onSurfaceVariant);
         }, this);
         layout->addWidget(label_);
-        auto* close = new CloseMark(this);
+        auto* close = new CloseCrossButton({.size = 18, .crossInset = 5, .crossWidth = 1.4, .takesFocus = false}, this);
+        close->setObjectName(QStringLiteral("tabClose"));
         const AppLocalizations* l = AppLocalizations::of(parent);
         close->setToolTip(l ? l->text("Close (Ctrl+Shift+X)", "إغلاق (Ctrl+Shift+X)") : QString());
         QObject::connect(close, &QToolButton::clicked, this, [onClose = std::move(onClose)] { onClose(); });

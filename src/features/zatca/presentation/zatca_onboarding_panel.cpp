@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "core/errors/friendly_error_message.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/close_cross_button.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/error_state.h"
@@ -68,33 +69,6 @@ const OnboardingField kFields[] = {
 const ZatcaApiEnvironment kEnvironments[] = {ZatcaApiEnvironment::developerPortal, ZatcaApiEnvironment::simulation,
                                              ZatcaApiEnvironment::production};
 
-// A small cross in the secondary text colour, for closing the panel.
-class CloseButton : public QToolButton {
-public:
-    explicit CloseButton(QWidget* parent) : QToolButton(parent) {
-        setFixedSize(28, 28);
-        setCursor(Qt::PointingHandCursor);
-        setAutoRaise(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const AppTheme& theme = AppTheme::of(this);
-        if (underMouse() || hasFocus()) {
-            p.setPen(hasFocus() ? QPen(theme.scheme().primary, 1.5) : Qt::NoPen);
-            p.setBrush(withOpacity(theme.scheme().onSurface, 0.08));
-            p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        }
-        const QColor mark = isEnabled() ? theme.scheme().onSurfaceVariant : withOpacity(theme.scheme().onSurfaceVariant, 0.4);
-        p.setPen(QPen(mark, 1.6, Qt::SolidLine, Qt::RoundCap));
-        const QRectF cross = QRectF(rect()).adjusted(9, 9, -9, -9);
-        p.drawLine(cross.topLeft(), cross.bottomRight());
-        p.drawLine(cross.topRight(), cross.bottomLeft());
-    }
-};
-
 // Buttons that destroy something take the theme's danger colour: filled, or outlined.
 void paintDanger(QPushButton* button, const AppTheme& theme, bool outlined) {
     const QString danger = theme.semantic().danger.name(QColor::HexArgb);
@@ -153,7 +127,7 @@ ZatcaOnboardingPanel::ZatcaOnboardingPanel(AppContext& context, CompanyScope& sc
     title_ = new StyledLabel(TextStyles::heading(), column_);
     title_->setObjectName(QStringLiteral("zatcaOnboardingTitle"));
     header->addWidget(title_, 1);
-    close_ = new CloseButton(column_);
+    close_ = new CloseCrossButton({.size = 28, .crossInset = 9, .crossWidth = 1.6, .takesFocus = true}, column_);
     close_->setObjectName(QStringLiteral("zatcaOnboardingClose"));
     connect(close_, &QToolButton::clicked, this, [this] {
         if (!busy_ && onClose_) onClose_();

@@ -4,6 +4,7 @@
 #include "data/repositories/zatca/zatca_credential_store.h"
 #include "data/repositories/zatca/zatca_stored_signing_credentials.h"
 #include "data/repositories/zatca/zatca_invoice_books.h"
+#include "support/child_lines.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,15 +65,11 @@ protected:
         child.start();
         EXPECT_TRUE(child.waitForStarted(10000));
         std::set<std::int64_t> acknowledged;
-        QByteArray pending;
+        ChildLines lines(child);
         const auto readAcks = [&] {
-            pending += child.readAllStandardOutput();
-            qsizetype end;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                const QList<QByteArray> parts = pending.left(end).split(' ');
+            lines.read([&](const QList<QByteArray>& parts) {
                 if (parts.size() == 3 && parts[0] == "generated") acknowledged.insert(parts[2].toLongLong());
-                pending.remove(0, end + 1);
-            }
+            });
         };
         const std::size_t wanted = static_cast<std::size_t>(std::uniform_int_distribution<int>(1, 6)(random));
         while (acknowledged.size() < wanted && child.state() == QProcess::Running) {
