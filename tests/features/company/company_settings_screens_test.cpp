@@ -67,7 +67,8 @@ protected:
     }
 
     // The list's buttons stay disabled while an action runs, and a closed dialog leaves the window
-    // to be activated again before a key reaches the button.
+    // to be activated again before a key reaches the button. Keys then go to the focused button
+    // itself: an offscreen window may lose its activation again before a key sent to it arrives.
     bool focusForKeys(QWidget* button) {
         if (!QTest::qWaitFor([&] { return button->isEnabled(); }, 10000)) return false;
         window_.window().activateWindow();
@@ -183,7 +184,7 @@ TEST_F(CompanySettingsScreensTest, ListsTheYearsBacksUpRefusesABadFileAndOpensAC
     auto* backUp = list->findChild<QPushButton*>(QStringLiteral("backUp-%1").arg(openId));
     ASSERT_NE(backUp, nullptr);
     ASSERT_TRUE(focusForKeys(backUp));
-    window_.press(Qt::Key_Space);
+    QTest::keyClick(backUp, Qt::Key_Space);
     const QString stem = QFileInfo(db().filePath()).completeBaseName();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scope().backups().listBackups(stem).size() == 1; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return AppMessenger::of(list)->currentText().startsWith("Backed up as Acme_"); }, 10000));
@@ -205,7 +206,7 @@ TEST_F(CompanySettingsScreensTest, ListsTheYearsBacksUpRefusesABadFileAndOpensAC
     auto* restore = list->findChild<QPushButton*>(QStringLiteral("restore-%1").arg(closed.id));
     ASSERT_NE(restore, nullptr);
     ASSERT_TRUE(focusForKeys(restore));
-    window_.press(Qt::Key_Space);
+    QTest::keyClick(restore, Qt::Key_Space);
     ConfirmDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "notes.sqlite");
@@ -222,7 +223,7 @@ TEST_F(CompanySettingsScreensTest, ListsTheYearsBacksUpRefusesABadFileAndOpensAC
     auto* look = list->findChild<QPushButton*>(QStringLiteral("look-%1").arg(closed.id));
     ASSERT_NE(look, nullptr);
     ASSERT_TRUE(focusForKeys(look));
-    window_.press(Qt::Key_Space);
+    QTest::keyClick(look, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_.window().page() == KelvaroApp::Page::login; }, 10000));
     EXPECT_TRUE(context().activeCompany().state().isReadOnly);
     EXPECT_EQ(context().activeCompany().state().fiscalYearId, closed.id);
@@ -325,7 +326,7 @@ TEST_F(CompanySettingsScreensTest, ClosesTheYearForRealFromTheKeyboardWhileTheLi
     EXPECT_EQ(screen->warnings(), QStringList({"1 draft voucher must be posted or deleted before this year can be closed."}));
     db().customStatement(QStringLiteral("DELETE FROM vouchers WHERE status = 'draft'"));
     ASSERT_TRUE(focusForKeys(screen->closeButton()));
-    window_.press(Qt::Key_Space);
+    QTest::keyClick(screen->closeButton(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cancelButton()->hasFocus(); }));
     window_.shoot(QStringLiteral("year_end_confirm_en"));
     tabTo(screen->confirmButton());
