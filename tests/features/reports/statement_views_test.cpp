@@ -4,6 +4,7 @@
 
 #include "core/export/report_export_service.h"
 #include "core/theme/app_theme.h"
+#include "data/repositories/ledger_repository.h"
 #include "data/repositories/reports_repository.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
@@ -13,7 +14,9 @@
 #include "support/external_tool.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QFile>
+#include <QPointer>
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -27,6 +30,13 @@ protected:
     }
     std::vector<std::pair<std::int64_t, QString>> drills_;
 };
+
+// What a statement view shows: its rows as read, and the amount every figure draws.
+QStringList shownBy(const ReportViewBase* view) {
+    QStringList shown = view->rowTexts();
+    for (const FigureText* figure : view->findChildren<FigureText*>()) shown << figure->money().format();
+    return shown;
+}
 
 }  // namespace
 
@@ -93,6 +103,76 @@ TEST_F(StatementViewsTest, TheSmallBookShowsItsHandWorkedFiguresAndDrillsFromThe
     shoot(QStringLiteral("profit_and_loss_ar_dark"));
     show<BalanceSheetView>(false, true, recordDrill());
     shoot(QStringLiteral("balance_sheet_en_dark"));
+}
+
+TEST_F(StatementViewsTest, NewFiguresAreSetWhereTheyStandUnlessTheRowsThemselvesChange) {
+    postSmallBook();
+    const std::int64_t electricity = ledger("Electricity", "Expenses");
+    QVBoxLayout* layout = prepareHost(false, false);
+    const std::vector<ReportViewBase*> views{new TrialBalanceView(context(), scope(), recordDrill(), host_.get()),
+                                             new ProfitAndLossView(context(), scope(), recordDrill(), host_.get()),
+                                             new BalanceSheetView(context(), scope(), recordDrill(), host_.get())};
+    for (ReportViewBase* view : views) layout->addWidget(view);
+    showHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(views.begin(), views.end(), [](auto* v) { return v->isLoaded(); }); }, 10000));
+    // The keyboard rests on the trial balance's second row, Rent.
+    KeyboardRow* rentRow = views[0]->findChild<KeyboardRow*>(QStringLiteral("ledgerRow-%1").arg(rent_));
+    ASSERT_NE(rentRow, nullptr);
+    rentRow->setFocus();
+
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+        // Whether the trial balance, profit and loss and balance sheet keep the body they showed.
+        std::array<bool, 3> kept;
+    };
+    const std::vector<Step> steps{
+        {"a posting between ledgers already shown", [&] { post(rent_, cash_, 5000); }, {true, true, true}},
+        {"a ledger new to the statements", [&] { post(electricity, cash_, 1500); }, {false, false, true}},
+        {"a renamed ledger", [&] { scope().ledgers().renameLedger(cash_, QStringLiteral("Cash box"), owner_); }, {false, true, false}},
+        {"the profit turning into a loss", [&] { post(rent_, cash_, 100000); }, {true, false, true}},
+        {"a ledger whose balance falls to nothing", [&] { post(cash_, electricity, 1500); }, {false, false, true}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::vector<QPointer<QWidget>> bodies;
+        std::vector<int> counts;
+        for (ReportViewBase* view : views) {
+            bodies.emplace_back(view->findChild<QWidget*>(QStringLiteral("reportBody")));
+            counts.push_back(view->recomputeCount());
+        }
+        step.write();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (std::size_t i = 0; i < views.size(); ++i) {
+                if (views[i]->recomputeCount() == counts[i] || views[i]->isRecomputing()) return false;
+            }
+            return true;
+        }, 10000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // Whether kept or drawn anew, each view shows what a view opened now shows.
+        auto fresh = TestUiScope::dressed(AppTheme::light(), QLocale(QLocale::English), QSize(1280, 780));
+        const std::vector<ReportViewBase*> opened{new TrialBalanceView(context(), scope(), recordDrill(), fresh.get()),
+                                                  new ProfitAndLossView(context(), scope(), recordDrill(), fresh.get()),
+                                                  new BalanceSheetView(context(), scope(), recordDrill(), fresh.get())};
+        for (ReportViewBase* view : opened) fresh->layout()->addWidget(view);
+        fresh->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(opened.begin(), opened.end(), [](auto* v) { return v->isLoaded(); }); }, 10000));
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            EXPECT_EQ(shownBy(views[i]), shownBy(opened[i])) << views[i]->objectName().toStdString();
+            EXPECT_EQ(!bodies[i].isNull(), step.kept[i]) << views[i]->objectName().toStdString();
+        }
+        fresh.reset();
+        QApplication::setActiveWindow(host_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host_.get()));
+    }
+    // The focus stayed on Rent's row through every step, kept or drawn anew, and Enter opens Rent.
+    drills_.clear();
+    ASSERT_NE(qobject_cast<KeyboardRow*>(QApplication::focusWidget()), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(drills_.size(), 1u);
+    EXPECT_EQ(drills_.front(), std::make_pair(rent_, QStringLiteral("Rent")));
+    shoot(QStringLiteral("statements_after_postings_en_light"));
 }
 
 TEST_F(StatementViewsTest, EmptyBooksLossesAndOpeningStockAsTheStatementsSayThem) {

@@ -17,6 +17,37 @@ BalanceSheetView::BalanceSheetView(AppContext& context, CompanyScope& scope, Dri
     statement_ = watchReport<BalanceSheetResult>([&reports] { return reports.balanceSheet(); });
 }
 
+namespace {
+
+enum Section { assets, assetsTotal, liabilities, equity, claimsTotal };
+
+}  // namespace
+
+std::vector<StatementEntry> BalanceSheetView::entries() const {
+    const AppLocalizations& l = l10n();
+    const BalanceSheetResult& r = *statement_->value();
+    std::vector<StatementEntry> out;
+    out.reserve(r.assetLines.size() + r.liabilityLines.size() + r.equityLines.size() + 4);
+    const auto ledgerLines = [&](Section section, const std::vector<ReportLineItem>& lines) {
+        for (const ReportLineItem& line : lines) {
+            out.push_back({section, line.ledgerId, {line.ledgerName, money(line.amountMinor), false, false, drillAction(onDrillToLedger_, line)}});
+        }
+    };
+    ledgerLines(assets, r.assetLines);
+    if (r.stockInHandMinor != 0) out.push_back({assets, 0, {l.text("Stock-in-Hand", "المخزون المتوفر"), money(r.stockInHandMinor)}});
+    out.push_back({assetsTotal, 0, {l.text("Total Assets", "إجمالي الأصول"), money(r.totalAssetsMinor), true}});
+    ledgerLines(liabilities, r.liabilityLines);
+    ledgerLines(equity, r.equityLines);
+    out.push_back({equity, 0, {l.text("Current Period Profit/Loss", "ربح/خسارة الفترة الحالية"), money(r.currentProfitMinor)}});
+    out.push_back({claimsTotal, 0, {l.text("Total Liabilities & Equity", "إجمالي الخصوم وحقوق الملكية"), money(r.totalLiabilitiesAndEquityMinor), true}});
+    return out;
+}
+
+std::optional<std::vector<KeptFigureRows::Row>> BalanceSheetView::figureRows() const {
+    if (!hasFigures(statement_->value())) return std::nullopt;
+    return keptRowsOf(entries());
+}
+
 void BalanceSheetView::drawBody(QVBoxLayout* layout, const std::optional<Currency>& base) {
     const AppLocalizations& l = l10n();
     if (!base) return showCentredText(l.text("No currencies configured yet", "لم يتم إعداد أي عملات بعد"), layout);
@@ -25,7 +56,6 @@ void BalanceSheetView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
     QWidget* owner = layout->parentWidget();
     addToolbar(layout);
 
-    const auto drill = [this](const ReportLineItem& line) { return drillAction(onDrillToLedger_, line); };
     const auto newColumn = [owner](QVBoxLayout*& column) {
         auto* content = new QWidget(owner);
         column = new QVBoxLayout(content);
@@ -35,58 +65,47 @@ void BalanceSheetView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
     };
     QVBoxLayout* left = nullptr;
     QVBoxLayout* right = nullptr;
-    QWidget* assets = newColumn(left);
-    QWidget* claims = newColumn(right);
+    QWidget* assetsSide = newColumn(left);
+    QWidget* claimsSide = newColumn(right);
+    const std::vector<StatementEntry> lines = entries();
 
-    left->addWidget(heading(l.text("Assets", "الأصول"), assets));
-    left->addWidget(divider(assets));
-    for (const ReportLineItem& line : result->assetLines) {
-        left->addWidget(statementLine({line.ledgerName, money(line.amountMinor), false, false, drill(line)}, assets));
-    }
-    if (result->stockInHandMinor != 0) {
-        left->addWidget(statementLine({l.text("Stock-in-Hand", "المخزون المتوفر"), money(result->stockInHandMinor)}, assets));
-    }
-    left->addWidget(divider(assets));
-    left->addWidget(statementLine({l.text("Total Assets", "إجمالي الأصول"), money(result->totalAssetsMinor), true}, assets));
+    left->addWidget(heading(l.text("Assets", "الأصول"), assetsSide));
+    left->addWidget(divider(assetsSide));
+    drawEntries(left, lines, assets);
+    left->addWidget(divider(assetsSide));
+    drawEntries(left, lines, assetsTotal);
     left->addStretch();
 
-    right->addWidget(heading(l.text("Liabilities", "الخصوم"), claims));
-    right->addWidget(divider(claims));
-    for (const ReportLineItem& line : result->liabilityLines) {
-        right->addWidget(statementLine({line.ledgerName, money(line.amountMinor), false, false, drill(line)}, claims));
-    }
+    right->addWidget(heading(l.text("Liabilities", "الخصوم"), claimsSide));
+    right->addWidget(divider(claimsSide));
+    drawEntries(right, lines, liabilities);
     right->addSpacing(16);
-    right->addWidget(heading(l.text("Equity", "حقوق الملكية"), claims));
-    right->addWidget(divider(claims));
-    for (const ReportLineItem& line : result->equityLines) {
-        right->addWidget(statementLine({line.ledgerName, money(line.amountMinor), false, false, drill(line)}, claims));
-    }
-    right->addWidget(statementLine({l.text("Current Period Profit/Loss", "ربح/خسارة الفترة الحالية"), money(result->currentProfitMinor)}, claims));
-    right->addWidget(divider(claims));
-    right->addWidget(statementLine(
-        {l.text("Total Liabilities & Equity", "إجمالي الخصوم وحقوق الملكية"), money(result->totalLiabilitiesAndEquityMinor), true}, claims));
+    right->addWidget(heading(l.text("Equity", "حقوق الملكية"), claimsSide));
+    right->addWidget(divider(claimsSide));
+    drawEntries(right, lines, equity);
+    right->addWidget(divider(claimsSide));
+    drawEntries(right, lines, claimsTotal);
     right->addStretch();
 
     auto* sides = new QHBoxLayout;
     sides->setSpacing(32);
-    sides->addWidget(scrolling(assets, owner), 1, Qt::AlignTop);
-    sides->addWidget(scrolling(claims, owner), 1, Qt::AlignTop);
+    sides->addWidget(scrolling(assetsSide, owner), 1, Qt::AlignTop);
+    sides->addWidget(scrolling(claimsSide, owner), 1, Qt::AlignTop);
     layout->addLayout(sides, 1);
 }
 
 ReportTable BalanceSheetView::exportTable() const {
     const AppLocalizations& l = l10n();
     ReportTable table = newTable(l.text("Balance Sheet", "الميزانية العمومية"), asOfToday(), {l.text("Line", "البند"), l.text("Amount", "المبلغ")});
-    const WatchedValue<BalanceSheetResult>& result = statement_->value();
-    if (!result.isLoaded()) return table;
-    const auto add = [&](const QString& label, const BigInt& amount) { table.rows.push_back({label, money(amount).format()}); };
-    for (const ReportLineItem& line : result->assetLines) add(line.ledgerName, line.amountMinor);
-    if (result->stockInHandMinor != 0) add(l.text("Stock-in-Hand", "المخزون المتوفر"), result->stockInHandMinor);
-    add(l.text("Total Assets", "إجمالي الأصول"), result->totalAssetsMinor);
-    for (const ReportLineItem& line : result->liabilityLines) add(line.ledgerName, line.amountMinor);
-    for (const ReportLineItem& line : result->equityLines) add(line.ledgerName, line.amountMinor);
-    add(l.text("Current Period Profit/Loss", "ربح/خسارة الفترة الحالية"), result->currentProfitMinor);
-    table.totals = QStringList{l.text("Total Liabilities & Equity", "إجمالي الخصوم وحقوق الملكية"),
-                               money(result->totalLiabilitiesAndEquityMinor).format()};
+    if (!statement_->value().isLoaded()) return table;
+    // The total of liabilities and equity closes the table as its totals row.
+    for (const StatementEntry& entry : entries()) {
+        const QStringList cells{entry.line.label, entry.line.amount.format()};
+        if (entry.section == claimsTotal) {
+            table.totals = cells;
+        } else {
+            table.rows.push_back(cells);
+        }
+    }
     return table;
 }

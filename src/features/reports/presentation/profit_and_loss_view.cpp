@@ -30,6 +30,35 @@ std::vector<std::pair<QString, BigInt>> ProfitAndLossView::stockLines() const {
     return lines;
 }
 
+namespace {
+
+enum Section { income, expenses, net };
+
+}  // namespace
+
+std::vector<StatementEntry> ProfitAndLossView::entries() const {
+    const AppLocalizations& l = l10n();
+    const ProfitAndLossResult& r = *statement_->value();
+    std::vector<StatementEntry> out;
+    out.reserve(r.incomeLines.size() + r.expenseLines.size() + 8);
+    const auto ledgerLine = [&](Section section, const ReportLineItem& line) {
+        out.push_back({section, line.ledgerId, {line.ledgerName, money(line.amountMinor), false, false, drillAction(onDrillToLedger_, line)}});
+    };
+    for (const ReportLineItem& line : r.incomeLines) ledgerLine(income, line);
+    out.push_back({income, 0, {l.text("Total Income", "إجمالي الإيرادات"), money(r.totalIncomeMinor), true}});
+    for (const ReportLineItem& line : r.expenseLines) ledgerLine(expenses, line);
+    for (const auto& [label, amount] : stockLines()) out.push_back({expenses, 0, {label, money(amount)}});
+    out.push_back({expenses, 0, {l.text("Total Expenses", "إجمالي المصروفات"), money(r.totalExpenseMinor), true}});
+    const QString netText = r.isProfit() ? l.text("Net Profit", "صافي الربح") : l.text("Net Loss", "صافي الخسارة");
+    out.push_back({net, 0, {netText, money(r.profitMinor), true, true}});
+    return out;
+}
+
+std::optional<std::vector<KeptFigureRows::Row>> ProfitAndLossView::figureRows() const {
+    if (!hasFigures(statement_->value())) return std::nullopt;
+    return keptRowsOf(entries());
+}
+
 void ProfitAndLossView::drawBody(QVBoxLayout* layout, const std::optional<Currency>& base) {
     const AppLocalizations& l = l10n();
     if (!base) return showCentredText(l.text("No currencies configured yet", "لم يتم إعداد أي عملات بعد"), layout);
@@ -41,25 +70,17 @@ void ProfitAndLossView::drawBody(QVBoxLayout* layout, const std::optional<Curren
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     addToolbar(column);
-    const auto drill = [this](const ReportLineItem& line) { return drillAction(onDrillToLedger_, line); };
+    const std::vector<StatementEntry> lines = entries();
     column->addWidget(heading(l.text("Income", "الإيرادات"), list));
     column->addWidget(divider(list));
-    for (const ReportLineItem& line : result->incomeLines) {
-        column->addWidget(statementLine({line.ledgerName, money(line.amountMinor), false, false, drill(line)}, list));
-    }
-    column->addWidget(statementLine({l.text("Total Income", "إجمالي الإيرادات"), money(result->totalIncomeMinor), true}, list));
+    drawEntries(column, lines, income);
     column->addSpacing(24);
     column->addWidget(heading(l.text("Expenses", "المصروفات"), list));
     column->addWidget(divider(list));
-    for (const ReportLineItem& line : result->expenseLines) {
-        column->addWidget(statementLine({line.ledgerName, money(line.amountMinor), false, false, drill(line)}, list));
-    }
-    for (const auto& [label, amount] : stockLines()) column->addWidget(statementLine({label, money(amount)}, list));
-    column->addWidget(statementLine({l.text("Total Expenses", "إجمالي المصروفات"), money(result->totalExpenseMinor), true}, list));
+    drawEntries(column, lines, expenses);
     column->addSpacing(24);
     column->addWidget(divider(list));
-    const QString net = result->isProfit() ? l.text("Net Profit", "صافي الربح") : l.text("Net Loss", "صافي الخسارة");
-    column->addWidget(statementLine({net, money(result->profitMinor), true, true}, list));
+    drawEntries(column, lines, net);
     column->addStretch();
     layout->addWidget(scrolling(list, layout->parentWidget()), 1);
 }
@@ -67,14 +88,15 @@ void ProfitAndLossView::drawBody(QVBoxLayout* layout, const std::optional<Curren
 ReportTable ProfitAndLossView::exportTable() const {
     const AppLocalizations& l = l10n();
     ReportTable table = newTable(l.text("Profit & Loss", "الأرباح والخسائر"), asOfToday(), {l.text("Line", "البند"), l.text("Amount", "المبلغ")});
-    const WatchedValue<ProfitAndLossResult>& result = statement_->value();
-    if (!result.isLoaded()) return table;
-    for (const ReportLineItem& line : result->incomeLines) table.rows.push_back({line.ledgerName, money(line.amountMinor).format()});
-    table.rows.push_back({l.text("Total Income", "إجمالي الإيرادات"), money(result->totalIncomeMinor).format()});
-    for (const ReportLineItem& line : result->expenseLines) table.rows.push_back({line.ledgerName, money(line.amountMinor).format()});
-    for (const auto& [label, amount] : stockLines()) table.rows.push_back({label, money(amount).format()});
-    table.rows.push_back({l.text("Total Expenses", "إجمالي المصروفات"), money(result->totalExpenseMinor).format()});
-    table.totals = QStringList{result->isProfit() ? l.text("Net Profit", "صافي الربح") : l.text("Net Loss", "صافي الخسارة"),
-                               money(result->profitMinor).format()};
+    if (!statement_->value().isLoaded()) return table;
+    // The net profit or loss closes the table as its totals row.
+    for (const StatementEntry& entry : entries()) {
+        const QStringList cells{entry.line.label, entry.line.amount.format()};
+        if (entry.section == net) {
+            table.totals = cells;
+        } else {
+            table.rows.push_back(cells);
+        }
+    }
     return table;
 }

@@ -16,8 +16,11 @@ public:
 
 protected:
     void drawBody(QVBoxLayout* layout, const std::optional<Currency>& base) override;
+    std::optional<std::vector<KeptFigureRows::Row>> figureRows() const override;
 
 private:
+    // Every line of the statement in order, from the figures at hand.
+    std::vector<StatementEntry> entries() const;
     // The stock lines shown, each only when its figure is not zero, with the sign shown.
     std::vector<std::pair<QString, BigInt>> stockLines() const;
 

@@ -62,7 +62,7 @@ QString ReportViewBase::centredText() const {
 
 void ReportViewBase::setExports(ReportExportToolbar::Exports exports) {
     exports_ = std::move(exports);
-    redraw();
+    redrawWhole();
 }
 
 int ReportViewBase::recomputeCount() const { return recompute_ ? recompute_->recomputeCount() : 0; }
@@ -70,17 +70,31 @@ int ReportViewBase::recomputeCount() const { return recompute_ ? recompute_->rec
 bool ReportViewBase::isRecomputing() const { return recompute_ && recompute_->isPending(); }
 
 bool ReportViewBase::event(QEvent* event) {
-    if (event->type() == kUiScopeChangedEvent) redraw();
+    if (event->type() == kUiScopeChangedEvent) redrawWhole();
     return QWidget::event(event);
 }
 
 void ReportViewBase::redraw() {
-    // Keeps the keyboard on the same row across a recompute, so new figures never move the reader.
+    if (body_ && currencies_.isLoaded() && !currencies_.error()) {
+        const std::optional<std::vector<KeptFigureRows::Row>> rows = figureRows();
+        if (rows && keptRows_.update(*rows)) return;
+    }
+    redrawWhole();
+}
+
+void ReportViewBase::redrawWhole() {
+    keptRows_.clear();
+    // Keeps the keyboard on the same row across a recompute, so new figures never move the reader:
+    // the row of the same name when only one row bears it (a trial balance row names its ledger),
+    // else the row at the same place.
     int focusedRow = -1;
+    QString focusedName;
     if (body_) {
         const QList<KeyboardRow*> rows = body_->findChildren<KeyboardRow*>();
         for (int i = 0; i < rows.size(); ++i) {
-            if (rows[i]->hasFocus()) focusedRow = i;
+            if (!rows[i]->hasFocus()) continue;
+            focusedRow = i;
+            focusedName = rows[i]->objectName();
         }
         body_->hide();
         body_->deleteLater();
@@ -95,6 +109,10 @@ void ReportViewBase::redraw() {
 
     const QList<KeyboardRow*> rows = body_->findChildren<KeyboardRow*>();
     if (focusedRow >= 0 && !rows.isEmpty()) {
+        const auto named = [&focusedName](const KeyboardRow* row) { return !focusedName.isEmpty() && row->objectName() == focusedName; };
+        const auto same = std::find_if(rows.begin(), rows.end(), named);
+        const bool unique = same != rows.end() && std::find_if(std::next(same), rows.end(), named) == rows.end();
+        if (unique) focusedRow = static_cast<int>(same - rows.begin());
         rows[std::min<int>(focusedRow, rows.size() - 1)]->setFocus(Qt::OtherFocusReason);
     } else if (autofocusFirstRow_ && !focusTaken_ && !rows.isEmpty()) {
         focusTaken_ = true;
@@ -104,6 +122,15 @@ void ReportViewBase::redraw() {
         } else {
             QMetaObject::invokeMethod(first, [first] { first->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
         }
+    }
+}
+
+void ReportViewBase::drawEntries(QVBoxLayout* column, const std::vector<StatementEntry>& entries, int section) {
+    for (const StatementEntry& entry : entries) {
+        if (entry.section != section) continue;
+        QWidget* line = report_parts::statementLine(entry.line, column->parentWidget());
+        keptRows_.add(keptRowOf(entry), line);
+        column->addWidget(line);
     }
 }
 
@@ -158,6 +185,25 @@ std::function<void()> drillAction(const LedgerDrill& drill, const ReportLineItem
     return [drill, id = line.ledgerId, name = line.ledgerName] {
         if (drill) drill(id, name);
     };
+}
+
+KeptFigureRows::Row keptRowOf(const StatementEntry& entry) {
+    const report_parts::StatementLine& line = entry.line;
+    // A line that opens nothing differs from one that opens a ledger, even one of the same name.
+    const QString identity = QStringLiteral("%1|%2|%3|%4|%5")
+                                 .arg(entry.section)
+                                 .arg(entry.ledgerId)
+                                 .arg(line.strong)
+                                 .arg(line.colourBySign)
+                                 .arg(static_cast<bool>(line.drill));
+    return {identity, {line.label}, {line.amount}};
+}
+
+std::vector<KeptFigureRows::Row> keptRowsOf(const std::vector<StatementEntry>& entries) {
+    std::vector<KeptFigureRows::Row> rows;
+    rows.reserve(entries.size());
+    for (const StatementEntry& entry : entries) rows.push_back(keptRowOf(entry));
+    return rows;
 }
 
 namespace report_parts {

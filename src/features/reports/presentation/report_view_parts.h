@@ -5,6 +5,7 @@
 #include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/app_database.h"
+#include "features/reports/presentation/kept_figure_rows.h"
 #include "features/reports/presentation/report_recompute.h"
 
 #include <QWidget>
@@ -20,6 +21,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 class StyledLabel;
 struct ReportLineItem;
+struct StatementEntry;
 
 // The drill-down a statement hands a ledger line to: the ledger's id and name.
 using LedgerDrill = std::function<void(std::int64_t ledgerId, const QString& ledgerName)>;
@@ -27,9 +29,10 @@ using LedgerDrill = std::function<void(std::int64_t ledgerId, const QString& led
 std::function<void()> drillAction(const LedgerDrill& drill, const ReportLineItem& line);
 
 // What every report view of the hub shares: the company's currency list and the display currency
-// taken from it, the loading and error states, the export toolbar, and a body drawn afresh from
-// the latest figures. A subclass draws its body in `drawBody`, which runs again after every new
-// answer and every change of language or theme.
+// taken from it, the loading and error states, the export toolbar, and a body drawn from the
+// latest figures. A subclass draws its body in `drawBody`, which runs again after every change of
+// language or theme and after every new answer, unless the answer only moves amounts of rows the
+// subclass keeps in `keptRows_`: those are set where they stand.
 class ReportViewBase : public QWidget {
     Q_OBJECT
 
@@ -77,7 +80,18 @@ protected:
     // The export toolbar at the trailing edge.
     void addToolbar(QVBoxLayout* layout);
 
+    // Brings the body up to date: in place when `figureRows` gives exactly the rows kept, else anew.
     void redraw();
+    // The rows that show amounts, as the body would draw them from the figures now at hand; absent
+    // while there are no figures to draw (loading, an error, no currency) or nothing is kept.
+    virtual std::optional<std::vector<KeptFigureRows::Row>> figureRows() const { return std::nullopt; }
+    // Whether `value` holds figures a body can be drawn from, in a known currency.
+    template <class T>
+    bool hasFigures(const WatchedValue<T>& value) const {
+        return baseCurrency() && !value.error() && value.isLoaded();
+    }
+    // Draws the entries of `section`, in order, into `column`, keeping each as a row of figures.
+    void drawEntries(QVBoxLayout* column, const std::vector<StatementEntry>& entries, int section);
     std::optional<Currency> baseCurrency() const;
     Money money(const BigInt& minor) const;
     const AppLocalizations& l10n() const;
@@ -91,8 +105,13 @@ protected:
     WatchedValue<std::vector<Currency>> currencies_;
     // Set by the first drawing that shows rows: the first drillable row then takes the focus.
     bool autofocusFirstRow_ = false;
+    // The rows of the body drawn last that a new answer may update in place; emptied before each drawing.
+    KeptFigureRows keptRows_;
 
 private:
+    // Draws the whole body afresh.
+    void redrawWhole();
+
     ReportRecomputeBase* recompute_ = nullptr;
     std::function<bool()> isDataLoaded_;
     std::optional<ReportExportToolbar::Exports> exports_;
@@ -140,6 +159,17 @@ struct StatementLine {
 QWidget* statementLine(const StatementLine& line, QWidget* parent);
 
 }  // namespace report_parts
+
+// A statement line with the section it stands in (a number of the view's own) and the ledger it
+// opens, 0 for none: with its style, what tells it from every other line apart from its texts.
+struct StatementEntry {
+    int section;
+    std::int64_t ledgerId;
+    report_parts::StatementLine line;
+};
+// The entry as a kept row: its label and its amount.
+KeptFigureRows::Row keptRowOf(const StatementEntry& entry);
+std::vector<KeptFigureRows::Row> keptRowsOf(const std::vector<StatementEntry>& entries);
 
 namespace report_parts {
 

@@ -17,15 +17,36 @@ TrialBalanceView::TrialBalanceView(AppContext& context, CompanyScope& scope, Dri
     statement_ = watchReport<TrialBalanceResult>([&reports] { return reports.trialBalance(); });
 }
 
+bool TrialBalanceView::isEmpty() const {
+    const TrialBalanceResult& r = *statement_->value();
+    return r.rows.empty() && r.openingStockMinor == 0;
+}
+
+std::vector<KeptFigureRows::Row> TrialBalanceView::rows() const {
+    const AppLocalizations& l = l10n();
+    const TrialBalanceResult& r = *statement_->value();
+    std::vector<KeptFigureRows::Row> out;
+    out.reserve(r.rows.size() + 2);
+    for (const TrialBalanceRow& row : r.rows) {
+        out.push_back({QStringLiteral("ledger|%1").arg(row.ledgerId), {row.ledgerName, row.groupName}, {money(row.debitMinor), money(row.creditMinor)}});
+    }
+    if (r.openingStockMinor != 0) out.push_back({QStringLiteral("opening"), {l.text("Opening stock", "مخزون أول المدة")}, {money(r.openingStockMinor)}});
+    out.push_back({QStringLiteral("total"), {l.text("Total", "الإجمالي")}, {money(r.totalDebitMinor), money(r.totalCreditMinor)}});
+    return out;
+}
+
+std::optional<std::vector<KeptFigureRows::Row>> TrialBalanceView::figureRows() const {
+    if (!hasFigures(statement_->value()) || isEmpty()) return std::nullopt;
+    return rows();
+}
+
 void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currency>& base) {
     const AppLocalizations& l = l10n();
     const WatchedValue<TrialBalanceResult>& result = statement_->value();
     if (showState(result, layout)) return;
     // Without a currency there is nothing to show figures in; the trial balance says so the same
     // way as for empty books.
-    if (!base || (result->rows.empty() && result->openingStockMinor == 0)) {
-        return showCentredText(l.text("No posted vouchers yet", "لا توجد مستندات مرحّلة بعد"), layout);
-    }
+    if (!base || isEmpty()) return showCentredText(l.text("No posted vouchers yet", "لا توجد مستندات مرحّلة بعد"), layout);
     QWidget* owner = layout->parentWidget();
     addToolbar(layout);
     const auto label = [owner](const QString& text, StyledLabel::StylePicker style = TextStyles::body()) {
@@ -47,37 +68,42 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
     layout->addWidget(besideKeyboardRows(header));
     layout->addWidget(divider(owner));
 
+    const std::vector<KeptFigureRows::Row> kept = rows();
+    auto next = kept.begin();
+    const auto keep = [&](QWidget* widget) {
+        keptRows_.add(*next++, widget);
+        return widget;
+    };
     auto* list = new QWidget(owner);
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     for (const TrialBalanceRow& row : result->rows) {
         QWidget* cells = cellsRow({{label(row.ledgerName), 3},
                                    {label(row.groupName, TextStyles::labelSmall()), 2},
                                    {figure(money(row.debitMinor), owner), 1},
                                    {figure(money(row.creditMinor), owner), 1}},
-                                  {row.ledgerName, row.groupName, money(row.debitMinor).format(), money(row.creditMinor).format()},
-                                  owner);
+                                  next->labels + QStringList{money(row.debitMinor).format(), money(row.creditMinor).format()}, owner);
         const std::int64_t id = row.ledgerId;
         const QString name = row.ledgerName;
         auto* keyRow = new KeyboardRow(cells, [this, id, name] { if (onDrillToLedger_) onDrillToLedger_(id, name); }, false, list);
         keyRow->setObjectName(QStringLiteral("ledgerRow-%1").arg(id));
-        rows->addWidget(keyRow);
+        column->addWidget(keep(keyRow));
     }
-    rows->addStretch();
+    column->addStretch();
     layout->addWidget(scrolling(list, owner), 1);
 
     if (result->openingStockMinor != 0) {
         const QString text = l.text("Opening stock", "مخزون أول المدة");
-        layout->addWidget(besideKeyboardRows(cellsRow({{label(text), 5}, {figure(money(result->openingStockMinor), owner), 1}, {label(QString()), 1}},
-                                                      {text, money(result->openingStockMinor).format()}, owner)));
+        layout->addWidget(keep(besideKeyboardRows(cellsRow({{label(text), 5}, {figure(money(result->openingStockMinor), owner), 1}, {label(QString()), 1}},
+                                                           {text, money(result->openingStockMinor).format()}, owner))));
     }
     layout->addWidget(divider(owner));
     const QString total = l.text("Total", "الإجمالي");
-    layout->addWidget(besideKeyboardRows(cellsRow({{label(total, TextStyles::bodyStrong()), 5},
-                                {figure(money(result->totalDebitMinor), owner), 1},
-                                {figure(money(result->totalCreditMinor), owner), 1}},
-                               {total, money(result->totalDebitMinor).format(), money(result->totalCreditMinor).format()}, owner)));
+    layout->addWidget(keep(besideKeyboardRows(cellsRow({{label(total, TextStyles::bodyStrong()), 5},
+                                                        {figure(money(result->totalDebitMinor), owner), 1},
+                                                        {figure(money(result->totalCreditMinor), owner), 1}},
+                                                       {total, money(result->totalDebitMinor).format(), money(result->totalCreditMinor).format()}, owner))));
     autofocusFirstRow_ = true;
 }
 

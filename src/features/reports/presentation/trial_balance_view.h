@@ -16,8 +16,14 @@ public:
 
 protected:
     void drawBody(QVBoxLayout* layout, const std::optional<Currency>& base) override;
+    std::optional<std::vector<KeptFigureRows::Row>> figureRows() const override;
 
 private:
+    // Whether the books hold neither a balance nor opening stock.
+    bool isEmpty() const;
+    // Every row with amounts in order, from the figures at hand: the ledgers, the opening stock
+    // when there is any, and the totals.
+    std::vector<KeptFigureRows::Row> rows() const;
     DrillToLedger onDrillToLedger_;
     ReportRecompute<TrialBalanceResult>* statement_;
 };
