@@ -99,13 +99,6 @@ ReportTable BalanceSheetView::exportTable() const {
     ReportTable table = newTable(l.text("Balance Sheet", "الميزانية العمومية"), asOfToday(), {l.text("Line", "البند"), l.text("Amount", "المبلغ")});
     if (!statement_->value().isLoaded()) return table;
     // The total of liabilities and equity closes the table as its totals row.
-    for (const StatementEntry& entry : entries()) {
-        const QStringList cells{entry.line.label, entry.line.amount.format()};
-        if (entry.section == claimsTotal) {
-            table.totals = cells;
-        } else {
-            table.rows.push_back(cells);
-        }
-    }
+    addEntries(table, entries(), claimsTotal);
     return table;
 }

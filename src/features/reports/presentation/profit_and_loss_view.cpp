@@ -90,13 +90,6 @@ ReportTable ProfitAndLossView::exportTable() const {
     ReportTable table = newTable(l.text("Profit & Loss", "الأرباح والخسائر"), asOfToday(), {l.text("Line", "البند"), l.text("Amount", "المبلغ")});
     if (!statement_->value().isLoaded()) return table;
     // The net profit or loss closes the table as its totals row.
-    for (const StatementEntry& entry : entries()) {
-        const QStringList cells{entry.line.label, entry.line.amount.format()};
-        if (entry.section == net) {
-            table.totals = cells;
-        } else {
-            table.rows.push_back(cells);
-        }
-    }
+    addEntries(table, entries(), net);
     return table;
 }

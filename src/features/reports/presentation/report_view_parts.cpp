@@ -206,6 +206,17 @@ std::vector<KeptFigureRows::Row> keptRowsOf(const std::vector<StatementEntry>& e
     return rows;
 }
 
+void addEntries(ReportTable& table, const std::vector<StatementEntry>& entries, int totalsSection) {
+    for (const StatementEntry& entry : entries) {
+        const QStringList cells{entry.line.label, entry.line.amount.format()};
+        if (entry.section == totalsSection) {
+            table.totals = cells;
+        } else {
+            table.rows.push_back(cells);
+        }
+    }
+}
+
 namespace report_parts {
 
 QString dateLabel(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }

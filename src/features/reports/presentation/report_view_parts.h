@@ -170,6 +170,9 @@ struct StatementEntry {
 // The entry as a kept row: its label and its amount.
 KeptFigureRows::Row keptRowOf(const StatementEntry& entry);
 std::vector<KeptFigureRows::Row> keptRowsOf(const std::vector<StatementEntry>& entries);
+// Adds each entry to an exported statement as a row of its label and amount; the entry of
+// `totalsSection` becomes the totals row.
+void addEntries(ReportTable& table, const std::vector<StatementEntry>& entries, int totalsSection);
 
 namespace report_parts {
 
