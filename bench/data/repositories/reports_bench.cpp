@@ -6,21 +6,16 @@
 // KELVARO_BENCH_DATA (default: the system's temporary folder) for later runs.
 //
 // Each query is timed warm (repeated on one open connection) and cold (the first query of a new
-// connection), and its peak memory above the resident set before it is reported. The statements
-// and the dashboard, which keep figures in memory between calls, are also timed after a posting:
-// a journal posted through the posting gate into a copy of the book, untimed, then the query, with
-// what is held in its steady state (the goal is 100 ms). Beside them, in
-// the same run, bare SQLite loops over the same file give the floors the figures are compared
-// with: one ledger's lines in date order, a full read of every line, the ledgers table, the stock
-// lines in date order and the newest vouchers.
-//
-// A report kept in memory between calls (the whole day book) measures nothing when called again
-// with no change, so it is also timed right after a posting: a journal posted through the posting
-// gate on a copy of the book before each call, the call alone timed.
+// connection), and its peak memory above the resident set before it is reported. The statements,
+// the dashboard and the whole day book keep figures in memory between calls, so called again with
+// no change they measure nothing: they are also timed right after a posting, a journal posted
+// through the posting gate into a copy of the book before each call and the call alone timed
+// (the goal is 100 ms). Beside them, in the same run, bare SQLite loops over the same file give
+// the floors the figures are compared with: one ledger's lines in date order, a full read of every
+// line, the ledgers table, the stock lines in date order and the newest vouchers.
 
 #include "data/insights/insights_engine.h"
 #include "data/repositories/reports_repository.h"
-#include "data/repositories/voucher_repository.h"
 
 #include "core/platform/user_folders.h"
 #include "data/db/app_database.h"
@@ -28,7 +23,6 @@
 #include "support/posting_book.h"
 #include "support/raw_statement.h"
 #include "support/reports_company.h"
-#include "support/temp_folders.h"
 
 #include <QDate>
 #include <QDateTime>

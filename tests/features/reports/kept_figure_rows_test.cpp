@@ -28,9 +28,7 @@ protected:
             std::vector<std::pair<QWidget*, int>> cells;
             for (const QString& label : row.labels) cells.emplace_back(new StyledLabel(label, TextStyles::body(), &host_), 1);
             for (const Money& amount : row.amounts) cells.emplace_back(report_parts::figure(amount, &host_), 1);
-            QStringList texts = row.labels;
-            for (const Money& amount : row.amounts) texts << amount.format();
-            widgets_.push_back(report_parts::cellsRow(cells, texts, &host_));
+            widgets_.push_back(report_parts::cellsRow(cells, row.texts(), &host_));
         }
     }
 

@@ -19,11 +19,13 @@ QWidget* textHolderIn(QWidget* widget) {
 
 }  // namespace
 
-QString KeptFigureRows::Row::rowText() const {
-    QStringList texts = labels;
-    for (const Money& amount : amounts) texts << amount.format();
-    return texts.join(QStringLiteral(" | "));
+QStringList KeptFigureRows::Row::texts() const {
+    QStringList out = labels;
+    for (const Money& amount : amounts) out << amount.format();
+    return out;
 }
+
+QString KeptFigureRows::Row::rowText() const { return texts().join(QStringLiteral(" | ")); }
 
 void KeptFigureRows::clear() {
     drawn_.clear();

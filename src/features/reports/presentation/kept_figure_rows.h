@@ -23,6 +23,8 @@ public:
         QStringList labels;
         std::vector<Money> amounts;
 
+        // The labels and the formatted amounts, cell by cell, and those joined as "rowText".
+        QStringList texts() const;
         QString rowText() const;
     };
 

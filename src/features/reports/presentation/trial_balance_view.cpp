@@ -81,9 +81,9 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
     for (const TrialBalanceRow& row : result->rows) {
         QWidget* cells = cellsRow({{label(row.ledgerName), 3},
                                    {label(row.groupName, TextStyles::labelSmall()), 2},
-                                   {figure(money(row.debitMinor), owner), 1},
-                                   {figure(money(row.creditMinor), owner), 1}},
-                                  next->labels + QStringList{money(row.debitMinor).format(), money(row.creditMinor).format()}, owner);
+                                   {figure(next->amounts[0], owner), 1},
+                                   {figure(next->amounts[1], owner), 1}},
+                                  next->texts(), owner);
         const std::int64_t id = row.ledgerId;
         const QString name = row.ledgerName;
         auto* keyRow = new KeyboardRow(cells, [this, id, name] { if (onDrillToLedger_) onDrillToLedger_(id, name); }, false, list);
@@ -94,16 +94,14 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
     layout->addWidget(scrolling(list, owner), 1);
 
     if (result->openingStockMinor != 0) {
-        const QString text = l.text("Opening stock", "مخزون أول المدة");
-        layout->addWidget(keep(besideKeyboardRows(cellsRow({{label(text), 5}, {figure(money(result->openingStockMinor), owner), 1}, {label(QString()), 1}},
-                                                           {text, money(result->openingStockMinor).format()}, owner))));
+        layout->addWidget(keep(besideKeyboardRows(
+            cellsRow({{label(next->labels[0]), 5}, {figure(next->amounts[0], owner), 1}, {label(QString()), 1}}, next->texts(), owner))));
     }
     layout->addWidget(divider(owner));
-    const QString total = l.text("Total", "الإجمالي");
-    layout->addWidget(keep(besideKeyboardRows(cellsRow({{label(total, TextStyles::bodyStrong()), 5},
-                                                        {figure(money(result->totalDebitMinor), owner), 1},
-                                                        {figure(money(result->totalCreditMinor), owner), 1}},
-                                                       {total, money(result->totalDebitMinor).format(), money(result->totalCreditMinor).format()}, owner))));
+    layout->addWidget(keep(besideKeyboardRows(cellsRow({{label(next->labels[0], TextStyles::bodyStrong()), 5},
+                                                        {figure(next->amounts[0], owner), 1},
+                                                        {figure(next->amounts[1], owner), 1}},
+                                                       next->texts(), owner))));
     autofocusFirstRow_ = true;
 }
 
