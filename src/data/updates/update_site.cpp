@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
-namespace {
-
-const QString kBuiltInHost = QStringLiteral("www.kelvaro.com");
-
-}  // namespace
-
 UpdateSiteRefused::UpdateSiteRefused(QString host)
     : std::runtime_error("The update site must be a web host name"), host_(std::move(host)) {}
 
-UpdateSite UpdateSite::builtIn() { return onHost(kBuiltInHost); }
+UpdateSite UpdateSite::builtIn() { return onHost(QStringLiteral("www.kelvaro.com")); }
 
 UpdateSite UpdateSite::onHost(const QString& host) {
     static const QString forbidden = QStringLiteral("/\\?#@ \t\r\n");
