@@ -24,6 +24,8 @@ const UpdateCheckResult kUnreadable = UpdateCheckFailed{UpdateCheckFailure::unre
 UpdateChecker::UpdateChecker(QString ownVersion, UpdateCheckOptions options, QObject* parent)
     : QObject(parent), ownVersion_(std::move(ownVersion)), options_(std::move(options)) {
     timeLimit_.setSingleShot(true);
+    // A coarse timer may fire up to a twentieth early: the site gets its full time.
+    timeLimit_.setTimerType(Qt::PreciseTimer);
     connect(&timeLimit_, &QTimer::timeout, this, [this] { finish(kNotReached); });
 }
 

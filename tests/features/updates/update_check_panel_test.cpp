@@ -37,7 +37,7 @@ class UpdateCheckPanelTest : public ::testing::Test {
 protected:
     void open(const Look& look, UpdateCheckOptions options) {
         panel_ = nullptr;
-        window_ = TestUiScope::dressed(look.dark ? AppTheme::dark() : AppTheme::light(), look.locale, QSize(640, 190));
+        window_ = TestUiScope::dressed(look.dark ? AppTheme::dark() : AppTheme::light(), look.locale, QSize(640, 230));
         panel_ = new UpdateCheckPanel(programVersion(), std::move(options), window_.get());
         panel_->setUrlOpener([this](const QUrl& address) {
             opened_.push_back(address);

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 enum class ResultMarkKind { upToDate, available, failed };
@@ -81,6 +83,13 @@ protected:
 private:
     ResultMarkKind kind_ = ResultMarkKind::upToDate;
 };
+
+// A wrapping label keeps a short text on one line and wraps a long one at `widest` pixels, instead
+// of wrapping every text at the narrow width a wrapping label asks for by itself.
+void setWrappedText(QLabel* label, const QString& text, int widest) {
+    label->setText(text);
+    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 2, widest));
+}
 
 QHBoxLayout* endAlignedRow(QBoxLayout* column) {
     auto* row = new QHBoxLayout;
@@ -192,14 +201,16 @@ void UpdateCheckPanel::refresh() {
     if (result_) {
         static_cast<ResultMark*>(resultMark_)->setKind(markOf(*result_));
         const QString message = updateCheckMessage(*result_, checker_->options().site.hostName()).in(language);
-        message_->setText(message);
+        setWrappedText(message_, message, 440);
         message_->setAccessibleName(message);
     }
     downloadButton_->setText(text(QStringLiteral("Open download page"), QStringLiteral("فتح صفحة التنزيل")));
     downloadButton_->setVisible(result_ && offersDownloadPage(*result_));
-    downloadAddress_->setText(text(QStringLiteral("The browser could not be opened. The address is "),
-                                   QStringLiteral("تعذر فتح المتصفح. العنوان هو ")) +
-                              checker_->options().site.downloadPage().toString());
+    setWrappedText(downloadAddress_,
+                   text(QStringLiteral("The browser could not be opened. The address is "),
+                        QStringLiteral("تعذر فتح المتصفح. العنوان هو ")) +
+                       checker_->options().site.downloadPage().toString(),
+                   520);
     downloadAddress_->setVisible(browserFailed_);
 }
 
