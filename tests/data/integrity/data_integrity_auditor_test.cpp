@@ -5,6 +5,8 @@
 #include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/reports_repository.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -162,8 +164,10 @@ TEST(DataIntegrityAuditorTest, AStaleFixOfARowGoneOrAFigureCorrectedMeanwhileWri
 TEST(DataIntegrityAuditorTest, AFixInAYearOpenOnlyToLookAtIsRefusedAndWritesNothing) {
     IntegrityBooks books;
     books.rawSql(QStringLiteral("UPDATE ledgers SET current_balance_minor = 50000 WHERE id = %1").arg(books.expenses));
-    books.books.company().reopen(true);
-    AppDatabase& closed = books.books.db();
+    // The year as a closed one is opened: read-only, on a connection of its own.
+    const std::unique_ptr<AppDatabase> closedYear =
+        AppDatabase::forFile(books.books.company().folders(), QFileInfo(books.books.company().filePath()).completeBaseName(), true);
+    AppDatabase& closed = *closedYear;
     const std::vector<IntegrityFinding> findings = DataIntegrityAuditor(closed).runAudit();
     ASSERT_EQ(findings.size(), 2u);
     AccessGuard guard(closed, [&] { return std::optional(books.books.owner); });
