@@ -374,6 +374,8 @@ TEST(DataIntegrityAuditorTest, ReportsKeptOpenShowAStoredFigureChangedBehindTheP
 
 TEST(DataIntegrityAuditorTest, AnAuditAfterAPostingReadsOnlyWhatItAddedYetSeesEveryOtherChange) {
     IntegrityBooks books;
+    // A draft's unbalanced line counts for nothing until the draft is posted.
+    books.books.rawVoucher(VoucherType::journal, QStringLiteral("JV-D"), BooksFixture::day(7), {{books.expenses, 7}}, VoucherStatus::draft);
     DataIntegrityAuditor auditor(books.db(), IntegrityBooks::now);
     ASSERT_TRUE(auditor.runAudit().empty());
     books.post(VoucherType::payment, "PAY-0002", 8, {books.books.line(books.expenses, 100), books.books.line(books.books.cash, -100)});
@@ -390,15 +392,16 @@ TEST(DataIntegrityAuditorTest, AnAuditAfterAPostingReadsOnlyWhatItAddedYetSeesEv
     EXPECT_EQ(auditor.memory().wholeReads().chain, 1);
     EXPECT_EQ(auditor.memory().wholeReads().stock, 1);
 
-    // Through the program's own connection: a posted line changed is read afresh.
-    books.db().customStatement(QStringLiteral("UPDATE voucher_entries SET amount_minor = 101 WHERE amount_minor = 100"));
+    // Through the program's own connection: the draft posted by a change of its row is read afresh.
+    books.db().customStatement(QStringLiteral("UPDATE vouchers SET status = 'posted' WHERE voucher_number = 'JV-D'"));
     EXPECT_EQ(linesOf(auditor.runAudit()),
-              (std::vector<std::string>{"ledger_balance_reconciliation critical {ledger=Office expenses,recomputed=45101,stored=45100} fix",
-                                        "voucher_balance critical {sum=1,voucher=PAY-0002}", clash}));
+              (std::vector<std::string>{"ledger_balance_reconciliation critical {ledger=Office expenses,recomputed=45107,stored=45100} fix",
+                                        "voucher_balance critical {sum=7,voucher=JV-D}", clash}));
     EXPECT_EQ(auditor.memory().wholeReads().books, 2);
 
-    // Through another connection: a voucher added unbalanced and an audit row changed.
-    books.rawSql(QStringLiteral("UPDATE voucher_entries SET amount_minor = 100 WHERE amount_minor = 101;"
+    // Through another connection: the line offset in the opening balance, a balanced voucher
+    // added, and an audit row changed.
+    books.rawSql(QStringLiteral("UPDATE ledgers SET opening_balance_minor = -7 WHERE id = %1;"
                                 "INSERT INTO vouchers (sync_uuid, voucher_type, voucher_number, voucher_date, status) "
                                 "VALUES ('u-raw', 'journal', 'JV-R', 1736000000, 'posted');"
                                 "INSERT INTO voucher_entries (voucher_id, ledger_id, amount_minor, currency_id) "
@@ -406,15 +409,16 @@ TEST(DataIntegrityAuditorTest, AnAuditAfterAPostingReadsOnlyWhatItAddedYetSeesEv
                                 "UPDATE audit_compliance_log SET entity_id = entity_id + 1 WHERE id = (SELECT max(id) FROM audit_compliance_log);")
                      .arg(books.expenses)
                      .arg(books.books.currency));
-    EXPECT_EQ(linesOf(auditor.runAudit()), (std::vector<std::string>{clash, "audit_log_chain critical {}"}));
+    EXPECT_EQ(linesOf(auditor.runAudit()), (std::vector<std::string>{"voucher_balance critical {sum=7,voucher=JV-D}", clash,
+                                                                     "audit_log_chain critical {}"}));
     EXPECT_EQ(auditor.memory().wholeReads().chain, 2);
 
     // A posting with stock replays the quantities again.
     books.post(VoucherType::purchase, "PUR-2", 10, {books.books.line(books.books.purchases, 400), books.books.line(books.books.cash, -400)},
                {BooksFixture::stock(books.books.gadget, books.books.mainStore, 2, 200)});
     EXPECT_EQ(linesOf(auditor.runAudit()), linesOf(DataIntegrityAuditor(books.db()).runAudit()));
-    // Once for the other connection's commit, once for the stock line.
-    EXPECT_EQ(auditor.memory().wholeReads().stock, 3);
+    // Again for the voucher changed, the other connection's commit and the stock line.
+    EXPECT_EQ(auditor.memory().wholeReads().stock, 4);
 }
 
 }  // namespace

@@ -45,7 +45,6 @@ protected:
                                    .toUtf8();
         EXPECT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(raw);
-        copy_ = db().customSelect(QStringLiteral("SELECT max(id) FROM vouchers")).front().at(0).integer();
     }
 
     BigInt storedExpense() { return db().ledgers().selectOne(QStringLiteral("WHERE id = ?"), {expense_})->currentBalanceMinor; }
@@ -78,7 +77,7 @@ protected:
     }
 
     AppShell* shell_ = nullptr;
-    std::int64_t cash_ = 0, expense_ = 0, payment_ = 0, copy_ = 0;
+    std::int64_t cash_ = 0, expense_ = 0, payment_ = 0;
 };
 
 const QString kTrialBalanceTitle = QStringLiteral("The Trial Balance does not balance");
@@ -171,6 +170,9 @@ TEST_F(DataIntegrityAuditScreenTest, AFixIsRefusedByTheGuardWhenTheOwnerLostTheR
 }
 
 TEST_F(DataIntegrityAuditScreenTest, Screenshots) {
+    DataIntegrityAuditScreen* clear = open<DataIntegrityAuditScreen>(true, false);
+    EXPECT_TRUE(clear->showsAllClear());
+    shoot(QStringLiteral("data_integrity_audit_clear_ar_light"));
     damageBehindTheProgram();
     const char* names[] = {"en_light", "ar_light", "en_dark", "ar_dark"};
     for (int i = 0; i < 4; ++i) {
@@ -184,13 +186,12 @@ TEST_F(DataIntegrityAuditScreenTest, Screenshots) {
         }
         shoot(QStringLiteral("data_integrity_audit_") + QString::fromLatin1(names[i]));
     }
-    DataIntegrityAuditScreen* screen = open<DataIntegrityAuditScreen>(true, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded(); }));
+    // After the owner's fix only the clash of numbers is left, which no fix rewrites.
+    DataIntegrityAuditScreen* screen = open<DataIntegrityAuditScreen>(true, true);
     screen->fixButtons().front()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->groupHeadings().size() == 1; }, 10000));
-    db().customStatement(QStringLiteral("DELETE FROM vouchers WHERE id = ?"), {copy_});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->showsAllClear(); }, 10000));
-    shoot(QStringLiteral("data_integrity_audit_clear_ar_light"));
+    EXPECT_TRUE(screen->fixButtons().isEmpty());
+    shoot(QStringLiteral("data_integrity_audit_fixed_ar_dark"));
 }
 
 }  // namespace
