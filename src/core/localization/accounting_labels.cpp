@@ -62,6 +62,7 @@ const auto& guardedActions() {
         {"rename cost centres", "إعادة تسمية مراكز التكلفة"},  // renameCostCentres
         {"rename ledgers", "إعادة تسمية الحسابات"},  // renameLedgers
         {"rename stock items", "إعادة تسمية الأصناف"},  // renameStockItems
+        {"repair stored balances and quantities", "إصلاح الأرصدة والكميات المخزّنة"},  // repairStoredFigures
         {"reset PINs", "إعادة تعيين الأرقام السرية"},  // resetPins
         {"restore a backup", "استعادة نسخة احتياطية"},  // restoreBackup
         {"restore a closed year", "استعادة سنة مقفلة"},  // restoreClosedYear

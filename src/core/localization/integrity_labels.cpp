@@ -1,5 +1,18 @@
 #include "core/localization/integrity_labels.h"
 
+#include "core/localization/accounting_labels.h"
+
+namespace {
+
+// The voucher type of a duplicate-number finding, which the audit gives by its value name, as the
+// Arabic reader knows it; a text that names no type is shown as it stands.
+QString arabicTypeName(const QString& type) {
+    const std::optional<VoucherType> known = enumFromName<VoucherType>(type);
+    return known ? voucherTypeLabel(AppLanguage::arabic, *known) : type;
+}
+
+}  // namespace
+
 QString integrityTitle(AppLanguage language, const IntegrityFinding& finding) {
     const auto arg = [&](const char* key) { return finding.arg(QString::fromLatin1(key)); };
     // Names and numbers that stand out in a title go in straight double quotes.
@@ -23,7 +36,7 @@ QString integrityTitle(AppLanguage language, const IntegrityFinding& finding) {
                            : QStringLiteral("أصبح الصنف ") + quoted("item") + QStringLiteral(" سالباً (بيع بزيادة قدرها ") + arg("shortfall") + QStringLiteral(")");
         case IntegrityCheck::duplicateVoucherNumber:
             return english ? QStringLiteral("Voucher number ") + quoted("number") + QStringLiteral(" is used ") + arg("count") + QStringLiteral(" times for ") + arg("type")
-                           : QStringLiteral("رقم المستند ") + quoted("number") + QStringLiteral(" مستخدم ") + arg("count") + QStringLiteral(" مرات للنوع ") + arg("type");
+                           : QStringLiteral("رقم المستند ") + quoted("number") + QStringLiteral(" مستخدم ") + arg("count") + QStringLiteral(" مرات للنوع ") + arabicTypeName(arg("type"));
         case IntegrityCheck::orphanedBillAllocation:
             return english ? QStringLiteral("A bill settlement points at a bill that no longer exists")
                            : QStringLiteral("تسوية فاتورة تشير إلى فاتورة لم تعد موجودة");

@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
-class AuditComplianceRepository;
+class AccessGuard;
 
 // The checks of the data-integrity audit, in the order they run.
 enum class IntegrityCheck {
@@ -46,13 +47,19 @@ struct EnumTraits<IntegritySeverity> {
 // One disagreement the integrity audit found. The texts shown for it are made from its check and
 // its arguments, which the audit has already formatted.
 struct IntegrityFinding {
-    // Rewrites the stored figure from its recomputation, recording the repair as the operator.
-    using Fix = std::function<void(AuditComplianceRepository& auditRepository, std::int64_t operatorId)>;
+    // Rewrites the stored figure from its recomputation and records the repair for the operator
+    // signed in at `guard`, who must be an active manager or owner (PermissionDeniedException
+    // otherwise, with nothing written). A figure that already agrees, or a row that has gone, is
+    // left alone and nothing is recorded.
+    using Fix = std::function<void(const AccessGuard& guard)>;
 
     IntegrityCheck check = IntegrityCheck::trialBalance;
     IntegritySeverity severity = IntegritySeverity::critical;
     QMap<QString, QString> args;
     Fix fix;  // empty when the finding has no automatic fix
+    // The vouchers the finding names, by id, so that the user can open them; empty for findings
+    // about ledgers, items, the whole books or the audit log.
+    std::vector<std::int64_t> voucherIds;
 
     // The argument under `key`, or the empty text: a missing argument prints as nothing.
     QString arg(const QString& key) const { return args.value(key); }

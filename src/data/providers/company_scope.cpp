@@ -5,6 +5,7 @@
 #include "data/db/books_revision.h"
 #include "data/rbac/access_guard.h"
 #include "data/hr/employee_repository.h"
+#include "data/integrity/data_integrity_auditor.h"
 #include "data/repositories/backup_repository.h"
 #include "data/repositories/bill_repository.h"
 #include "data/repositories/company_profile_repository.h"
@@ -40,7 +41,7 @@ CompanyScope::~CompanyScope() {
     if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_ &&
         !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !bills_ && !employees_ && !attachments_ && !invoices_ &&
         !auditHistory_ && !inventory_ && !stockTransfers_ && !vatReturns_ && !physicalStock_ && !manufacturing_ &&
-        !zatcaInvoices_) {
+        !zatcaInvoices_ && !integrityAuditor_) {
         return;
     }
     // A restore closes the year's connection before it replaces the file: nothing can still run.
@@ -199,4 +200,9 @@ ZatcaInvoiceRepository& CompanyScope::zatcaInvoices() {
         zatcaInvoices_ = std::make_unique<ZatcaInvoiceRepository>(database(), &accessGuard(), zatcaChainTips_.get(), clock_);
     }
     return *zatcaInvoices_;
+}
+
+DataIntegrityAuditor& CompanyScope::integrityAuditor() {
+    if (!integrityAuditor_) integrityAuditor_ = std::make_unique<DataIntegrityAuditor>(database(), clock_);
+    return *integrityAuditor_;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/platform/clock.h"
+#include "data/integrity/integrity_finding.h"
 #include "data/providers/active_company_state.h"
 
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class AccessGuard;
 class ApprovalRepository;
@@ -19,6 +22,7 @@ class CompanyProfileRepository;
 class BudgetRepository;
 class CostCentreRepository;
 class CurrencyRepository;
+class DataIntegrityAuditor;
 class FixedAssetRepository;
 class InventoryRepository;
 class LedgerRepository;
@@ -101,6 +105,16 @@ public:
     ManufacturingRepository& manufacturing();
     // E-invoices of the open year, numbered on chains whose tips the company's secret store keeps.
     ZatcaInvoiceRepository& zatcaInvoices();
+    // The data integrity audit of the open year, keeping what it read between runs.
+    DataIntegrityAuditor& integrityAuditor();
+
+    // The integrity findings last shown and the books revision they were made at, so that the
+    // audit tab opened again shows them until the books change. Used on the interface's thread.
+    struct KeptIntegrityFindings {
+        int revision = 0;
+        std::vector<IntegrityFinding> findings;
+    };
+    std::optional<KeptIntegrityFindings>& keptIntegrityFindings() { return keptIntegrityFindings_; }
 
 private:
     std::shared_ptr<const ActiveCompanyState> state_;
@@ -135,4 +149,6 @@ private:
     std::unique_ptr<ManufacturingRepository> manufacturing_;
     std::unique_ptr<ZatcaChainTipStore> zatcaChainTips_;
     std::unique_ptr<ZatcaInvoiceRepository> zatcaInvoices_;
+    std::unique_ptr<DataIntegrityAuditor> integrityAuditor_;
+    std::optional<KeptIntegrityFindings> keptIntegrityFindings_;
 };

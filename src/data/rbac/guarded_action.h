@@ -16,7 +16,7 @@ enum class GuardedAction {
     deleteAttachments, deleteBudgets, deleteStockItems, disposeFixedAssets, importData, issueEInvoices,
     manageEInvoiceOnboarding, markOrdersFulfilled, postEosbAccruals, postOrders, postVouchers,
     reactivateOperators, reconcileBank, recordExchangeRates, recordProduction, recordStockCounts,
-    renameCostCentres, renameLedgers, renameStockItems, resetPins, restoreBackup, restoreClosedYear,
+    renameCostCentres, renameLedgers, renameStockItems, repairStoredFigures, resetPins, restoreBackup, restoreClosedYear,
     reverseVouchers, runPayroll, setBudgets, transferStock
 };
 
@@ -33,9 +33,9 @@ struct EnumTraits<GuardedAction> {
         "deleteStockItems", "disposeFixedAssets", "importData", "issueEInvoices", "manageEInvoiceOnboarding",
         "markOrdersFulfilled", "postEosbAccruals", "postOrders", "postVouchers", "reactivateOperators",
         "reconcileBank", "recordExchangeRates", "recordProduction", "recordStockCounts", "renameCostCentres",
-        "renameLedgers", "renameStockItems", "resetPins", "restoreBackup", "restoreClosedYear", "reverseVouchers",
+        "renameLedgers", "renameStockItems", "repairStoredFigures", "resetPins", "restoreBackup", "restoreClosedYear", "reverseVouchers",
         "runPayroll", "setBudgets", "transferStock"});
 };
 
-static_assert(EnumTraits<GuardedAction>::names.size() == 54);
+static_assert(EnumTraits<GuardedAction>::names.size() == 55);
 static_assert(static_cast<std::size_t>(GuardedAction::transferStock) + 1 == EnumTraits<GuardedAction>::names.size());

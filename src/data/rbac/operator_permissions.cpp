@@ -35,6 +35,7 @@ OperatorPermissions::Predicate OperatorPermissions::requiredFor(GuardedAction ac
         case A::changeApprovalLimits:
         case A::changeCompanySettings:
         case A::manageEInvoiceOnboarding:
+        case A::repairStoredFigures:
         case A::restoreBackup:
         case A::restoreClosedYear: return canManageCompanySettings;
         case A::closeFiscalYear:

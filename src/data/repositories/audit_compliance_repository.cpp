@@ -68,24 +68,28 @@ std::int64_t AuditComplianceRepository::logAction(const QString& action, const J
 }
 
 std::optional<std::int64_t> AuditComplianceRepository::firstBrokenEntry() {
-    std::optional<std::int64_t> broken;
-    std::optional<QString> expectedPrevious;
-    bool afterCurrentForm = false;
+    ChainWalk walk;
+    continueChainWalk(walk);
+    return walk.broken;
+}
+
+void AuditComplianceRepository::continueChainWalk(ChainWalk& walk) {
+    if (walk.broken) return;
     db_.customSelectEach(
         QStringLiteral("SELECT id, operator_id, entity_type, entity_id, action, canonical_snapshot_json, original_state_hash, "
-                       "previous_entry_hash, change_detail_json, occurred_at FROM audit_compliance_log ORDER BY id"),
-        {}, [&](const ResultRow& row) {
-            if (broken) return;
+                       "previous_entry_hash, change_detail_json, occurred_at FROM audit_compliance_log WHERE id > ? ORDER BY id"),
+        {walk.lastId}, [&](const ResultRow& row) {
+            if (walk.broken) return;
             const StoredEntry entry{row.at(0).integer(), &row.at(1), &row.at(2), &row.at(3), &row.at(4),
                                     &row.at(5),          &row.at(6), &row.at(7), &row.at(8), &row.at(9)};
-            if (!entry.hasExpectedKinds() || optionalText(*entry.previousHash) != expectedPrevious) {
-                broken = entry.id;
+            if (!entry.hasExpectedKinds() || optionalText(*entry.previousHash) != walk.lastHash) {
+                walk.broken = entry.id;
                 return;
             }
             const QString& hash = entry.hash->text();
             const bool isCurrentForm = hash.startsWith(kCurrentFormPrefix);
-            if (afterCurrentForm && !isCurrentForm) {
-                broken = entry.id;
+            if (walk.afterCurrentForm && !isCurrentForm) {
+                walk.broken = entry.id;
                 return;
             }
             const QString recomputed =
@@ -94,13 +98,13 @@ std::optional<std::int64_t> AuditComplianceRepository::firstBrokenEntry() {
                                             entry.operatorId->integer(), optionalText(*entry.previousHash))
                               : sha256Hex(entry.snapshot->text());
             if (recomputed != hash) {
-                broken = entry.id;
+                walk.broken = entry.id;
                 return;
             }
-            expectedPrevious = hash;
-            afterCurrentForm = isCurrentForm;
+            walk.lastId = entry.id;
+            walk.lastHash = hash;
+            walk.afterCurrentForm = isCurrentForm;
         });
-    return broken;
 }
 
 QString AuditComplianceRepository::canonicalize(const Json& snapshot) {

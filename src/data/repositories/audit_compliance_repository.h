@@ -29,6 +29,19 @@ public:
     // older-form row after a current one, or a value of the wrong kind. Nothing when intact.
     std::optional<std::int64_t> firstBrokenEntry();
 
+    // How far a walk along the chain has come: the last row found sound with its hash and form,
+    // and the first row found broken, after which the walk goes no further.
+    struct ChainWalk {
+        std::int64_t lastId = 0;
+        std::optional<QString> lastHash;
+        bool afterCurrentForm = false;
+        std::optional<std::int64_t> broken;
+    };
+    // Goes on from `walk` over the rows after its last one, in id order: a fresh walk checks the
+    // whole log, a kept one only the rows appended since. Only for a log whose walked rows are
+    // known unchanged.
+    void continueChainWalk(ChainWalk& walk);
+
     // Whether the whole chain is intact (also when the log is empty).
     bool verifyChainIntegrity() { return !firstBrokenEntry().has_value(); }
 

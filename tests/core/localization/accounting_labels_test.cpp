@@ -75,6 +75,7 @@ TEST(AccountingLabelsTest, GuardedActionsReadAsVerbPhrases) {
         {GuardedAction::renameCostCentres, "rename cost centres", "إعادة تسمية مراكز التكلفة"},
         {GuardedAction::renameLedgers, "rename ledgers", "إعادة تسمية الحسابات"},
         {GuardedAction::renameStockItems, "rename stock items", "إعادة تسمية الأصناف"},
+        {GuardedAction::repairStoredFigures, "repair stored balances and quantities", "إصلاح الأرصدة والكميات المخزّنة"},
         {GuardedAction::resetPins, "reset PINs", "إعادة تعيين الأرقام السرية"},
         {GuardedAction::restoreBackup, "restore a backup", "استعادة نسخة احتياطية"},
         {GuardedAction::restoreClosedYear, "restore a closed year", "استعادة سنة مقفلة"},

@@ -1,5 +1,6 @@
 #include "core/localization/insight_labels.h"
 #include "core/localization/integrity_labels.h"
+#include "core/localization/accounting_labels.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,14 @@ void expectEverySentence(QString (*sentence)(AppLanguage, const Item&), Item (*m
         covered.insert(c.value);
     }
     EXPECT_EQ(covered.size(), enumCount<E>());
+}
+
+TEST(IntegrityLabelsTest, TheArabicDuplicateTitleNamesTheVoucherTypeInArabic) {
+    const IntegrityFinding finding = findingOf(IntegrityCheck::duplicateVoucherNumber,
+                                               {{"number", "S-1"}, {"count", "2"}, {"type", "creditNote"}, {"ids", "3, 8"}});
+    EXPECT_EQ(integrityTitle(AppLanguage::arabic, finding),
+              QStringLiteral("رقم المستند \"S-1\" مستخدم 2 مرات للنوع ") + voucherTypeLabel(AppLanguage::arabic, VoucherType::creditNote));
+    EXPECT_EQ(integrityTitle(AppLanguage::english, finding), QStringLiteral("Voucher number \"S-1\" is used 2 times for creditNote"));
 }
 
 TEST(IntegrityLabelsTest, EveryCheckHasItsTitle) {

@@ -37,10 +37,11 @@ const std::vector<std::pair<GuardedAction, std::optional<OperatorRole>>> kLeastR
     {A::reconcileBank, R::accountant},         {A::recordExchangeRates, R::accountant},
     {A::recordProduction, R::accountant},      {A::recordStockCounts, R::accountant},
     {A::renameCostCentres, R::accountant},     {A::renameLedgers, R::accountant},
-    {A::renameStockItems, R::accountant},      {A::resetPins, R::owner},
-    {A::restoreBackup, R::manager},            {A::restoreClosedYear, R::manager},
-    {A::reverseVouchers, R::accountant},       {A::runPayroll, R::manager},
-    {A::setBudgets, R::accountant},            {A::transferStock, R::accountant},
+    {A::renameStockItems, R::accountant},      {A::repairStoredFigures, R::manager},
+    {A::resetPins, R::owner},                  {A::restoreBackup, R::manager},
+    {A::restoreClosedYear, R::manager},        {A::reverseVouchers, R::accountant},
+    {A::runPayroll, R::manager},               {A::setBudgets, R::accountant},
+    {A::transferStock, R::accountant},
 };
 
 std::int64_t addOperator(AppDatabase& db, const QString& name, OperatorRole role, bool active = true) {

@@ -7,6 +7,7 @@
 #include "features/currency/presentation/currency_screen.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/hr/presentation/hr_payroll_screen.h"
+#include "features/integrity/presentation/data_integrity_audit_screen.h"
 #include "features/inventory/presentation/inventory_screen.h"
 #include "features/ledgers/presentation/cost_centres_screen.h"
 #include "features/ledgers/presentation/ledger_list_screen.h"
@@ -52,6 +53,7 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::reports: return new ReportsHubScreen(context, scope, parent);
     case WorkspaceTabType::inventory: return new InventoryScreen(context, scope, parent);
     case WorkspaceTabType::zatcaInvoicing: return new ZatcaInvoiceScreen(context, scope, parent);
+    case WorkspaceTabType::dataIntegrityAudit: return new DataIntegrityAuditScreen(context, scope, parent);
     case WorkspaceTabType::contra:
     case WorkspaceTabType::payment:
     case WorkspaceTabType::receipt:

@@ -1,0 +1,424 @@
+#include "data/integrity/data_integrity_auditor.h"
+
+#include "data/integrity/integrity_books.h"
+#include "data/rbac/permission_denied_exception.h"
+#include "data/repositories/audit_compliance_repository.h"
+#include "data/repositories/reports_repository.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A finding as one line: its check, its severity and its arguments in key order, and whether it
+// carries a fix, so that a whole run compares with a list of expected lines.
+std::string lineOf(const IntegrityFinding& finding) {
+    QStringList args;
+    for (auto it = finding.args.cbegin(); it != finding.args.cend(); ++it) args << it.key() + u'=' + it.value();
+    return QStringLiteral("%1 %2 {%3}%4")
+        .arg(QString::fromLatin1(integrityCheckKey(finding.check)), enumName(finding.severity), args.join(u','),
+             finding.fix ? QStringLiteral(" fix") : QString())
+        .toStdString();
+}
+
+std::vector<std::string> linesOf(const std::vector<IntegrityFinding>& findings) {
+    std::vector<std::string> lines;
+    for (const IntegrityFinding& finding : findings) lines.push_back(lineOf(finding));
+    return lines;
+}
+
+struct AuditRow {
+    std::int64_t operatorId = 0;
+    QString entityType;
+    std::int64_t entityId = 0;
+    QString snapshot;
+};
+
+std::vector<AuditRow> auditRows(AppDatabase& db, const char* action) {
+    std::vector<AuditRow> rows;
+    for (const ResultRow& row : db.customSelect(QStringLiteral("SELECT operator_id, entity_type, entity_id, canonical_snapshot_json FROM "
+                                                               "audit_compliance_log WHERE action = ? ORDER BY id"),
+                                                {action})) {
+        rows.push_back(AuditRow{row.at(0).integer(), row.at(1).text(), row.at(2).integer(), row.at(3).text()});
+    }
+    return rows;
+}
+
+QString joined(const std::vector<std::int64_t>& ids) {
+    QStringList texts;
+    for (const std::int64_t id : ids) texts << QString::number(id);
+    return texts.join(QStringLiteral(", "));
+}
+
+const IntegrityFinding& only(const std::vector<IntegrityFinding>& findings, IntegrityCheck check) {
+    for (const IntegrityFinding& finding : findings) {
+        if (finding.check == check) return finding;
+    }
+    throw std::runtime_error("no finding of the check");
+}
+
+TEST(DataIntegrityAuditorTest, ANewCompanyAndBooksPostedThroughTheGateHaveNoFindings) {
+    TestCompany empty;
+    EXPECT_TRUE(DataIntegrityAuditor(empty.db()).runAudit().empty());
+    IntegrityBooks books;
+    EXPECT_EQ(linesOf(DataIntegrityAuditor(books.db()).runAudit()), std::vector<std::string>{});
+}
+
+TEST(DataIntegrityAuditorTest, AnExpenseBalanceChangedBehindTheProgramIsFoundAndFixedOnceByAManagerOrOwnerOnly) {
+    IntegrityBooks books;
+    DataIntegrityAuditor auditor(books.db(), IntegrityBooks::now);
+    books.rawSql(QStringLiteral("UPDATE ledgers SET current_balance_minor = 50000 WHERE id = %1").arg(books.expenses));
+
+    std::vector<IntegrityFinding> findings = auditor.runAudit();
+    ASSERT_EQ(linesOf(findings), (std::vector<std::string>{
+                                     "trial_balance critical {total=5000}",
+                                     "ledger_balance_reconciliation critical {ledger=Office expenses,recomputed=45000,stored=50000} fix"}));
+    // The same difference as the trial balance report shows.
+    const TrialBalanceResult report = ReportsRepository(books.db()).trialBalance();
+    EXPECT_EQ(report.totalDebitMinor - report.totalCreditMinor, BigInt(5000));
+
+    const IntegrityFinding& stale = only(findings, IntegrityCheck::ledgerBalanceReconciliation);
+    const std::int64_t rowsBefore = books.count("audit_compliance_log");
+    for (const std::optional<std::int64_t> who : {std::optional<std::int64_t>(), std::optional(books.books.viewer),
+                                                   std::optional(books.books.accountant)}) {
+        books.signedIn = who;
+        EXPECT_THROW(stale.fix(books.guard), PermissionDeniedException);
+    }
+    books.signedIn = books.books.owner;
+    books.books.setActive(books.books.owner, false);
+    EXPECT_THROW(stale.fix(books.guard), PermissionDeniedException) << "a deactivated owner counts as viewer";
+    books.books.setActive(books.books.owner, true);
+    EXPECT_EQ(books.books.balanceOf(books.expenses), BigInt(50000));
+    EXPECT_EQ(books.count("audit_compliance_log"), rowsBefore);
+
+    books.signedIn = books.books.owner;
+    stale.fix(books.guard);
+    EXPECT_EQ(books.books.balanceOf(books.expenses), BigInt(45000));
+    const std::vector<AuditRow> rows = auditRows(books.db(), "integrity_fix_balance");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].operatorId, books.books.owner);
+    EXPECT_EQ(rows[0].entityType, "ledger");
+    EXPECT_EQ(rows[0].entityId, books.expenses);
+    EXPECT_EQ(rows[0].snapshot, QStringLiteral("{\"correctedBalanceMinor\":\"45000\",\"ledgerId\":%1,\"previousStoredBalanceMinor\":\"50000\"}")
+                                    .arg(books.expenses));
+
+    // The figure agrees now: fixing again writes nothing, and the audit comes back clean with the
+    // chain the fix extended still intact.
+    stale.fix(books.guard);
+    EXPECT_EQ(books.count("audit_compliance_log"), rowsBefore + 1);
+    EXPECT_EQ(linesOf(auditor.runAudit()), std::vector<std::string>{});
+    EXPECT_TRUE(AuditComplianceRepository(books.db()).verifyChainIntegrity());
+}
+
+TEST(DataIntegrityAuditorTest, AStockQuantityChangedBehindTheProgramIsFoundAndFixedOnce) {
+    IntegrityBooks books;
+    DataIntegrityAuditor auditor(books.db(), IntegrityBooks::now);
+    books.rawSql(QStringLiteral("UPDATE stock_items SET current_qty_minor = -2 WHERE id = %1").arg(books.books.widget));
+
+    const std::vector<IntegrityFinding> findings = auditor.runAudit();
+    ASSERT_EQ(linesOf(findings), (std::vector<std::string>{"stock_quantity_reconciliation critical {item=Widget,recomputed=7,stored=-2} fix",
+                                                           "negative_stock warning {item=Widget,shortfall=2}"}));
+    const IntegrityFinding& stale = only(findings, IntegrityCheck::stockQuantityReconciliation);
+    books.signedIn = books.books.viewer;
+    EXPECT_THROW(stale.fix(books.guard), PermissionDeniedException);
+    EXPECT_TRUE(auditRows(books.db(), "integrity_fix_quantity").empty());
+
+    books.signedIn = books.books.manager;
+    stale.fix(books.guard);
+    stale.fix(books.guard);
+    const std::vector<AuditRow> rows = auditRows(books.db(), "integrity_fix_quantity");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].operatorId, books.books.manager);
+    EXPECT_EQ(rows[0].entityType, "stock_item");
+    EXPECT_EQ(rows[0].entityId, books.books.widget);
+    EXPECT_EQ(rows[0].snapshot,
+              QStringLiteral("{\"correctedQtyMinor\":\"7\",\"previousStoredQtyMinor\":\"-2\",\"stockItemId\":%1}").arg(books.books.widget));
+    EXPECT_EQ(books.db().stockItems().selectOne(QStringLiteral("WHERE id = ?"), {books.books.widget})->currentQtyMinor, BigInt(7));
+    EXPECT_EQ(linesOf(auditor.runAudit()), std::vector<std::string>{});
+}
+
+TEST(DataIntegrityAuditorTest, AStaleFixOfARowGoneOrAFigureCorrectedMeanwhileWritesNothing) {
+    IntegrityBooks books;
+    books.rawSql(QStringLiteral("UPDATE ledgers SET current_balance_minor = 1 WHERE id = %1;"
+                                "UPDATE stock_items SET current_qty_minor = 1 WHERE id = %2;")
+                     .arg(books.expenses)
+                     .arg(books.books.widget));
+    const std::vector<IntegrityFinding> findings = DataIntegrityAuditor(books.db()).runAudit();
+    books.rawSql(QStringLiteral("UPDATE ledgers SET current_balance_minor = 45000 WHERE id = %1;"
+                                "PRAGMA foreign_keys = OFF; DELETE FROM stock_items WHERE id = %2;")
+                     .arg(books.expenses)
+                     .arg(books.books.widget));
+    books.signedIn = books.books.owner;
+    const std::int64_t rowsBefore = books.count("audit_compliance_log");
+    only(findings, IntegrityCheck::ledgerBalanceReconciliation).fix(books.guard);
+    only(findings, IntegrityCheck::stockQuantityReconciliation).fix(books.guard);
+    EXPECT_EQ(books.count("audit_compliance_log"), rowsBefore);
+    EXPECT_EQ(books.books.balanceOf(books.expenses), BigInt(45000));
+}
+
+TEST(DataIntegrityAuditorTest, AFixInAYearOpenOnlyToLookAtIsRefusedAndWritesNothing) {
+    IntegrityBooks books;
+    books.rawSql(QStringLiteral("UPDATE ledgers SET current_balance_minor = 50000 WHERE id = %1").arg(books.expenses));
+    // The year as a closed one is opened: read-only, on a connection of its own.
+    const std::unique_ptr<AppDatabase> closedYear =
+        AppDatabase::forFile(books.books.company().folders(), QFileInfo(books.books.company().filePath()).completeBaseName(), true);
+    AppDatabase& closed = *closedYear;
+    const std::vector<IntegrityFinding> findings = DataIntegrityAuditor(closed).runAudit();
+    ASSERT_EQ(findings.size(), 2u);
+    AccessGuard guard(closed, [&] { return std::optional(books.books.owner); });
+    EXPECT_EQ(guard.role(), OperatorRole::viewer);
+    EXPECT_THROW(only(findings, IntegrityCheck::ledgerBalanceReconciliation).fix(guard), PermissionDeniedException);
+    EXPECT_EQ(books.books.balanceOf(books.expenses), BigInt(50000));
+}
+
+// Each check tripped by one change made behind the program's back, beside its clean twin.
+TEST(DataIntegrityAuditorTest, EachCheckIsTrippedByItsOwnDamageAndNotByItsCleanTwin) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::function<void(IntegrityBooks&)> damage;
+        // What the audit finds afterwards, from the ids the damage wrote.
+        std::function<Lines(IntegrityBooks&)> expected;
+    };
+    const auto none = [](IntegrityBooks&) { return Lines{}; };
+    const auto lines = [](Lines fixed) { return [fixed](IntegrityBooks&) { return fixed; }; };
+    // Stock worth 10000 brought in at the opening, which no ledger carries, against an equity
+    // ledger opened (and standing) at `equity`.
+    const auto openingStockAgainst = [](std::int64_t equity) {
+        return [equity](IntegrityBooks& b) {
+            auto item = StockItemsCompanion::insert(QStringLiteral("Shelf stock"),
+                                                    b.db().stockItems().selectOne(QStringLiteral("WHERE id = ?"), {b.books.widget})->unitId);
+            item.openingQtyMinor = BigInt(1000);
+            item.openingValueMinor = BigInt(10000);
+            item.currentQtyMinor = BigInt(1000);
+            b.db().stockItems().insert(item);
+            auto ledger = LedgersCompanion::insert(QStringLiteral("Opening equity"), b.groupNamed("Equity"), b.books.currency);
+            ledger.openingBalanceMinor = BigInt(equity);
+            ledger.currentBalanceMinor = BigInt(equity);
+            b.db().ledgers().insert(ledger);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"untouched", [](IntegrityBooks&) {}, none},
+        {"opening stock balanced by equity", openingStockAgainst(-10000), none},
+        {"opening stock short of its equity", openingStockAgainst(-9000), lines({"trial_balance critical {total=1000}"})},
+        {"an opening balance changed under a stored balance",
+         [](IntegrityBooks& b) { b.rawSql("UPDATE ledgers SET opening_balance_minor = 700 WHERE name = 'Capital'"); },
+         lines({"ledger_balance_reconciliation critical {ledger=Capital,recomputed=700,stored=0} fix"})},
+        {"an unbalanced posted voucher, its line offset in the opening balance",
+         [](IntegrityBooks& b) {
+             b.books.rawVoucher(VoucherType::journal, QStringLiteral("JV-X"), BooksFixture::day(5), {{b.books.cash, 1}});
+             b.books.rawVoucher(VoucherType::salesOrder, QStringLiteral("SO-1"), BooksFixture::day(5));
+             b.rawSql(QStringLiteral("UPDATE ledgers SET opening_balance_minor = -1 WHERE id = %1").arg(b.books.cash));
+         },
+         lines({"voucher_balance critical {sum=1,voucher=JV-X}"})},
+        {"unbalanced lines of a draft and of a cancelled voucher",
+         [](IntegrityBooks& b) {
+             b.books.rawVoucher(VoucherType::journal, QStringLiteral("JV-D"), BooksFixture::day(5), {{b.expenses, 7}}, VoucherStatus::draft);
+             b.books.rawVoucher(VoucherType::journal, QStringLiteral("JV-C"), BooksFixture::day(5), {{b.expenses, 9}}, VoucherStatus::cancelled);
+         },
+         none},
+        {"a cached quantity changed",
+         [](IntegrityBooks& b) { b.rawSql("UPDATE stock_items SET current_qty_minor = 12 WHERE name = 'Widget'"); },
+         lines({"stock_quantity_reconciliation critical {item=Widget,recomputed=7,stored=12} fix"})},
+        {"an item sold short where negative stock is allowed",
+         [](IntegrityBooks& b) {
+             b.books.allowNegativeStock();
+             b.post(VoucherType::sales, "SAL-2", 6, {b.books.line(b.books.cash, 500), b.books.line(b.books.sales, -500)},
+                    {BooksFixture::stock(b.books.gadget, b.books.mainStore, -4, 125)});
+         },
+         lines({"negative_stock warning {item=Gadget,shortfall=4}"})},
+        {"a sales number used twice",
+         [](IntegrityBooks& b) { b.books.rawVoucher(VoucherType::sales, QStringLiteral("SAL-1"), BooksFixture::day(7)); },
+         [](IntegrityBooks& b) {
+             const auto last = b.db().customSelect(QStringLiteral("SELECT max(id) FROM vouchers")).front().at(0).integer();
+             return Lines{QStringLiteral("duplicate_voucher_number warning {count=2,ids=%1, %2,number=SAL-1,type=sales}")
+                              .arg(b.sale)
+                              .arg(last)
+                              .toStdString()};
+         }},
+        {"a bill removed under its settlement",
+         [](IntegrityBooks& b) { b.rawSql(QStringLiteral("DELETE FROM bill_references WHERE id = %1").arg(b.saleBill)); },
+         [](IntegrityBooks& b) {
+             const auto allocation = b.db().customSelect(QStringLiteral("SELECT id FROM bill_allocations")).front().at(0).integer();
+             return Lines{QStringLiteral("orphaned_bill_allocation critical {allocation=%1,bill=%2,voucher=%3}")
+                              .arg(allocation)
+                              .arg(b.saleBill)
+                              .arg(b.receipt)
+                              .toStdString()};
+         }},
+        {"an audit row edited", [](IntegrityBooks& b) { b.rawSql("UPDATE audit_compliance_log SET action = 'tidy' WHERE id = 2"); },
+         lines({"audit_log_chain critical {}"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntegrityBooks books;
+        c.damage(books);
+        EXPECT_EQ(linesOf(DataIntegrityAuditor(books.db()).runAudit()), c.expected(books));
+    }
+}
+
+TEST(DataIntegrityAuditorTest, VoucherNumbersClashByTypeAndExactNumberAndPurchasesBySupplierWhenEveryOneNamesOne) {
+    struct Posted {
+        VoucherType type;
+        const char* number;
+        int party;  // 0: none, 1: supplier A, 2: supplier B
+    };
+    struct Case {
+        const char* name;
+        std::vector<Posted> vouchers;
+        // Each clash as the places of its vouchers in `vouchers`.
+        std::vector<std::vector<int>> clashes;
+    };
+    const std::vector<Case> cases = {
+        {"two sales", {{VoucherType::sales, "S-1", 0}, {VoucherType::sales, "S-1", 0}}, {{0, 1}}},
+        {"a sale and a receipt", {{VoucherType::sales, "S-1", 0}, {VoucherType::receipt, "S-1", 0}}, {}},
+        {"letter case counts", {{VoucherType::sales, "s-1", 0}, {VoucherType::sales, "S-1", 0}}, {}},
+        {"spaces count", {{VoucherType::sales, "S-1 ", 0}, {VoucherType::sales, "S-1", 0}}, {}},
+        {"purchases from two suppliers", {{VoucherType::purchase, "INV-7", 1}, {VoucherType::purchase, "INV-7", 2}}, {}},
+        {"purchases from one supplier", {{VoucherType::purchase, "INV-7", 1}, {VoucherType::purchase, "INV-7", 1}}, {{0, 1}}},
+        {"a purchase without a party", {{VoucherType::purchase, "INV-7", 1}, {VoucherType::purchase, "INV-7", 0}}, {{0, 1}}},
+        {"suppliers A, A and B", {{VoucherType::purchase, "INV-7", 1}, {VoucherType::purchase, "INV-7", 1}, {VoucherType::purchase, "INV-7", 2}},
+         {{0, 1}}},
+        {"suppliers B, A, B, A and a journal",
+         {{VoucherType::purchase, "INV-7", 2}, {VoucherType::purchase, "INV-7", 1}, {VoucherType::journal, "INV-7", 0},
+          {VoucherType::purchase, "INV-7", 2}, {VoucherType::purchase, "INV-7", 1}},
+         {{0, 3}, {1, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BooksFixture books;
+        const std::int64_t supplierB = books.ledger("Supplier B", books.db().ledgers().selectOne(QStringLiteral("WHERE id = ?"), {books.supplier})->groupId);
+        std::vector<std::int64_t> ids;
+        for (const Posted& p : c.vouchers) {
+            auto holder = VouchersCompanion::insert(p.type, QString::fromLatin1(p.number), BooksFixture::day(3), VoucherStatus::posted);
+            if (p.party == 1) holder.partyLedgerId = books.supplier;
+            if (p.party == 2) holder.partyLedgerId = supplierB;
+            ids.push_back(books.db().vouchers().insert(holder));
+        }
+        // Cancelled and draft vouchers never clash.
+        books.rawVoucher(VoucherType::sales, QStringLiteral("S-1"), BooksFixture::day(3), {}, VoucherStatus::cancelled);
+        books.rawVoucher(VoucherType::sales, QStringLiteral("S-1"), BooksFixture::day(3), {}, VoucherStatus::draft);
+        std::vector<std::string> expected;
+        for (const std::vector<int>& clash : c.clashes) {
+            QStringList clashIds;
+            for (const int place : clash) clashIds << QString::number(ids[std::size_t(place)]);
+            const Posted& first = c.vouchers[std::size_t(clash.front())];
+            expected.push_back(QStringLiteral("duplicate_voucher_number warning {count=%1,ids=%2,number=%3,type=%4}")
+                                   .arg(clash.size())
+                                   .arg(clashIds.join(QStringLiteral(", ")), QString::fromLatin1(first.number), enumName(first.type))
+                                   .toStdString());
+        }
+        const std::vector<IntegrityFinding> findings = DataIntegrityAuditor(books.db()).runAudit();
+        EXPECT_EQ(linesOf(findings), expected);
+        for (const IntegrityFinding& finding : findings) EXPECT_EQ(finding.args.value("ids"), joined(finding.voucherIds));
+    }
+}
+
+
+// Every figure a report shows that rests on a stored balance or on what the reports keep in
+// memory (the stock replay's totals, the monthly sums, the whole day book), as one text.
+std::string reportFigures(ReportsRepository& reports) {
+    QStringList parts;
+    const TrialBalanceResult trial = reports.trialBalance();
+    for (const TrialBalanceRow& row : trial.rows) parts << row.ledgerName + u' ' + bigIntToString(row.debitMinor) + u'/' + bigIntToString(row.creditMinor);
+    const ProfitAndLossResult pl = reports.profitAndLoss();
+    for (const ReportLineItem& line : pl.expenseLines) parts << QStringLiteral("expense ") + line.ledgerName + u' ' + bigIntToString(line.amountMinor);
+    parts << QStringLiteral("profit ") + bigIntToString(pl.profitMinor);
+    const BalanceSheetResult bs = reports.balanceSheet();
+    parts << QStringLiteral("assets ") + bigIntToString(bs.totalAssetsMinor) + QStringLiteral(" stock ") + bigIntToString(bs.stockInHandMinor);
+    for (const MonthlyIncomeExpenseRow& month : reports.monthlyIncomeExpenseSummary()) {
+        parts << month.monthStart.toString(Qt::ISODate) + u' ' + bigIntToString(month.incomeMinor) + u'/' + bigIntToString(month.expenseMinor);
+    }
+    for (const DayBookEntry& entry : reports.dayBook()) parts << entry.voucherNumber + u' ' + bigIntToString(entry.totalMinor);
+    for (const StockSummaryRow& row : reports.stockSummary()) parts << row.itemName + u' ' + bigIntToString(row.quantityMinor);
+    return parts.join(u'\n').toStdString();
+}
+
+TEST(DataIntegrityAuditorTest, ReportsKeptOpenShowAStoredFigureChangedBehindTheProgramAndThenItsFix) {
+    IntegrityBooks books;
+    ReportsRepository open(books.db(), IntegrityBooks::now);
+    const std::string agreed = reportFigures(open);
+    ASSERT_NE(agreed.find("expense Office expenses 45000"), std::string::npos) << agreed;
+
+    books.rawSql(QStringLiteral("UPDATE ledgers SET current_balance_minor = 50000 WHERE id = %1;"
+                                "UPDATE stock_items SET current_qty_minor = 12 WHERE id = %2;")
+                     .arg(books.expenses)
+                     .arg(books.books.widget));
+    // The statements read the stored balances: the change shows as it is, kept memories or not.
+    const std::string tampered = reportFigures(open);
+    EXPECT_NE(tampered.find("expense Office expenses 50000"), std::string::npos) << tampered;
+    EXPECT_EQ(reportFigures(open), tampered);
+
+    QSet<QString> notified;
+    QObject::connect(&books.db(), &Database::tablesUpdated, [&notified](const QSet<QString>& tables) { notified += tables; });
+    books.signedIn = books.books.owner;
+    const std::vector<IntegrityFinding> findings = DataIntegrityAuditor(books.db()).runAudit();
+    ASSERT_EQ(findings.size(), 3u);
+    for (const IntegrityFinding& finding : findings) {
+        if (finding.fix) finding.fix(books.guard);
+    }
+    // Each fix is announced as a change of the books, which every open view recomputes on.
+    EXPECT_TRUE(notified.contains(QStringLiteral("ledgers")));
+    EXPECT_TRUE(notified.contains(QStringLiteral("stock_items")));
+    EXPECT_EQ(reportFigures(open), agreed);
+    ReportsRepository fresh(books.db(), IntegrityBooks::now);
+    EXPECT_EQ(reportFigures(fresh), agreed);
+    EXPECT_EQ(books.db().stockItems().selectOne(QStringLiteral("WHERE id = ?"), {books.books.widget})->currentQtyMinor, BigInt(7));
+}
+
+TEST(DataIntegrityAuditorTest, AnAuditAfterAPostingReadsOnlyWhatItAddedYetSeesEveryOtherChange) {
+    IntegrityBooks books;
+    // A draft's unbalanced line counts for nothing until the draft is posted.
+    books.books.rawVoucher(VoucherType::journal, QStringLiteral("JV-D"), BooksFixture::day(7), {{books.expenses, 7}}, VoucherStatus::draft);
+    DataIntegrityAuditor auditor(books.db(), IntegrityBooks::now);
+    ASSERT_TRUE(auditor.runAudit().empty());
+    books.post(VoucherType::payment, "PAY-0002", 8, {books.books.line(books.expenses, 100), books.books.line(books.books.cash, -100)});
+    books.post(VoucherType::sales, "SAL-2", 9, {books.books.line(books.books.cash, 300), books.books.line(books.books.sales, -300)});
+    // A supplier's invoice number may come again through the gate: the clash is found in the new rows alone.
+    const std::int64_t again =
+        books.post(VoucherType::purchase, "PUR-1", 9, {books.books.line(books.books.purchases, 500), books.books.line(books.books.supplier, -500)});
+    const std::string clash = QStringLiteral("duplicate_voucher_number warning {count=2,ids=%1, %2,number=PUR-1,type=purchase}")
+                                  .arg(books.purchase)
+                                  .arg(again)
+                                  .toStdString();
+    EXPECT_EQ(linesOf(auditor.runAudit()), std::vector<std::string>{clash});
+    EXPECT_EQ(auditor.memory().wholeReads().books, 1);
+    EXPECT_EQ(auditor.memory().wholeReads().chain, 1);
+    EXPECT_EQ(auditor.memory().wholeReads().stock, 1);
+
+    // Through the program's own connection: the draft posted by a change of its row is read afresh.
+    books.db().customStatement(QStringLiteral("UPDATE vouchers SET status = 'posted' WHERE voucher_number = 'JV-D'"));
+    EXPECT_EQ(linesOf(auditor.runAudit()),
+              (std::vector<std::string>{"ledger_balance_reconciliation critical {ledger=Office expenses,recomputed=45107,stored=45100} fix",
+                                        "voucher_balance critical {sum=7,voucher=JV-D}", clash}));
+    EXPECT_EQ(auditor.memory().wholeReads().books, 2);
+
+    // Through another connection: the line offset in the opening balance, a balanced voucher
+    // added, and an audit row changed.
+    books.rawSql(QStringLiteral("UPDATE ledgers SET opening_balance_minor = -7 WHERE id = %1;"
+                                "INSERT INTO vouchers (sync_uuid, voucher_type, voucher_number, voucher_date, status) "
+                                "VALUES ('u-raw', 'journal', 'JV-R', 1736000000, 'posted');"
+                                "INSERT INTO voucher_entries (voucher_id, ledger_id, amount_minor, currency_id) "
+                                "SELECT max(id), %1, 0, %2 FROM vouchers;"
+                                "UPDATE audit_compliance_log SET entity_id = entity_id + 1 WHERE id = (SELECT max(id) FROM audit_compliance_log);")
+                     .arg(books.expenses)
+                     .arg(books.books.currency));
+    EXPECT_EQ(linesOf(auditor.runAudit()), (std::vector<std::string>{"voucher_balance critical {sum=7,voucher=JV-D}", clash,
+                                                                     "audit_log_chain critical {}"}));
+    EXPECT_EQ(auditor.memory().wholeReads().chain, 2);
+
+    // A posting with stock replays the quantities again.
+    books.post(VoucherType::purchase, "PUR-2", 10, {books.books.line(books.books.purchases, 400), books.books.line(books.books.cash, -400)},
+               {BooksFixture::stock(books.books.gadget, books.books.mainStore, 2, 200)});
+    EXPECT_EQ(linesOf(auditor.runAudit()), linesOf(DataIntegrityAuditor(books.db()).runAudit()));
+    // Again for the voucher changed, the other connection's commit and the stock line.
+    EXPECT_EQ(auditor.memory().wholeReads().stock, 4);
+}
+
+}  // namespace
