@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -106,12 +107,10 @@ public:
         hooks.zclose_file = memoryClose;
         hooks.zerror_file = memoryError;
         hooks.opaque = &source_;
-        zip_ = unzOpen2_64("workbook", &hooks);
+        handle_.reset(unzOpen2_64("workbook", &hooks));
+        zip_ = handle_.get();
         if (!zip_) fail(QStringLiteral("The file is not a zip archive"));
         indexEntries();
-    }
-    ~ZipArchive() {
-        if (zip_) unzClose(zip_);
     }
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -183,8 +182,14 @@ private:
         if (status != UNZ_END_OF_LIST_OF_FILE) fail(QStringLiteral("The zip directory is damaged"));
     }
 
+    struct Closer {
+        void operator()(void* zip) const { unzClose(zip); }
+    };
+
     XlsxLimits limits_;
     MemoryStream source_;
+    // Owned by a member so the archive is closed even when the constructor throws.
+    std::unique_ptr<void, Closer> handle_;
     unzFile zip_ = nullptr;
     QHash<QString, unz64_file_pos> entries_;
     std::int64_t totalRead_ = 0;
