@@ -144,10 +144,12 @@ TEST_F(DataImportApplyTest, OnlyAnActiveManagerOrOwnerMayImportAndARefusalWrites
 
 TEST_F(DataImportApplyTest, AStockShortfallInTheLastVoucherUndoesTheWholeImport) {
     const QByteArray before = fileDigest(company.company().filePath());
+    const std::int64_t outboxBefore = company.count("delta_sync_queue");
+    const std::int64_t auditBefore = company.count("audit_compliance_log");
     EXPECT_THROW(company.service().apply(companyWorkbook(QStringLiteral("11")), company.owner), StockLineRefusedException);
     EXPECT_EQ(fileDigest(company.company().filePath()), before);
-    EXPECT_EQ(company.count("delta_sync_queue"), 0);
-    EXPECT_EQ(company.count("audit_compliance_log"), 0);
+    EXPECT_EQ(company.count("delta_sync_queue"), outboxBefore);
+    EXPECT_EQ(company.count("audit_compliance_log"), auditBefore);
 
     auto profile = CompanyProfileCompanion::insert();
     profile.allowNegativeStock = true;

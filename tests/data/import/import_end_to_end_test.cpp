@@ -20,7 +20,7 @@ QByteArray workbook(const QString& cashSide, const QString& creditLedger, const 
           {"Capital", "Equity", capitalOpening, capitalOpening.isEmpty() ? QString() : QStringLiteral("Cr")}}},
         {"Vouchers",
          {{"Voucher number / رقم السند", "Date", "type", "Ledger", "Debit", "Credit"},
-          {"JV-1", "2026-04-01", "Journal", "Cash", "100", ""},
+          {"JV-1", "2026-04-01", "Journal", "Capital", "100", ""},
           {"jv-1 ", "1/4/2026", "journal", creditLedger, "", "100"}}},
     });
 }
@@ -42,12 +42,12 @@ TEST(ImportEndToEnd, AWorkbookIsFixedStepByStepThenImportedOnceAndOnlyOnce) {
                                  problemOf(Code::openingBalancesUnbalanced, std::nullopt, std::nullopt, std::nullopt,
                                            {{"difference", "50000"}, {"before", "0"}})}));
 
-    plan = service.plan(read(workbook("Dr", "capital", "")));
+    plan = service.plan(read(workbook("Dr", "cash", "")));
     EXPECT_EQ(plan.problems, (std::vector<ImportProblem>{problemOf(Code::openingBalancesUnbalanced, std::nullopt, std::nullopt,
                                                                    std::nullopt, {{"difference", "50000"}, {"before", "0"}})}));
     EXPECT_EQ(plan.openingDifference, BigInt(50000));
 
-    const ImportWorkbook balanced = read(workbook("Dr", "capital", "500"));
+    const ImportWorkbook balanced = read(workbook("Dr", "cash", "500"));
     plan = service.plan(balanced);
     ASSERT_TRUE(plan.canImport());
     EXPECT_EQ(plan.openingDifference, BigInt(0));
@@ -63,7 +63,7 @@ TEST(ImportEndToEnd, AWorkbookIsFixedStepByStepThenImportedOnceAndOnlyOnce) {
     EXPECT_EQ(company.count("vouchers"), vouchersBefore + 1);
     EXPECT_EQ(company.count("voucher_entries"), entriesBefore + 2);
     const auto cash = company.db().ledgers().selectSingle(QStringLiteral("WHERE name = 'Cash'"));
-    EXPECT_EQ(cash.currentBalanceMinor, BigInt(50000 + 10000));
+    EXPECT_EQ(cash.currentBalanceMinor, BigInt(50000 - 10000));
 
     try {
         service.apply(balanced, company.owner);

@@ -319,7 +319,7 @@ TEST_F(ImportVoucherPlanTest, EveryLineRuleRaisesItsProblemAndDropsTheWholeVouch
         {"VAT treatment missing",
          {voucherRow({{"number", "A"}, {"date", "2026-04-01"}, {"type", "Sales"}, {"ledger", "Sales"}, {"credit", "1"}, {"vatRole", "Taxable"}})},
          problemOf(Code::blankRequired, S::vouchers, 2, "vatTreatment")},
-        {"foreign ledger with no rate before any date",
+        {"a negative exchange rate",
          {voucherRow({{"number", "A"}, {"date", "2026-04-01"}, {"type", "Journal"}, {"ledger", "Dollar bank"}, {"debit", "1"},
                       {"exchangeRate", "-2"}})},
          problemOf(Code::invalidAmount, S::vouchers, 2, "exchangeRate", {{"value", "-2"}})},
