@@ -232,6 +232,8 @@ protected:
         const std::int64_t usd = company.db().currencies().insert(CurrenciesCompanion::insert(QStringLiteral("USD"), QStringLiteral("$")));
         auto dollars = LedgersCompanion::insert(QStringLiteral("Dollar bank"), company.groupId("Assets"), usd);
         company.db().ledgers().insert(dollars);
+        const std::int64_t eur = company.db().currencies().insert(CurrenciesCompanion::insert(QStringLiteral("EUR"), QStringLiteral("€")));
+        company.db().ledgers().insert(LedgersCompanion::insert(QStringLiteral("Euro bank"), company.groupId("Assets"), eur));
         company.db().exchangeRates().insert(ExchangeRatesCompanion::insert(usd, QDateTime(QDate(2026, 3, 1), QTime(0, 0)), 3.75));
         company.db().exchangeRates().insert(ExchangeRatesCompanion::insert(usd, QDateTime(QDate(2026, 5, 1), QTime(0, 0)), 3.76));
         const std::int64_t unit = company.db().units().insert(UnitsCompanion::insert(QStringLiteral("Piece"), QStringLiteral("pc")));
@@ -323,6 +325,13 @@ TEST_F(ImportVoucherPlanTest, EveryLineRuleRaisesItsProblemAndDropsTheWholeVouch
          {voucherRow({{"number", "A"}, {"date", "2026-04-01"}, {"type", "Journal"}, {"ledger", "Dollar bank"}, {"debit", "1"},
                       {"exchangeRate", "-2"}})},
          problemOf(Code::invalidAmount, S::vouchers, 2, "exchangeRate", {{"value", "-2"}})},
+        {"a foreign ledger whose currency has no rate",
+         {voucherRow({{"number", "A"}, {"date", "2026-04-01"}, {"type", "Journal"}, {"ledger", "Euro bank"}, {"debit", "1"}})},
+         problemOf(Code::voucherForeignCurrencyLedger, S::vouchers, 2, "exchangeRate", {{"name", "Euro bank"}})},
+        {"an exchange rate of 0",
+         {voucherRow({{"number", "A"}, {"date", "2026-04-01"}, {"type", "Journal"}, {"ledger", "Dollar bank"}, {"debit", "1"},
+                      {"exchangeRate", "0"}})},
+         problemOf(Code::invalidAmount, S::vouchers, 2, "exchangeRate", {{"value", "0"}})},
         {"unbalanced",
          {voucherRow({{"number", "A"}, {"date", "2026-04-01"}, {"type", "Journal"}, {"ledger", "Cash"}, {"debit", "1.50"}})},
          problemOf(Code::voucherUnbalanced, S::vouchers, 2, "number", {{"number", "A"}, {"difference", "150"}})},
