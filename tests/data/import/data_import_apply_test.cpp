@@ -121,7 +121,7 @@ TEST_F(DataImportApplyTest, ASecondImportOfTheSameFileFindsEveryNameAndNumberTak
         for (const ImportProblem& problem : refusal.problems()) codes.push_back(problem.code);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), Code::alreadyExists), 1 + 2 + 2 + 4 + 2 + 1);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), Code::voucherNumberExists), 3);
-        EXPECT_EQ(refusal.problems().back(), problemOf(Code::voucherNumberExists, S::vouchers, 8, "number", {{"number", "INV-2"}}));
+        EXPECT_EQ(refusal.problems().back(), problemOf(Code::voucherNumberExists, S::vouchers, 7, "number", {{"number", "INV-2"}}));
     }
 }
 

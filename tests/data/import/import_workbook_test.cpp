@@ -100,7 +100,7 @@ ws = wb.active
 ws.title = 'Vouchers'
 ws.append(['Voucher number', 'Date', 'Type', 'Debit', 'Credit', 'Narration', 'Rate'])
 ws.append(['JV-1', datetime.date(2026, 4, 1), 'Journal', 1500.0, 12.5, '  12  ', 0.1])
-ws.append(['JV-2', datetime.datetime(2026, 4, 2, 17, 30), 'Journal', 1e15, 2.0**60, True, None])
+ws.append(['JV-2', datetime.datetime(2026, 4, 2, 17, 30), 'Journal', 1.5e15, 99999999999999999999, True, None])
 ws['D4'] = '=1+1'
 wb.save(sys.argv[1])
 )");
@@ -113,7 +113,8 @@ wb.save(sys.argv[1])
     EXPECT_EQ(rows[0]["narration"], "12");
     EXPECT_EQ(rows[0]["rate"], "0.1");
     EXPECT_EQ(rows[1]["date"], "2026-04-02");
-    EXPECT_EQ(rows[1]["debit"], "1e+15");
+    // openpyxl writes a number this large as a floating-point one, which keeps its shortest form.
+    EXPECT_EQ(rows[1]["credit"], "1e+20");
     EXPECT_EQ(rows[1]["narration"], "true");
     // Row 4 holds only a formula without a cached value: nothing to read, so no row.
 }
@@ -135,10 +136,17 @@ wb.save(sys.argv[1])
     // A formula cell as a spreadsheet program saves it: the formula with its last computed value.
     const QByteArray cached = minimalWorkbook(
         R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Debit</t></is></c></row>)"
-        R"(<row r="2"><c r="A2"><f>SUM(1,2)</f><v>3</v></c></row>)");
+        R"(<row r="2"><c r="A2"><f>SUM(1,2)</f><v>3</v></c><c r="B2"><v>1500.0</v></c><c r="C2"><v>1E+3</v></c>)"
+        R"(<c r="D2"><v>1.5E+15</v></c><c r="E2"><v>-0.25</v></c></row>)");
     // The minimal package names its sheet Sheet1: read its cell text directly.
     const XlsxWorkbook raw = readXlsxWorkbook(cached);
-    EXPECT_EQ(ImportWorkbook::cellText(raw.sheets[0].rows[1].cellAt(0)), "3");
+    const XlsxRow& cells = raw.sheets[0].rows[1];
+    EXPECT_EQ(ImportWorkbook::cellText(cells.cellAt(0)), "3");
+    // Whole floating-point values below 10^15 lose their fraction; the others keep their shortest form.
+    EXPECT_EQ(ImportWorkbook::cellText(cells.cellAt(1)), "1500");
+    EXPECT_EQ(ImportWorkbook::cellText(cells.cellAt(2)), "1000");
+    EXPECT_EQ(ImportWorkbook::cellText(cells.cellAt(3)), "1.5e+15");
+    EXPECT_EQ(ImportWorkbook::cellText(cells.cellAt(4)), "-0.25");
     EXPECT_EQ(ImportWorkbook::cellText(nullptr), "");
 }
 
