@@ -105,7 +105,8 @@ ws['D4'] = '=1+1'
 wb.save(sys.argv[1])
 )");
     ASSERT_FALSE(bytes.isEmpty()) << "openpyxl did not write the workbook";
-    const std::vector<ImportRow>& rows = ImportWorkbook::read(bytes).of(S::vouchers);
+    const ImportWorkbook workbook = ImportWorkbook::read(bytes);
+    const std::vector<ImportRow>& rows = workbook.of(S::vouchers);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]["date"], "2026-04-01");
     EXPECT_EQ(rows[0]["debit"], "1500");
