@@ -1,14 +1,24 @@
 #include "features/data_import/presentation/data_import_screen.h"
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
-#include "data/import/import_workbook.h"
-#include "features/data_import/presentation/import_problem_text.h"
-#include "features/ledgers/masters_screens_fixture.h"
 #include "core/widgets/styled_label.h"
+#include "data/db/app_database.h"
+#include "data/db/seed/default_chart_of_accounts.h"
+#include "data/import/import_workbook.h"
 #include "data/import/import_workbook_writer.h"
+#include "data/providers/company_scope.h"
+#include "features/data_import/presentation/import_problem_text.h"
+#include "support/temp_folders.h"
+#include "support/test_ui_scope.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -23,14 +33,58 @@ QByteArray journalWorkbook(const QString& creditLedger) {
     });
 }
 
-class DataImportScreenTest : public MastersScreensFixture {
+// A company of 2025 with an owner and a viewer, its scope bound to whoever the test signs in, and a
+// window of a chosen theme and language holding the screen.
+class DataImportScreenTest : public ::testing::Test {
 protected:
+    DataImportScreenTest() {
+        QDir().mkpath(folders_.folders().documents);
+        std::shared_ptr<AppDatabase> db(AppDatabase::forFile(folders_.folders(), QStringLiteral("company_5a5b5c5d")).release());
+        seedDefaultChartOfAccountsIfEmpty(*db, 2, QStringLiteral("SAR"), QStringLiteral("SAR"));
+        owner_ = operatorWith(*db, "Owner", OperatorRole::owner);
+        viewer_ = operatorWith(*db, "Vera", OperatorRole::viewer);
+        signedIn_ = owner_;
+        auto state = std::make_shared<ActiveCompanyState>();
+        state->companyId = 1;
+        state->fiscalYearId = 1;
+        state->companyName = QStringLiteral("Acme");
+        state->database = db;
+        state->period = FiscalPeriod{QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QDateTime(QDate(2025, 12, 31), QTime(0, 0))};
+        scope_ = std::make_unique<CompanyScope>(state, [this] { return signedIn_; });
+    }
+    ~DataImportScreenTest() override {
+        host_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        scope_.reset();
+    }
+
+    static std::int64_t operatorWith(AppDatabase& db, const char* name, OperatorRole role) {
+        auto holder = OperatorsCompanion::insert(QString::fromUtf8(name), QStringLiteral("hash"), QStringLiteral("salt"));
+        holder.role = role;
+        return db.operators().insert(holder);
+    }
+    std::int64_t count(const char* table) {
+        return scope_->database().customSelect(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).front().at(0).integer();
+    }
+
     DataImportScreen* openScreen(bool isArabic = false, bool isDark = false) {
-        QVBoxLayout* layout = prepareHost(isArabic, isDark);
-        auto* screen = new DataImportScreen(context(), scope(), host_.get());
-        layout->addWidget(screen);
-        showHost();
+        host_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        host_ = TestUiScope::dressed(isDark ? AppTheme::dark() : AppTheme::light(), QLocale(isArabic ? QLocale::Arabic : QLocale::English),
+                                     QSize(1100, 760));
+        auto* screen = new DataImportScreen(*scope_, host_.get());
+        host_->layout()->addWidget(screen);
+        host_->show();
+        QApplication::setActiveWindow(host_.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(host_.get()));
         return screen;
+    }
+    void shoot(const QString& name) {
+        const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QTest::qWait(60);
+        host_->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
     static void pickReturns(DataImportScreen* screen, const QString& name, const QByteArray& bytes) {
         screen->setFilePicker([name, bytes](QWidget*) { return std::make_optional(std::make_pair(name, bytes)); });
@@ -45,6 +99,12 @@ protected:
     static void waitChecked(DataImportScreen* screen) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isBusy() && (screen->hasPlan() || !screen->errorText().isEmpty()); }, 20000));
     }
+
+    TempFolders folders_;
+    std::unique_ptr<CompanyScope> scope_;
+    std::unique_ptr<TestUiScope> host_;
+    std::int64_t owner_ = 0, viewer_ = 0;
+    std::optional<std::int64_t> signedIn_;
 };
 
 TEST_F(DataImportScreenTest, SavesTheTemplateChecksAFileWithProblemsThenImportsTheFixedOne) {
@@ -121,7 +181,7 @@ TEST_F(DataImportScreenTest, UnreadableFilesSayWhyAndAViewerSeesOnlyTheRule) {
     press(screen->chooseFileButton());
     EXPECT_EQ(screen->errorText(), "This is not an Excel workbook. Save the template as .xlsx and fill that in.");
 
-    session().signIn(addViewer());
+    signedIn_ = viewer_;
     DataImportScreen* viewerScreen = openScreen();
     EXPECT_FALSE(viewerScreen->chooseFileButton()->isVisibleTo(viewerScreen));
     const auto labels = viewerScreen->findChildren<StyledLabel*>();

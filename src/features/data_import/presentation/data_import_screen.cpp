@@ -1,6 +1,5 @@
 #include "features/data_import/presentation/data_import_screen.h"
 
-#include "app/app_context.h"
 #include "core/errors/friendly_error_message.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
@@ -71,8 +70,8 @@ QFrame* divider(QWidget* parent) {
 
 }  // namespace
 
-DataImportScreen::DataImportScreen(AppContext& context, CompanyScope& scope, QWidget* parent)
-    : QWidget(parent), context_(context), scope_(scope), pickFile_(chooseWorkbook), saveAs_(nativeSaveAsDialog(this)) {
+DataImportScreen::DataImportScreen(CompanyScope& scope, QWidget* parent)
+    : QWidget(parent), scope_(scope), pickFile_(chooseWorkbook), saveAs_(nativeSaveAsDialog(this)) {
     setObjectName(QStringLiteral("dataImportScreen"));
     mayImport_ = OperatorPermissions::canManageCompanySettings(scope_.accessGuard().role());
     amounts_ = amountFormatOf(scope_.database());

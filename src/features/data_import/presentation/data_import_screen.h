@@ -12,7 +12,6 @@
 #include <optional>
 #include <utility>
 
-class AppContext;
 class CompanyScope;
 class QPushButton;
 class QVBoxLayout;
@@ -29,7 +28,7 @@ public:
     // A chosen file's name and bytes; nothing when the user cancels.
     using FilePicker = std::function<std::optional<std::pair<QString, QByteArray>>(QWidget* parent)>;
 
-    DataImportScreen(AppContext& context, CompanyScope& scope, QWidget* parent);
+    DataImportScreen(CompanyScope& scope, QWidget* parent);
 
     void setFilePicker(FilePicker picker) { pickFile_ = std::move(picker); }
     void setSaveAsDialog(SaveAsDialog dialog) { saveAs_ = std::move(dialog); }
@@ -56,7 +55,6 @@ private:
     void confirmAndImport();
     void runImport();
 
-    AppContext& context_;
     CompanyScope& scope_;
     FilePicker pickFile_;
     SaveAsDialog saveAs_;

@@ -46,7 +46,7 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::companyProfile: return new CompanyProfileScreen(context, scope, parent);
     case WorkspaceTabType::yearEndClosing: return YearEndClosingScreen::withYearClose(context, scope, parent);
     case WorkspaceTabType::backupRestore: return new BackupRestoreScreen(context, scope, parent);
-    case WorkspaceTabType::dataImport: return new DataImportScreen(context, scope, parent);
+    case WorkspaceTabType::dataImport: return new DataImportScreen(scope, parent);
     case WorkspaceTabType::dashboard: return new DashboardScreen(context, scope, parent);
     case WorkspaceTabType::budgets: return new BudgetsScreen(context, scope, parent);
     case WorkspaceTabType::fixedAssets: return new FixedAssetsScreen(context, scope, parent);
