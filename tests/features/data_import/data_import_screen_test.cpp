@@ -92,6 +92,11 @@ protected:
     // Presses Space on a button that holds the keyboard focus, as a keyboard user would.
     static void press(QPushButton* button) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
+        // A dialog that just closed may have taken the window's activation with it.
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+        button->window()->activateWindow();
+        QApplication::setActiveWindow(button->window());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(button->window()));
         button->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }));
         QTest::keyClick(button, Qt::Key_Space);
