@@ -71,7 +71,7 @@ protected:
         host_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         host_ = TestUiScope::dressed(isDark ? AppTheme::dark() : AppTheme::light(), QLocale(isArabic ? QLocale::Arabic : QLocale::English),
-                                     QSize(1100, 760));
+                                     QSize(1100, 960));
         auto* screen = new DataImportScreen(*scope_, host_.get());
         host_->layout()->addWidget(screen);
         host_->show();
