@@ -15,6 +15,7 @@
 #include "data/repositories/zatca/zatca_credential_store.h"
 #include "data/repositories/zatca/zatca_gateway_address.h"
 #include "data/repositories/zatca/zatca_onboarding_service.h"
+#include "data/updates/update_site.h"
 #include "features/reports/presentation/report_hub_search_query.h"
 #include "features/shell/presentation/command_palette/command_registry.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
@@ -55,6 +56,10 @@ AppContext::ZatcaApiClientFactory AppContext::zatcaApiClientFactory() const {
 void AppContext::applyZatcaGatewayAddressSetting() {
     if (const std::optional<QUrl> address = ZatcaGatewayAddressSetting::read(*secureStore_))
         zatcaApiClientOptions_.baseAddress = *address;
+}
+
+void AppContext::applyUpdateSiteSetting() {
+    if (const std::optional<UpdateSite> site = UpdateSiteSetting::read(*secureStore_)) updateCheckOptions_.site = *site;
 }
 
 std::unique_ptr<ZatcaOnboardingService> AppContext::makeZatcaOnboardingService(const AccessGuard* guard) const {

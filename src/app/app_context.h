@@ -4,6 +4,7 @@
 #include "core/platform/user_folders.h"
 #include "core/widgets/uncaught_error_notice.h"
 #include "data/repositories/zatca/zatca_api_client.h"
+#include "data/updates/update_checker.h"
 
 #include <QDateTime>
 
@@ -68,6 +69,13 @@ public:
     // The onboarding service over this run's credentials and gateway clients, for the open company
     // whose access guard is given. Its gateways are built on whichever thread runs it.
     std::unique_ptr<ZatcaOnboardingService> makeZatcaOnboardingService(const AccessGuard* guard) const;
+    // The update site, time limit and any extra trusted authorities of every update check made from
+    // now on (tests point them at a stand-in site).
+    void setUpdateCheckOptions(UpdateCheckOptions options) { updateCheckOptions_ = std::move(options); }
+    const UpdateCheckOptions& updateCheckOptions() const { return updateCheckOptions_; }
+    // Points the update check at the web host the interface preferences hold, if any. A value that
+    // is not a host fails with UpdateSiteRefused and the built-in host stays.
+    void applyUpdateSiteSetting();
     SecureUiPreferenceStore& uiPreferenceStore() const { return *uiPreferenceStore_; }
     LocaleController& locale() const { return *locale_; }
     ThemeModeController& themeMode() const { return *themeMode_; }
@@ -96,6 +104,7 @@ private:
     std::unique_ptr<ZatcaCredentialStore> zatcaCredentials_;
     std::unique_ptr<ZatcaOnboardingChanges> zatcaOnboardingChanges_;
     ZatcaApiClientOptions zatcaApiClientOptions_;
+    UpdateCheckOptions updateCheckOptions_;
     std::unique_ptr<SecureUiPreferenceStore> uiPreferenceStore_;
     std::unique_ptr<LocaleController> locale_;
     std::unique_ptr<ThemeModeController> themeMode_;

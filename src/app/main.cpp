@@ -90,6 +90,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         qWarning().noquote() << friendlyErrorMessage(AppLanguage::english, error);
     }
+    try {
+        context.applyUpdateSiteSetting();
+    } catch (const std::exception& error) {
+        qWarning().noquote() << error.what() << "- the built-in update site is used.";
+    }
     // From here on an error that nothing caught is told in the window instead of ending the program.
     app.installUncaughtErrorNotice(&context.uncaughtErrors());
 

@@ -1,0 +1,228 @@
+#include "features/updates/presentation/update_check_panel.h"
+
+#include "data/updates/update_version.h"
+#include "support/eventually.h"
+#include "support/test_ui_scope.h"
+#include "support/update_stand_in_site.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Look {
+    const char* name;
+    bool dark;
+    QLocale locale;
+    bool english() const { return locale.language() == QLocale::English; }
+    QString text(const QString& english, const QString& arabic) const { return this->english() ? english : arabic; }
+};
+
+const std::vector<Look> kLooks = {{"en-light", false, QLocale(QLocale::English)},
+                                  {"en-dark", true, QLocale(QLocale::English)},
+                                  {"ar-light", false, QLocale(QLocale::Arabic)},
+                                  {"ar-dark", true, QLocale(QLocale::Arabic)}};
+
+// The panel alone at the top of a window dressed in one look, its checks sent to the stand-in site
+// on loopback and its browser replaced by a recorder.
+class UpdateCheckPanelTest : public ::testing::Test {
+protected:
+    void open(const Look& look, UpdateCheckOptions options) {
+        panel_ = nullptr;
+        window_ = TestUiScope::dressed(look.dark ? AppTheme::dark() : AppTheme::light(), look.locale, QSize(640, 230));
+        panel_ = new UpdateCheckPanel(programVersion(), std::move(options), window_.get());
+        panel_->setUrlOpener([this](const QUrl& address) {
+            opened_.push_back(address);
+            return browserOpens_;
+        });
+        auto* column = static_cast<QVBoxLayout*>(window_->layout());
+        column->setContentsMargins(16, 16, 16, 16);
+        column->addWidget(panel_);
+        column->addStretch(1);
+        window_->show();
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+    UpdateCheckOptions optionsFor(const UpdateStandInSite& site) const {
+        UpdateCheckOptions options;
+        options.site = UpdateSite::onHost(site.host());
+        options.extraCaCertificatesPem = {site.caCertificatePem()};
+        return options;
+    }
+
+    template <class W>
+    W* child(const char* name) const {
+        W* found = panel_->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QPushButton* checkButton() const { return child<QPushButton>("checkForUpdatesButton"); }
+    QPushButton* downloadButton() const { return child<QPushButton>("openDownloadPageButton"); }
+    QLabel* message() const { return child<QLabel>("updateCheckMessage"); }
+    QLabel* address() const { return child<QLabel>("downloadPageAddress"); }
+
+    // Moves the focus with Tab (or Shift+Tab) until `target` holds it.
+    void tabTo(QWidget* target, bool backwards = false) {
+        for (int i = 0; i < 8 && !target->hasFocus(); ++i) {
+            QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window_.get();
+            QTest::keyClick(from, backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        ASSERT_TRUE(target->hasFocus()) << target->objectName().toStdString();
+    }
+    static void pressSpace() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); }
+    void checkFromTheKeyboard() {
+        tabTo(checkButton());
+        pressSpace();
+    }
+    void waitForResult(int ms = kEventuallyTimeoutMs) {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isChecking(); }, ms)) << "the check never ended";
+    }
+    bool shown(QWidget* widget) const { return widget->isVisibleTo(window_.get()); }
+
+    void shoot(const QString& name) {
+        const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QTest::qWait(30);
+        window_->grab().save(QDir(dir).filePath(QStringLiteral("update-check-") + name + QStringLiteral(".png")));
+    }
+
+    std::unique_ptr<TestUiScope> window_;
+    UpdateCheckPanel* panel_ = nullptr;
+    std::vector<QUrl> opened_;
+    bool browserOpens_ = true;
+};
+
+TEST_F(UpdateCheckPanelTest, FromTheKeyboardTellsEachResultAndOpensOnlyTheConfiguredPage) {
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name);
+        UpdateStandInSite site;
+        QByteArray published = R"({"version":"1.9.4","download":"https://elsewhere.invalid/setup.exe","url":"https://elsewhere.invalid/"})";
+        site.answerWith([&published](const UpdateSiteRequest&) { return UpdateSiteAnswer{.body = published}; });
+        opened_.clear();
+        browserOpens_ = true;
+        open(look, optionsFor(site));
+        const QString suffix = QStringLiteral("-") + QString::fromLatin1(look.name);
+        const QUrl downloadPage(QStringLiteral("https://%1/kelvaro/download").arg(site.host()));
+
+        // Nothing is asked before the button.
+        EXPECT_EQ(child<QLabel>("updateVersionLine")->text(), look.text("Version 1.9.3", "الإصدار 1.9.3"));
+        EXPECT_EQ(checkButton()->text(), look.text("Check for updates", "التحقق من التحديثات"));
+        EXPECT_FALSE(shown(message()));
+        EXPECT_FALSE(shown(downloadButton()));
+        EXPECT_TRUE(site.requests().empty());
+        shoot("idle" + suffix);
+
+        checkFromTheKeyboard();
+        EXPECT_EQ(checkButton()->text(), look.text("Checking…", "جارٍ التحقق…"));
+        EXPECT_FALSE(checkButton()->isEnabled());
+        shoot("checking" + suffix);
+        waitForResult();
+        EXPECT_EQ(message()->text(), look.text("Version 1.9.4 is available. Make a backup before you install it.",
+                                               "الإصدار 1.9.4 متوفر. أنشئ نسخة احتياطية قبل تثبيته."));
+        EXPECT_EQ(checkButton()->text(), look.text("Check for updates", "التحقق من التحديثات"));
+        ASSERT_TRUE(shown(downloadButton()));
+        EXPECT_EQ(downloadButton()->text(), look.text("Open download page", "فتح صفحة التنزيل"));
+        EXPECT_TRUE(checkButton()->hasFocus());
+        shoot("available" + suffix);
+
+        // The page opened is the site's own, whatever the answer named.
+        tabTo(downloadButton());
+        pressSpace();
+        ASSERT_EQ(opened_, std::vector<QUrl>{downloadPage});
+        EXPECT_FALSE(shown(address()));
+
+        // A browser that does not open leaves the address to copy, reachable from the keyboard.
+        browserOpens_ = false;
+        pressSpace();
+        ASSERT_EQ(opened_.size(), 2u);
+        EXPECT_EQ(opened_[1], downloadPage);
+        ASSERT_TRUE(shown(address()));
+        EXPECT_EQ(address()->text(), look.text("The browser could not be opened. The address is ", "تعذر فتح المتصفح. العنوان هو ") +
+                                         downloadPage.toString());
+        EXPECT_TRUE(address()->hasFocus());
+        QTest::keyClick(address(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(address()->selectedText(), address()->text());
+        shoot("browser-failed" + suffix);
+
+        // A new check forgets the last result and the address line; an unreadable answer still
+        // offers the page.
+        published = R"({"version":"v1.9.4"})";
+        tabTo(checkButton(), true);
+        pressSpace();
+        EXPECT_FALSE(shown(message()));
+        EXPECT_FALSE(shown(address()));
+        EXPECT_FALSE(shown(downloadButton()));
+        waitForResult();
+        EXPECT_EQ(message()->text(),
+                  look.text("The update information could not be read. Try again later, or open the download page.",
+                            "تعذرت قراءة معلومات التحديث. حاول لاحقًا، أو افتح صفحة التنزيل."));
+        EXPECT_TRUE(shown(downloadButton()));
+        EXPECT_FALSE(shown(address()));
+        shoot("unreadable" + suffix);
+
+        published = R"({"version":"1.9.3"})";
+        pressSpace();
+        waitForResult();
+        EXPECT_EQ(message()->text(), look.text("This is the latest version.", "هذا هو أحدث إصدار."));
+        EXPECT_FALSE(shown(downloadButton()));
+        shoot("up-to-date" + suffix);
+        EXPECT_EQ(site.requests().size(), 3u);
+        EXPECT_EQ(opened_.size(), 2u);
+    }
+}
+
+TEST_F(UpdateCheckPanelTest, FollowsTheWindowsLanguage) {
+    UpdateStandInSite site;
+    site.answerWith(UpdateSiteAnswer{.body = R"({"version":"1.10.0"})"});
+    open(kLooks[0], optionsFor(site));
+    checkFromTheKeyboard();
+    waitForResult();
+    EXPECT_EQ(message()->text(), QStringLiteral("Version 1.10.0 is available. Make a backup before you install it."));
+    window_->setLanguage(QLocale(QLocale::Arabic));
+    EXPECT_EQ(message()->text(), QStringLiteral("الإصدار 1.10.0 متوفر. أنشئ نسخة احتياطية قبل تثبيته."));
+    EXPECT_EQ(checkButton()->text(), QStringLiteral("التحقق من التحديثات"));
+    EXPECT_EQ(downloadButton()->text(), QStringLiteral("فتح صفحة التنزيل"));
+}
+
+TEST_F(UpdateCheckPanelTest, ASiteNotReachedOffersNoDownloadPage) {
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name);
+        UpdateCheckOptions options;
+        options.site = UpdateSite::onHost(QStringLiteral("127.0.0.1:%1").arg(UpdateStandInSite::closedPort()));
+        open(look, options);
+        checkFromTheKeyboard();
+        waitForResult();
+        EXPECT_EQ(message()->text(), look.text("Could not reach 127.0.0.1. Check the internet connection and try again.",
+                                               "تعذر الوصول إلى 127.0.0.1. تحقق من اتصال الإنترنت ثم حاول مرة أخرى."));
+        EXPECT_FALSE(shown(downloadButton()));
+        shoot("not-reached-" + QString::fromLatin1(look.name));
+    }
+}
+
+TEST_F(UpdateCheckPanelTest, NoAnswerWithinTheTimeLimitOffersNoDownloadPage) {
+    UpdateStandInSite site;
+    site.answerWith(UpdateSiteAnswer{.silent = true});
+    // The program's own time limit, unchanged.
+    open(kLooks[0], optionsFor(site));
+    QElapsedTimer clock;
+    clock.start();
+    checkFromTheKeyboard();
+    waitForResult(20000);
+    const qint64 waited = clock.elapsed();
+    EXPECT_GE(waited, 9900);
+    EXPECT_LT(waited, 13000);
+    EXPECT_EQ(message()->text(), QStringLiteral("Could not reach 127.0.0.1. Check the internet connection and try again."));
+    EXPECT_FALSE(shown(downloadButton()));
+    EXPECT_TRUE(checkButton()->isEnabled());
+}
+
+}  // namespace
