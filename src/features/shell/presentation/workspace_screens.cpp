@@ -6,6 +6,7 @@
 #include "features/company/presentation/year_end_closing_screen.h"
 #include "features/currency/presentation/currency_screen.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
+#include "features/data_import/presentation/data_import_screen.h"
 #include "features/hr/presentation/hr_payroll_screen.h"
 #include "features/integrity/presentation/data_integrity_audit_screen.h"
 #include "features/inventory/presentation/inventory_screen.h"
@@ -46,6 +47,7 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::companyProfile: return new CompanyProfileScreen(context, scope, parent);
     case WorkspaceTabType::yearEndClosing: return YearEndClosingScreen::withYearClose(context, scope, parent);
     case WorkspaceTabType::backupRestore: return new BackupRestoreScreen(context, scope, parent);
+    case WorkspaceTabType::dataImport: return new DataImportScreen(scope, parent);
     case WorkspaceTabType::dashboard: return new DashboardScreen(context, scope, parent);
     case WorkspaceTabType::budgets: return new BudgetsScreen(context, scope, parent);
     case WorkspaceTabType::fixedAssets: return new FixedAssetsScreen(context, scope, parent);

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+// The one reader of xlsx workbooks for every part of the program that takes spreadsheets in (the
+// import workbook, bank statements). It decodes the bytes into sheets, rows and typed cells and
+// stops there: how a cell becomes text differs from reader to reader, so each reader renders the
+// cells itself.
+//
+// The bytes come from outside, so the reader trusts nothing in them: zip entries are inflated into
+// memory only, never written anywhere; the number of entries and the inflated size of each (and of
+// all together) are capped while inflating, whatever the archive declares; XML with a document
+// type declaration is refused before any entity could expand; a shared-string index is checked;
+// and cell references and sheet dimensions never size an allocation: cells are kept sparse.
+
+// A workbook that cannot be read: not a zip archive, a missing or malformed part, a limit passed.
+// `reason()` is a short English sentence for the debug log and the readers' error details.
+class XlsxReadError : public std::runtime_error {
+public:
+    explicit XlsxReadError(const QString& reason);
+    QString reason() const { return QString::fromUtf8(what()); }
+};
+
+enum class XlsxCellKind {
+    Text,      // a shared or inline string (rich text runs joined), or a formula's cached string
+    Integer,   // a number written without fraction or exponent, e.g. 1500
+    Real,      // any other number, e.g. 12.5 or 1500.0 or 1E-3
+    Date,      // a number under a date format, or an ISO date value
+    DateTime,  // a number under a format with both date and time, or an ISO date-time value
+    Time,      // a number below one day under a time-only format
+    Boolean,
+    Error,     // an error value such as #DIV/0!, or a value that does not read as its own type
+};
+
+struct XlsxCell {
+    int column = 0;  // 0-based: A is 0, XFD (the last column a workbook may have) is 16383
+    XlsxCellKind kind = XlsxCellKind::Text;
+    // Text: the string. Integer and Real: the number exactly as the file wrote it (trimmed), so a
+    // reader may read digits that a double cannot hold. Error: the error code or the raw value.
+    QString text;
+    double number = 0;  // Integer and Real: the value, always finite; date kinds: the day serial
+    QDate date;         // Date and DateTime
+    QTime time;         // DateTime and Time
+    bool boolean = false;
+};
+
+struct XlsxRow {
+    int number = 0;               // 1-based, as the file states it (1 to 1,048,576)
+    std::vector<XlsxCell> cells;  // only cells that hold a value, in the file's order
+
+    // The cell at a 0-based column, or null when the row has no value there.
+    const XlsxCell* cellAt(int column) const;
+    // One past the highest column that holds a value (0 for no cells).
+    int columnCount() const;
+};
+
+struct XlsxSheet {
+    QString name;
+    std::vector<XlsxRow> rows;  // only rows that hold at least one value, in the file's order
+};
+
+struct XlsxWorkbook {
+    std::vector<XlsxSheet> sheets;  // in workbook order (the order of the tabs)
+    bool uses1904Dates = false;     // day serials counted from 1 January 1904
+};
+
+struct XlsxLimits {
+    int maxEntries = 20000;                                      // entries in the zip directory
+    std::int64_t maxEntryBytes = std::int64_t(512) << 20;        // one part, inflated
+    std::int64_t maxTotalBytes = std::int64_t(1536) << 20;       // every part read, inflated
+};
+
+// Decodes a whole workbook, or throws XlsxReadError. Pure: no files, no network, no state.
+XlsxWorkbook readXlsxWorkbook(const QByteArray& bytes, const XlsxLimits& limits = {});

@@ -1,0 +1,409 @@
+#include "data/reconciliation/bank_statement_parser.h"
+
+#include "data/import/digit_folding.h"
+#include "data/import/xlsx_workbook.h"
+#include "data/reconciliation/statement_column_map.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+QString unreadableReasonName(UnreadableReason reason) {
+    switch (reason) {
+    case UnreadableReason::empty: return QStringLiteral("empty");
+    case UnreadableReason::legacyExcel: return QStringLiteral("legacyExcel");
+    case UnreadableReason::unopenableWorkbook: return QStringLiteral("unopenableWorkbook");
+    case UnreadableReason::columnsUnclear: return QStringLiteral("columnsUnclear");
+    case UnreadableReason::notText: return QStringLiteral("notText");
+    }
+    return {};
+}
+
+namespace {
+
+std::string exceptionText(UnreadableReason reason, const std::optional<QString>& detail) {
+    QString text = QStringLiteral("UnreadableStatementException(") + unreadableReasonName(reason);
+    if (detail) text += QStringLiteral(": ") + *detail;
+    return (text + u')').toStdString();
+}
+
+// A workbook whose rows, laid out cell by cell, would pass this many cells is no statement a
+// person keeps; refusing it keeps a hostile file (one value at column XFD on every row) from
+// turning a few bytes each into a row of sixteen thousand cells.
+constexpr std::int64_t kMaxWorkbookCells = 16'000'000;
+
+// Shortest decimal text that reads back as the same double, always with a point and a digit after
+// it; very large or very small magnitudes keep an exponent, which no amount reading accepts.
+QString realText(double value) {
+    std::array<char, 64> buffer{};
+    const double magnitude = std::fabs(value);
+    const bool fixed = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      fixed ? std::chars_format::fixed : std::chars_format::scientific);
+    QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+    if (fixed && !text.contains(u'.')) text += QStringLiteral(".0");
+    return text;
+}
+
+// Whole numbers as the file wrote them, without a plus sign or leading zeros.
+QString integerText(const XlsxCell& cell) {
+    QString digits = cell.text;
+    bool negative = false;
+    if (digits.startsWith(u'+') || digits.startsWith(u'-')) {
+        negative = digits.startsWith(u'-');
+        digits.remove(0, 1);
+    }
+    qsizetype zeros = 0;
+    while (zeros + 1 < digits.size() && digits[zeros] == u'0') ++zeros;
+    digits.remove(0, zeros);
+    if (digits == u"0") negative = false;
+    return negative ? u'-' + digits : digits;
+}
+
+QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0')); }
+
+QString isoDate(const QDate& date) {
+    return QStringLiteral("%1-%2-%3").arg(date.year(), 4, 10, QChar(u'0')).arg(twoDigits(date.month()), twoDigits(date.day()));
+}
+
+QString occurrenceKey(const BankStatementLine& line) {
+    return QStringLiteral("%1-%2-%3|%4|%5")
+        .arg(line.date.year())
+        .arg(line.date.month())
+        .arg(line.date.day())
+        .arg(line.description, bigIntToString(line.amountMinor));
+}
+
+bool isBlankRow(const QStringList& row) {
+    for (const QString& cell : row)
+        if (!cell.trimmed().isEmpty()) return false;
+    return true;
+}
+
+// The date from a year, month and day that may overflow: a month past 12 runs into the next year,
+// month 0 is December before, a day past the month's end runs into the next month, day 0 is the
+// last day of the month before.
+std::optional<QDate> carriedDate(int year, int month, int day) {
+    const int monthIndex = month - 1;
+    const int carriedYear = year + (monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12));
+    const int carriedMonth = ((monthIndex % 12) + 12) % 12 + 1;
+    const QDate first(carriedYear, carriedMonth, 1);
+    if (!first.isValid()) return std::nullopt;
+    const QDate date = first.addDays(day - 1);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+}  // namespace
+
+UnreadableStatementException::UnreadableStatementException(UnreadableReason reason, std::optional<QString> detail)
+    : std::runtime_error(exceptionText(reason, detail)), reason_(reason), detail_(std::move(detail)) {}
+
+bool BankStatementParser::looksLikeZip(const QByteArray& bytes) { return bytes.size() >= 2 && bytes.startsWith("PK"); }
+
+bool BankStatementParser::looksLikeLegacyExcel(const QByteArray& bytes) {
+    return bytes.size() >= 8 && bytes.startsWith("\xD0\xCF\x11\xE0");
+}
+
+BankStatementImport BankStatementParser::parseBytes(const QByteArray& bytes, int decimals, const QString& fileName) {
+    if (bytes.isEmpty()) throw UnreadableStatementException(UnreadableReason::empty);
+    if (looksLikeZip(bytes)) {
+        try {
+            return parseExcel(bytes, decimals);
+        } catch (const UnreadableStatementException&) {
+            throw;
+        } catch (const std::exception& error) {
+            throw UnreadableStatementException(UnreadableReason::unopenableWorkbook, QString::fromUtf8(error.what()));
+        }
+    }
+    if (looksLikeLegacyExcel(bytes) || fileName.toLower().endsWith(u".xls"))
+        throw UnreadableStatementException(UnreadableReason::legacyExcel);
+    const QString text = decodeStatementText(bytes);
+    if (text.contains(QChar(u'\0'))) throw UnreadableStatementException(UnreadableReason::notText);
+    return parseText(text, decimals);
+}
+
+QString BankStatementParser::decodeStatementText(const QByteArray& bytes) {
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    const QString utf8 = QString::fromUtf8(body);
+    const qsizetype replaced = utf8.count(QChar(QChar::ReplacementCharacter));
+    if (replaced > 0 && replaced > utf8.size() / 10) return QString::fromLatin1(body);
+    return utf8;
+}
+
+BankStatementImport BankStatementParser::parseText(const QString& text, int decimals) {
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    std::vector<QStringList> rows;
+    for (const QString& line : text.split(lineBreak)) {
+        if (line.trimmed().isEmpty()) continue;
+        rows.push_back(splitRow(line));
+    }
+    return fromRows(rows, decimals);
+}
+
+QStringList BankStatementParser::splitRow(const QString& line) {
+    QStringList cells;
+    if (line.contains(u'\t')) {
+        for (const QString& piece : line.split(u'\t')) cells.append(piece.trimmed());
+        return cells;
+    }
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar ch = line[i];
+        if (quoted) {
+            if (ch == u'"') {
+                if (i + 1 < line.size() && line[i + 1] == u'"') {
+                    cell.append(u'"');
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cell.append(ch);
+            }
+        } else if (ch == u'"') {
+            quoted = true;
+        } else if (ch == u',') {
+            cells.append(cell.trimmed());
+            cell.clear();
+        } else {
+            cell.append(ch);
+        }
+    }
+    cells.append(cell.trimmed());
+    return cells;
+}
+
+QString BankStatementParser::cellText(const XlsxCell* cell) {
+    if (!cell) return {};
+    switch (cell->kind) {
+    case XlsxCellKind::Text:
+    case XlsxCellKind::Error: return cell->text;
+    case XlsxCellKind::Integer: return integerText(*cell);
+    case XlsxCellKind::Real: return realText(cell->number);
+    case XlsxCellKind::Date:
+    case XlsxCellKind::DateTime: return isoDate(cell->date);
+    case XlsxCellKind::Time: return cell->time.toString(QStringLiteral("HH:mm:ss"));
+    case XlsxCellKind::Boolean: return cell->boolean ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    return {};
+}
+
+BankStatementImport BankStatementParser::parseExcel(const QByteArray& bytes, int decimals) {
+    const XlsxWorkbook workbook = readXlsxWorkbook(bytes);
+    std::int64_t cellsLaidOut = 0;
+    std::optional<BankStatementImport> firstWithRows;
+    for (const XlsxSheet& sheet : workbook.sheets) {
+        std::vector<QStringList> rows;
+        for (const XlsxRow& row : sheet.rows) {
+            const int width = row.columnCount();
+            cellsLaidOut += width;
+            if (cellsLaidOut > kMaxWorkbookCells)
+                throw UnreadableStatementException(UnreadableReason::unopenableWorkbook,
+                                                   QStringLiteral("The workbook has more cells than a statement holds"));
+            QStringList cells(width);
+            for (const XlsxCell& cell : row.cells) cells[cell.column] = cellText(&cell);
+            if (!isBlankRow(cells)) rows.push_back(std::move(cells));
+        }
+        if (rows.empty()) continue;
+        BankStatementImport result = fromRows(rows, decimals);
+        if (!result.lines.empty()) return result;
+        if (!firstWithRows) firstWithRows = std::move(result);
+    }
+    return firstWithRows.value_or(BankStatementImport{});
+}
+
+std::optional<BigInt> BankStatementParser::parseAmount(const std::optional<QString>& text, int decimals) {
+    static const QRegularExpression directionWord(QStringLiteral("(?<![A-Za-z])(DR|DB|DEBIT|CR|CREDIT)(?![A-Za-z])"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    // "1e999" or "2.5E+3" is a float's notation, not a figure a bank prints: read digit by digit it
+    // would become a quite different amount.
+    static const QRegularExpression exponent(QStringLiteral("\\d\\s*[eE]\\s*[-+]?\\s*\\d"));
+    if (!text) return std::nullopt;
+    QString work = foldDigits(*text).trimmed();
+    if (work.isEmpty()) return std::nullopt;
+    if (work.contains(exponent)) return std::nullopt;
+
+    bool negative = false;
+    if (work.startsWith(u'(') && work.endsWith(u')') && work.size() >= 2) {
+        negative = true;
+        work = work.mid(1, work.size() - 2);
+    }
+    const QRegularExpressionMatch word = directionWord.match(work);
+    if (word.hasMatch()) negative = word.captured(1).startsWith(u'D', Qt::CaseInsensitive);
+    else if (work.contains(u"مدين")) negative = true;
+
+    QString kept;
+    kept.reserve(work.size());
+    for (const QChar ch : work) {
+        if (ch == QChar(0x066C) || ch == u',') continue;
+        const QChar c = ch == QChar(0x066B) ? QChar(u'.') : ch;
+        if ((c >= u'0' && c <= u'9') || c == u'.' || c == u'-') kept.append(c);
+    }
+    if (kept.startsWith(u'-') || kept.endsWith(u'-')) negative = true;
+    kept.remove(u'-');
+    if (kept.isEmpty() || kept == u".") return std::nullopt;
+
+    const qsizetype point = kept.indexOf(u'.');
+    QString whole = point < 0 ? kept : kept.left(point);
+    QString fraction = point < 0 ? QString() : kept.mid(point + 1);
+    fraction.remove(u'.');
+    if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
+    if (whole.isEmpty()) whole = QStringLiteral("0");
+
+    const int places = std::clamp(decimals, 0, 18);
+    bool roundUp = false;
+    if (fraction.size() > places) {
+        roundUp = fraction[places] >= u'5';
+        fraction.truncate(places);
+    } else {
+        fraction = fraction.leftJustified(places, u'0');
+    }
+    // Leading zeros do not change the value; past that, more than 19 digits cannot fit 64 bits.
+    QString digits = whole + fraction;
+    qsizetype zeros = 0;
+    while (zeros + 1 < digits.size() && digits[zeros] == u'0') ++zeros;
+    digits.remove(0, zeros);
+    if (digits.size() > 19) return std::nullopt;
+
+    BigInt magnitude(digits.toStdString());
+    if (roundUp) magnitude += 1;
+    if (magnitude > BigInt(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return negative ? BigInt(-magnitude) : magnitude;
+}
+
+std::optional<bool> BankStatementParser::isMoneyOut(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    QString word = text->trimmed().toLower();
+    word.remove(u'.');
+    if (word.isEmpty()) return std::nullopt;
+    static const QStringList out{"dr", "db", "d", "debit", "withdrawal", "out", u"مدين"_qs, u"سحب"_qs};
+    static const QStringList in{"cr", "c", "credit", "deposit", "in", u"دائن"_qs, u"إيداع"_qs, u"ايداع"_qs};
+    if (out.contains(word)) return true;
+    if (in.contains(word)) return false;
+    return std::nullopt;
+}
+
+std::optional<QString> BankStatementParser::referenceInText(const QString& text) {
+    static const std::array<QRegularExpression, 3> patterns{
+        QRegularExpression(
+            QStringLiteral("(?<![A-Za-z])(?:cheque|check|chq|chk)(?![A-Za-z])\\.?\\s*(?:no\\.?|number|#)?\\s*[:#-]?\\s*"
+                           "([A-Za-z0-9][A-Za-z0-9\\-/]{2,})"),
+            QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(
+            QStringLiteral("(?<![A-Za-z])(?:reference|ref)(?![A-Za-z])\\.?\\s*(?:no\\.?|number|#)?\\s*[:#-]?\\s*"
+                           "([A-Za-z0-9][A-Za-z0-9\\-/]{2,})"),
+            QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(u"(?:شيك|مرجع)\\s*(?:رقم)?\\s*[:#-]?\\s*([A-Za-z0-9٠-٩][A-Za-z0-9٠-٩\\-/]{2,})"_qs),
+    };
+    static const QRegularExpression digit(u"[0-9٠-٩]"_qs);
+    for (const QRegularExpression& pattern : patterns) {
+        auto matches = pattern.globalMatch(text);
+        while (matches.hasNext()) {
+            const QString group = matches.next().captured(1).trimmed();
+            if (group.contains(digit)) return group;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QDate> BankStatementParser::tryParseDate(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    const QString work = foldDigits(*text).trimmed();
+    if (work.isEmpty()) return std::nullopt;
+    // ISO 8601: year, month and day with hyphens or as eight digits, optionally a time of day.
+    static const QRegularExpression iso(QStringLiteral(
+        "^(\\d{4})-?(\\d\\d)-?(\\d\\d)(?:[T ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,]\\d+)?)?)?\\s?(?:[zZ]|[-+]\\d\\d(?::?\\d\\d)?)?)?$"));
+    if (const auto match = iso.match(work); match.hasMatch())
+        return carriedDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+
+    static const QRegularExpression numeric(QStringLiteral("^(\\d{1,2})[/.\\-](\\d{1,2})[/.\\-](\\d{2}|\\d{4})$"));
+    const auto match = numeric.match(work);
+    if (!match.hasMatch()) return std::nullopt;
+    const int first = match.captured(1).toInt();
+    const int second = match.captured(2).toInt();
+    int year = match.captured(3).toInt();
+    if (year < 100) year += 2000;
+    if (first > 31 || second > 31) return std::nullopt;
+    if (first > 12 && second > 12) return std::nullopt;
+    if (first <= 12 && second > 12) return carriedDate(year, first, second);
+    return carriedDate(year, second, first);
+}
+
+BankStatementImport BankStatementParser::fromRows(const std::vector<QStringList>& rows, int decimals) {
+    BankStatementImport result;
+    if (rows.empty()) return result;
+
+    std::optional<ColumnMap> map;
+    std::size_t headerIndex = 0;
+    for (std::size_t i = 0; i < rows.size() && i < 20; ++i) {
+        map = ColumnMap::detect(rows[i]);
+        if (map) {
+            headerIndex = i;
+            break;
+        }
+    }
+    std::vector<QStringList> inferredRows;
+    const std::vector<QStringList>* dataRows = &rows;
+    std::size_t firstData = 0;
+    int rowNumber = 1;
+    if (map) {
+        result.headerFound = true;
+        firstData = headerIndex + 1;
+        rowNumber = static_cast<int>(headerIndex) + 2;
+    } else {
+        auto [inferred, rebuilt] = ColumnMap::infer(rows, decimals);
+        map = std::move(inferred);
+        inferredRows = std::move(rebuilt);
+        dataRows = &inferredRows;
+    }
+
+    QHash<QString, int> seen;
+    for (std::size_t i = firstData; i < dataRows->size(); ++i, ++rowNumber) {
+        const QStringList& row = (*dataRows)[i];
+        const auto skip = [&](SkipReason reason) { result.skippedRows.push_back({rowNumber, reason}); };
+        if (row.size() < 3) {
+            skip(SkipReason::tooFewColumns);
+            continue;
+        }
+        const auto date = tryParseDate(ColumnMap::cell(row, map->date));
+        if (!date) {
+            skip(SkipReason::unreadableDate);
+            continue;
+        }
+        if (map->undirected.contains(i)) {
+            skip(SkipReason::unknownDirection);
+            continue;
+        }
+        const auto amount = map->amountOf(row, i, decimals);
+        if (!amount) {
+            skip(SkipReason::unreadableAmount);
+            continue;
+        }
+        if (amount->is_zero()) {
+            skip(SkipReason::zeroAmount);
+            continue;
+        }
+        BankStatementLine line;
+        line.date = *date;
+        line.description = map->descriptionOf(row);
+        line.amountMinor = *amount;
+        const auto referenceCell = ColumnMap::cell(row, map->reference);
+        if (referenceCell && !referenceCell->trimmed().isEmpty()) line.reference = referenceCell->trimmed();
+        else line.reference = referenceInText(line.description);
+        if (const auto balance = parseAmount(ColumnMap::cell(row, map->balance), decimals))
+            line.balanceMinor = balance->convert_to<std::int64_t>();
+        line.occurrence = ++seen[occurrenceKey(line)];
+        result.lines.push_back(std::move(line));
+    }
+
+    result.noSignWarning = map->statesNoDirection() && result.lines.size() >= 2 &&
+                           std::all_of(result.lines.begin(), result.lines.end(),
+                                       [](const BankStatementLine& line) { return line.amountMinor > 0; });
+    return result;
+}

@@ -1,0 +1,323 @@
+#include "data/import/xlsx_workbook.h"
+
+#include "support/spreadsheet_writers.h"
+
+#include <gtest/gtest.h>
+
+#include <QtEndian>
+
+namespace {
+
+const XlsxCell& cellAt(const XlsxSheet& sheet, int rowNumber, int column) {
+    for (const XlsxRow& row : sheet.rows)
+        if (row.number == rowNumber)
+            if (const XlsxCell* cell = row.cellAt(column)) return *cell;
+    static const XlsxCell none{-1, XlsxCellKind::Error, QStringLiteral("<no such cell>"), 0, {}, {}, false};
+    ADD_FAILURE() << "no cell at row " << rowNumber << " column " << column;
+    return none;
+}
+
+QString readFailure(const QByteArray& bytes, const XlsxLimits& limits = {}) {
+    try {
+        readXlsxWorkbook(bytes, limits);
+    } catch (const XlsxReadError& error) {
+        return error.reason();
+    }
+    return {};
+}
+
+TEST(XlsxWorkbook, ReadsWhatLibreOfficeWritesFromACsv) {
+    const auto books = convertCsvWithLibreOffice(
+        {"Name,Amount,When,Sum,Note\n"
+         "Alpha,1500,2024-01-15,=B2+1,\n"
+         "\"Beta, rich\",12.5,,=A3&\"!\",حساب\n"
+         ",,,,\n"
+         "Last,-0.25,,,\n"});
+    ASSERT_FALSE(books[0].isEmpty()) << "LibreOffice did not convert the CSV";
+    const XlsxWorkbook book = readXlsxWorkbook(books[0]);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    EXPECT_FALSE(book.uses1904Dates);
+    const XlsxSheet& sheet = book.sheets[0];
+    EXPECT_EQ(sheet.name, "statement0");
+
+    // The blank fourth row holds no value, so it is not delivered; the next row keeps its number.
+    std::vector<int> numbers;
+    for (const XlsxRow& row : sheet.rows) numbers.push_back(row.number);
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 5}));
+
+    EXPECT_EQ(cellAt(sheet, 1, 4).kind, XlsxCellKind::Text);
+    EXPECT_EQ(cellAt(sheet, 1, 4).text, "Note");
+    EXPECT_EQ(cellAt(sheet, 3, 0).text, "Beta, rich");
+    EXPECT_EQ(cellAt(sheet, 3, 4).text, u"حساب"_qs);
+
+    EXPECT_EQ(cellAt(sheet, 2, 1).kind, XlsxCellKind::Integer);
+    EXPECT_EQ(cellAt(sheet, 2, 1).number, 1500.0);
+    EXPECT_EQ(cellAt(sheet, 2, 1).text, "1500");
+    EXPECT_EQ(cellAt(sheet, 3, 1).kind, XlsxCellKind::Real);
+    EXPECT_EQ(cellAt(sheet, 3, 1).number, 12.5);
+    EXPECT_EQ(cellAt(sheet, 5, 1).number, -0.25);
+
+    EXPECT_EQ(cellAt(sheet, 2, 2).kind, XlsxCellKind::Date);
+    EXPECT_EQ(cellAt(sheet, 2, 2).date, QDate(2024, 1, 15));
+
+    // Formulas give their cached results, typed by the result: a number and a string.
+    EXPECT_EQ(cellAt(sheet, 2, 3).kind, XlsxCellKind::Integer);
+    EXPECT_EQ(cellAt(sheet, 2, 3).number, 1501.0);
+    EXPECT_EQ(cellAt(sheet, 3, 3).kind, XlsxCellKind::Text);
+    EXPECT_EQ(cellAt(sheet, 3, 3).text, "Beta, rich!");
+
+    EXPECT_EQ(sheet.rows[1].cellAt(4), nullptr) << "an empty CSV field is no cell";
+}
+
+const char* const kOpenpyxlBook = R"PY(
+import sys, datetime, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Bank"
+ws["A1"] = "Label"
+ws["A2"] = datetime.date(2024, 1, 15)
+ws["A2"].number_format = 'dd/mm/yyyy'
+ws["B2"] = datetime.datetime(2024, 3, 9, 14, 30, 15)
+ws["B2"].number_format = 'yyyy-mm-dd hh:mm:ss'
+ws["C2"] = datetime.time(8, 5, 0)
+ws["C2"].number_format = 'h:mm AM/PM'
+ws["D2"] = 45306
+ws["D2"].number_format = '"Day "0'
+ws["E2"] = 45306
+ws["E2"].number_format = '[$-409]mmm\\ yyyy;@'
+ws["A3"] = True
+ws["B3"] = False
+ws["C3"] = 1500.0
+ws["D3"] = "Label"
+ws["AA7"] = "far"
+second = wb.create_sheet("كشف")
+second["B2"] = "Arabic sheet"
+third = wb.create_sheet("Empty")
+wb.move_sheet("كشف", offset=-1)
+wb.save(sys.argv[1])
+)PY";
+
+TEST(XlsxWorkbook, ReadsTypesSheetsAndFormatsThatOpenpyxlWrites) {
+    const QByteArray bytes = workbookFromPython(kOpenpyxlBook);
+    ASSERT_FALSE(bytes.isEmpty()) << "openpyxl did not write the workbook";
+    const XlsxWorkbook book = readXlsxWorkbook(bytes);
+    ASSERT_EQ(book.sheets.size(), 3u);
+    EXPECT_EQ(book.sheets[0].name, u"كشف"_qs);
+    EXPECT_EQ(book.sheets[1].name, "Bank");
+    EXPECT_EQ(book.sheets[2].name, "Empty");
+    EXPECT_TRUE(book.sheets[2].rows.empty());
+    EXPECT_EQ(cellAt(book.sheets[0], 2, 1).text, "Arabic sheet");
+
+    const XlsxSheet& sheet = book.sheets[1];
+    EXPECT_EQ(cellAt(sheet, 2, 0).kind, XlsxCellKind::Date);
+    EXPECT_EQ(cellAt(sheet, 2, 0).date, QDate(2024, 1, 15));
+    EXPECT_EQ(cellAt(sheet, 2, 1).kind, XlsxCellKind::DateTime);
+    EXPECT_EQ(cellAt(sheet, 2, 1).date, QDate(2024, 3, 9));
+    EXPECT_EQ(cellAt(sheet, 2, 1).time, QTime(14, 30, 15));
+    EXPECT_EQ(cellAt(sheet, 2, 2).kind, XlsxCellKind::Time);
+    EXPECT_EQ(cellAt(sheet, 2, 2).time, QTime(8, 5, 0));
+    // The d of a quoted literal is no day token; a locale bracket hides nothing of the date after it.
+    EXPECT_EQ(cellAt(sheet, 2, 3).kind, XlsxCellKind::Integer);
+    EXPECT_EQ(cellAt(sheet, 2, 4).kind, XlsxCellKind::Date);
+    EXPECT_EQ(cellAt(sheet, 2, 4).date, QDate(2024, 1, 15));
+
+    EXPECT_EQ(cellAt(sheet, 3, 0).kind, XlsxCellKind::Boolean);
+    EXPECT_TRUE(cellAt(sheet, 3, 0).boolean);
+    EXPECT_EQ(cellAt(sheet, 3, 1).kind, XlsxCellKind::Boolean);
+    EXPECT_FALSE(cellAt(sheet, 3, 1).boolean);
+    EXPECT_EQ(cellAt(sheet, 3, 2).number, 1500.0);
+    // openpyxl writes strings inline; the same text at two places reads alike.
+    EXPECT_EQ(cellAt(sheet, 1, 0).text, "Label");
+    EXPECT_EQ(cellAt(sheet, 3, 3).text, "Label");
+
+    EXPECT_EQ(cellAt(sheet, 7, 26).text, "far");
+    EXPECT_EQ(sheet.rows.back().columnCount(), 27);
+}
+
+TEST(XlsxWorkbook, CountsDaysFrom1904WhenTheWorkbookSaysSo) {
+    const QByteArray bytes = workbookFromPython(R"PY(
+import sys, datetime, openpyxl
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+wb = openpyxl.Workbook()
+wb.epoch = CALENDAR_MAC_1904
+ws = wb.active
+ws["A1"] = datetime.date(2024, 1, 15)
+ws["A1"].number_format = 'yyyy-mm-dd'
+wb.save(sys.argv[1])
+)PY");
+    ASSERT_FALSE(bytes.isEmpty()) << "openpyxl did not write the workbook";
+    const XlsxWorkbook book = readXlsxWorkbook(bytes);
+    EXPECT_TRUE(book.uses1904Dates);
+    const XlsxCell& cell = cellAt(book.sheets[0], 1, 0);
+    EXPECT_EQ(cell.kind, XlsxCellKind::Date);
+    EXPECT_EQ(cell.date, QDate(2024, 1, 15));
+    EXPECT_EQ(cell.number, 43844.0) << "the serial is the 1904 one, 1462 days below the 1900 one";
+}
+
+const QByteArray kStyles =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts><numFmt numFmtId=\"200\" formatCode=\"[Red]0.00;[Blue]\\d\\a\\y 0\"/>"
+    "<numFmt numFmtId=\"201\" formatCode=\"[h]:mm:ss\"/></numFmts>"
+    "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"22\"/><xf numFmtId=\"20\"/>"
+    "<xf numFmtId=\"200\"/><xf numFmtId=\"201\"/><xf numFmtId=\"47\"/></cellXfs></styleSheet>";
+
+TEST(XlsxWorkbook, TypesHandMadeCellsByTheirStyleAndType) {
+    const QByteArray sheet =
+        "<row r=\"2\">"
+        "<c r=\"A2\" s=\"1\"><v>60</v></c>"
+        "<c r=\"B2\" s=\"1\"><v>61</v></c>"
+        "<c r=\"C2\" s=\"2\"><v>45306.75</v></c>"
+        "<c r=\"D2\" s=\"3\"><v>0.5</v></c>"
+        "<c r=\"E2\" s=\"4\"><v>45306</v></c>"
+        "<c r=\"F2\" s=\"5\"><v>0.25</v></c>"
+        "<c r=\"G2\" s=\"99\"><v>7</v></c>"
+        "<c r=\"H2\" s=\"1\"><v>-3</v></c>"
+        "</row><row>"
+        "<c t=\"inlineStr\"><is><r><t>Rich </t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">text </t></r>"
+        "<rPh><t>phonetic</t></rPh></is></c>"
+        "<c t=\"e\"><v>#DIV/0!</v></c>"
+        "<c><v>NaN</v></c>"
+        "<c><v>1e400</v></c>"
+        "<c t=\"d\"><v>2024-02-29</v></c>"
+        "<c t=\"d\"><v>2024-02-29T23:59:59</v></c>"
+        "<c t=\"s\"><v>0</v></c>"
+        "<c><f>1/0</f></c>"
+        "<c t=\"str\"><f>A1</f><v>cached_x000D_line</v></c>"
+        "<c t=\"b\"><v>maybe</v></c>"
+        "<c><v>1.5E+3</v></c>"
+        "</row>";
+    const QByteArray strings =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><r><t>one</t></r><r><t>two</t></r></si></sst>";
+    const XlsxWorkbook book = readXlsxWorkbook(minimalWorkbook(sheet, strings, kStyles));
+    const XlsxSheet& s = book.sheets[0];
+    ASSERT_EQ(s.rows.size(), 2u);
+    EXPECT_EQ(s.rows[1].number, 3) << "a row without a number follows the one before";
+
+    EXPECT_EQ(cellAt(s, 2, 0).date, QDate(1900, 2, 28)) << "the leap day 1900 never had";
+    EXPECT_EQ(cellAt(s, 2, 1).date, QDate(1900, 3, 1));
+    EXPECT_EQ(cellAt(s, 2, 2).kind, XlsxCellKind::DateTime);
+    EXPECT_EQ(cellAt(s, 2, 2).time, QTime(18, 0));
+    EXPECT_EQ(cellAt(s, 2, 3).kind, XlsxCellKind::Time);
+    EXPECT_EQ(cellAt(s, 2, 3).time, QTime(12, 0));
+    EXPECT_EQ(cellAt(s, 2, 4).kind, XlsxCellKind::Integer) << "colour brackets and escaped letters are no date";
+    EXPECT_EQ(cellAt(s, 2, 5).kind, XlsxCellKind::Time) << "elapsed hours are a time";
+    EXPECT_EQ(cellAt(s, 2, 6).kind, XlsxCellKind::Integer) << "an unknown style is the general format";
+    EXPECT_EQ(cellAt(s, 2, 7).kind, XlsxCellKind::Integer) << "a day before the epoch is no date";
+
+    EXPECT_EQ(cellAt(s, 3, 0).text, "Rich text ");
+    EXPECT_EQ(cellAt(s, 3, 1).kind, XlsxCellKind::Error);
+    EXPECT_EQ(cellAt(s, 3, 1).text, "#DIV/0!");
+    EXPECT_EQ(cellAt(s, 3, 2).kind, XlsxCellKind::Error) << "NaN is no number a cell holds";
+    EXPECT_EQ(cellAt(s, 3, 3).kind, XlsxCellKind::Error) << "1e400 overflows a double";
+    EXPECT_EQ(cellAt(s, 3, 4).kind, XlsxCellKind::Date);
+    EXPECT_EQ(cellAt(s, 3, 4).date, QDate(2024, 2, 29));
+    EXPECT_EQ(cellAt(s, 3, 5).kind, XlsxCellKind::DateTime);
+    EXPECT_EQ(cellAt(s, 3, 5).time, QTime(23, 59, 59));
+    EXPECT_EQ(cellAt(s, 3, 6).text, "onetwo");
+    EXPECT_EQ(s.rows[1].cellAt(7), nullptr) << "a formula without a cached value is empty";
+    EXPECT_EQ(cellAt(s, 3, 8).text, "cached\rline");
+    EXPECT_EQ(cellAt(s, 3, 9).kind, XlsxCellKind::Error);
+    EXPECT_EQ(cellAt(s, 3, 10).kind, XlsxCellKind::Real);
+    EXPECT_EQ(cellAt(s, 3, 10).number, 1500.0);
+}
+
+TEST(XlsxWorkbook, TheLastCellOfASheetIsReadWithoutSizingAnything) {
+    const XlsxWorkbook book = readXlsxWorkbook(
+        zipOf(minimalWorkbookParts("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>")));
+    ASSERT_EQ(book.sheets[0].rows.size(), 1u);
+    EXPECT_EQ(book.sheets[0].rows[0].number, 1048576);
+    EXPECT_EQ(book.sheets[0].rows[0].cells[0].column, 16383);
+}
+
+// Replaces the declared inflated size of every entry, in the local and central headers, so an
+// entry inflates to more than its archive claims.
+QByteArray withDeclaredSize(QByteArray zip, quint32 size) {
+    for (qsizetype at = 0; at + 30 <= zip.size(); ++at) {
+        const quint32 signature = qFromLittleEndian<quint32>(zip.constData() + at);
+        if (signature == 0x04034b50) qToLittleEndian<quint32>(size, zip.data() + at + 22);
+        if (signature == 0x02014b50 && at + 46 <= zip.size()) qToLittleEndian<quint32>(size, zip.data() + at + 24);
+    }
+    return zip;
+}
+
+TEST(XlsxWorkbook, RefusesHostileAndBrokenFilesWithAReason) {
+    const QByteArray valid = minimalWorkbook("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>",
+                                             "<sst><si><t>only</t></si></sst>");
+    ASSERT_EQ(readXlsxWorkbook(valid).sheets[0].rows[0].cells[0].text, "only");
+
+    const QByteArray laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]><sst><si><t>&c;</t></si></sst>";
+    const QByteArray external =
+        "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><sst><si><t>&x;</t></si></sst>";
+    const QByteArray oneCell = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+    QByteArray bomb(64 << 20, ' ');
+    std::vector<std::pair<QByteArray, QByteArray>> crowd = minimalWorkbookParts(oneCell, "<sst><si><t>x</t></si></sst>");
+    for (int i = 0; i < 60; ++i) crowd.push_back({"filler/" + QByteArray::number(i), "x"});
+    std::vector<std::pair<QByteArray, QByteArray>> bombParts = minimalWorkbookParts(oneCell, "<sst><si><t>x</t></si></sst>");
+    bombParts.push_back({"xl/bomb.xml", bomb});
+    bombParts[1].second.replace("<sheets>", "<sheets><sheet name=\"Bomb\" sheetId=\"2\" r:id=\"rId9\"/>");
+    bombParts[2].second.replace("</Relationships>",
+                                "<Relationship Id=\"rId9\" Type=\"x/worksheet\" Target=\"bomb.xml\"/></Relationships>");
+    XlsxLimits small;
+    small.maxEntries = 50;
+    small.maxEntryBytes = 1 << 20;
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        XlsxLimits limits;
+        const char* reasonHas;
+    };
+    const Case cases[] = {
+        {"two bytes PK", "PK", {}, "not a zip"},
+        {"a truncated archive", valid.left(valid.size() / 2), {}, "zip"},
+        {"a zip that is not a workbook", zipOf({{"readme.txt", "hello"}}), {}, "not a workbook"},
+        {"entity expansion", minimalWorkbook(oneCell, laughs), {}, "document type"},
+        {"an external entity", minimalWorkbook(oneCell, external), {}, "document type"},
+        {"a shared string index past the end", minimalWorkbook("<row><c t=\"s\"><v>1</v></c></row>", "<sst><si><t>a</t></si></sst>"), {}, "shared string"},
+        {"a negative shared string index", minimalWorkbook("<row><c t=\"s\"><v>-1</v></c></row>", "<sst><si><t>a</t></si></sst>"), {}, "shared string"},
+        {"shared strings missing", minimalWorkbook("<row><c t=\"s\"><v>0</v></c></row>"), {}, "shared string"},
+        {"a column past XFD", minimalWorkbook("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"), {}, "out of range"},
+        {"a four-letter column", minimalWorkbook("<row r=\"1\"><c r=\"AAAA1\"><v>1</v></c></row>"), {}, "out of range"},
+        {"a row past the last", minimalWorkbook("<row r=\"1048577\"><c><v>1</v></c></row>"), {}, "out of range"},
+        {"a row number that overflows", minimalWorkbook("<row r=\"99999999999999999999\"><c><v>1</v></c></row>"), {}, "out of range"},
+        {"malformed XML", minimalWorkbook("<row><c><v>1</v></row>"), {}, "not well-formed"},
+        {"too many entries", zipOf(crowd), small, "too many entries"},
+        {"an entry larger than declared and than the cap", withDeclaredSize(zipOf(bombParts), 1000), small, "damaged"},
+        {"an entry declared larger than the cap", zipOf(bombParts), small, "too large"},
+    };
+    for (const Case& c : cases) {
+        const QString reason = readFailure(c.bytes, c.limits);
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reasonHas), Qt::CaseInsensitive))
+            << c.name << ": " << reason.toStdString();
+    }
+}
+
+TEST(XlsxWorkbook, StopsInflatingAtTheCapWhateverTheArchiveDeclares) {
+    // The bomb part declares a small size that still fits the cap but inflates to 64 MiB: reading
+    // must stop at the cap (or at the declared size) and say so, not inflate it all.
+    const QByteArray oneCell = "<row r=\"1\"><c><v>1</v></c></row>";
+    auto parts = minimalWorkbookParts(oneCell);
+    parts[3].second = "<worksheet><sheetData>" + QByteArray(64 << 20, ' ') + oneCell + "</sheetData></worksheet>";
+    XlsxLimits small;
+    small.maxEntryBytes = 1 << 20;
+    EXPECT_FALSE(readFailure(withDeclaredSize(zipOf(parts), 1 << 19), small).isEmpty());
+    EXPECT_FALSE(readFailure(withDeclaredSize(zipOf(parts), 1 << 19)).isEmpty())
+        << "a part longer than it declares is damaged even under the default caps";
+    EXPECT_TRUE(readFailure(zipOf(parts), small).contains("too large"));
+}
+
+TEST(XlsxWorkbook, IgnoresTheDimensionAndEntryNamesThatLookLikePaths) {
+    auto parts = minimalWorkbookParts("<row r=\"3\"><c r=\"B3\"><v>2</v></c></row>");
+    parts[3].second.replace("<sheetData>", "<dimension ref=\"A1:XFD1048576\"/><sheetData>");
+    parts.push_back({"../../escape.txt", "outside"});
+    parts.push_back({"/absolute/escape.txt", "outside"});
+    const XlsxWorkbook book = readXlsxWorkbook(zipOf(parts));
+    ASSERT_EQ(book.sheets[0].rows.size(), 1u);
+    EXPECT_EQ(book.sheets[0].rows[0].number, 3);
+    EXPECT_EQ(book.sheets[0].rows[0].cells[0].column, 1);
+    EXPECT_FALSE(QFile::exists("../../escape.txt"));
+}
+
+}  // namespace

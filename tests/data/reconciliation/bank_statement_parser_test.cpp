@@ -1,0 +1,487 @@
+#include "data/reconciliation/bank_statement_parser.h"
+
+#include "data/import/xlsx_workbook.h"
+#include "support/spreadsheet_writers.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+using Skip = SkippedStatementRow;
+
+BankStatementImport read(const char* text, int decimals = 2) {
+    return BankStatementParser::parseText(QString::fromUtf8(text), decimals);
+}
+
+std::vector<std::int64_t> amountsOf(const BankStatementImport& result) {
+    std::vector<std::int64_t> amounts;
+    for (const BankStatementLine& line : result.lines) amounts.push_back(line.amountMinor.convert_to<std::int64_t>());
+    return amounts;
+}
+
+std::optional<UnreadableReason> refusal(const QByteArray& bytes, const QString& name = QStringLiteral("statement.csv")) {
+    try {
+        BankStatementParser::parseBytes(bytes, 2, name);
+    } catch (const UnreadableStatementException& error) {
+        return error.reason();
+    }
+    return std::nullopt;
+}
+
+TEST(BankStatementParser, ReadsAmountsSignedByParenthesesWordsAndDashes) {
+    struct Case {
+        const char* text;
+        int decimals;
+        std::optional<std::int64_t> expected;
+    };
+    const Case cases[] = {
+        {"25.00 DR", 2, -2500},
+        {"(25.00)", 2, -2500},
+        {"25.00-", 2, -2500},
+        {"-25.00", 2, -2500},
+        {"(25.00) CR", 2, 2500},
+        {"Debit 25", 2, -2500},
+        {"25.00 credit", 2, 2500},
+        {"DRAWN 25", 2, 2500},  // DR inside a longer word says nothing
+        {"مدين 50", 2, -5000},
+        {"1,234.565", 2, 123457},
+        {"1,234.565", 3, 1234565},
+        {"١٬٢٣٤٫٥٦٥", 2, 123457},
+        {"۱,۲۳۴.۵۶۵", 2, 123457},
+        {"SAR 1,000", 2, 100000},
+        {"EUR 25.00", 2, 2500},
+        {"25 EUR", 2, 2500},
+        {".5", 2, 50},
+        {"-.005", 2, -1},
+        {"0.004", 2, 0},
+        {"12.3.4", 2, 1234},
+        {"1500", 0, 1500},
+        {"92233720368547758.07", 2, 9223372036854775807LL},
+        {"-92233720368547758.07", 2, -9223372036854775807LL},
+        {"0000000000000000000000012.50", 2, 1250},
+        // Beyond 64 bits, infinities and float notation never read as some other figure.
+        {"92233720368547758.08", 2, std::nullopt},
+        {"99999999999999999999999999", 2, std::nullopt},
+        {"inf", 2, std::nullopt},
+        {"-Infinity", 2, std::nullopt},
+        {"NaN", 2, std::nullopt},
+        {"1e999", 2, std::nullopt},
+        {"2.5E+3", 2, std::nullopt},
+        {"1e+21", 2, std::nullopt},
+        {"", 2, std::nullopt},
+        {"   ", 2, std::nullopt},
+        {".", 2, std::nullopt},
+        {"-", 2, std::nullopt},
+        {"()", 2, std::nullopt},
+        {"abc", 2, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto amount = BankStatementParser::parseAmount(QString::fromUtf8(c.text), c.decimals);
+        const std::optional<std::int64_t> got =
+            amount ? std::optional<std::int64_t>(amount->convert_to<std::int64_t>()) : std::nullopt;
+        EXPECT_EQ(got, c.expected) << c.text << " with " << c.decimals << " places";
+    }
+    EXPECT_FALSE(BankStatementParser::parseAmount(std::nullopt, 2));
+}
+
+TEST(BankStatementParser, ReadsDatesDayFirstUnlessTheNumbersSayOtherwise) {
+    struct Case {
+        const char* text;
+        QDate expected;
+    };
+    const Case cases[] = {
+        {"03/04/2024", QDate(2024, 4, 3)},
+        {"13/04/2024", QDate(2024, 4, 13)},
+        {"04/13/2024", QDate(2024, 4, 13)},
+        {"13/13/2024", QDate()},
+        {"45/06/2024", QDate()},
+        {"5-1-24", QDate(2024, 1, 5)},
+        {"15.01.2024", QDate(2024, 1, 15)},
+        {"2024/01/15", QDate()},
+        {"20240115", QDate(2024, 1, 15)},
+        {"2024-01-15", QDate(2024, 1, 15)},
+        {"2024-01-15T10:30:00", QDate(2024, 1, 15)},
+        {"2024-01-15 10:30", QDate(2024, 1, 15)},
+        {"2024-01-15T10:30:00Z", QDate(2024, 1, 15)},
+        {"2024-01-15 tea time", QDate()},
+        {"31/04/2024", QDate(2024, 5, 1)},
+        {"0/05/2024", QDate(2024, 4, 30)},
+        {"15/00/2024", QDate(2023, 12, 15)},
+        {"2024-02-30", QDate(2024, 3, 1)},
+        {"١٥/٠١/٢٠٢٤", QDate(2024, 1, 15)},
+        {"۲۰۲۴-۰۱-۱۵", QDate(2024, 1, 15)},
+        {"  15/01/2024  ", QDate(2024, 1, 15)},
+        {"15/1/0024", QDate(2024, 1, 15)},
+        {"", QDate()},
+        {"Date", QDate()},
+        {"123456789012", QDate()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BankStatementParser::tryParseDate(QString::fromUtf8(c.text)).value_or(QDate()), c.expected) << c.text;
+}
+
+TEST(BankStatementParser, ToldDirectionWordsAndReferencesInText) {
+    const std::pair<const char*, std::optional<bool>> words[] = {
+        {"DR", true}, {" d. ", true}, {"Withdrawal", true}, {"out", true}, {"مدين", true}, {"سحب", true},
+        {"Cr.", false}, {"c", false}, {"DEPOSIT", false}, {"in", false}, {"دائن", false}, {"إيداع", false},
+        {"ايداع", false}, {"", std::nullopt}, {"debits", std::nullopt}, {"transfer", std::nullopt},
+    };
+    for (const auto& [word, expected] : words)
+        EXPECT_EQ(BankStatementParser::isMoneyOut(QString::fromUtf8(word)), expected) << word;
+    EXPECT_EQ(BankStatementParser::isMoneyOut(std::nullopt), std::nullopt);
+
+    const std::pair<const char*, std::optional<QString>> references[] = {
+        {"Cheque No: 004521 paid", "004521"},
+        {"Ref ABC", std::nullopt},
+        {"CHQ#123456 to supplier", "123456"},
+        {"check number 77-AB/9", "77-AB/9"},
+        {"Ref ABC then reference no. 99X", "99X"},
+        {"Xcheque 123456", std::nullopt},
+        {"paid by chequebook 123", std::nullopt},
+        {"REF: INV-2024-7", "INV-2024-7"},
+        {"شيك رقم ٠٠٤٥٢١", u"٠٠٤٥٢١"_qs},
+        {"مرجع: AB12", "AB12"},
+        {"salary January", std::nullopt},
+    };
+    for (const auto& [text, expected] : references)
+        EXPECT_EQ(BankStatementParser::referenceInText(QString::fromUtf8(text)), expected) << text;
+}
+
+TEST(BankStatementParser, SplitsTabAndCommaRows) {
+    const std::pair<const char*, QStringList> cases[] = {
+        {"a,b,c", {"a", "b", "c"}},
+        {" a , b ,c ", {"a", "b", "c"}},
+        {"\"x, y\",2", {"x, y", "2"}},
+        {"\"say \"\"hi\"\"\",1", {"say \"hi\"", "1"}},
+        {"ab\"c,d\"e,f", {"abc,de", "f"}},
+        {"a,,", {"a", "", ""}},
+        {"a\tb, c\t 3 ", {"a", "b, c", "3"}},
+        {"\"open, never closed", {"open, never closed"}},
+    };
+    for (const auto& [line, expected] : cases) EXPECT_EQ(BankStatementParser::splitRow(QString::fromUtf8(line)), expected) << line;
+}
+
+TEST(BankStatementParser, FindsHeaderWordsHoweverSpacedButNotWithPunctuation) {
+    struct Case {
+        const char* text;
+        bool headerFound;
+    };
+    const Case cases[] = {
+        {"Txn_Date,Details,Amount\n15/01/2024,Fee,25.00\n", true},
+        {"  TRANSACTION   DATE ,Details,Amount\n15/01/2024,Fee,25.00\n", true},
+        {"التاريخ,البيان,المبلغ\n15/01/2024,Fee,25.00\n", true},
+        {"Date:,Details,Amount\n15/01/2024,Fee,25.00\n", false},
+        {"Date,Details,Notes\n15/01/2024,Fee,25.00\n", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read(c.text).headerFound, c.headerFound) << c.text;
+}
+
+TEST(BankStatementParser, ReadsRowsUnderAHeaderWithTheirNumbersAndReasons) {
+    const BankStatementImport result = read(
+        "Bank of Somewhere statement\n"
+        "\n"
+        "Date,Details,Amount,Balance,Reference\n"
+        "15/01/2024,Fee,25.00 DR,975.00,\n"
+        "16/01/2024,Refund,(25.00) CR,1000.00,R-77\n"
+        "17/01/2024,Cheque No: 004521 paid,(10.00),990,\n"
+        "not a date,Odd,5.00,,\n"
+        "18/01/2024,Nothing,0.00,,\n"
+        "19/01/2024,Junk,abc,,\n"
+        "Closing balance,1000\n");
+    EXPECT_TRUE(result.headerFound);
+    EXPECT_EQ(amountsOf(result), (std::vector<std::int64_t>{-2500, 2500, -1000}));
+    ASSERT_EQ(result.lines.size(), 3u);
+    EXPECT_EQ(result.lines[0].date, QDate(2024, 1, 15));
+    EXPECT_EQ(result.lines[0].description, "Fee");
+    EXPECT_EQ(result.lines[0].balanceMinor, 97500);
+    EXPECT_EQ(result.lines[0].reference, std::nullopt);
+    EXPECT_EQ(result.lines[1].reference, "R-77");
+    EXPECT_EQ(result.lines[2].reference, "004521");
+    EXPECT_EQ(result.lines[2].balanceMinor, 99000);
+    // The blank line is no row; the title row counts, so data starts at row 3.
+    EXPECT_EQ(result.skippedRows, (std::vector<Skip>{{6, SkipReason::unreadableDate},
+                                                     {7, SkipReason::zeroAmount},
+                                                     {8, SkipReason::unreadableAmount},
+                                                     {9, SkipReason::tooFewColumns}}));
+    EXPECT_FALSE(result.noSignWarning);
+}
+
+TEST(BankStatementParser, NumbersOccurrencesOfIdenticalLines) {
+    const BankStatementImport result = read(
+        "Date,Details,Amount\n"
+        "15/01/2024,Coffee,5.00\n"
+        "15/01/2024,Coffee,5.00\n"
+        "15/01/2024,Coffee,6.00\n"
+        "15/01/2024,Coffee,5.00\n");
+    std::vector<int> occurrences;
+    for (const BankStatementLine& line : result.lines) occurrences.push_back(line.occurrence);
+    EXPECT_EQ(occurrences, (std::vector<int>{1, 2, 1, 3}));
+}
+
+TEST(BankStatementParser, WarnsWhenOneUnsignedColumnGaveOnlyDeposits) {
+    EXPECT_TRUE(read("Date,Details,Amount\n15/01/2024,A,5.00\n16/01/2024,B,6.00\n").noSignWarning);
+    EXPECT_FALSE(read("Date,Details,Amount,Dr/Cr\n15/01/2024,A,5.00,Cr\n16/01/2024,B,6.00,CR\n").noSignWarning);
+    EXPECT_FALSE(read("Date,Details,Amount\n15/01/2024,A,5.00\n16/01/2024,B,-6.00\n").noSignWarning);
+    EXPECT_FALSE(read("Date,Details,Amount\n15/01/2024,A,5.00\n").noSignWarning) << "one line proves nothing";
+    const BankStatementImport directed = read("Date,Details,Amount,Type\n15/01/2024,A,5.00,DR\n16/01/2024,B,-6.00,C\n");
+    EXPECT_EQ(amountsOf(directed), (std::vector<std::int64_t>{-500, 600}));
+    const BankStatementImport split = read("Date,Details,Withdrawal,Deposit\n15/01/2024,A,5.00,\n16/01/2024,B,,6.00\n17/01/2024,C,,\n");
+    EXPECT_EQ(amountsOf(split), (std::vector<std::int64_t>{-500, 600}));
+    EXPECT_EQ(split.skippedRows, (std::vector<Skip>{{4, SkipReason::unreadableAmount}}));
+}
+
+TEST(BankStatementParser, InfersSignsFromTheRunningBalance) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::int64_t> amounts;
+        std::vector<Skip> skipped;
+    };
+    const Case cases[] = {
+        {"oldest first, unsigned: the first row cannot be told",
+         "01/02/2024,Opening deposit,100.00,1100.00\n"
+         "02/02/2024,Rent,400.00,700.00\n"
+         "03/02/2024,Sale,50.00,750.00\n",
+         {-40000, 5000},
+         {{1, SkipReason::unknownDirection}}},
+        {"oldest first, signed: the first row keeps its own sign",
+         "01/02/2024,Opening deposit,100.00,1100.00\n"
+         "02/02/2024,Rent,-400.00,700.00\n"
+         "03/02/2024,Sale,50.00,750.00\n",
+         {10000, -40000, 5000},
+         {}},
+        {"newest first: the last row has no neighbour",
+         "03/02/2024,Sale,50.00,750.00\n"
+         "02/02/2024,Rent,400.00,700.00\n"
+         "01/02/2024,Opening deposit,100.00,1100.00\n",
+         {5000, -40000},
+         {{3, SkipReason::unknownDirection}}},
+        {"an unsigned first row of nought is zeroAmount",
+         "01/02/2024,Nothing,0.00,1100.00\n"
+         "02/02/2024,Rent,400.00,700.00\n"
+         "03/02/2024,Sale,50.00,750.00\n",
+         {-40000, 5000},
+         {{1, SkipReason::zeroAmount}}},
+        {"withdrawals and deposits through the balance",
+         "01/02/2024,Opening,,100.00,1100.00\n"
+         "02/02/2024,Rent,400.00,,700.00\n"
+         "03/02/2024,Sale,,50.00,750.00\n",
+         {10000, -40000, 5000},
+         {}},
+        {"deposits before withdrawals",
+         "01/02/2024,Opening,100.00,,1100.00\n"
+         "02/02/2024,Rent,,400.00,700.00\n"
+         "03/02/2024,Sale,50.00,,750.00\n",
+         {10000, -40000, 5000},
+         {}},
+        {"a direction word column",
+         "01/02/2024,Rent,DR,400.00\n"
+         "02/02/2024,Sale,CR,50.00\n",
+         {-40000, 5000},
+         {}},
+        {"stray commas in descriptions",
+         "01/02/2024,Opening,100.00,1100.00\n"
+         "02/02/2024,Rent, office, March,400.00,700.00\n"
+         "03/02/2024,Sale, shop,50.00,750.00\n",
+         {-40000, 5000},
+         {{1, SkipReason::unknownDirection}}},
+        {"one or two cells a row",
+         "01/02/2024,5.00\n"
+         "02/02/2024\n",
+         {},
+         {{1, SkipReason::tooFewColumns}, {2, SkipReason::tooFewColumns}}},
+        {"an eight-digit column is no date column",
+         "20240201,01/02/2024,Rent,5.00\n"
+         "20240202,02/02/2024,Sale,6.00\n",
+         {500, 600},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const BankStatementImport result = read(c.text);
+        EXPECT_FALSE(result.headerFound) << c.name;
+        EXPECT_EQ(amountsOf(result), c.amounts) << c.name;
+        EXPECT_EQ(result.skippedRows, c.skipped) << c.name;
+    }
+
+    const BankStatementImport rebuilt = read(
+        "01/02/2024,Opening,100.00,1100.00\n"
+        "02/02/2024,Rent, office, March,400.00,700.00\n");
+    ASSERT_EQ(rebuilt.lines.size(), 1u);
+    EXPECT_EQ(rebuilt.lines[0].description, "Rent office March");
+    EXPECT_EQ(rebuilt.lines[0].balanceMinor, 70000);
+
+    const BankStatementImport eightDigits = read("20240201,01/02/2024,Rent,5.00\n20240202,02/02/2024,Sale,6.00\n");
+    ASSERT_EQ(eightDigits.lines.size(), 2u);
+    EXPECT_EQ(eightDigits.lines[0].date, QDate(2024, 2, 1));
+    EXPECT_EQ(eightDigits.lines[0].description, "20240201 Rent");
+    EXPECT_TRUE(eightDigits.noSignWarning);
+}
+
+TEST(BankStatementParser, RefusesTwoMoneyColumnsTheBalanceCannotExplain) {
+    try {
+        read("01/02/2024,Rent,400.00,12.50\n02/02/2024,Sale,50.00,3.25\n");
+        FAIL() << "two money columns were read";
+    } catch (const UnreadableStatementException& error) {
+        EXPECT_EQ(error.reason(), UnreadableReason::columnsUnclear);
+        EXPECT_STREQ(error.what(), "UnreadableStatementException(columnsUnclear)");
+    }
+}
+
+TEST(BankStatementParser, DecodesUtf8OrLatin1) {
+    QTemporaryDir dir;
+    const QByteArray utf8 = "Date,Details,Amount\n15/01/2024,àéîõüçñ ÀÉÎÕÜ Ææ,10.00\n";
+    const ToolResult latin1 = runTool("iconv", {"-f", "UTF-8", "-t", "ISO-8859-1"}, utf8);
+    ASSERT_EQ(latin1.exitCode, 0) << latin1.err.toStdString();
+    ASSERT_NE(latin1.out, utf8);
+    EXPECT_EQ(BankStatementParser::decodeStatementText(latin1.out), QString::fromUtf8(utf8));
+    const BankStatementImport result = BankStatementParser::parseBytes(latin1.out, 2, "statement.csv");
+    ASSERT_EQ(result.lines.size(), 1u);
+    EXPECT_EQ(result.lines[0].description, u"àéîõüçñ ÀÉÎÕÜ Ææ"_qs);
+
+    QByteArray longText = "Date,Details,Amount\n";
+    for (int i = 0; i < 10; ++i) longText += "15/01/2024,Payment to the supplier,10.00\n";
+    longText += "16/01/2024,Caf\xE9,2.00\n";
+    const QString kept = BankStatementParser::decodeStatementText(longText);
+    EXPECT_EQ(kept.count(QChar(QChar::ReplacementCharacter)), 1);
+    EXPECT_TRUE(kept.contains(u"Caf\uFFFD"_qs));
+
+    EXPECT_EQ(BankStatementParser::decodeStatementText("\xEF\xBB\xBFna\xC3\xAFve"), u"naïve"_qs);
+}
+
+TEST(BankStatementParser, RefusesWholeInputsWithTheirReason) {
+    const auto xls = convertCsvWithLibreOffice({"Date,Details,Amount\n15/01/2024,Fee,25.00\n"}, "xls");
+    ASSERT_FALSE(xls[0].isEmpty()) << "LibreOffice did not write the xls file";
+
+    EXPECT_EQ(refusal({}), UnreadableReason::empty);
+    EXPECT_EQ(refusal("PK"), UnreadableReason::unopenableWorkbook);
+    EXPECT_EQ(refusal(zipOf({{"notes.txt", "not a workbook"}})), UnreadableReason::unopenableWorkbook);
+    EXPECT_EQ(refusal(xls[0], "statement.bin"), UnreadableReason::legacyExcel);
+    EXPECT_EQ(refusal("Date,Details,Amount\n", "STATEMENT.XLS"), UnreadableReason::legacyExcel);
+    EXPECT_EQ(refusal(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "statement.png"), UnreadableReason::notText);
+    EXPECT_EQ(refusal(QByteArray("D\0a\0t\0e\0,\0", 10)), UnreadableReason::notText);
+
+    EXPECT_EQ(refusal("Date,Details,Amount\n15/01/2024,Fee,25.00\n", "statement.xlsx"), std::nullopt)
+        << "an xlsx name on text is read as text";
+    const BankStatementImport onlyMark = BankStatementParser::parseBytes("\xEF\xBB\xBF", 2, "s.csv");
+    EXPECT_TRUE(onlyMark.lines.empty());
+    EXPECT_TRUE(onlyMark.skippedRows.empty());
+    EXPECT_FALSE(onlyMark.headerFound);
+
+    try {
+        BankStatementParser::parseBytes("PK", 2, "s.xlsx");
+        ADD_FAILURE() << "two bytes PK were read";
+    } catch (const UnreadableStatementException& error) {
+        ASSERT_TRUE(error.detail().has_value());
+        EXPECT_EQ(QString::fromUtf8(error.what()), "UnreadableStatementException(unopenableWorkbook: " + *error.detail() + ")");
+    }
+}
+
+TEST(BankStatementParser, ReadsWorkbooksThatLibreOfficeWrites) {
+    const auto books = convertCsvWithLibreOffice({
+        "Title of the statement\n"
+        "Date,Details,Amount,Balance\n"
+        "2024-01-15,Fee,-25.5,974.5\n"
+        "2024-01-16,Sale,1500,2474.5\n"
+        ",,,\n"
+        "2024-01-17,Cheque No: 004521 paid,-10,2464.5\n",
+        "01/02/2024,Opening deposit,100.00,1100.00\n"
+        "02/02/2024,Rent,400.00,700.00\n"
+        "03/02/2024,Sale,50.00,750.00\n",
+    });
+    ASSERT_FALSE(books[0].isEmpty()) << "LibreOffice did not convert the CSV";
+    const BankStatementImport result = BankStatementParser::parseBytes(books[0], 2, "statement.xlsx");
+    EXPECT_TRUE(result.headerFound);
+    EXPECT_EQ(amountsOf(result), (std::vector<std::int64_t>{-2550, 150000, -1000}));
+    ASSERT_EQ(result.lines.size(), 3u);
+    EXPECT_EQ(result.lines[0].date, QDate(2024, 1, 15));
+    EXPECT_EQ(result.lines[1].balanceMinor, 247450);
+    EXPECT_EQ(result.lines[2].reference, "004521");
+    EXPECT_TRUE(result.skippedRows.empty()) << "the blank row is dropped, not skipped";
+
+    const BankStatementImport inferred = BankStatementParser::parseBytes(books[1], 2, "statement.xlsx");
+    EXPECT_FALSE(inferred.headerFound);
+    EXPECT_EQ(amountsOf(inferred), (std::vector<std::int64_t>{-40000, 5000}));
+    EXPECT_EQ(inferred.skippedRows, (std::vector<Skip>{{1, SkipReason::unknownDirection}}));
+}
+
+TEST(BankStatementParser, ReadsDateCellsAndNumbersThatOpenpyxlWrites) {
+    const QByteArray bytes = workbookFromPython(R"PY(
+import sys, datetime, openpyxl
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+wb = openpyxl.Workbook()
+wb.epoch = CALENDAR_MAC_1904
+notes = wb.active
+notes.title = "Notes"
+notes.append(["Exported by the bank", None, None])
+notes.append(["Date", "Details", "Notes"])
+sheet = wb.create_sheet("Transactions")
+sheet.append(["Value Date", "Narration", "Amount"])
+rows = [
+    (datetime.date(2024, 1, 15), "Fee", -25.5),
+    (datetime.datetime(2024, 1, 16, 9, 30), "Sale", 1500.0),
+    (datetime.date(2024, 1, 17), "Huge", 1e300),
+    (datetime.date(2024, 1, 18), "Whole", 12),
+]
+for date, text, amount in rows:
+    sheet.append([date, text, amount])
+for row in sheet.iter_rows(min_row=2, max_col=1):
+    row[0].number_format = 'dd"/"mm"/"yyyy;@'
+wb.save(sys.argv[1])
+)PY");
+    ASSERT_FALSE(bytes.isEmpty()) << "openpyxl did not write the workbook";
+    const BankStatementImport result = BankStatementParser::parseBytes(bytes, 2, "statement.xlsx");
+    EXPECT_TRUE(result.headerFound);
+    EXPECT_EQ(amountsOf(result), (std::vector<std::int64_t>{-2550, 150000, 1200}));
+    ASSERT_EQ(result.lines.size(), 3u);
+    EXPECT_EQ(result.lines[0].date, QDate(2024, 1, 15));
+    EXPECT_EQ(result.lines[1].date, QDate(2024, 1, 16));
+    EXPECT_EQ(result.lines[2].date, QDate(2024, 1, 18));
+    EXPECT_EQ(result.skippedRows, (std::vector<Skip>{{4, SkipReason::unreadableAmount}}))
+        << "1e300 is no amount, however its digits are read";
+}
+
+TEST(BankStatementParser, WritesWorkbookCellsAsStatementText) {
+    const auto cell = [](XlsxCellKind kind, double number, const char* text = "") {
+        XlsxCell c;
+        c.kind = kind;
+        c.number = number;
+        c.text = QString::fromUtf8(text);
+        return c;
+    };
+    XlsxCell date = cell(XlsxCellKind::DateTime, 0);
+    date.date = QDate(987, 3, 4);
+    date.time = QTime(10, 0);
+    XlsxCell time = cell(XlsxCellKind::Time, 0);
+    time.time = QTime(8, 5, 0);
+    XlsxCell yes = cell(XlsxCellKind::Boolean, 0);
+    yes.boolean = true;
+    const std::pair<XlsxCell, const char*> cases[] = {
+        {cell(XlsxCellKind::Real, 1500.0, "1500.0"), "1500.0"},
+        {cell(XlsxCellKind::Real, 12.5, "12.5"), "12.5"},
+        {cell(XlsxCellKind::Real, -0.1, "-0.1"), "-0.1"},
+        {cell(XlsxCellKind::Real, 0.1 + 0.2, "0.30000000000000004"), "0.30000000000000004"},
+        {cell(XlsxCellKind::Real, 1e21, "1E21"), "1e+21"},
+        {cell(XlsxCellKind::Integer, 7, "007"), "7"},
+        {cell(XlsxCellKind::Integer, -1500, "-1500"), "-1500"},
+        {cell(XlsxCellKind::Integer, 0, "-0"), "0"},
+        {cell(XlsxCellKind::Integer, 1e20, "+100000000000000000000"), "100000000000000000000"},
+        {cell(XlsxCellKind::Text, 0, " padded "), " padded "},
+        {cell(XlsxCellKind::Error, 0, "#N/A"), "#N/A"},
+        {date, "0987-03-04"},
+        {time, "08:05:00"},
+        {yes, "true"},
+    };
+    for (const auto& [c, expected] : cases) EXPECT_EQ(BankStatementParser::cellText(&c), expected) << expected;
+    EXPECT_EQ(BankStatementParser::cellText(nullptr), "");
+}
+
+TEST(BankStatementParser, RefusesAWorkbookLaidOutWiderThanAnyStatement) {
+    QByteArray sheet;
+    for (int row = 1; row <= 1000; ++row)
+        sheet += "<row r=\"" + QByteArray::number(row) + "\"><c r=\"XFD" + QByteArray::number(row) + "\"><v>1</v></c></row>";
+    EXPECT_EQ(refusal(minimalWorkbook(sheet), "wide.xlsx"), UnreadableReason::unopenableWorkbook);
+}
+
+}  // namespace
