@@ -32,7 +32,10 @@ TEST(CashForecastTest, ALineExactlyAtTheHorizonCountsAndOneASecondLaterDoesNot) 
     EXPECT_EQ(forecast.outflowsWithin(), -100);
     EXPECT_FALSE(forecast.shortfall(0));
     EXPECT_FALSE(forecast.shortfall(1'000));
-    EXPECT_EQ(forecast.shortfall(1'200)->date, asOf.addSecs(horizon));
+    const auto atTheHorizon = forecast.shortfall(1'201);
+    ASSERT_TRUE(atTheHorizon);
+    EXPECT_EQ(atTheHorizon->date, asOf.addSecs(horizon));
+    EXPECT_EQ(atTheHorizon->projectedBalanceMinor, 1'200);
 }
 
 TEST(CashForecastTest, TheShortfallIsTheFirstMovementBelowTheFloor) {

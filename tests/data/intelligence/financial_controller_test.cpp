@@ -15,8 +15,8 @@ using Severity = ExceptionSeverity;
 QDateTime at(int month, int day) { return QDateTime(QDate(2025, month, day), QTime(11, 0)); }
 QDateTime monthOf(int month) { return QDateTime(QDate(2025, month, 1), QTime(0, 0)); }
 
-// Rent runs steady at about 100,000 a month and jumps in July; utilities run at 200,000 a month
-// and fall to 50,000 in June; a new ledger spends only in July; Purchases spends nothing.
+// Rent runs steady at about 100,000 a month and jumps in July; utilities run at 2,000,000 a
+// month, fall to 500,000 in June and stand at 150,000 so far in July; a new ledger spends only in July; Purchases spends nothing.
 void spendingBook(Books& books, std::int64_t& rent, std::int64_t& utilities, std::int64_t& julyVoucher) {
     rent = books.ledger(QStringLiteral("Rent"), books.expenseGroup);
     utilities = books.ledger(QStringLiteral("Utilities"), books.expenseGroup);
@@ -24,7 +24,7 @@ void spendingBook(Books& books, std::int64_t& rent, std::int64_t& utilities, std
     const std::vector<std::int64_t> rents{100'000, 110'000, 90'000, 105'000, 95'000, 100'000};
     for (int m = 1; m <= 6; ++m) {
         books.transfer(VoucherType::payment, at(m, 5), rent, books.cash, rents[static_cast<std::size_t>(m - 1)]);
-        books.transfer(VoucherType::payment, at(m, 6), utilities, books.cash, m == 6 ? 50'000 : 200'000);
+        books.transfer(VoucherType::payment, at(m, 6), utilities, books.cash, m == 6 ? 500'000 : 2'000'000);
     }
     // Long before the window: ignored.
     books.transfer(VoucherType::payment, QDateTime(QDate(2024, 5, 5), QTime(9, 0)), utilities, books.cash, 9'999'999);
@@ -32,7 +32,7 @@ void spendingBook(Books& books, std::int64_t& rent, std::int64_t& utilities, std
     books.entry(julyVoucher, rent, 80'000);
     books.entry(julyVoucher, rent, 50'000);
     books.entry(julyVoucher, books.cash, -130'000);
-    books.transfer(VoucherType::payment, at(7, 4), utilities, books.cash, 10'000);
+    books.transfer(VoucherType::payment, at(7, 4), utilities, books.cash, 150'000);
     books.transfer(VoucherType::payment, at(7, 8), fresh, books.cash, 40'000);
     // A draft is not spending.
     const auto draft = books.voucher(VoucherType::payment, at(7, 9), std::nullopt, VoucherStatus::draft);
@@ -51,13 +51,13 @@ TEST(FinancialControllerTest, MidMonthARiseIsReportedAndAFallWaitsForTheLastComp
     EXPECT_EQ(review.accountsNotAssessed, 1);  // Software: July only; Purchases spent nothing and counts in neither
     ASSERT_EQ(review.exceptions.size(), 2);
 
-    // Utilities fell in June against five months of 200,000: found for June, not for July so far.
+    // Utilities fell in June against five months of 2,000,000: found for June, not for July so far.
     const FinancialException& fall = review.exceptions[0];
     EXPECT_EQ(fall.ledgerName, QStringLiteral("Utilities"));
     EXPECT_EQ(fall.period, monthOf(6));
     EXPECT_EQ(fall.severity, Severity::medium);
-    EXPECT_EQ(fall.result.observedMinor, 50'000);
-    EXPECT_EQ(fall.result.expectedMinor, BigInt(200'000));
+    EXPECT_EQ(fall.result.observedMinor, 500'000);
+    EXPECT_EQ(fall.result.expectedMinor, BigInt(2'000'000));
     EXPECT_EQ(fall.result.method, AnomalyMethod::percentageDeviation);
     EXPECT_EQ(fall.sources.size(), 1);
 
@@ -84,7 +84,7 @@ TEST(FinancialControllerTest, OnTheLastDayAFallOfTheMonthIsReportedAndTheMonthBe
     ASSERT_EQ(review.exceptions.size(), 2);
     EXPECT_EQ(review.exceptions[0].ledgerName, QStringLiteral("Utilities"));
     EXPECT_EQ(review.exceptions[0].period, monthOf(7));
-    EXPECT_EQ(review.exceptions[0].result.observedMinor, 10'000);
+    EXPECT_EQ(review.exceptions[0].result.observedMinor, 150'000);
     EXPECT_EQ(review.exceptions[1].ledgerName, QStringLiteral("Rent"));
 }
 
