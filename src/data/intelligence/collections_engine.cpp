@@ -73,6 +73,33 @@ CreditCheck CollectionsEngine::checkCredit(std::int64_t customerLedgerId, const 
     return {views.front(), amountMinor};
 }
 
+std::vector<Ledger> CollectionsEngine::customerLedgers(const QSet<std::int64_t>& ids) const {
+    QString tail = QStringLiteral("WHERE group_id IN (SELECT id FROM ledger_groups WHERE nature_type = ?) AND (maintain_bill_wise = 1");
+    SqlParams params{enumName(LedgerNature::asset)};
+    if (!ids.isEmpty()) {
+        const auto [marks, idParams] = idList(ids);
+        tail += QStringLiteral(" OR id IN (") + marks + u')';
+        params.insert(params.end(), idParams.begin(), idParams.end());
+    }
+    return db_.ledgers().select(tail + QStringLiteral(") ORDER BY id"), params);
+}
+
+QList<CustomerCollections> CollectionsEngine::receivables(OperatorRole role) const {
+    IntelligencePermissions::require(role, FinancialCapability::counterpartyRisk);
+    const QDateTime now = clock_();
+    std::vector<OutstandingBill> bills = BillRepository(db_, [now] { return now; }).outstandingBills(now);
+    std::erase_if(bills, [](const OutstandingBill& bill) { return bill.nature != LedgerNature::asset; });
+    QSet<std::int64_t> billLedgers;
+    for (const OutstandingBill& bill : bills) billLedgers.insert(bill.ledgerId);
+
+    QList<LedgerRow> owing;
+    for (const Ledger& ledger : customerLedgers(billLedgers)) {
+        // A customer in credit or settled owes nothing to collect.
+        if (ledger.currentBalanceMinor > 0) owing << LedgerRow{ledger.id, ledger.name, ledger.currentBalanceMinor};
+    }
+    return collectionsFor(bills, owing);
+}
+
 CustomerPaymentScore CollectionsEngine::paymentScore(std::int64_t customerLedgerId) const {
     const auto histories = settledHistories({customerLedgerId});
     const auto history = histories.find(customerLedgerId);

@@ -3,6 +3,7 @@
 #include "core/money/big_int.h"
 #include "core/platform/clock.h"
 #include "data/db/enums.h"
+#include "data/db/tables/ledgers_table.h"
 #include "data/intelligence/credit_check.h"
 #include "data/intelligence/credit_limit_warning.h"
 #include "data/intelligence/customer_collections.h"
@@ -49,6 +50,15 @@ public:
     // counterparty-risk capability. A ledger id that names no ledger gives an empty customer
     // named "#" and the id, which never warns.
     CreditCheck checkCredit(std::int64_t customerLedgerId, const BigInt& amountMinor, OperatorRole role) const;
+
+    // The customer ledgers: the asset-nature ledgers that keep bills one by one, and those of
+    // `ids` that are asset-nature too (the ledgers of open bills), by id.
+    std::vector<Ledger> customerLedgers(const QSet<std::int64_t>& ids) const;
+
+    // Every customer that owes something (a balance above zero), most urgent first: the customer
+    // ledgers of `customerLedgers` with the open asset-nature bills as their ids. Needs the
+    // counterparty-risk capability.
+    QList<CustomerCollections> receivables(OperatorRole role) const;
 
     // The customer's payment score, from their settled bills.
     CustomerPaymentScore paymentScore(std::int64_t customerLedgerId) const;

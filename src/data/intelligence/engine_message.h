@@ -6,7 +6,9 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <variant>
@@ -68,4 +70,13 @@ struct EngineMessage {
 
     // For logs: "EngineMessage(fewSettledBills, {count: 3, needed: 6})".
     QString toString() const;
+};
+
+// Combines the code with a sum of the hashes of the (name, value) pairs, so messages that are
+// equal hash alike however their arguments were gathered.
+std::size_t qHash(const EngineMessage& message, std::size_t seed = 0) noexcept;
+
+template <>
+struct std::hash<EngineMessage> {
+    std::size_t operator()(const EngineMessage& message) const noexcept { return qHash(message); }
 };

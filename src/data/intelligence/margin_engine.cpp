@@ -1,0 +1,185 @@
+#include "data/intelligence/margin_engine.h"
+
+#include "data/db/app_database.h"
+#include "data/intelligence/intelligence_permissions.h"
+#include "data/inventory/valuation_engine.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+BigInt amountOf(const SqlValue& value) { return ColumnTraits<BigInt>::read(value); }
+
+// The posted sales and credit notes of the period, as a WHERE clause on vouchers "v".
+std::pair<QString, SqlParams> countedVouchers(const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
+    QString where = QStringLiteral("v.status = ? AND v.voucher_type IN (?, ?)");
+    SqlParams params{enumName(VoucherStatus::posted), enumName(VoucherType::sales), enumName(VoucherType::creditNote)};
+    if (from) {
+        where += QStringLiteral(" AND v.voucher_date >= ?");
+        params.push_back(ColumnTraits<QDateTime>::write(*from));
+    }
+    if (to) {
+        where += QStringLiteral(" AND v.voucher_date <= ?");
+        params.push_back(ColumnTraits<QDateTime>::write(*to));
+    }
+    return {where, params};
+}
+
+// The valuation's period for the margin's bounds; a missing bound reaches as far as the books can.
+std::optional<ValuationPeriod> valuationPeriod(const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
+    if (!from && !to) return std::nullopt;
+    static const QDateTime earliest(QDate(1900, 1, 1), QTime(0, 0));
+    static const QDateTime latest(QDate(9999, 12, 31), QTime(23, 59, 59));
+    return ValuationPeriod::between(from.value_or(earliest), to.value_or(latest));
+}
+
+void sortByRevenue(QList<MarginResult>& results) {
+    std::stable_sort(results.begin(), results.end(),
+                     [](const MarginResult& a, const MarginResult& b) { return a.revenueMinor > b.revenueMinor; });
+}
+
+}  // namespace
+
+std::optional<double> MarginResult::grossMarginPercent() const {
+    if (revenueMinor.is_zero()) return std::nullopt;
+    return grossMarginMinor().convert_to<double>() / revenueMinor.convert_to<double>() * 100;
+}
+
+std::map<std::int64_t, std::vector<std::pair<VoucherType, BigInt>>> MarginEngine::salesLinesByItem(
+    AppDatabase& db, const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
+    const auto [where, params] = countedVouchers(from, to);
+    std::map<std::int64_t, std::vector<std::pair<VoucherType, BigInt>>> lines;
+    db.customSelectEach(QStringLiteral("SELECT l.stock_item_id, v.voucher_type, l.amount_minor FROM voucher_inventory_lines l"
+                                       " JOIN vouchers v ON v.id = l.voucher_id WHERE ") +
+                            where + QStringLiteral(" ORDER BY l.id"),
+                        params, [&lines](const ResultRow& row) {
+                            const VoucherType type = *enumFromName<VoucherType>(row.at(1).text());
+                            lines[row.at(0).integer()].emplace_back(type, amountOf(row.at(2)));
+                        });
+    return lines;
+}
+
+DataConfidence MarginEngine::productConfidence(std::int64_t lineCount, const BigInt& quantitySoldMinor,
+                                               const BigInt& costOfGoodsSoldMinor) {
+    return DataConfidence::from({
+        {QStringLiteral("hasCost"), EngineMessage{EngineMessageCode::soldWithoutCost, {}},
+         quantitySoldMinor.is_zero() || !costOfGoodsSoldMinor.is_zero(), 3},
+        {QStringLiteral("enoughMovements"), EngineMessage{EngineMessageCode::fewMovements, {}}, lineCount >= 3, 1},
+    });
+}
+
+QList<MarginResult> MarginEngine::byProduct(AppDatabase& db, OperatorRole role, const std::optional<QDateTime>& from,
+                                            const std::optional<QDateTime>& to) {
+    IntelligencePermissions::require(role, FinancialCapability::profitability);
+    const auto lines = salesLinesByItem(db, from, to);
+    if (lines.empty()) return {};
+    std::vector<StockItem> sold;
+    for (StockItem& item : db.stockItems().select(QStringLiteral("ORDER BY id"))) {
+        if (lines.contains(item.id)) sold.push_back(std::move(item));
+    }
+    const auto figures = InventoryValuationEngine::valuateAll(db, sold, valuationPeriod(from, to));
+
+    QList<MarginResult> results;
+    for (const StockItem& item : sold) {
+        BigInt sales = 0;
+        BigInt returns = 0;
+        const auto& own = lines.at(item.id);
+        for (const auto& [type, amount] : own) (type == VoucherType::creditNote ? returns : sales) += abs(amount);
+        const CostOfGoodsSoldResult& cost = figures.at(item.id).second;
+        results << MarginResult{item.name, sales - returns, cost.costOfGoodsSoldMinor, returns,
+                                productConfidence(static_cast<std::int64_t>(own.size()), cost.quantitySoldMinor, cost.costOfGoodsSoldMinor)};
+    }
+    sortByRevenue(results);
+    return results;
+}
+
+MarginResult MarginEngine::forCompany(AppDatabase& db, OperatorRole role, const std::optional<QDateTime>& from,
+                                      const std::optional<QDateTime>& to) {
+    const QList<MarginResult> products = byProduct(db, role, from, to);
+    BigInt revenue = 0;
+    BigInt cost = 0;
+    BigInt returns = 0;
+    for (const MarginResult& product : products) {
+        revenue += product.revenueMinor;
+        cost += product.costOfGoodsSoldMinor;
+        returns += product.returnsMinor;
+    }
+    return {QString(), std::move(revenue), std::move(cost), std::move(returns),
+            DataConfidence::from({{QStringLiteral("hasSales"), EngineMessage{EngineMessageCode::noStockSold, {}}, !products.isEmpty(), 3}})};
+}
+
+QList<MarginResult> MarginEngine::byCustomer(AppDatabase& db, OperatorRole role, const QDateTime& from, const QDateTime& to) {
+    IntelligencePermissions::require(role, FinancialCapability::profitability);
+    struct Customer {
+        QString name;
+        BigInt sales;
+        BigInt returns;
+        BigInt cost;
+        std::int64_t lines = 0;
+    };
+    std::vector<std::int64_t> order;  // ledgers in the order of their first line
+    QHash<std::int64_t, Customer> customers;
+    QHash<std::int64_t, BigInt> unitCosts;
+    const auto unitCostOf = [&](std::int64_t itemId) -> const BigInt& {
+        auto found = unitCosts.find(itemId);
+        if (found != unitCosts.end()) return *found;
+        const auto item = db.stockItems().selectOne(QStringLiteral("WHERE id = ?"), {itemId});
+        BigInt unit = 0;
+        if (item) {
+            const CostOfGoodsSoldResult cost = InventoryValuationEngine::valuate(db, *item, ValuationPeriod::between(from, to)).second;
+            // Truncated toward zero, as whole minor units per quantity unit.
+            if (!cost.quantitySoldMinor.is_zero()) unit = cost.costOfGoodsSoldMinor / cost.quantitySoldMinor;
+        }
+        return *unitCosts.insert(itemId, unit);
+    };
+
+    struct Row {
+        std::int64_t ledgerId;
+        QString ledgerName;
+        bool isReturn;
+        std::int64_t itemId;
+        BigInt quantityMinor;
+        BigInt amountMinor;
+    };
+    std::vector<Row> rows;
+    const auto [where, params] = countedVouchers(from, to);
+    db.customSelectEach(
+        QStringLiteral("SELECT p.id, p.name, v.voucher_type, l.stock_item_id, l.quantity_minor, l.amount_minor"
+                       " FROM voucher_inventory_lines l JOIN vouchers v ON v.id = l.voucher_id"
+                       " JOIN stock_items s ON s.id = l.stock_item_id JOIN ledgers p ON p.id = v.party_ledger_id WHERE ") +
+            where + QStringLiteral(" ORDER BY l.id"),
+        params, [&rows](const ResultRow& row) {
+            rows.push_back(Row{row.at(0).integer(), row.at(1).text(), row.at(2).text() == enumName(VoucherType::creditNote),
+                               row.at(3).integer(), abs(amountOf(row.at(4))), abs(amountOf(row.at(5)))});
+        });
+
+    for (const Row& row : rows) {
+        if (!customers.contains(row.ledgerId)) order.push_back(row.ledgerId);
+        Customer& customer = customers[row.ledgerId];
+        customer.name = row.ledgerName;
+        ++customer.lines;
+        const BigInt lineCost = unitCostOf(row.itemId) * row.quantityMinor;
+        if (row.isReturn) {
+            customer.returns += row.amountMinor;
+            customer.cost -= lineCost;
+        } else {
+            customer.sales += row.amountMinor;
+            customer.cost += lineCost;
+        }
+    }
+
+    QList<MarginResult> results;
+    for (const std::int64_t ledgerId : order) {
+        const Customer& c = customers[ledgerId];
+        results << MarginResult{c.name, c.sales - c.returns, c.cost, c.returns,
+                                DataConfidence::from({
+                                    {QStringLiteral("hasLines"), EngineMessage{EngineMessageCode::customerHasNoMovements, {}}, c.lines > 0, 3},
+                                    {QStringLiteral("averagedCost"), EngineMessage{EngineMessageCode::customerCostAveraged, {}}, false, 1},
+                                    {QStringLiteral("enoughLines"), EngineMessage{EngineMessageCode::fewLines, {}}, c.lines >= 3, 1},
+                                })};
+    }
+    sortByRevenue(results);
+    return results;
+}
