@@ -6,6 +6,7 @@
 #include "features/company/presentation/year_end_closing_screen.h"
 #include "features/currency/presentation/currency_screen.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
+#include "features/help/presentation/help_screen.h"
 #include "features/hr/presentation/hr_payroll_screen.h"
 #include "features/inventory/presentation/inventory_screen.h"
 #include "features/ledgers/presentation/cost_centres_screen.h"
@@ -65,6 +66,7 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::deliveryNote: return new ReferenceVoucherEntryScreen(context, scope, VoucherType::deliveryNote, parent);
     case WorkspaceTabType::receiptNote: return new ReferenceVoucherEntryScreen(context, scope, VoucherType::receiptNote, parent);
     case WorkspaceTabType::recurringVouchers: return new RecurringVouchersScreen(context, scope, parent);
+    case WorkspaceTabType::help: return new HelpScreen(context, parent);
     default: break;
     }
     // Kinds whose screens are not built yet show their title.
