@@ -125,12 +125,12 @@ const HelpTopicSource kTopics[] = {
      "\n\n"
      "The costing method decides the cost of what is sold. FIFO takes the oldest purchases first; weighted average spreads the cost evenly over everything on hand. Neither is stored: the cost and the value of stock are computed afresh from the stock movements whenever a report needs them."
      "\n\n"
-     "An item may have a reorder level. It is only a marker for you: the low stock alert on the dashboard does not use it, and looks instead at how fast the item has been used over the last 90 days.",
+     "An item may have a reorder level; the stock items screen lists the items at or below it. The low stock alert on the dashboard works apart from it: it looks at how fast the item has gone out over the last 90 days.",
      "صنف المخزون هو كل ما تشتريه أو تصنعه أو تبيعه وتعدّه: لكل صنف اسم، ووحدة واحدة، وطريقة تكلفة. افتح أصناف المخزون بالضغط على Ctrl+Alt+I."
      "\n\n"
      "تحدد طريقة التكلفة تكلفة ما يُباع. فطريقة الوارد أولًا صادر أولًا تأخذ أقدم المشتريات أولًا، وطريقة المتوسط المرجح توزع التكلفة بالتساوي على كل ما في المخزون. ولا تُخزَّن أيٌّ منهما: بل تُحسب تكلفة المخزون وقيمته من جديد من حركات المخزون كلما عرضها تقرير."
      "\n\n"
-     "يمكن أن يكون للصنف حد لإعادة الطلب. وهو مجرد علامة لك: فتنبيه انخفاض المخزون في لوحة التحكم لا يستخدمه، بل ينظر إلى سرعة استهلاك الصنف خلال آخر 90 يومًا."},
+     "يمكن أن يكون للصنف حد لإعادة الطلب؛ وتعرض شاشة أصناف المخزون الأصناف التي بلغته أو نزلت دونه. أما تنبيه انخفاض المخزون في لوحة التحكم فيعمل مستقلًا عنه: إذ ينظر إلى سرعة خروج الصنف خلال آخر 90 يومًا."},
     {"units",
      "Units",
      "الوحدات",
@@ -495,10 +495,10 @@ const HelpTopicSource kTopics[] = {
     {"billWiseTracking",
      "Bill-by-Bill Tracking",
      "التتبع فاتورة بفاتورة",
-     "With bill-by-bill tracking, each sale or purchase line on a customer or supplier opens a bill under its own reference, with a due date. Later receipts and payments are set against those bills, in full or in part, so you always know which invoices are still open and how old they are."
+     "Tick Maintain bill-by-bill on a customer or supplier ledger, and each sale or purchase line on it opens a bill under its own reference, with a due date. Later receipts and payments are set against those bills, in full or in part, so you always know which invoices are still open and how old they are."
      "\n\n"
      "An amount not set against a bill stays on account. More cannot be set against a bill than it has open.",
-     "في التتبع فاتورة بفاتورة، يفتح كل سطر بيع أو شراء على عميل أو مورد فاتورةً بمرجعها الخاص وتاريخ استحقاقها. ثم تُخصم المقبوضات والمدفوعات اللاحقة من تلك الفواتير، كليًا أو جزئيًا، فتعرف دائمًا أي الفواتير ما زالت مفتوحة وكم عمرها."
+     "فعّل خيار التتبع فاتورة بفاتورة في حساب العميل أو المورد، فيفتح كل سطر بيع أو شراء عليه فاتورةً بمرجعها الخاص وتاريخ استحقاقها. ثم تُخصم المقبوضات والمدفوعات اللاحقة من تلك الفواتير، كليًا أو جزئيًا، فتعرف دائمًا أي الفواتير ما زالت مفتوحة وكم عمرها."
      "\n\n"
      "والمبلغ الذي لا يُخصم من فاتورة يبقى على الحساب. ولا يجوز أن يُخصم من الفاتورة أكثر من المفتوح منها."},
     {"partyDetails",
@@ -513,8 +513,12 @@ const HelpTopicSource kTopics[] = {
     {"automaticTax",
      "Automatic Tax on Vouchers",
      "الضريبة التلقائية على المستندات",
-     "An income or expense ledger can carry a tax rate, a tax ledger and a VAT treatment: standard rated, zero rated, exempt or out of scope. When you use that ledger on a voucher, the VAT line is added for you at that rate, on the tax ledger, and the treatment decides where the amount falls on the VAT return.",
-     "يمكن أن يحمل حساب الإيرادات أو المصروفات نسبة ضريبة، وحساب ضريبة، ومعاملة ضريبة القيمة المضافة: خاضع للنسبة الأساسية، أو خاضع للنسبة الصفرية، أو معفى، أو خارج النطاق. وعندما تستخدم ذلك الحساب في مستند، يُضاف سطر الضريبة تلقائيًا بتلك النسبة على حساب الضريبة، وتحدد المعاملة موضع المبلغ في إقرار ضريبة القيمة المضافة."},
+     "An income or expense ledger can carry a tax rate, a tax ledger and a VAT treatment, such as standard rated, zero rated, exempt or out of scope."
+     "\n\n"
+     "When you use that ledger on a sales or purchase voucher or a note, its line offers Add tax with the ledger's rate: it adds the VAT line on the tax ledger for you, and Recalculate tax brings it up to date after you change the amount. The line's VAT treatment decides whether tax applies and where the amount falls on the VAT return.",
+     "يمكن أن يحمل حساب الإيرادات أو المصروفات نسبة ضريبة، وحساب ضريبة، ومعاملة ضريبة القيمة المضافة، مثل الخاضع للنسبة الأساسية، أو الخاضع للنسبة الصفرية، أو المعفى، أو الخارج عن النطاق."
+     "\n\n"
+     "وعندما تستخدم ذلك الحساب في مستند مبيعات أو مشتريات أو في إشعار، يعرض سطره زر «إضافة ضريبة» بنسبة الحساب: فيضيف سطر الضريبة على حساب الضريبة نيابةً عنك، ويحدّثه زر «إعادة احتساب الضريبة» بعد أن تغيّر المبلغ. وتحدد المعاملة الضريبية للسطر هل تنطبق الضريبة، وموضع المبلغ في إقرار ضريبة القيمة المضافة."},
     {"outstandingReport",
      "Outstanding Receivables / Payables",
      "الذمم المدينة والدائنة المستحقة",
