@@ -198,26 +198,29 @@ TEST(HelpCatalogueTest, HoldsEveryTopicInOrderWithItsTitlesInBothLanguages) {
 }
 
 TEST(HelpCatalogueTest, EveryTextExistsInBothLanguagesAndArabicIsWrittenInArabic) {
-    for (const AppLanguage language : {AppLanguage::english, AppLanguage::arabic}) {
-        for (const auto& [where, text] : allTexts(language)) {
-            SCOPED_TRACE(where.toStdString());
+    const auto english = allTexts(AppLanguage::english);
+    const auto arabic = allTexts(AppLanguage::arabic);
+    ASSERT_EQ(english.size(), arabic.size());
+    for (std::size_t i = 0; i < english.size(); ++i) {
+        SCOPED_TRACE(english[i].first.toStdString());
+        ASSERT_EQ(arabic[i].first, english[i].first);
+        for (const QString& text : {english[i].second, arabic[i].second}) {
             EXPECT_FALSE(text.trimmed().isEmpty());
             EXPECT_EQ(text, text.trimmed());
             EXPECT_FALSE(text.contains(QStringLiteral("\n\n\n"))) << "paragraphs are parted by one empty line";
-            if (language == AppLanguage::english) {
-                EXPECT_FALSE(hasArabicLetters(text)) << text.toStdString();
-            } else {
-                EXPECT_TRUE(hasArabicLetters(text)) << text.toStdString();
-                for (const QString& word : latinWordsIn(text)) EXPECT_TRUE(kLatinInArabic.contains(word)) << word.toStdString();
-            }
         }
+        EXPECT_FALSE(hasArabicLetters(english[i].second)) << english[i].second.toStdString();
+        const QString& text = arabic[i].second;
+        // Only a figure or a key stands the same in both languages.
+        if (!hasArabicLetters(text)) EXPECT_EQ(text, english[i].second);
+        for (const QString& word : latinWordsIn(text)) EXPECT_TRUE(kLatinInArabic.contains(word)) << word.toStdString();
     }
     // A body's paragraphs are never empty, and both languages have as many.
-    const auto arabic = byKey(AppLanguage::arabic);
+    const auto arabicTopics = byKey(AppLanguage::arabic);
     for (const HelpTopic& topic : helpTopics(AppLanguage::english)) {
         SCOPED_TRACE(topic.key.toStdString());
         const QStringList paragraphs = topic.paragraphs();
-        EXPECT_EQ(arabic.at(topic.key).paragraphs().size(), paragraphs.size());
+        EXPECT_EQ(arabicTopics.at(topic.key).paragraphs().size(), paragraphs.size());
         for (const QString& paragraph : paragraphs) EXPECT_EQ(paragraph, paragraph.trimmed());
     }
 }
