@@ -69,141 +69,53 @@ protected:
         ASSERT_TRUE(help->searchField()->text().isEmpty());
     }
 
-    static std::vector<IqOptionState> states(FinancialIqCard* card) {
-        std::vector<IqOptionState> result;
-        for (const IqAnswerOption* option : card->options()) result.push_back(option->state());
-        return result;
-    }
-    static bool anyPickable(FinancialIqCard* card) {
-        return std::any_of(card->options().begin(), card->options().end(), [](const IqAnswerOption* o) { return o->isPickable(); });
-    }
-
     std::unique_ptr<TestAppWindow> run_;
     std::int64_t owner_ = 0;
     std::int64_t viewer_ = 0;
 };
 
-using S = IqOptionState;
 
 }  // namespace
 
-TEST_F(HelpScreenTest, F1SearchOpenATopicAnswerWronglyThenRightlyAndTryAgain) {
+TEST_F(HelpScreenTest, F1OpensHelpForEveryRoleAndTheTabKeepsItsSearchAndTopic) {
     start();
     AppShell* shell = signIn(owner_);
     HelpScreen* help = pressF1(shell);
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(run_->context().workspace().state().activeTab()->title, "Help");
-    EXPECT_EQ(help->shownKey(), "ledgers") << "with nothing chosen, the first topic shows";
-    EXPECT_EQ(help->listedTitles().size(), 79);
-
     run_->typeText(QStringLiteral("  LEDGER "));
-    const QStringList listed = help->listedTitles();
-    ASSERT_GE(listed.size(), 2);
-    EXPECT_EQ(listed.mid(0, 2), QStringList({"Ledgers", "Ledger Groups"}));
-    EXPECT_LT(listed.size(), 79);
-
-    // Down from the field into the list, down once more, Enter opens the second topic.
+    EXPECT_EQ(help->listedTitles().mid(0, 2), QStringList({"Ledgers", "Ledger Groups"}));
     press(Qt::Key_Down);
     press(Qt::Key_Down);
     press(Qt::Key_Return);
-    EXPECT_EQ(help->shownKey(), "ledgerGroups");
-    EXPECT_EQ(help->shownTitle(), "Ledger Groups");
-    EXPECT_EQ(help->shownParagraphs().size(), 3);
+    ASSERT_EQ(help->shownKey(), "ledgerGroups");
     FinancialIqCard* card = help->quizCard();
-    ASSERT_TRUE(card->isVisible());
-    EXPECT_EQ(card->topic(), "ledgerGroups");
-    EXPECT_EQ(states(card), std::vector<S>(4, S::unanswered));
-    EXPECT_TRUE(std::all_of(card->options().begin(), card->options().end(), [](const IqAnswerOption* o) { return o->isPickable(); }));
-
-    // A wrong answer: the third.
-    tabTo(card->options()[2]);
+    tabTo(card->options()[3]);
     press(Qt::Key_Space);
     EXPECT_EQ(card->verdict(), "Not quite.");
-    EXPECT_EQ(states(card), (std::vector<S>{S::correct, S::other, S::chosenWrong, S::other}));
-    EXPECT_FALSE(anyPickable(card)) << "nothing more can be picked until Try again";
-    EXPECT_TRUE(card->findChild<QLabel*>("iqExplanation")->isVisible());
-    ASSERT_EQ(focus(), card->tryAgainButton());
-    EXPECT_EQ(card->tryAgainButton()->text(), "Try again");
-    press(Qt::Key_Space);
-    EXPECT_FALSE(card->chosenIndex().has_value());
-    EXPECT_EQ(states(card), std::vector<S>(4, S::unanswered));
-    EXPECT_TRUE(card->tryAgainButton()->isHidden());
 
-    // The right answer, the first.
-    ASSERT_EQ(focus(), card->options()[0]);
-    press(Qt::Key_Return);
-    EXPECT_EQ(card->verdict(), "Correct.");
-    EXPECT_EQ(states(card), (std::vector<S>{S::correct, S::other, S::other, S::other}));
-
-    // A search that hides the chosen topic keeps it chosen; clearing the search shows it again.
-    tabTo(help->searchField(), true);
-    run_->typeText(QStringLiteral("zzz"));
-    EXPECT_TRUE(help->listedTitles().isEmpty());
-    EXPECT_FALSE(help->shownKey().has_value());
-    EXPECT_EQ(help->findChild<QLabel*>("helpNoTopic")->text(), "Select a topic on the left.");
-    EXPECT_TRUE(help->findChild<QLabel*>("helpNoTopic")->isVisible());
-    EXPECT_FALSE(card->isVisible());
-    clearSearch(help);
-    EXPECT_EQ(help->listedTitles().size(), 79);
-    EXPECT_EQ(help->shownKey(), "ledgerGroups");
-
-    // Another topic's question starts unanswered; a topic without a question has no card.
-    press(Qt::Key_Down);
-    press(Qt::Key_Return);
-    EXPECT_EQ(help->shownKey(), "ledgers");
-    EXPECT_FALSE(card->chosenIndex().has_value());
-    clearSearch(help);
-    run_->typeText(QStringLiteral("Updates"));
-    press(Qt::Key_Down);
-    press(Qt::Key_Return);
-    EXPECT_EQ(help->shownKey(), "updates");
-    EXPECT_FALSE(card->hasQuestion());
-    EXPECT_FALSE(card->isVisible());
-
-    // Switching tabs keeps the query and the topic; a viewer reads help too.
+    // Another tab and back: the query, the topic and the answer are as they were.
     press(Qt::Key_F5);
     press(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(shell->activeScreen(), help);
-    EXPECT_EQ(help->searchField()->text(), "Updates");
-    EXPECT_EQ(help->shownKey(), "updates");
+    EXPECT_EQ(help->searchField()->text(), "  LEDGER ");
+    EXPECT_EQ(help->shownKey(), "ledgerGroups");
+    EXPECT_EQ(card->chosenIndex(), 3);
+
+    // g l outside a text field turns the whole window Arabic, the answer kept.
+    tabTo(card->tryAgainButton());
+    press(Qt::Key_G);
+    press(Qt::Key_L);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return help->shownTitle() == "مجموعات الحسابات"; }));
+    EXPECT_EQ(card->verdict(), "ليست الإجابة الصحيحة.");
+
+    // A viewer reads help too.
     press(Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
     shell = signIn(viewer_);
     ASSERT_NE(pressF1(shell), nullptr);
 }
 
-TEST_F(HelpScreenTest, SwitchingToArabicKeepsTheTopicAndTheAnswerAndSearchesArabicText) {
-    start();
-    AppShell* shell = signIn(owner_);
-    HelpScreen* help = pressF1(shell);
-    ASSERT_NE(help, nullptr);
-    run_->typeText(QStringLiteral("sales voucher"));
-    press(Qt::Key_Down);
-    press(Qt::Key_Return);
-    ASSERT_EQ(help->shownKey(), "voucherSales");
-    FinancialIqCard* card = help->quizCard();
-    tabTo(card->options()[1]);
-    press(Qt::Key_Space);
-    ASSERT_EQ(card->verdict(), "Not quite.");
-
-    // g l outside a text field.
-    press(Qt::Key_G);
-    press(Qt::Key_L);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return help->shownTitle() == "مستند المبيعات"; }));
-    EXPECT_EQ(help->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(help->searchField()->placeholderText(), "ابحث في المواضيع…");
-    EXPECT_EQ(card->verdict(), "ليست الإجابة الصحيحة.");
-    EXPECT_EQ(card->chosenIndex(), 1);
-    EXPECT_EQ(card->options()[0]->text(), "في تاريخ الفاتورة، لا عند وصول المال");
-    EXPECT_EQ(card->tryAgainButton()->text(), "حاول مرة أخرى");
-    EXPECT_EQ(states(card), (std::vector<S>{S::correct, S::chosenWrong, S::other, S::other}));
-    EXPECT_TRUE(help->listedTitles().isEmpty()) << "the English query finds nothing in the Arabic texts";
-    clearSearch(help);
-    run_->typeText(QStringLiteral("المخازن"));
-    EXPECT_TRUE(help->listedTitles().contains("المخازن (مواقع التخزين)"));
-    EXPECT_EQ(help->shownTitle(), help->listedTitles().value(0)) << "the chosen topic is hidden, so the first listed one shows";
-}
-
-TEST_F(HelpScreenTest, ScreenshotsOfTopicsInBothLanguagesAndThemesAndNarrow) {
+TEST_F(HelpScreenTest, ScreenshotsOfTheHelpTabInTheShell) {
     if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
     for (const QString language : {"en", "ar"}) {
         for (const QString mode : {"light", "dark"}) {

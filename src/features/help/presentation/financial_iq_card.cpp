@@ -228,6 +228,7 @@ void FinancialIqCard::rebuild() {
         auto* option = new IqAnswerOption(answers[i], this);
         option->setObjectName(QStringLiteral("iqOption%1").arg(i));
         optionsLayout_->addWidget(option);
+        option->show();
         options_.push_back(option);
     }
     explanation_->setText(question.whyFor(l.localeName()));

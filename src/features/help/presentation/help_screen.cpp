@@ -67,12 +67,14 @@ QScrollArea* plainScrollArea(QWidget* parent) {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // The rows and the answers take the focus, not the areas around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     return scroll;
 }
 
 }  // namespace
 
-HelpScreen::HelpScreen(AppContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("helpScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
@@ -253,6 +255,8 @@ void HelpScreen::showTopic(const std::optional<HelpTopic>& topic) {
     }
     column->addSpacing(12);
     viewLayout->insertWidget(0, view_);
+    // Shown now rather than at the next turn of the event loop, so keys typed at once reach it.
+    view_->show();
     card_->setTopic(topic->key);
     if (!sameTopic) viewScroll_->verticalScrollBar()->setValue(0);
 }

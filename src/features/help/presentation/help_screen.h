@@ -8,7 +8,6 @@
 #include <map>
 #include <optional>
 
-class AppContext;
 class FinancialIqCard;
 class QHBoxLayout;
 class QLineEdit;
@@ -23,7 +22,7 @@ class HelpScreen : public QWidget {
     Q_OBJECT
 
 public:
-    HelpScreen(AppContext& context, QWidget* parent);
+    explicit HelpScreen(QWidget* parent);
 
     QLineEdit* searchField() const { return search_; }
     // The titles of the listed topics, in order.
@@ -48,7 +47,6 @@ private:
     void select(const QString& key);
     void moveRowFocus(QWidget* from, int step);
 
-    AppContext& context_;
     QString query_;
     std::optional<QString> selectedKey_;
     std::optional<QString> shownKey_;

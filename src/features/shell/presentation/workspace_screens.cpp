@@ -66,7 +66,7 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::deliveryNote: return new ReferenceVoucherEntryScreen(context, scope, VoucherType::deliveryNote, parent);
     case WorkspaceTabType::receiptNote: return new ReferenceVoucherEntryScreen(context, scope, VoucherType::receiptNote, parent);
     case WorkspaceTabType::recurringVouchers: return new RecurringVouchersScreen(context, scope, parent);
-    case WorkspaceTabType::help: return new HelpScreen(context, parent);
+    case WorkspaceTabType::help: return new HelpScreen(parent);
     default: break;
     }
     // Kinds whose screens are not built yet show their title.
