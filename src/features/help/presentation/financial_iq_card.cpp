@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,12 +66,19 @@ protected:
 IqAnswerOption::IqAnswerOption(const QString& text, QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 8, 12 + kIconSize + 8, 8);
     label_ = new StyledLabel(text, TextStyles::labelMedium(), this);
     label_->setWordWrap(true);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(label_, 1);
+    placeText();
     setState(IqOptionState::unanswered, {});
+}
+
+void IqAnswerOption::placeText() {
+    // Room for the mark at the end side of the box, which is the left in Arabic.
+    const int mark = 12 + kIconSize + 8;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    layout()->setContentsMargins(rtl ? mark : 12, 8, rtl ? 12 : mark, 8);
 }
 
 QString IqAnswerOption::text() const { return label_->text(); }
@@ -150,6 +159,7 @@ void IqAnswerOption::mouseReleaseEvent(QMouseEvent* event) {
 
 bool IqAnswerOption::event(QEvent* event) {
     if (event->type() == kUiScopeChangedEvent) restyle();
+    if (event->type() == QEvent::LayoutDirectionChange) placeText();
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut || event->type() == QEvent::HoverEnter ||
         event->type() == QEvent::HoverLeave) {
         update();
@@ -241,6 +251,16 @@ void FinancialIqCard::choose(int index) {
     chosen_ = index;
     refreshStates();
     tryAgain_->setFocus(Qt::OtherFocusReason);
+    // The verdict and the explanation come into view with the button, once the layout has made
+    // room for them.
+    QTimer::singleShot(0, this, [this] {
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+                scroll->ensureWidgetVisible(tryAgain_);
+                break;
+            }
+        }
+    });
 }
 
 void FinancialIqCard::refreshStates() {

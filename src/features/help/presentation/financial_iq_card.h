@@ -39,6 +39,7 @@ protected:
 
 private:
     void restyle();
+    void placeText();
 
     StyledLabel* label_;
     IqOptionState state_ = IqOptionState::unanswered;
