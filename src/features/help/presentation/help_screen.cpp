@@ -249,7 +249,6 @@ void HelpScreen::showTopic(const std::optional<HelpTopic>& topic) {
         auto* text = new StyledLabel(paragraph, TextStyles::body(), view_);
         text->setObjectName(QStringLiteral("helpParagraph"));
         text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(text);
         column->addSpacing(8);
     }
