@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -21,10 +22,54 @@
 
 namespace {
 
+// A topic's title in the list: one line in the body style, cut short with an ellipsis when the
+// list is narrower than the title. It draws itself rather than being a label, so that the 79 rows
+// need no text layout of their own when the window is laid out.
+class TopicTitle : public QWidget {
+public:
+    explicit TopicTitle(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+    const QString& text() const { return text_; }
+    void setText(const QString& text) {
+        text_ = text;
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text_) + 2 * kPadding, metrics.height() + 14};
+    }
+    QSize minimumSizeHint() const override { return {2 * kPadding, sizeHint().height()}; }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == kUiScopeChangedEvent || event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) restyle();
+        return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(AppTheme::of(this).typography().body.color);
+        const QRect box = rect().adjusted(kPadding, 0, -kPadding, 0);
+        const QString shown = QFontMetrics(font()).elidedText(text_, Qt::ElideRight, box.width());
+        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
+    }
+
+private:
+    static constexpr int kPadding = 10;
+    void restyle() {
+        setFont(AppTheme::of(this).typography().body.font());
+        updateGeometry();
+        update();
+    }
+
+    QString text_;
+};
+
 // A row of the topic list; the row of the topic on show carries a faint primary background.
 class HelpTopicRow : public KeyboardRow {
 public:
-    HelpTopicRow(StyledLabel* title, std::function<void()> onActivate, QWidget* parent)
+    HelpTopicRow(TopicTitle* title, std::function<void()> onActivate, QWidget* parent)
         : KeyboardRow(title, std::move(onActivate), false, parent), title_(title) {}
 
     void setShown(bool shown) {
@@ -33,7 +78,7 @@ public:
         update();
     }
     bool isShown() const { return shown_; }
-    StyledLabel* title() const { return title_; }
+    TopicTitle* title() const { return title_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -48,7 +93,7 @@ protected:
     }
 
 private:
-    StyledLabel* title_;
+    TopicTitle* title_;
     bool shown_ = false;
 };
 
@@ -179,9 +224,7 @@ void HelpScreen::rebuildRows() {
     const std::vector<HelpTopic> topics = helpTopics(AppLocalizations::require(this));
     if (rowByKey_.empty()) {
         for (const HelpTopic& topic : topics) {
-            auto* title = new StyledLabel(TextStyles::body(), list_);
-            title->setContentsMargins(10, 7, 10, 7);
-            title->setWordWrap(true);
+            auto* title = new TopicTitle(list_);
             auto* row = new HelpTopicRow(title, [this, key = topic.key] { select(key); }, list_);
             row->setObjectName(QStringLiteral("helpRow-") + topic.key);
             row->installEventFilter(this);
