@@ -22,12 +22,14 @@
 
 namespace {
 
-// A topic's title in the list: one line in the body style, cut short with an ellipsis when the
-// list is narrower than the title. It draws itself rather than being a label, so that the 79 rows
-// need no text layout of their own when the window is laid out.
+// A topic's title in the list: one line in the screen's one title font, cut short with an
+// ellipsis when the list is narrower than the title. It draws itself rather than being a label, so
+// that the 79 rows need no text layout and no font resolution of their own when laid out.
 class TopicTitle : public QWidget {
 public:
-    explicit TopicTitle(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    TopicTitle(const QFont& font, QWidget* parent) : QWidget(parent), font_(font) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 
     const QString& text() const { return text_; }
     void setText(const QString& text) {
@@ -36,33 +38,26 @@ public:
         update();
     }
     QSize sizeHint() const override {
-        const QFontMetrics metrics(font());
+        const QFontMetrics metrics(font_);
         return {metrics.horizontalAdvance(text_) + 2 * kPadding, metrics.height() + 14};
     }
     QSize minimumSizeHint() const override { return {2 * kPadding, sizeHint().height()}; }
 
 protected:
-    bool event(QEvent* event) override {
-        if (event->type() == kUiScopeChangedEvent || event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) restyle();
-        return QWidget::event(event);
-    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setFont(font());
+        p.setLayoutDirection(layoutDirection());
+        p.setFont(font_);
         p.setPen(AppTheme::of(this).typography().body.color);
         const QRect box = rect().adjusted(kPadding, 0, -kPadding, 0);
-        const QString shown = QFontMetrics(font()).elidedText(text_, Qt::ElideRight, box.width());
+        const QString shown = QFontMetrics(font_).elidedText(text_, Qt::ElideRight, box.width());
         p.drawText(box, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
     }
 
 private:
     static constexpr int kPadding = 10;
-    void restyle() {
-        setFont(AppTheme::of(this).typography().body.font());
-        updateGeometry();
-        update();
-    }
 
+    const QFont& font_;
     QString text_;
 };
 
@@ -165,7 +160,7 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
     viewScroll_->setObjectName(QStringLiteral("helpTopicView"));
     auto* viewHost = new QWidget(viewScroll_);
     auto* viewLayout = new QVBoxLayout(viewHost);
-    viewLayout->setContentsMargins(8, 0, 8, 8);
+    viewLayout->setContentsMargins(12, 0, 12, 8);
     viewLayout->setSpacing(0);
     noTopic_ = new StyledLabel(TextStyles::labelMedium(), viewHost);
     noTopic_->setObjectName(QStringLiteral("helpNoTopic"));
@@ -214,6 +209,8 @@ void HelpScreen::retranslate() {
     subtitle_->setText(l.text("What each part of Kelvaro does and how to use it.", "وظيفة كل جزء من كلفارو وكيفية استخدامه."));
     search_->setPlaceholderText(l.text("Search topics…", "ابحث في المواضيع…"));
     search_->actions().first()->setIcon(shellIcon(ShellIcon::search, theme.scheme().onSurfaceVariant));
+    // One font shared by every title of the list, made here once rather than on each row.
+    titleFont_ = theme.typography().body.font();
     noTopic_->setText(l.text("Select a topic on the left.", "اختر موضوعًا من القائمة على اليسار."));
     rebuildRows();
     refresh();
@@ -224,7 +221,7 @@ void HelpScreen::rebuildRows() {
     const std::vector<HelpTopic> topics = helpTopics(AppLocalizations::require(this));
     if (rowByKey_.empty()) {
         for (const HelpTopic& topic : topics) {
-            auto* title = new TopicTitle(list_);
+            auto* title = new TopicTitle(titleFont_, list_);
             auto* row = new HelpTopicRow(title, [this, key = topic.key] { select(key); }, list_);
             row->setObjectName(QStringLiteral("helpRow-") + topic.key);
             row->installEventFilter(this);
@@ -233,6 +230,7 @@ void HelpScreen::rebuildRows() {
         }
     }
     for (const HelpTopic& topic : topics) static_cast<HelpTopicRow*>(rowByKey_.at(topic.key))->title()->setText(topic.title);
+    list_->updateGeometry();
 }
 
 void HelpScreen::select(const QString& key) {
@@ -254,7 +252,7 @@ void HelpScreen::refresh() {
         auto* row = static_cast<HelpTopicRow*>(rowByKey_.at(topic.key));
         const bool kept = next < retained.size() && retained[next].key == topic.key;
         if (kept) ++next;
-        row->setVisible(kept);
+        if (row->isHidden() == kept) row->setVisible(kept);
         row->setShown(shown && shown->key == topic.key);
     }
     showTopic(shown);

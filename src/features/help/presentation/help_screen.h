@@ -2,6 +2,7 @@
 
 #include "features/help/presentation/help_topics.h"
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -58,6 +59,7 @@ private:
     QWidget* list_;
     QVBoxLayout* rows_;
     std::map<QString, QWidget*> rowByKey_;
+    QFont titleFont_;
     QScrollArea* viewScroll_;
     QWidget* view_ = nullptr;
     StyledLabel* noTopic_;
