@@ -295,8 +295,6 @@ void HelpScreen::showTopic(const std::optional<HelpTopic>& topic) {
     }
     column->addSpacing(12);
     viewLayout->insertWidget(0, view_);
-    // Shown now rather than at the next turn of the event loop, so keys typed at once reach it.
-    view_->show();
     card_->setTopic(topic->key);
     if (!sameTopic) viewScroll_->verticalScrollBar()->setValue(0);
 }
