@@ -212,7 +212,9 @@ TEST(HelpCatalogueTest, EveryTextExistsInBothLanguagesAndArabicIsWrittenInArabic
         EXPECT_FALSE(hasArabicLetters(english[i].second)) << english[i].second.toStdString();
         const QString& text = arabic[i].second;
         // Only a figure or a key stands the same in both languages.
-        if (!hasArabicLetters(text)) EXPECT_EQ(text, english[i].second);
+        if (!hasArabicLetters(text)) {
+            EXPECT_EQ(text, english[i].second);
+        }
         for (const QString& word : latinWordsIn(text)) EXPECT_TRUE(kLatinInArabic.contains(word)) << word.toStdString();
     }
     // A body's paragraphs are never empty, and both languages have as many.
