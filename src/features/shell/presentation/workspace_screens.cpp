@@ -1,12 +1,14 @@
 #include "features/shell/presentation/workspace_screens.h"
 
 #include "core/localization/accounting_labels.h"
+#include "data/updates/update_version.h"
 #include "features/backup/presentation/backup_restore_screen.h"
 #include "features/company/presentation/company_profile_screen.h"
 #include "features/company/presentation/year_end_closing_screen.h"
 #include "features/currency/presentation/currency_screen.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/data_import/presentation/data_import_screen.h"
+#include "features/help/presentation/help_screen.h"
 #include "features/hr/presentation/hr_payroll_screen.h"
 #include "features/integrity/presentation/data_integrity_audit_screen.h"
 #include "features/inventory/presentation/inventory_screen.h"
@@ -18,6 +20,7 @@
 #include "features/reports/presentation/reports_hub_screen.h"
 #include "features/organization/presentation/approvals_screen.h"
 #include "features/shell/presentation/placeholder_screen.h"
+#include "features/updates/presentation/update_check_panel.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
 #include "features/vouchers/presentation/recurring_vouchers_screen.h"
 #include "features/vouchers/presentation/reference_voucher_entry_screen.h"
@@ -69,6 +72,11 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::deliveryNote: return new ReferenceVoucherEntryScreen(context, scope, VoucherType::deliveryNote, parent);
     case WorkspaceTabType::receiptNote: return new ReferenceVoucherEntryScreen(context, scope, VoucherType::receiptNote, parent);
     case WorkspaceTabType::recurringVouchers: return new RecurringVouchersScreen(context, scope, parent);
+    case WorkspaceTabType::help: {
+        auto* help = new HelpScreen(parent);
+        help->updatePanelSlot()->addWidget(new UpdateCheckPanel(programVersion(), context.updateCheckOptions(), help));
+        return help;
+    }
     default: break;
     }
     // Kinds whose screens are not built yet show their title.

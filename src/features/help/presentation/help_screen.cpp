@@ -1,0 +1,344 @@
+#include "features/help/presentation/help_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/keyboard_row.h"
+#include "core/widgets/styled_label.h"
+#include "core/widgets/ui_scope.h"
+#include "features/help/presentation/financial_iq_card.h"
+#include "features/shell/presentation/shell_icons.h"
+#include "l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// A topic's title in the list: one line in the screen's one title font, cut short with an
+// ellipsis when the list is narrower than the title. It draws itself rather than being a label, so
+// that the 79 rows need no text layout and no font resolution of their own when laid out.
+class TopicTitle : public QWidget {
+public:
+    TopicTitle(const QFont& font, QWidget* parent) : QWidget(parent), font_(font) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    const QString& text() const { return text_; }
+    void setText(const QString& text) {
+        text_ = text;
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font_);
+        return {metrics.horizontalAdvance(text_) + 2 * kPadding, metrics.height() + 14};
+    }
+    QSize minimumSizeHint() const override { return {2 * kPadding, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setLayoutDirection(layoutDirection());
+        p.setFont(font_);
+        p.setPen(AppTheme::of(this).typography().body.color);
+        const QRect box = rect().adjusted(kPadding, 0, -kPadding, 0);
+        const QString shown = QFontMetrics(font_).elidedText(text_, Qt::ElideRight, box.width());
+        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
+    }
+
+private:
+    static constexpr int kPadding = 10;
+
+    const QFont& font_;
+    QString text_;
+};
+
+// A row of the topic list; the row of the topic on show carries a faint primary background.
+class HelpTopicRow : public KeyboardRow {
+public:
+    HelpTopicRow(TopicTitle* title, std::function<void()> onActivate, QWidget* parent)
+        : KeyboardRow(title, std::move(onActivate), false, parent), title_(title) {}
+
+    void setShown(bool shown) {
+        if (shown == shown_) return;
+        shown_ = shown;
+        update();
+    }
+    bool isShown() const { return shown_; }
+    TopicTitle* title() const { return title_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (shown_) {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+            p.fillPath(path, withOpacity(AppTheme::of(this).scheme().primary, 0.08));
+        }
+        KeyboardRow::paintEvent(event);
+    }
+
+private:
+    TopicTitle* title_;
+    bool shown_ = false;
+};
+
+// The thin upright line between the list and the topic, in the outline colour.
+class VerticalDivider : public QWidget {
+public:
+    explicit VerticalDivider(QWidget* parent) : QWidget(parent) { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), AppTheme::of(this).scheme().outline); }
+};
+
+QScrollArea* plainScrollArea(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    // The rows and the answers take the focus, not the areas around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    return scroll;
+}
+
+}  // namespace
+
+HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("helpScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(12);
+
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    title_ = new StyledLabel([](const AppTheme& t) { return t.textTheme().titleLarge; }, this);
+    title_->setObjectName(QStringLiteral("helpTitle"));
+    titles->addWidget(title_);
+    subtitle_ = new StyledLabel(TextStyles::secondary(), this);
+    subtitle_->setWordWrap(true);
+    titles->addWidget(subtitle_);
+    header->addLayout(titles, 1);
+    // The update check panel is put here, at the header's end side.
+    updateSlot_ = new QHBoxLayout;
+    updateSlot_->setContentsMargins(0, 0, 0, 0);
+    header->addLayout(updateSlot_);
+    layout->addLayout(header);
+
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("helpSearchField"));
+    search_->setClearButtonEnabled(true);
+    search_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    search_->installEventFilter(this);
+    layout->addWidget(search_);
+
+    auto* split = new QHBoxLayout;
+    split->setSpacing(12);
+    auto* listScroll = plainScrollArea(this);
+    listScroll->setObjectName(QStringLiteral("helpTopicList"));
+    list_ = new QWidget(listScroll);
+    rows_ = new QVBoxLayout(list_);
+    rows_->setContentsMargins(0, 0, 4, 0);
+    rows_->setSpacing(0);
+    rows_->addStretch();
+    listScroll->setWidget(list_);
+    split->addWidget(listScroll, 2);
+    split->addWidget(new VerticalDivider(this));
+
+    viewScroll_ = plainScrollArea(this);
+    viewScroll_->setObjectName(QStringLiteral("helpTopicView"));
+    auto* viewHost = new QWidget(viewScroll_);
+    auto* viewLayout = new QVBoxLayout(viewHost);
+    viewLayout->setContentsMargins(12, 0, 12, 8);
+    viewLayout->setSpacing(0);
+    noTopic_ = new StyledLabel(TextStyles::labelMedium(), viewHost);
+    noTopic_->setObjectName(QStringLiteral("helpNoTopic"));
+    noTopic_->setAlignment(Qt::AlignCenter);
+    viewLayout->addWidget(noTopic_, 1);
+    card_ = new FinancialIqCard(viewHost);
+    viewLayout->addWidget(card_);
+    viewLayout->addStretch();
+    viewScroll_->setWidget(viewHost);
+    split->addWidget(viewScroll_, 3);
+    layout->addLayout(split, 1);
+
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        query_ = text;
+        refresh();
+    });
+    retranslate();
+}
+
+QStringList HelpScreen::listedTitles() const {
+    QStringList titles;
+    for (int i = 0; i < rows_->count(); ++i) {
+        auto* row = dynamic_cast<HelpTopicRow*>(rows_->itemAt(i)->widget());
+        if (row && !row->isHidden()) titles << row->title()->text();
+    }
+    return titles;
+}
+
+QString HelpScreen::shownTitle() const {
+    if (!view_) return {};
+    auto* title = view_->findChild<StyledLabel*>(QStringLiteral("helpTopicTitle"));
+    return title ? title->text() : QString();
+}
+
+QStringList HelpScreen::shownParagraphs() const {
+    QStringList paragraphs;
+    if (!view_) return paragraphs;
+    for (const StyledLabel* label : view_->findChildren<StyledLabel*>(QStringLiteral("helpParagraph"))) paragraphs << label->text();
+    return paragraphs;
+}
+
+void HelpScreen::retranslate() {
+    const AppLocalizations& l = AppLocalizations::require(this);
+    const AppTheme& theme = AppTheme::of(this);
+    title_->setText(l.text("Help & Documentation", "المساعدة والتوثيق"));
+    subtitle_->setText(l.text("What each part of Kelvaro does and how to use it.", "وظيفة كل جزء من كلفارو وكيفية استخدامه."));
+    search_->setPlaceholderText(l.text("Search topics…", "ابحث في المواضيع…"));
+    search_->actions().first()->setIcon(shellIcon(ShellIcon::search, theme.scheme().onSurfaceVariant));
+    // One font shared by every title of the list, made here once rather than on each row.
+    titleFont_ = theme.typography().body.font();
+    noTopic_->setText(l.text("Select a topic on the left.", "اختر موضوعًا من القائمة على اليسار."));
+    rebuildRows();
+    refresh();
+}
+
+void HelpScreen::rebuildRows() {
+    // One row per topic, made once per language; a search only hides and shows them.
+    const std::vector<HelpTopic> topics = helpTopics(AppLocalizations::require(this));
+    if (rowByKey_.empty()) {
+        for (const HelpTopic& topic : topics) {
+            auto* title = new TopicTitle(titleFont_, list_);
+            auto* row = new HelpTopicRow(title, [this, key = topic.key] { select(key); }, list_);
+            row->setObjectName(QStringLiteral("helpRow-") + topic.key);
+            row->installEventFilter(this);
+            rows_->insertWidget(rows_->count() - 1, row);
+            rowByKey_[topic.key] = row;
+        }
+    }
+    for (const HelpTopic& topic : topics) static_cast<HelpTopicRow*>(rowByKey_.at(topic.key))->title()->setText(topic.title);
+    list_->updateGeometry();
+}
+
+void HelpScreen::select(const QString& key) {
+    selectedKey_ = key;
+    refresh();
+}
+
+void HelpScreen::refresh() {
+    const std::vector<HelpTopic> topics = helpTopics(AppLocalizations::require(this));
+    const std::vector<HelpTopic> retained = matchingHelpTopics(topics, query_);
+    std::optional<HelpTopic> shown;
+    for (const HelpTopic& topic : retained) {
+        if (selectedKey_ && topic.key == *selectedKey_) shown = topic;
+    }
+    if (!shown && !retained.empty()) shown = retained.front();
+
+    std::size_t next = 0;
+    for (const HelpTopic& topic : topics) {
+        auto* row = static_cast<HelpTopicRow*>(rowByKey_.at(topic.key));
+        const bool kept = next < retained.size() && retained[next].key == topic.key;
+        if (kept) ++next;
+        if (row->isHidden() == kept) row->setVisible(kept);
+        row->setShown(shown && shown->key == topic.key);
+    }
+    showTopic(shown);
+}
+
+void HelpScreen::showTopic(const std::optional<HelpTopic>& topic) {
+    const QString language = AppLocalizations::require(this).localeName();
+    const std::optional<QString> key = topic ? std::optional(topic->key) : std::nullopt;
+    if (key == shownKey_ && language == shownLanguage_ && (view_ || !topic)) return;
+    const bool sameTopic = key == shownKey_;
+    shownKey_ = key;
+    shownLanguage_ = language;
+    auto* viewLayout = static_cast<QVBoxLayout*>(viewScroll_->widget()->layout());
+    if (view_) {
+        view_->hide();
+        view_->deleteLater();
+        view_ = nullptr;
+    }
+    noTopic_->setVisible(!topic);
+    if (!topic) {
+        card_->hide();
+        return;
+    }
+    view_ = new QWidget(viewScroll_->widget());
+    view_->setObjectName(topic->key);
+    auto* column = new QVBoxLayout(view_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* title = new StyledLabel(topic->title, [](const AppTheme& t) { return t.textTheme().titleMedium; }, view_);
+    title->setObjectName(QStringLiteral("helpTopicTitle"));
+    title->setWordWrap(true);
+    column->addWidget(title);
+    column->addSpacing(10);
+    for (const QString& paragraph : topic->paragraphs()) {
+        auto* text = new StyledLabel(paragraph, TextStyles::body(), view_);
+        text->setObjectName(QStringLiteral("helpParagraph"));
+        text->setWordWrap(true);
+        column->addWidget(text);
+        column->addSpacing(8);
+    }
+    column->addSpacing(12);
+    viewLayout->insertWidget(0, view_);
+    card_->setTopic(topic->key);
+    if (!sameTopic) viewScroll_->verticalScrollBar()->setValue(0);
+}
+
+void HelpScreen::moveRowFocus(QWidget* from, int step) {
+    std::vector<QWidget*> visible;
+    for (int i = 0; i < rows_->count(); ++i) {
+        QWidget* row = rows_->itemAt(i)->widget();
+        if (row && !row->isHidden()) visible.push_back(row);
+    }
+    if (visible.empty()) return;
+    const auto at = std::find(visible.begin(), visible.end(), from);
+    if (at == visible.end()) {
+        if (step > 0) visible.front()->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    const auto index = (at - visible.begin()) + step;
+    if (index < 0) {
+        search_->setFocus(Qt::BacktabFocusReason);
+    } else if (index < static_cast<std::ptrdiff_t>(visible.size())) {
+        visible[static_cast<std::size_t>(index)]->setFocus(Qt::TabFocusReason);
+        static_cast<QScrollArea*>(list_->parentWidget()->parentWidget())->ensureWidgetVisible(visible[static_cast<std::size_t>(index)]);
+    }
+}
+
+bool HelpScreen::eventFilter(QObject* watched, QEvent* event) {
+    // Down from the search field goes into the list; Up and Down walk the listed rows.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && key->modifiers() == Qt::NoModifier) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (watched == search_ && key->key() == Qt::Key_Up) return false;
+            moveRowFocus(widget, key->key() == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool HelpScreen::event(QEvent* event) {
+    if (event->type() == kUiScopeChangedEvent) retranslate();
+    if (event->type() == QEvent::Show && !search_->property("focusedOnce").toBool()) {
+        search_->setProperty("focusedOnce", true);
+        search_->setFocus(Qt::OtherFocusReason);
+    }
+    return QWidget::event(event);
+}

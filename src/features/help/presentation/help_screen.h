@@ -1,0 +1,67 @@
+#pragma once
+
+#include "features/help/presentation/help_topics.h"
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <optional>
+
+class FinancialIqCard;
+class QHBoxLayout;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+class StyledLabel;
+
+// The help centre: a searchable list of topics beside the chosen topic's text and its quiz card.
+// Every role may read it. The query and the selection live as long as the tab; a search that
+// hides the selected topic does not forget it, and a change of language keeps it.
+class HelpScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HelpScreen(QWidget* parent);
+
+    QLineEdit* searchField() const { return search_; }
+    // The titles of the listed topics, in order.
+    QStringList listedTitles() const;
+    // The key of the topic on show, none when nothing matches.
+    std::optional<QString> shownKey() const { return shownKey_; }
+    QString shownTitle() const;
+    QStringList shownParagraphs() const;
+    FinancialIqCard* quizCard() const { return card_; }
+    // The header's end side, where the update check panel stands.
+    QHBoxLayout* updatePanelSlot() const { return updateSlot_; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void retranslate();
+    void rebuildRows();
+    void refresh();
+    void showTopic(const std::optional<HelpTopic>& topic);
+    void select(const QString& key);
+    void moveRowFocus(QWidget* from, int step);
+
+    QString query_;
+    std::optional<QString> selectedKey_;
+    std::optional<QString> shownKey_;
+    QString shownLanguage_;
+    StyledLabel* title_;
+    StyledLabel* subtitle_;
+    QHBoxLayout* updateSlot_;
+    QLineEdit* search_;
+    QWidget* list_;
+    QVBoxLayout* rows_;
+    std::map<QString, QWidget*> rowByKey_;
+    QFont titleFont_;
+    QScrollArea* viewScroll_;
+    QWidget* view_ = nullptr;
+    StyledLabel* noTopic_;
+    FinancialIqCard* card_;
+};

@@ -1,0 +1,212 @@
+#include "core/theme/app_theme.h"
+#include "features/help/presentation/financial_iq_card.h"
+#include "features/help/presentation/help_screen.h"
+#include "support/test_ui_scope.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// Readable failure messages for texts and lists of texts.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+using S = IqOptionState;
+
+// The help screen on its own in a window of a chosen theme and language, driven by keys sent to
+// whatever holds the focus.
+class HelpScreenKeyboardTest : public ::testing::Test {
+protected:
+    HelpScreen* open(bool isArabic, bool isDark, QSize size = {1100, 720}) {
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window_ = TestUiScope::dressed(isDark ? AppTheme::dark() : AppTheme::light(),
+                                       QLocale(isArabic ? QLocale::Arabic : QLocale::English), size);
+        window_->setFont(window_->theme().typography().body.font());
+        auto* screen = new HelpScreen(window_.get());
+        window_->layout()->addWidget(screen);
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->searchField()->hasFocus(); })) << "the search field is ready for typing";
+        return screen;
+    }
+    ~HelpScreenKeyboardTest() override {
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static QWidget* focus() { return QApplication::focusWidget(); }
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(focus(), key, modifiers);
+    }
+    static void type(const QString& text) {
+        for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, focus(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    // Tab (or Shift+Tab) until `target` has the focus, as a user would; fails after a full round.
+    static void tabTo(QWidget* target, bool backwards = false) {
+        for (int i = 0; i < 200 && focus() != target; ++i) press(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_EQ(focus(), target) << target->objectName().toStdString() << " focus stays on " << (focus() ? focus()->metaObject()->className() : "none") << " " << (focus() ? focus()->objectName().toStdString() : "");
+    }
+    static void search(HelpScreen* help, const QString& text) {
+        tabTo(help->searchField(), true);
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_Backspace);
+        type(text);
+    }
+    // Search, then Down into the list and Enter on the first listed topic.
+    static void openFirstMatch(HelpScreen* help, const QString& text) {
+        search(help, text);
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+    }
+    static std::vector<S> states(FinancialIqCard* card) {
+        std::vector<S> result;
+        for (const IqAnswerOption* option : card->options()) result.push_back(option->state());
+        return result;
+    }
+    void shoot(const QString& name) {
+        const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QTest::qWait(60);
+        window_->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+
+    std::unique_ptr<TestUiScope> window_;
+};
+
+}  // namespace
+
+TEST_F(HelpScreenKeyboardTest, SearchOpenATopicAnswerWronglyThenRightlyAndTryAgain) {
+    HelpScreen* help = open(false, false);
+    EXPECT_EQ(help->findChild<QLabel*>("helpTitle")->text(), "Help & Documentation");
+    EXPECT_EQ(help->searchField()->placeholderText(), "Search topics…");
+    EXPECT_EQ(help->listedTitles().size(), 79);
+    EXPECT_EQ(help->shownKey(), "ledgers") << "with nothing chosen, the first topic shows";
+
+    type(QStringLiteral("  LEDGER "));
+    const QStringList listed = help->listedTitles();
+    ASSERT_GE(listed.size(), 2);
+    EXPECT_EQ(listed.mid(0, 2), QStringList({"Ledgers", "Ledger Groups"}));
+    EXPECT_LT(listed.size(), 79);
+
+    // Down from the field into the list, down once more, Enter opens the second topic.
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(help->shownKey(), "ledgerGroups");
+    EXPECT_EQ(help->shownTitle(), "Ledger Groups");
+    EXPECT_EQ(help->shownParagraphs().size(), 3);
+    FinancialIqCard* card = help->quizCard();
+    ASSERT_TRUE(card->isVisible());
+    EXPECT_EQ(card->topic(), "ledgerGroups");
+    EXPECT_EQ(states(card), std::vector<S>(4, S::unanswered));
+    EXPECT_FALSE(help->findChild<QLabel*>("iqVerdict")->isVisible());
+
+    // A wrong answer: the third.
+    tabTo(card->options()[2]);
+    press(Qt::Key_Space);
+    EXPECT_EQ(card->verdict(), "Not quite.");
+    EXPECT_EQ(states(card), (std::vector<S>{S::correct, S::other, S::chosenWrong, S::other}));
+    EXPECT_TRUE(std::none_of(card->options().begin(), card->options().end(), [](const IqAnswerOption* o) { return o->isPickable(); }))
+        << "nothing more can be picked until Try again";
+    EXPECT_TRUE(help->findChild<QLabel*>("iqExplanation")->isVisible());
+    ASSERT_EQ(focus(), card->tryAgainButton());
+    EXPECT_EQ(card->tryAgainButton()->text(), "Try again");
+    press(Qt::Key_Space);
+    EXPECT_FALSE(card->chosenIndex().has_value());
+    EXPECT_EQ(states(card), std::vector<S>(4, S::unanswered));
+    EXPECT_FALSE(card->tryAgainButton()->isVisible());
+
+    // The right answer, the first.
+    ASSERT_EQ(focus(), card->options()[0]);
+    press(Qt::Key_Return);
+    EXPECT_EQ(card->verdict(), "Correct.");
+    EXPECT_EQ(states(card), (std::vector<S>{S::correct, S::other, S::other, S::other}));
+
+    // A search that hides the chosen topic keeps it chosen; clearing the search shows it again.
+    search(help, QStringLiteral("zzz"));
+    EXPECT_TRUE(help->listedTitles().isEmpty());
+    EXPECT_FALSE(help->shownKey().has_value());
+    EXPECT_EQ(help->findChild<QLabel*>("helpNoTopic")->text(), "Select a topic on the left.");
+    EXPECT_TRUE(help->findChild<QLabel*>("helpNoTopic")->isVisible());
+    EXPECT_FALSE(card->isVisible());
+    search(help, QString());
+    EXPECT_EQ(help->listedTitles().size(), 79);
+    EXPECT_EQ(help->shownKey(), "ledgerGroups");
+
+    // Another topic's question starts unanswered; a topic without a question has no card.
+    openFirstMatch(help, QString());
+    EXPECT_EQ(help->shownKey(), "ledgers");
+    EXPECT_FALSE(card->chosenIndex().has_value());
+    openFirstMatch(help, QStringLiteral("updates"));
+    EXPECT_EQ(help->shownKey(), "updates");
+    EXPECT_FALSE(card->hasQuestion());
+    EXPECT_FALSE(card->isVisible());
+}
+
+TEST_F(HelpScreenKeyboardTest, SwitchingToArabicKeepsTheTopicAndTheAnswerAndSearchesArabicText) {
+    HelpScreen* help = open(false, false);
+    openFirstMatch(help, QStringLiteral("sales voucher"));
+    ASSERT_EQ(help->shownKey(), "voucherSales");
+    FinancialIqCard* card = help->quizCard();
+    tabTo(card->options()[1]);
+    press(Qt::Key_Space);
+    ASSERT_EQ(card->verdict(), "Not quite.");
+    search(help, QString());
+    ASSERT_EQ(help->shownKey(), "voucherSales");
+
+    window_->setLayoutDirection(Qt::RightToLeft);
+    window_->setLanguage(QLocale(QLocale::Arabic));
+    EXPECT_EQ(help->shownTitle(), "مستند المبيعات");
+    EXPECT_EQ(help->searchField()->placeholderText(), "ابحث في المواضيع…");
+    EXPECT_EQ(card->verdict(), "ليست الإجابة الصحيحة.");
+    EXPECT_EQ(card->chosenIndex(), 1);
+    EXPECT_EQ(card->options()[0]->text(), "في تاريخ الفاتورة، لا عند وصول المال");
+    EXPECT_EQ(card->tryAgainButton()->text(), "حاول مرة أخرى");
+    EXPECT_EQ(states(card), (std::vector<S>{S::correct, S::chosenWrong, S::other, S::other}));
+    EXPECT_EQ(help->listedTitles().value(0), "الحسابات");
+
+    search(help, QStringLiteral("sales"));
+    EXPECT_TRUE(help->listedTitles().isEmpty()) << "an English word finds nothing in the Arabic texts";
+    EXPECT_FALSE(help->shownKey().has_value());
+
+    search(help, QStringLiteral("المخازن"));
+    EXPECT_TRUE(help->listedTitles().contains("المخازن (مواقع التخزين)"));
+    EXPECT_EQ(help->shownTitle(), help->listedTitles().value(0)) << "the chosen topic is hidden, so the first listed one shows";
+    search(help, QString());
+    EXPECT_EQ(help->shownKey(), "voucherSales") << "the choice survives the language and the search";
+}
+
+TEST_F(HelpScreenKeyboardTest, ScreenshotsOfTopicsInBothLanguagesAndThemesAndNarrow) {
+    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
+    for (const bool isArabic : {false, true}) {
+        for (const bool isDark : {false, true}) {
+            const QString suffix = QString(isArabic ? "ar" : "en") + (isDark ? "-dark" : "-light");
+            HelpScreen* help = open(isArabic, isDark);
+            shoot("help-first-" + suffix);
+            openFirstMatch(help, isArabic ? QStringLiteral("اختصارات لوحة") : QStringLiteral("keyboard shortcuts"));
+            ASSERT_EQ(help->shownKey(), "keyboardShortcuts");
+            shoot("help-long-topic-" + suffix);
+            openFirstMatch(help, isArabic ? QStringLiteral("النسخ الاحتياطي") : QStringLiteral("backup"));
+            ASSERT_EQ(help->shownKey(), "backup");
+            tabTo(help->quizCard()->options()[2]);
+            press(Qt::Key_Space);
+            shoot("help-quiz-answered-" + suffix);
+            help = open(isArabic, isDark, {640, 720});
+            openFirstMatch(help, isArabic ? QStringLiteral("مستند المبيعات") : QStringLiteral("sales voucher"));
+            tabTo(help->quizCard()->options()[0]);
+            press(Qt::Key_Space);
+            shoot("help-narrow-" + suffix);
+        }
+    }
+}

@@ -1,0 +1,151 @@
+#include "core/preferences/locale_controller.h"
+#include "core/preferences/secure_ui_preference_store.h"
+#include "core/preferences/theme_mode_controller.h"
+#include "data/providers/company_scope.h"
+#include "data/providers/operator_session_controller.h"
+#include "data/repositories/operator_repository.h"
+#include "features/help/presentation/financial_iq_card.h"
+#include "features/help/presentation/help_screen.h"
+#include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/workspace/workspace_controller.h"
+#include "support/test_app_window.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+// Readable failure messages for texts and lists of texts.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+// A signed-in shell over a new company, driven from the keyboard only.
+class HelpScreenTest : public ::testing::Test {
+protected:
+    void start(QMap<QString, QString> stored = {}) {
+        run_ = std::make_unique<TestAppWindow>(std::move(stored));
+        run_->show();
+        run_->context().uiPreferenceStore().waitForDone();
+        QCoreApplication::processEvents();
+        run_->openCompany(QStringLiteral("Acme Trading"));
+        OperatorRepository& operators = run_->context().activeCompany().scope()->operators();
+        owner_ = operators.createFirstOperator(QStringLiteral("Sara"), QStringLiteral("2468"));
+        run_->context().operatorSession().signIn(owner_);
+        viewer_ = operators.addOperator(owner_, QStringLiteral("Vera"), QStringLiteral("1357"), OperatorRole::viewer);
+    }
+
+    AppShell* signIn(std::int64_t id) {
+        run_->context().operatorSession().signIn(id);
+        auto* shell = run_->waitFor<AppShell>(KelvaroApp::Page::shell);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shell->hasFocus() || shell->isAncestorOf(QApplication::focusWidget()); }));
+        return shell;
+    }
+
+    // F1, and the help screen it shows with its search field ready for typing.
+    HelpScreen* pressF1(AppShell* shell) {
+        run_->press(Qt::Key_F1);
+        HelpScreen* help = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            help = qobject_cast<HelpScreen*>(shell->activeScreen());
+            return help && help->searchField()->hasFocus();
+        }));
+        return help;
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { run_->press(key, modifiers); }
+    QWidget* focus() const { return QApplication::focusWidget(); }
+
+    // Tab (or Shift+Tab) until `target` has the focus, as a user would; fails after a full round.
+    void tabTo(QWidget* target, bool backwards = false) {
+        for (int i = 0; i < 200 && focus() != target; ++i) press(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_EQ(focus(), target) << target->objectName().toStdString();
+    }
+    void clearSearch(HelpScreen* help) {
+        tabTo(help->searchField(), true);
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_Backspace);
+        ASSERT_TRUE(help->searchField()->text().isEmpty());
+    }
+
+    std::unique_ptr<TestAppWindow> run_;
+    std::int64_t owner_ = 0;
+    std::int64_t viewer_ = 0;
+};
+
+
+}  // namespace
+
+TEST_F(HelpScreenTest, F1OpensHelpForEveryRoleAndTheTabKeepsItsSearchAndTopic) {
+    start();
+    AppShell* shell = signIn(owner_);
+    HelpScreen* help = pressF1(shell);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(run_->context().workspace().state().activeTab()->title, "Help");
+    run_->typeText(QStringLiteral("  LEDGER "));
+    EXPECT_EQ(help->listedTitles().mid(0, 2), QStringList({"Ledgers", "Ledger Groups"}));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_EQ(help->shownKey(), "ledgerGroups");
+    FinancialIqCard* card = help->quizCard();
+    tabTo(card->options()[3]);
+    press(Qt::Key_Space);
+    EXPECT_EQ(card->verdict(), "Not quite.");
+
+    // Another tab and back: the query, the topic and the answer are as they were.
+    press(Qt::Key_F5);
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(shell->activeScreen(), help);
+    EXPECT_EQ(help->searchField()->text(), "  LEDGER ");
+    EXPECT_EQ(help->shownKey(), "ledgerGroups");
+    EXPECT_EQ(card->chosenIndex(), 3);
+
+    // g l outside a text field turns the whole window Arabic, the answer kept.
+    tabTo(card->tryAgainButton());
+    press(Qt::Key_G);
+    press(Qt::Key_L);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return help->shownTitle() == "مجموعات الحسابات"; }));
+    EXPECT_EQ(card->verdict(), "ليست الإجابة الصحيحة.");
+
+    // A viewer reads help too.
+    press(Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+    shell = signIn(viewer_);
+    ASSERT_NE(pressF1(shell), nullptr);
+}
+
+TEST_F(HelpScreenTest, ScreenshotsOfTheHelpTabInTheShell) {
+    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
+    for (const QString language : {"en", "ar"}) {
+        for (const QString mode : {"light", "dark"}) {
+            const QString suffix = language + "-" + mode;
+            start({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
+            QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
+            AppShell* shell = signIn(owner_);
+            HelpScreen* help = pressF1(shell);
+            ASSERT_NE(help, nullptr);
+            run_->shoot("help-first-" + suffix);
+            // A long topic.
+            run_->typeText(language == "en" ? QStringLiteral("keyboard shortcuts") : QStringLiteral("اختصارات لوحة"));
+            press(Qt::Key_Down);
+            press(Qt::Key_Return);
+            ASSERT_EQ(help->shownKey(), "keyboardShortcuts");
+            run_->shoot("help-long-topic-" + suffix);
+            // A topic with its question answered wrongly.
+            clearSearch(help);
+            run_->typeText(language == "en" ? QStringLiteral("backup") : QStringLiteral("النسخ الاحتياطي"));
+            press(Qt::Key_Down);
+            press(Qt::Key_Return);
+            ASSERT_EQ(help->shownKey(), "backup");
+            tabTo(help->quizCard()->options()[2]);
+            press(Qt::Key_Space);
+            run_->shoot("help-quiz-answered-" + suffix);
+            // Narrow.
+            run_->window().resize(700, 700);
+            QTest::qWait(50);
+            run_->shoot("help-narrow-" + suffix);
+            run_->window().resize(1100, 760);
+        }
+    }
+}
