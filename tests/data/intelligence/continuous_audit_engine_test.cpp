@@ -1,4 +1,5 @@
 #include "data/intelligence/continuous_audit_engine.h"
+#include "data/intelligence/continuous_audit_view.h"
 
 #include "data/intelligence/intelligence_access_denied.h"
 #include "data/repositories/audit_compliance_repository.h"
@@ -358,4 +359,34 @@ TEST(ContinuousAudit, FindingsComeHighRiskFirst) {
     std::vector<AuditRisk> risks;
     for (const ContinuousFinding& f : b.run(OperatorRole::owner).findings) risks.push_back(f.risk);
     EXPECT_EQ(risks, (std::vector<AuditRisk>{AuditRisk::high, AuditRisk::medium, AuditRisk::low}));
+}
+
+TEST(ContinuousAuditView, NamesEveryVoucherOfTheFindingsAndIsAbsentForOtherRoles) {
+    AuditBooks b;
+    const std::int64_t first = b.payment("PAY-1", march(1), 150000);
+    const std::int64_t second = b.payment("PAY-2", march(3), 150000);
+    b.voucher(VoucherType::journal, "JV-1", march(4), 1234);  // named by no finding
+    const std::optional<ContinuousAuditView> view = ContinuousAuditView::compute(b.db(), OperatorRole::owner);
+    ASSERT_TRUE(view.has_value());
+    EXPECT_EQ(view->report, ContinuousAuditEngine::run(b.db(), OperatorRole::owner));
+    EXPECT_EQ(view->voucherNumbers, (std::map<std::int64_t, QString>{{first, "PAY-1"}, {second, "PAY-2"}}));
+    EXPECT_FALSE(ContinuousAuditView::compute(b.db(), OperatorRole::accountant).has_value());
+    EXPECT_FALSE(ContinuousAuditView::compute(b.db(), OperatorRole::viewer).has_value());
+}
+
+TEST(ContinuousAuditView, ReadsTheNumbersOfMoreVouchersThanOneStatementMayBind) {
+    // More payments than SQLite binds values in one statement (32,766), each the same as the one a
+    // minute before it: every one is named.
+    AuditBooks b;
+    std::map<std::int64_t, QString> expected;
+    b.db().transaction([&] {
+        for (int i = 0; i < 33000; ++i) {
+            const QString number = QStringLiteral("PAY-%1").arg(i);
+            expected[b.payment(number, march(1).addSecs(qint64(i) * 60), 150000)] = number;
+        }
+    });
+    const std::optional<ContinuousAuditView> view = ContinuousAuditView::compute(b.db(), OperatorRole::manager);
+    ASSERT_TRUE(view.has_value());
+    EXPECT_EQ(view->report.findings.size(), 32999u);
+    EXPECT_EQ(view->voucherNumbers, expected);
 }
