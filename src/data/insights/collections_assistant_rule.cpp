@@ -4,8 +4,6 @@
 #include "data/insights/insights_engine.h"
 #include "data/repositories/reports_repository.h"
 
-#include <QStringList>
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -13,8 +11,6 @@
 namespace {
 
 constexpr qint64 kDayMsecs = 86'400'000;
-// Well below SQLite's limit on bound values.
-constexpr std::size_t kIdsPerStatement = 500;
 
 }  // namespace
 
@@ -34,26 +30,27 @@ std::vector<Insight> CollectionsAssistantRule::evaluate(AppDatabase& db, const I
         if (!ledger.maintainBillWise && !parties.contains(ledger.id)) continue;
         candidates.push_back(std::move(ledger));
     }
-    // The last posted voucher of each candidate, grouped by the database through the ledger index:
-    // only the candidates' lines are read, not the whole year's.
+    const QDateTime& now = moment.now;
+    const QDateTime cutOff = now.addMSecs(-qint64(kQuietDays) * kDayMsecs);
+    // A ledger with a posted line after the cut-off is not quiet: one read of the last 45 days
+    // through the date index says which, without reading any customer's whole history.
+    std::set<std::int64_t> active;
+    db.customSelectEach(QStringLiteral("SELECT DISTINCT e.ledger_id FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
+                                       "WHERE v.status = ? AND v.voucher_date > ?"),
+                        {enumName(VoucherStatus::posted), dateTimeToUnixSeconds(cutOff)},
+                        [&](const ResultRow& row) { active.insert(row.at(0).integer()); });
+    std::erase_if(candidates, [&](const Ledger& ledger) { return active.contains(ledger.id); });
+    // The last posting of each quiet one, through the ledger index.
     std::map<std::int64_t, QDateTime> lastPosting;
-    for (std::size_t start = 0; start < candidates.size(); start += kIdsPerStatement) {
-        SqlParams params{enumName(VoucherStatus::posted)};
-        QStringList marks;
-        for (std::size_t i = start; i < std::min(candidates.size(), start + kIdsPerStatement); ++i) {
-            params.push_back(candidates[i].id);
-            marks << QStringLiteral("?");
-        }
-        db.customSelectEach(QStringLiteral("SELECT e.ledger_id, MAX(v.voucher_date) FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
-                                           "WHERE v.status = ? AND e.ledger_id IN (%1) GROUP BY e.ledger_id")
-                                .arg(marks.join(QLatin1Char(','))),
-                            params,
-                            [&](const ResultRow& row) { lastPosting[row.at(0).integer()] = ColumnTraits<QDateTime>::read(row.at(1)); });
+    for (const Ledger& ledger : candidates) {
+        db.customSelectEach(QStringLiteral("SELECT MAX(v.voucher_date) FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                                           "WHERE e.ledger_id = ? AND v.status = ?"),
+                            {ledger.id, enumName(VoucherStatus::posted)}, [&](const ResultRow& row) {
+                                if (!row.at(0).isNull()) lastPosting[ledger.id] = ColumnTraits<QDateTime>::read(row.at(0));
+                            });
     }
 
     const std::int64_t places = InsightsEngine::baseDecimalPlaces(db);
-    const QDateTime& now = moment.now;
-    const QDateTime cutOff = now.addMSecs(-qint64(kQuietDays) * kDayMsecs);
     std::vector<Insight> insights;
     for (const Ledger& ledger : candidates) {
         const auto last = lastPosting.find(ledger.id);
