@@ -32,42 +32,54 @@ using Totals = std::unordered_map<std::int64_t, BigInt>;
 
 std::vector<PostedVoucher> postedVouchers(AppDatabase& db) {
     std::vector<PostedVoucher> vouchers;
-    db.customSelectEach(QStringLiteral("SELECT id, voucher_type, voucher_number, voucher_date, party_ledger_id, posted_at FROM vouchers "
-                                       "WHERE status = ? ORDER BY voucher_date, id"),
-                        {enumName(VoucherStatus::posted)}, [&](const ResultRow& row) {
-                            PostedVoucher v;
-                            v.id = row.at(0).integer();
-                            v.type = ColumnTraits<VoucherType>::read(row.at(1));
-                            v.number = row.at(2).text();
-                            v.date = row.at(3).integer();
-                            if (!row.at(4).isNull()) v.party = row.at(4).integer();
-                            if (!row.at(5).isNull()) v.postedAt = row.at(5).integer();
-                            vouchers.push_back(std::move(v));
-                        });
+    // Read in place: a year's vouchers are many, and only six columns of each are kept.
+    db.customSelectEachInPlace(QStringLiteral("SELECT id, voucher_type, voucher_number, voucher_date, party_ledger_id, posted_at FROM vouchers "
+                                              "WHERE status = ? ORDER BY voucher_date, id"),
+                               {enumName(VoucherStatus::posted)}, [&](const RowCursor& row) {
+                                   PostedVoucher v;
+                                   v.id = row.integer(0);
+                                   v.type = ColumnTraits<VoucherType>::read(row.value(1));
+                                   v.number = QString::fromUtf8(row.utf8(2));
+                                   v.date = row.integer(3);
+                                   if (!row.isNull(4)) v.party = row.integer(4);
+                                   if (!row.isNull(5)) v.postedAt = row.integer(5);
+                                   vouchers.push_back(std::move(v));
+                               });
     return vouchers;
 }
 
-// The debit total of every posted voucher of the given types: the sum of its lines above zero. A
-// voucher without such a line has no total. The types select the vouchers inside the statement,
-// so no list of voucher ids is ever bound.
-Totals voucherTotals(AppDatabase& db, const std::set<VoucherType>& types) {
-    Totals totals;
-    if (types.empty()) return totals;
-    SqlParams params{enumName(VoucherStatus::posted)};
-    QStringList marks;
-    for (const VoucherType type : types) {
-        params.push_back(enumName(type));
-        marks << QStringLiteral("?");
+// The debit total of every posted voucher of the types asked for: the sum of its lines above
+// zero. A voucher without such a line has no total. The types select the vouchers inside the
+// statement, so no list of voucher ids is ever bound; each type is read once per review, however
+// many checks ask for it.
+class VoucherTotals {
+public:
+    explicit VoucherTotals(AppDatabase& db) : db_(db) {}
+
+    const Totals& of(const std::set<VoucherType>& types) {
+        SqlParams params{enumName(VoucherStatus::posted)};
+        QStringList marks;
+        for (const VoucherType type : types) {
+            if (!read_.insert(type).second) continue;
+            params.push_back(enumName(type));
+            marks << QStringLiteral("?");
+        }
+        if (marks.isEmpty()) return totals_;
+        // Each voucher's lines through the voucher index, not the whole year's lines.
+        db_.customSelectEach(QStringLiteral("SELECT v.id, (SELECT SUM(e.amount_minor) FROM voucher_entries e WHERE e.voucher_id = v.id AND "
+                                            "e.amount_minor > 0) FROM vouchers v WHERE v.status = ? AND v.voucher_type IN (%1)")
+                                 .arg(marks.join(QLatin1Char(','))),
+                             params, [&](const ResultRow& row) {
+                                 if (!row.at(1).isNull()) totals_.emplace(row.at(0).integer(), ColumnTraits<BigInt>::read(row.at(1)));
+                             });
+        return totals_;
     }
-    // Each voucher's lines through the voucher index, not the whole year's lines.
-    db.customSelectEach(QStringLiteral("SELECT v.id, (SELECT SUM(e.amount_minor) FROM voucher_entries e WHERE e.voucher_id = v.id AND "
-                                       "e.amount_minor > 0) FROM vouchers v WHERE v.status = ? AND v.voucher_type IN (%1)")
-                            .arg(marks.join(QLatin1Char(','))),
-                        params, [&](const ResultRow& row) {
-                            if (!row.at(1).isNull()) totals.emplace(row.at(0).integer(), ColumnTraits<BigInt>::read(row.at(1)));
-                        });
-    return totals;
-}
+
+private:
+    AppDatabase& db_;
+    std::set<VoucherType> read_;
+    Totals totals_;
+};
 
 // The vouchers the spreadsheet import brought in, as its audit rows list them. A row whose
 // snapshot is not JSON is passed over; so are members that are not whole numbers.
@@ -94,7 +106,7 @@ ContinuousFinding finding(ContinuousCheck check, AuditRisk risk, std::vector<std
     return ContinuousFinding{check, risk, std::move(ids), std::move(details)};
 }
 
-void approvalLimitSplitting(AppDatabase& db, const Vouchers& vouchers, ContinuousAuditReport& report) {
+void approvalLimitSplitting(AppDatabase& db, VoucherTotals& voucherTotals, const Vouchers& vouchers, ContinuousAuditReport& report) {
     std::map<VoucherType, BigInt> limits;
     db.customSelectEach(QStringLiteral("SELECT voucher_type, threshold_amount_minor FROM approval_thresholds WHERE is_active = 1 ORDER BY id"), {},
                         [&](const ResultRow& row) {
@@ -106,7 +118,7 @@ void approvalLimitSplitting(AppDatabase& db, const Vouchers& vouchers, Continuou
     }
     std::set<VoucherType> types;
     for (const auto& [type, limit] : limits) types.insert(type);
-    const Totals totals = voucherTotals(db, types);
+    const Totals& totals = voucherTotals.of(types);
 
     // Candidates by party and type, groups in the order first met, each in date order.
     std::vector<Vouchers> groups;
@@ -139,10 +151,10 @@ void approvalLimitSplitting(AppDatabase& db, const Vouchers& vouchers, Continuou
     }
 }
 
-void roundNumberJournals(AppDatabase& db, const Vouchers& vouchers, ContinuousAuditReport& report) {
+void roundNumberJournals(VoucherTotals& voucherTotals, const Vouchers& vouchers, ContinuousAuditReport& report) {
     const bool anyJournal = std::any_of(vouchers.begin(), vouchers.end(), [](const PostedVoucher* v) { return v->type == VoucherType::journal; });
     if (!anyJournal) return;
-    const Totals totals = voucherTotals(db, {VoucherType::journal});
+    const Totals& totals = voucherTotals.of({VoucherType::journal});
     for (const PostedVoucher* v : vouchers) {
         if (v->type != VoucherType::journal) continue;
         const auto total = totals.find(v->id);
@@ -211,14 +223,14 @@ void sequentialCreditNotes(const Vouchers& vouchers, ContinuousAuditReport& repo
     }
 }
 
-void duplicatePayments(AppDatabase& db, const Vouchers& vouchers, ContinuousAuditReport& report) {
+void duplicatePayments(AppDatabase& db, VoucherTotals& voucherTotals, const Vouchers& vouchers, ContinuousAuditReport& report) {
     const std::set<std::int64_t> reversed = ReversedVouchers::ids(db);
     Vouchers payments;
     for (const PostedVoucher* v : vouchers) {
         if (v->type == VoucherType::payment && !reversed.contains(v->id)) payments.push_back(v);
     }
     if (payments.size() < 2) return;
-    const Totals totals = voucherTotals(db, {VoucherType::payment});
+    const Totals& totals = voucherTotals.of({VoucherType::payment});
     std::map<std::pair<std::int64_t, BigInt>, const PostedVoucher*> lastSeen;
     for (const PostedVoucher* v : payments) {
         const auto total = totals.find(v->id);
@@ -246,15 +258,16 @@ ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole r
         for (const PostedVoucher& v : rows) all.push_back(&v);
 
         ContinuousAuditReport report;
-        approvalLimitSplitting(db, all, report);
-        roundNumberJournals(db, all, report);
+        VoucherTotals totals(db);
+        approvalLimitSplitting(db, totals, all, report);
+        roundNumberJournals(totals, all, report);
         const std::unordered_set<std::int64_t> imported = importedVoucherIds(db);
         Vouchers own;
         std::copy_if(all.begin(), all.end(), std::back_inserter(own), [&](const PostedVoucher* v) { return !imported.contains(v->id); });
         backdatedEntries(own, report);
         postingTimeAnomalies(own, zone, report);
         sequentialCreditNotes(all, report);
-        duplicatePayments(db, all, report);
+        duplicatePayments(db, totals, all, report);
         std::stable_sort(report.findings.begin(), report.findings.end(),
                          [](const ContinuousFinding& a, const ContinuousFinding& b) { return enumIndex(a.risk) < enumIndex(b.risk); });
         report.vouchersExamined = static_cast<std::int64_t>(rows.size());
