@@ -45,8 +45,8 @@ std::vector<Insight> AnomalyWatchdogRule::evaluate(AppDatabase& db, const Insigh
     struct Flag {
         std::int64_t ledgerId;
         std::int64_t voucherId;
-        BigInt amount;
-        BigInt average;
+        std::int64_t amount;   // signed, as stored
+        std::int64_t average;  // the baseline's mean, whole minor units
     };
     std::vector<Flag> flags;
     for (const LedgerPostings& ledger : ledgers) {
@@ -70,8 +70,7 @@ std::vector<Insight> AnomalyWatchdogRule::evaluate(AppDatabase& db, const Insigh
         const double ceiling = mean + 3 * deviation;
         for (const Posting* posting : recent) {
             if (posting->magnitude() > ceiling) {
-                const BigInt amount = posting->amount;
-                flags.push_back({ledger.ledgerId, posting->voucherId, amount < 0 ? BigInt(-amount) : amount, BigInt(std::llround(mean))});
+                flags.push_back({ledger.ledgerId, posting->voucherId, posting->amount, std::llround(mean)});
             }
         }
     }
@@ -99,14 +98,15 @@ std::vector<Insight> AnomalyWatchdogRule::evaluate(AppDatabase& db, const Insigh
         insight.kind = InsightKind::unusualAmount;
         insight.args.insert(QStringLiteral("ledger"), name);
         insight.args.insert(QStringLiteral("voucher"), number);
-        insight.args.insert(QStringLiteral("amount"), InsightsEngine::wholeMajorUnits(flag.amount, places));
+        insight.args.insert(QStringLiteral("amount"), InsightsEngine::wholeMajorUnits(boost::multiprecision::abs(BigInt(flag.amount)), places));
         insight.args.insert(QStringLiteral("average"), InsightsEngine::wholeMajorUnits(flag.average, places));
         insights.push_back(std::move(insight));
     }
     // Voucher numbers compared character code by character code, so V-10 comes before V-9.
-    std::stable_sort(insights.begin(), insights.end(), [](const Insight& a, const Insight& b) {
-        return QString::compare(a.arg(QStringLiteral("voucher")), b.arg(QStringLiteral("voucher")), Qt::CaseSensitive) < 0;
-    });
-    if (insights.size() > kLimit) insights.resize(kLimit);
-    return insights;
+    return insight_values::firstInOrder(
+        std::move(insights),
+        [](const Insight& a, const Insight& b) {
+            return QString::compare(a.arg(QStringLiteral("voucher")), b.arg(QStringLiteral("voucher")), Qt::CaseSensitive) < 0;
+        },
+        kLimit);
 }

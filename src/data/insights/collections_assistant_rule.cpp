@@ -71,9 +71,10 @@ std::vector<Insight> CollectionsAssistantRule::evaluate(AppDatabase& db, const I
         insights.push_back(std::move(insight));
     }
     // Names compared character code by character code, from the end of the alphabet.
-    std::stable_sort(insights.begin(), insights.end(), [](const Insight& a, const Insight& b) {
-        return QString::compare(a.ledgerName.value_or(QString()), b.ledgerName.value_or(QString()), Qt::CaseSensitive) > 0;
-    });
-    if (insights.size() > kLimit) insights.resize(kLimit);
-    return insights;
+    return insight_values::firstInOrder(
+        std::move(insights),
+        [](const Insight& a, const Insight& b) {
+            return QString::compare(a.ledgerName.value_or(QString()), b.ledgerName.value_or(QString()), Qt::CaseSensitive) > 0;
+        },
+        kLimit);
 }

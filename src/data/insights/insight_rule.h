@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,5 +45,8 @@ QString day(const QDateTime& moment);
 QString dayAfter(const QDateTime& moment, double days);
 // The Unix second from which a stored time lies at or after `moment`.
 std::int64_t firstSecondAtOrAfter(const QDateTime& moment);
+// The first `limit` of `insights` in the order `before` gives, equal ones as they came.
+std::vector<Insight> firstInOrder(std::vector<Insight> insights, const std::function<bool(const Insight&, const Insight&)>& before,
+                                  std::size_t limit);
 
 }  // namespace insight_values
