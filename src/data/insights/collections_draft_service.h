@@ -10,8 +10,8 @@
 
 class AppDatabase;
 
-// How a customer tends to pay, from the gaps between the posted vouchers on their ledger.
-enum class PaymentHabit { notClassifiable, prompt, occasionallyLate, chronicallyLate };
+// How regularly a customer's ledger moves, from the gaps between its posted lines.
+enum class PaymentHabit { prompt, occasionalLate, chronicLate, unknown };
 
 // A reminder for the user's mail program; English only, addressed to no one yet.
 struct CollectionsDraft {
@@ -25,8 +25,9 @@ struct CollectionsDraft {
 // reads the books.
 class CollectionsDraftService {
 public:
-    // Fewer than two posted vouchers cannot be classified; otherwise the average of the whole-day
-    // gaps between consecutive voucher dates: up to 30 days is prompt, above 60 chronically late.
+    // Fewer than two posted lines on the ledger are unknown; otherwise the average of the
+    // whole-day gaps between consecutive lines' voucher dates (two lines of one voucher are a gap
+    // of nothing): up to 30 days is prompt, above 60 chronically late.
     static PaymentHabit classifyPaymentHabit(AppDatabase& db, std::int64_t ledgerId);
 
     // The amount is written in major units with the currency's decimal places.
@@ -34,8 +35,9 @@ public:
                                           std::int64_t ledgerId, const QString& customerName, const BigInt& balanceMinor,
                                           std::int64_t decimalPlaces);
 
-    // "mailto:?subject=...&body=..." with both parts encoded as URI components (a space is %20,
-    // a line break %0A), so an ampersand or a question mark in them stays text.
+    // "mailto:?subject=...&body=..." addressed to no one, with every character of both parts but
+    // the unreserved ones (letters, digits, "-", ".", "_", "~") percent-encoded as UTF-8: a name
+    // holding "&", "?", "=", "#" or "+" can neither add a header nor cut the body short.
     static QString reminderMailUrl(const CollectionsDraft& draft);
 
     // The reminder for one customer ledger as the dashboard drafts it: the days since the

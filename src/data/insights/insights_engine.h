@@ -3,46 +3,25 @@
 #include "core/money/big_int.h"
 #include "data/db/enums.h"
 #include "data/insights/insight.h"
-#include "data/intelligence/financial_capability.h"
-
-#include <QDateTime>
+#include "data/insights/insight_rule.h"
 
 #include <memory>
 #include <vector>
 
 class AppDatabase;
 
-// One source of dashboard alerts. A rule keeps no state: every evaluation reads the books afresh,
-// measuring its windows back from `now`.
-class InsightRule {
-public:
-    virtual ~InsightRule() = default;
-    // What an operator must be allowed to see this rule's alerts.
-    virtual FinancialCapability capability() const = 0;
-    virtual std::vector<Insight> evaluate(AppDatabase& db, const QDateTime& now) const = 0;
-};
-
-// Customers who still owe money and have gone quiet: ledgers under an asset group with a balance
-// above zero, kept bill-wise or known as a party (a tax profile, or the party of a posted sale),
-// that are not cash or bank and have had no posted voucher for 45 days. At most five, by ledger
-// name from the end of the alphabet, each offering a reminder draft.
-class CollectionsAssistantRule : public InsightRule {
-public:
-    static constexpr int kQuietDays = 45;
-    static constexpr std::size_t kLimit = 5;
-
-    FinancialCapability capability() const override { return FinancialCapability::positions; }
-    std::vector<Insight> evaluate(AppDatabase& db, const QDateTime& now) const override;
-};
-
-// Runs the rules an operator's role may see, in the feed's fixed order, and joins their alerts.
-// It only reads the books. Amounts in the alerts are whole major units of the base currency.
+// Runs the rules an operator's role may see and joins their alerts in the feed's fixed order. It
+// only reads the books. Amounts in the alerts are whole major units of the base currency.
 class InsightsEngine {
 public:
-    // The rules in feed order.
+    // The rules in feed order: cash running dry, unusual amounts, quiet debtors, possible
+    // duplicates, stock running out, stock at its reorder level, workflow overrides.
     static const std::vector<std::unique_ptr<InsightRule>>& rules();
-    // A rule the role may not see is not evaluated at all; a failing rule fails the whole feed.
-    static std::vector<Insight> evaluateAll(AppDatabase& db, OperatorRole role, const QDateTime& now);
+
+    // A rule the role may not see is not evaluated at all. Every allowed rule is evaluated in one
+    // job on the database's worker, so they all read the same books; when one fails, the others
+    // still finish and then the first failure is thrown: no partial feed is returned.
+    static std::vector<Insight> evaluateAll(AppDatabase& db, OperatorRole role, const InsightMoment& moment);
 
     // A minor-unit amount as whole major units of a currency of `decimalPlaces`, halves away from
     // zero, without grouping: 123456 with two places is "1235".

@@ -306,9 +306,14 @@ void DashboardScreen::recomputeInsights() {
     AppDatabase& db = scope_.database();
     const AccessGuard& guard = scope_.accessGuard();
     const Clock clock = scope_.clock();
+    const std::optional<FiscalPeriod> period = scope_.state().period;
     // The guard answers viewer when nobody is signed in or the year is only open to look at.
     db.submit<std::vector<Insight>>(
-        this, [&db, &guard, clock] { return InsightsEngine::evaluateAll(db, guard.role(), clock()); },
+        this,
+        [&db, &guard, clock, period] {
+            const std::optional<QDateTime> yearStart = period ? std::optional<QDateTime>(period->firstDay) : std::nullopt;
+            return InsightsEngine::evaluateAll(db, guard.role(), InsightMoment(clock(), yearStart));
+        },
         insights_.onResult([this] { rebuildInsights(); }), insights_.onError([this] { rebuildInsights(); }));
 }
 

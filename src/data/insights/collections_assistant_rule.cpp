@@ -1,0 +1,80 @@
+#include "data/insights/collections_assistant_rule.h"
+
+#include "data/db/app_database.h"
+#include "data/insights/insights_engine.h"
+#include "data/repositories/reports_repository.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr qint64 kDayMsecs = 86'400'000;
+
+}  // namespace
+
+std::vector<Insight> CollectionsAssistantRule::evaluate(AppDatabase& db, const InsightMoment& moment) const {
+    std::set<std::int64_t> assetGroups;
+    db.customSelectEach(QStringLiteral("SELECT id FROM ledger_groups WHERE nature_type = ?"), {enumName(LedgerNature::asset)},
+                        [&](const ResultRow& row) { assetGroups.insert(row.at(0).integer()); });
+    const std::set<std::int64_t> cashOrBank = ReportsRepository(db).cashOrBankLedgerIds();
+    std::set<std::int64_t> parties;
+    db.customSelectEach(QStringLiteral("SELECT ledger_id FROM party_tax_profiles UNION SELECT DISTINCT party_ledger_id FROM vouchers "
+                                       "WHERE voucher_type = ? AND status = ? AND party_ledger_id IS NOT NULL"),
+                        {enumName(VoucherType::sales), enumName(VoucherStatus::posted)},
+                        [&](const ResultRow& row) { parties.insert(row.at(0).integer()); });
+    std::vector<Ledger> candidates;
+    for (Ledger& ledger : db.ledgers().select(QStringLiteral("ORDER BY id"))) {
+        if (!assetGroups.contains(ledger.groupId) || ledger.currentBalanceMinor <= 0 || cashOrBank.contains(ledger.id)) continue;
+        if (!ledger.maintainBillWise && !parties.contains(ledger.id)) continue;
+        candidates.push_back(std::move(ledger));
+    }
+    const QDateTime& now = moment.now;
+    const QDateTime cutOff = now.addMSecs(-qint64(kQuietDays) * kDayMsecs);
+    // A ledger with a posted line after the cut-off is not quiet: one read of the last 45 days
+    // through the date index says which, without reading any customer's whole history.
+    std::set<std::int64_t> active;
+    db.customSelectEach(QStringLiteral("SELECT DISTINCT e.ledger_id FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
+                                       "WHERE v.status = ? AND v.voucher_date > ?"),
+                        {enumName(VoucherStatus::posted), dateTimeToUnixSeconds(cutOff)},
+                        [&](const ResultRow& row) { active.insert(row.at(0).integer()); });
+    std::erase_if(candidates, [&](const Ledger& ledger) { return active.contains(ledger.id); });
+    // The last posting of each quiet one, through the ledger index.
+    std::map<std::int64_t, QDateTime> lastPosting;
+    for (const Ledger& ledger : candidates) {
+        db.customSelectEach(QStringLiteral("SELECT MAX(v.voucher_date) FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                                           "WHERE e.ledger_id = ? AND v.status = ?"),
+                            {ledger.id, enumName(VoucherStatus::posted)}, [&](const ResultRow& row) {
+                                if (!row.at(0).isNull()) lastPosting[ledger.id] = ColumnTraits<QDateTime>::read(row.at(0));
+                            });
+    }
+
+    const std::int64_t places = InsightsEngine::baseDecimalPlaces(db);
+    std::vector<Insight> insights;
+    for (const Ledger& ledger : candidates) {
+        const auto last = lastPosting.find(ledger.id);
+        if (last != lastPosting.end() && last->second > cutOff) continue;
+        Insight insight;
+        insight.id = QStringLiteral("collections-") + QString::number(ledger.id);
+        insight.severity = InsightSeverity::info;
+        insight.ledgerId = ledger.id;
+        insight.ledgerName = ledger.name;
+        insight.args.insert(QStringLiteral("ledger"), ledger.name);
+        insight.args.insert(QStringLiteral("amount"), InsightsEngine::wholeMajorUnits(ledger.currentBalanceMinor, places));
+        if (last != lastPosting.end()) {
+            insight.kind = InsightKind::possibleOverdue;
+            insight.args.insert(QStringLiteral("days"), QString::number(last->second.msecsTo(now) / kDayMsecs));
+        } else {
+            insight.kind = InsightKind::possibleOverdueSinceOpening;
+        }
+        insights.push_back(std::move(insight));
+    }
+    // Names compared character code by character code, from the end of the alphabet.
+    return insight_values::firstInOrder(
+        std::move(insights),
+        [](const Insight& a, const Insight& b) {
+            return QString::compare(a.ledgerName.value_or(QString()), b.ledgerName.value_or(QString()), Qt::CaseSensitive) > 0;
+        },
+        kLimit);
+}

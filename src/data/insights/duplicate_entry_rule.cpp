@@ -1,0 +1,84 @@
+#include "data/insights/duplicate_entry_rule.h"
+
+#include "data/db/app_database.h"
+#include "data/fraud/reversed_vouchers.h"
+#include "data/insights/insights_engine.h"
+
+#include <map>
+#include <set>
+#include <unordered_map>
+
+namespace {
+
+struct Debit {
+    std::int64_t date = 0;  // Unix seconds
+    std::int64_t voucherId = 0;
+    QString voucherNumber;
+};
+
+struct Group {
+    std::int64_t ledgerId = 0;
+    std::int64_t amount = 0;
+    std::vector<Debit> debits;
+};
+
+struct GroupKey {
+    std::int64_t ledgerId;
+    std::int64_t amount;
+    bool operator==(const GroupKey&) const = default;
+};
+
+struct GroupKeyHash {
+    std::size_t operator()(const GroupKey& key) const {
+        return std::hash<std::int64_t>()(key.ledgerId) * 31 + std::hash<std::int64_t>()(key.amount);
+    }
+};
+
+}  // namespace
+
+std::vector<Insight> DuplicateEntryRule::evaluate(AppDatabase& db, const InsightMoment& moment) const {
+    const std::int64_t from = insight_values::firstSecondAtOrAfter(moment.windowStart(kWindowDays));
+    std::vector<Group> groups;
+    std::unordered_map<GroupKey, std::size_t, GroupKeyHash> slot;
+    db.customSelectEach(QStringLiteral("SELECT v.voucher_date, v.id, v.voucher_number, e.ledger_id, e.amount_minor FROM vouchers v "
+                                       "JOIN voucher_entries e ON e.voucher_id = v.id "
+                                       "WHERE v.status = ? AND v.voucher_date >= ? AND e.amount_minor > 0 ORDER BY v.voucher_date, v.id, e.id"),
+                        {enumName(VoucherStatus::posted), from}, [&](const ResultRow& row) {
+                            const GroupKey key{row.at(3).integer(), row.at(4).integer()};
+                            auto [at, added] = slot.try_emplace(key, groups.size());
+                            if (added) groups.push_back({key.ledgerId, key.amount, {}});
+                            groups[at->second].debits.push_back({row.at(0).integer(), row.at(1).integer(), row.at(2).text()});
+                        });
+    // Both sides of every posted reversal.
+    const std::set<std::int64_t> reversed = ReversedVouchers::ids(db);
+
+    const std::int64_t places = InsightsEngine::baseDecimalPlaces(db);
+    std::map<std::int64_t, QString> names;
+    std::set<QString> emitted;
+    std::vector<Insight> insights;
+    for (Group& group : groups) {
+        std::erase_if(group.debits, [&](const Debit& debit) { return reversed.contains(debit.voucherId); });
+        for (std::size_t i = 1; i < group.debits.size() && insights.size() < kLimit; ++i) {
+            const Debit& earlier = group.debits[i - 1];
+            const Debit& later = group.debits[i];
+            const std::int64_t gapHours = (later.date - earlier.date) / 3600;
+            if (gapHours > kMaximumGapHours || gapHours < -kMaximumGapHours) continue;
+            const QString id = QStringLiteral("duplicate-") + earlier.voucherNumber + QLatin1Char('-') + later.voucherNumber;
+            if (!emitted.insert(id).second) continue;
+            if (!names.contains(group.ledgerId)) {
+                names[group.ledgerId] = db.ledgers().selectSingle(QStringLiteral("WHERE id = ?"), {group.ledgerId}).name;
+            }
+            Insight insight;
+            insight.id = id;
+            insight.severity = InsightSeverity::warning;
+            insight.kind = InsightKind::possibleDuplicate;
+            insight.args.insert(QStringLiteral("ledger"), names.at(group.ledgerId));
+            insight.args.insert(QStringLiteral("first"), earlier.voucherNumber);
+            insight.args.insert(QStringLiteral("second"), later.voucherNumber);
+            insight.args.insert(QStringLiteral("amount"), InsightsEngine::wholeMajorUnits(group.amount, places));
+            insights.push_back(std::move(insight));
+        }
+        if (insights.size() >= kLimit) break;
+    }
+    return insights;
+}

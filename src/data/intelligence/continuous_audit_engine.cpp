@@ -1,0 +1,276 @@
+#include "data/intelligence/continuous_audit_engine.h"
+
+#include "data/db/app_database.h"
+#include "data/fraud/reversed_vouchers.h"
+#include "data/intelligence/intelligence_permissions.h"
+
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+constexpr std::int64_t kDaySeconds = 86'400;
+
+struct PostedVoucher {
+    std::int64_t id = 0;
+    VoucherType type = VoucherType::journal;
+    QString number;
+    std::int64_t date = 0;  // Unix seconds
+    std::optional<std::int64_t> party;
+    std::optional<std::int64_t> postedAt;  // Unix seconds
+};
+
+using Vouchers = std::vector<const PostedVoucher*>;
+using Totals = std::unordered_map<std::int64_t, BigInt>;
+
+std::vector<PostedVoucher> postedVouchers(AppDatabase& db) {
+    std::vector<PostedVoucher> vouchers;
+    // Read in place: a year's vouchers are many, and only six columns of each are kept.
+    db.customSelectEachInPlace(QStringLiteral("SELECT id, voucher_type, voucher_number, voucher_date, party_ledger_id, posted_at FROM vouchers "
+                                              "WHERE status = ? ORDER BY voucher_date, id"),
+                               {enumName(VoucherStatus::posted)}, [&](const RowCursor& row) {
+                                   PostedVoucher v;
+                                   v.id = row.integer(0);
+                                   v.type = ColumnTraits<VoucherType>::read(row.value(1));
+                                   v.number = QString::fromUtf8(row.utf8(2));
+                                   v.date = row.integer(3);
+                                   if (!row.isNull(4)) v.party = row.integer(4);
+                                   if (!row.isNull(5)) v.postedAt = row.integer(5);
+                                   vouchers.push_back(std::move(v));
+                               });
+    return vouchers;
+}
+
+// The debit total of every posted voucher of the types asked for: the sum of its lines above
+// zero. A voucher without such a line has no total. The types select the vouchers inside the
+// statement, so no list of voucher ids is ever bound; each type is read once per review, however
+// many checks ask for it.
+class VoucherTotals {
+public:
+    explicit VoucherTotals(AppDatabase& db) : db_(db) {}
+
+    const Totals& of(const std::set<VoucherType>& types) {
+        SqlParams params{enumName(VoucherStatus::posted)};
+        QStringList marks;
+        for (const VoucherType type : types) {
+            if (!read_.insert(type).second) continue;
+            params.push_back(enumName(type));
+            marks << QStringLiteral("?");
+        }
+        if (marks.isEmpty()) return totals_;
+        // Each voucher's lines through the voucher index, not the whole year's lines.
+        db_.customSelectEach(QStringLiteral("SELECT v.id, (SELECT SUM(e.amount_minor) FROM voucher_entries e WHERE e.voucher_id = v.id AND "
+                                            "e.amount_minor > 0) FROM vouchers v WHERE v.status = ? AND v.voucher_type IN (%1)")
+                                 .arg(marks.join(QLatin1Char(','))),
+                             params, [&](const ResultRow& row) {
+                                 if (!row.at(1).isNull()) totals_.emplace(row.at(0).integer(), ColumnTraits<BigInt>::read(row.at(1)));
+                             });
+        return totals_;
+    }
+
+private:
+    AppDatabase& db_;
+    std::set<VoucherType> read_;
+    Totals totals_;
+};
+
+// The vouchers the spreadsheet import brought in, as its audit rows list them. A row whose
+// snapshot is not JSON is passed over; so are members that are not whole numbers.
+std::unordered_set<std::int64_t> importedVoucherIds(AppDatabase& db) {
+    std::unordered_set<std::int64_t> ids;
+    db.customSelectEach(QStringLiteral("SELECT canonical_snapshot_json FROM audit_compliance_log WHERE entity_type = ? AND action = ?"),
+                        {QStringLiteral("data_import"), QStringLiteral("import")}, [&](const ResultRow& row) {
+                            const QByteArray text = row.at(0).isNull() ? QByteArray() : ColumnTraits<QString>::read(row.at(0)).toUtf8();
+                            const auto snapshot = nlohmann::json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+                            if (!snapshot.is_object()) return;
+                            const auto listed = snapshot.find("voucherIds");
+                            if (listed == snapshot.end() || !listed->is_array()) return;
+                            for (const auto& item : *listed) {
+                                if (item.is_number_integer()) ids.insert(item.get<std::int64_t>());
+                            }
+                        });
+    return ids;
+}
+
+QString number(const BigInt& value) { return bigIntToString(value); }
+QString number(std::int64_t value) { return QString::number(value); }
+
+ContinuousFinding finding(ContinuousCheck check, AuditRisk risk, std::vector<std::int64_t> ids, QMap<QString, QString> details) {
+    return ContinuousFinding{check, risk, std::move(ids), std::move(details)};
+}
+
+void approvalLimitSplitting(AppDatabase& db, VoucherTotals& voucherTotals, const Vouchers& vouchers, ContinuousAuditReport& report) {
+    std::map<VoucherType, BigInt> limits;
+    db.customSelectEach(QStringLiteral("SELECT voucher_type, threshold_amount_minor FROM approval_thresholds WHERE is_active = 1 ORDER BY id"), {},
+                        [&](const ResultRow& row) {
+                            limits[ColumnTraits<VoucherType>::read(row.at(0))] = ColumnTraits<BigInt>::read(row.at(1));
+                        });
+    if (limits.empty()) {
+        report.unavailableChecks.emplace(ContinuousCheck::approvalLimitSplitting, EngineMessage{EngineMessageCode::auditNoApprovalThresholds, {}});
+        return;
+    }
+    std::set<VoucherType> types;
+    for (const auto& [type, limit] : limits) types.insert(type);
+    const Totals& totals = voucherTotals.of(types);
+
+    // Candidates by party and type, groups in the order first met, each in date order.
+    std::vector<Vouchers> groups;
+    std::map<std::pair<std::int64_t, VoucherType>, std::size_t> slot;
+    for (const PostedVoucher* v : vouchers) {
+        const auto limit = limits.find(v->type);
+        const auto total = totals.find(v->id);
+        if (limit == limits.end() || !v->party || total == totals.end()) continue;
+        // The band: from a tenth below the limit, whole minor units, up to and including it.
+        const BigInt floor = limit->second - limit->second * 10 / 100;
+        if (total->second < floor || total->second > limit->second) continue;
+        const auto [at, added] = slot.try_emplace({*v->party, v->type}, groups.size());
+        if (added) groups.emplace_back();
+        groups[at->second].push_back(v);
+    }
+    for (const Vouchers& group : groups) {
+        for (std::size_t start = 0; start + 1 < group.size(); ++start) {
+            std::size_t end = start + 1;
+            while (end < group.size() && group[end]->date - group[start]->date <= ContinuousAuditEngine::kSplittingWindowDays * kDaySeconds) ++end;
+            if (end - start < 2) continue;
+            std::vector<std::int64_t> ids;
+            for (std::size_t i = start; i < end; ++i) ids.push_back(group[i]->id);
+            report.findings.push_back(finding(ContinuousCheck::approvalLimitSplitting, AuditRisk::high, ids,
+                                              {{QStringLiteral("count"), number(std::int64_t(ids.size()))},
+                                               {QStringLiteral("voucherType"), enumName(group[start]->type)},
+                                               {QStringLiteral("partyLedgerId"), number(*group[start]->party)},
+                                               {QStringLiteral("windowDays"), number(ContinuousAuditEngine::kSplittingWindowDays)}}));
+            break;
+        }
+    }
+}
+
+void roundNumberJournals(VoucherTotals& voucherTotals, const Vouchers& vouchers, ContinuousAuditReport& report) {
+    const bool anyJournal = std::any_of(vouchers.begin(), vouchers.end(), [](const PostedVoucher* v) { return v->type == VoucherType::journal; });
+    if (!anyJournal) return;
+    const Totals& totals = voucherTotals.of({VoucherType::journal});
+    for (const PostedVoucher* v : vouchers) {
+        if (v->type != VoucherType::journal) continue;
+        const auto total = totals.find(v->id);
+        const BigInt amount = total == totals.end() ? BigInt(0) : total->second;
+        if (amount < 1'000'000 || amount % 100'000 != 0) continue;
+        report.findings.push_back(finding(ContinuousCheck::roundNumberJournal, AuditRisk::medium, {v->id},
+                                          {{QStringLiteral("amountMinor"), number(amount)}, {QStringLiteral("voucherNumber"), v->number}}));
+    }
+}
+
+void backdatedEntries(const Vouchers& own, ContinuousAuditReport& report) {
+    for (const PostedVoucher* v : own) {
+        if (!v->postedAt) continue;
+        const std::int64_t lag = *v->postedAt - v->date;
+        if (lag <= ContinuousAuditEngine::kBackdatedDays * kDaySeconds) continue;
+        const AuditRisk risk = lag <= ContinuousAuditEngine::kBackdatedHighRiskDays * kDaySeconds ? AuditRisk::medium : AuditRisk::high;
+        report.findings.push_back(finding(ContinuousCheck::backdatedEntry, risk, {v->id},
+                                          {{QStringLiteral("daysBackdated"), number(lag / kDaySeconds)}, {QStringLiteral("voucherNumber"), v->number}}));
+    }
+}
+
+void postingTimeAnomalies(const Vouchers& own, const std::optional<QTimeZone>& zone, ContinuousAuditReport& report) {
+    Vouchers timed;
+    std::copy_if(own.begin(), own.end(), std::back_inserter(timed), [](const PostedVoucher* v) { return v->postedAt.has_value(); });
+    if (timed.empty()) {
+        const EngineMessage reason{EngineMessageCode::auditNoPostingTimestamps, {}};
+        report.unavailableChecks.emplace(ContinuousCheck::postedOutsideBusinessHours, reason);
+        report.unavailableChecks.emplace(ContinuousCheck::weekendPosting, reason);
+        return;
+    }
+    for (const PostedVoucher* v : timed) {
+        const QDateTime instant = QDateTime::fromSecsSinceEpoch(*v->postedAt, Qt::UTC);
+        const QDateTime local = zone ? instant.toTimeZone(*zone) : instant.toLocalTime();
+        const int hour = local.time().hour();
+        if (hour >= 22 || hour < 5) {
+            report.findings.push_back(finding(ContinuousCheck::postedOutsideBusinessHours, AuditRisk::low, {v->id},
+                                              {{QStringLiteral("hour"), number(std::int64_t(hour))}, {QStringLiteral("voucherNumber"), v->number}}));
+        }
+        // Friday and Saturday are the weekend here.
+        const int weekday = local.date().dayOfWeek();
+        if (weekday == Qt::Friday || weekday == Qt::Saturday) {
+            report.findings.push_back(finding(ContinuousCheck::weekendPosting, AuditRisk::low, {v->id},
+                                              {{QStringLiteral("weekday"), number(std::int64_t(weekday))}, {QStringLiteral("voucherNumber"), v->number}}));
+        }
+    }
+}
+
+void sequentialCreditNotes(const Vouchers& vouchers, ContinuousAuditReport& report) {
+    std::vector<Vouchers> groups;
+    std::map<std::int64_t, std::size_t> slot;
+    for (const PostedVoucher* v : vouchers) {
+        if (v->type != VoucherType::creditNote || !v->party) continue;
+        const auto [at, added] = slot.try_emplace(*v->party, groups.size());
+        if (added) groups.emplace_back();
+        groups[at->second].push_back(v);
+    }
+    for (const Vouchers& notes : groups) {
+        for (std::size_t i = 0; i + 2 < notes.size(); ++i) {
+            if (notes[i + 2]->date - notes[i]->date > ContinuousAuditEngine::kCreditNoteWindowDays * kDaySeconds) continue;
+            report.findings.push_back(finding(ContinuousCheck::sequentialCreditNotes, AuditRisk::medium,
+                                              {notes[i]->id, notes[i + 1]->id, notes[i + 2]->id},
+                                              {{QStringLiteral("partyLedgerId"), number(*notes[i]->party)},
+                                               {QStringLiteral("count"), number(std::int64_t(notes.size()))}}));
+            break;
+        }
+    }
+}
+
+void duplicatePayments(AppDatabase& db, VoucherTotals& voucherTotals, const Vouchers& vouchers, ContinuousAuditReport& report) {
+    const std::set<std::int64_t> reversed = ReversedVouchers::ids(db);
+    Vouchers payments;
+    for (const PostedVoucher* v : vouchers) {
+        if (v->type == VoucherType::payment && !reversed.contains(v->id)) payments.push_back(v);
+    }
+    if (payments.size() < 2) return;
+    const Totals& totals = voucherTotals.of({VoucherType::payment});
+    std::map<std::pair<std::int64_t, BigInt>, const PostedVoucher*> lastSeen;
+    for (const PostedVoucher* v : payments) {
+        const auto total = totals.find(v->id);
+        // A payment without a debit line paid nothing that could be paid twice.
+        if (!v->party || total == totals.end()) continue;
+        const std::pair<std::int64_t, BigInt> key{*v->party, total->second};
+        const auto earlier = lastSeen.find(key);
+        if (earlier != lastSeen.end() && v->date - earlier->second->date <= ContinuousAuditEngine::kDuplicatePaymentDays * kDaySeconds) {
+            report.findings.push_back(finding(ContinuousCheck::duplicatePayment, AuditRisk::high, {earlier->second->id, v->id},
+                                              {{QStringLiteral("amountMinor"), number(total->second)},
+                                               {QStringLiteral("partyLedgerId"), number(*v->party)}}));
+        }
+        lastSeen[key] = v;
+    }
+}
+
+}  // namespace
+
+ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole role, const std::optional<QTimeZone>& zone) {
+    IntelligencePermissions::require(role, FinancialCapability::audit);
+    return db.onWorker([&] {
+        const std::vector<PostedVoucher> rows = postedVouchers(db);
+        Vouchers all;
+        all.reserve(rows.size());
+        for (const PostedVoucher& v : rows) all.push_back(&v);
+
+        ContinuousAuditReport report;
+        VoucherTotals totals(db);
+        approvalLimitSplitting(db, totals, all, report);
+        roundNumberJournals(totals, all, report);
+        const std::unordered_set<std::int64_t> imported = importedVoucherIds(db);
+        Vouchers own;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(own), [&](const PostedVoucher* v) { return !imported.contains(v->id); });
+        backdatedEntries(own, report);
+        postingTimeAnomalies(own, zone, report);
+        sequentialCreditNotes(all, report);
+        duplicatePayments(db, totals, all, report);
+        std::stable_sort(report.findings.begin(), report.findings.end(),
+                         [](const ContinuousFinding& a, const ContinuousFinding& b) { return enumIndex(a.risk) < enumIndex(b.risk); });
+        report.vouchersExamined = static_cast<std::int64_t>(rows.size());
+        return report;
+    });
+}
