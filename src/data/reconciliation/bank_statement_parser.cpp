@@ -70,15 +70,16 @@ QString isoDateText(const QDate& date) {
     return QStringLiteral("%1-%2-%3").arg(date.year(), 4, 10, QChar(u'0')).arg(twoDigits(date.month()), twoDigits(date.day()));
 }
 
-QString occurrenceKey(const BankStatementLine& line) {
-    const QString amount = bigIntToString(line.amountMinor);
-    QString key;
-    key.reserve(16 + line.description.size() + amount.size());
-    key.append(QString::number(line.date.year())).append(u'-').append(QString::number(line.date.month()));
-    key.append(u'-').append(QString::number(line.date.day())).append(u'|').append(line.description);
-    key.append(u'|').append(amount);
-    return key;
-}
+// Lines alike in date, description and amount share a key; their occurrences count them.
+struct OccurrenceKey {
+    qint64 day = 0;
+    QString description;
+    std::int64_t amountMinor = 0;
+
+    bool operator==(const OccurrenceKey&) const = default;
+};
+
+size_t qHash(const OccurrenceKey& key, size_t seed = 0) { return qHashMulti(seed, key.day, key.description, key.amountMinor); }
 
 bool isBlankRow(const QStringList& row) {
     for (const QString& cell : row)
@@ -463,7 +464,7 @@ BankStatementImport BankStatementParser::fromRows(const std::vector<QStringList>
         dataRows = &inferredRows;
     }
 
-    QHash<QString, int> seen;
+    QHash<OccurrenceKey, int> seen;
     result.lines.reserve(dataRows->size() - std::min(firstData, dataRows->size()));
     for (std::size_t i = firstData; i < dataRows->size(); ++i, ++rowNumber) {
         const QStringList& row = (*dataRows)[i];
@@ -499,7 +500,8 @@ BankStatementImport BankStatementParser::fromRows(const std::vector<QStringList>
         else line.reference = referenceInText(line.description);
         if (const auto balance = parseAmount(ColumnMap::cell(row, map->balance), decimals))
             line.balanceMinor = balance->convert_to<std::int64_t>();
-        line.occurrence = ++seen[occurrenceKey(line)];
+        // Amounts are bounded to 64 bits when read, so the key holds them exactly.
+        line.occurrence = ++seen[OccurrenceKey{line.date.toJulianDay(), line.description, line.amountMinor.convert_to<std::int64_t>()}];
         result.lines.push_back(std::move(line));
     }
 
