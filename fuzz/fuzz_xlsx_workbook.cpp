@@ -1,6 +1,5 @@
 #include "data/import/xlsx_workbook.h"
 
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
