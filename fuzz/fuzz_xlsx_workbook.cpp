@@ -1,9 +1,5 @@
 #include "data/import/xlsx_workbook.h"
 
-#include <zlib.h>
-
-#include <QtEndian>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,12 +16,21 @@ void appendLe(QByteArray& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+// The zip checksum, bit by bit: slow, but the parts are small.
+std::uint32_t crc32Of(const QByteArray& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<std::uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 QByteArray storedZip(const std::vector<std::pair<QByteArray, QByteArray>>& entries) {
     QByteArray zip;
     QByteArray directory;
     for (const auto& [name, content] : entries) {
-        const auto crc = static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(content.constData()), static_cast<uInt>(content.size())));
+        const std::uint32_t crc = crc32Of(content);
         const auto offset = static_cast<std::uint32_t>(zip.size());
         appendLe(zip, 0x04034b50, 4);
         appendLe(zip, 20, 2);

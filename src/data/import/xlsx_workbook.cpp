@@ -138,21 +138,22 @@ public:
         // gets no huge buffer up front; the content grows only as it really inflates.
         const auto plausible = static_cast<std::int64_t>(std::min<ZPOS64_T>(info.compressed_size, INT64_MAX / 2048)) * 1032 + 4096;
         content.reserve(static_cast<qsizetype>(std::min(declared, plausible)));
-        char chunk[65536];
+        constexpr qsizetype chunk = 65536;
         for (;;) {
-            const int count = unzReadCurrentFile(zip_, chunk, sizeof chunk);
+            const qsizetype filled = content.size();
+            // Checked while inflating as well: the declared size is the archive's word only.
+            if (filled > limits_.maxEntryBytes || filled > limits_.maxTotalBytes - totalRead_) {
+                unzCloseCurrentFile(zip_);
+                fail(QStringLiteral("A part of the workbook is too large"));
+            }
+            content.resize(filled + chunk);
+            const int count = unzReadCurrentFile(zip_, content.data() + filled, static_cast<unsigned>(chunk));
+            content.resize(filled + std::max(count, 0));
             if (count < 0) {
                 unzCloseCurrentFile(zip_);
                 fail(QStringLiteral("A part of the workbook is damaged"));
             }
             if (count == 0) break;
-            // Checked while inflating as well: the declared size is the archive's word only.
-            if (content.size() + count > limits_.maxEntryBytes ||
-                content.size() + count > limits_.maxTotalBytes - totalRead_) {
-                unzCloseCurrentFile(zip_);
-                fail(QStringLiteral("A part of the workbook is too large"));
-            }
-            content.append(chunk, count);
         }
         if (unzCloseCurrentFile(zip_) != UNZ_OK) fail(QStringLiteral("A part of the workbook is damaged"));
         totalRead_ += content.size();
@@ -694,6 +695,7 @@ std::vector<XlsxRow> readSheet(const QByteArray& content, const SheetContext& co
     std::vector<XlsxRow> rows;
     XmlStream xml(content, context.part);
     int lastRow = 0;
+    std::size_t lastCellCount = 0;
     while (xml.next()) {
         if (!xml.isStart() || !xml.named("row")) continue;
         XlsxRow row;
@@ -708,6 +710,8 @@ std::vector<XlsxRow> readSheet(const QByteArray& content, const SheetContext& co
         }
         lastRow = row.number;
         if (xml.isEmptyElement()) continue;
+        // Rows of a sheet are mostly alike: room for as many cells as the row before had.
+        row.cells.reserve(lastCellCount);
         const int home = xml.depth();
         int nextColumn = 0;
         while (xml.next()) {
@@ -729,6 +733,7 @@ std::vector<XlsxRow> readSheet(const QByteArray& content, const SheetContext& co
             nextColumn = cell.column + 1;
             if (readCell(xml, context, cell)) row.cells.push_back(std::move(cell));
         }
+        lastCellCount = std::min<std::size_t>(row.cells.size(), 64);
         if (!row.cells.empty()) rows.push_back(std::move(row));
     }
     return rows;

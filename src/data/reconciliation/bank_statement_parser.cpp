@@ -66,17 +66,20 @@ QString integerText(const XlsxCell& cell) {
 
 QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0')); }
 
-QString isoDate(const QDate& date) {
+QString isoDateText(const QDate& date) {
     return QStringLiteral("%1-%2-%3").arg(date.year(), 4, 10, QChar(u'0')).arg(twoDigits(date.month()), twoDigits(date.day()));
 }
 
-QString occurrenceKey(const BankStatementLine& line) {
-    return QStringLiteral("%1-%2-%3|%4|%5")
-        .arg(line.date.year())
-        .arg(line.date.month())
-        .arg(line.date.day())
-        .arg(line.description, bigIntToString(line.amountMinor));
-}
+// Lines alike in date, description and amount share a key; their occurrences count them.
+struct OccurrenceKey {
+    qint64 day = 0;
+    QString description;
+    std::int64_t amountMinor = 0;
+
+    bool operator==(const OccurrenceKey&) const = default;
+};
+
+size_t qHash(const OccurrenceKey& key, size_t seed = 0) { return qHashMulti(seed, key.day, key.description, key.amountMinor); }
 
 bool isBlankRow(const QStringList& row) {
     for (const QString& cell : row)
@@ -96,6 +99,99 @@ std::optional<QDate> carriedDate(int year, int month, int day) {
     const QDate date = first.addDays(day - 1);
     if (!date.isValid()) return std::nullopt;
     return date;
+}
+
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// A digit, then e or E, then an optionally signed digit, spaces allowed between: "1e999", "2.5E+3".
+bool hasExponent(const QString& text) {
+    const qsizetype n = text.size();
+    const auto skipSpaces = [&](qsizetype at) {
+        while (at < n && text[at].isSpace()) ++at;
+        return at;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!isAsciiDigit(text[i])) continue;
+        qsizetype at = skipSpaces(i + 1);
+        if (at >= n || (text[at] != u'e' && text[at] != u'E')) continue;
+        at = skipSpaces(at + 1);
+        if (at < n && (text[at] == u'+' || text[at] == u'-')) at = skipSpaces(at + 1);
+        if (at < n && isAsciiDigit(text[at])) return true;
+    }
+    return false;
+}
+
+// The first whole run of ASCII letters that is DR, DB, DEBIT, CR or CREDIT (any case): whether it
+// says debit. A word inside a longer run ("DRAWN") says nothing.
+std::optional<bool> directionWordSaysDebit(const QString& text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        if (!isAsciiLetter(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && isAsciiLetter(text[end])) ++end;
+        const QStringView word = QStringView(text).sliced(i, end - i);
+        for (const char16_t* known : {u"DR", u"DB", u"DEBIT", u"CR", u"CREDIT"})
+            if (word.compare(QStringView(known), Qt::CaseInsensitive) == 0) return known[0] == u'D';
+        i = end;
+    }
+    return std::nullopt;
+}
+
+// Reads `count` ASCII digits at `at` as a number, moving past them.
+std::optional<int> digitsAt(const QString& text, qsizetype& at, int count) {
+    if (at + count > text.size()) return std::nullopt;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!isAsciiDigit(text[at + i])) return std::nullopt;
+        value = value * 10 + (text[at + i].unicode() - u'0');
+    }
+    at += count;
+    return value;
+}
+
+// ISO 8601: year, month and day with hyphens or as eight digits, optionally a time of day.
+std::optional<QDate> readIsoDate(const QString& text) {
+    qsizetype at = 0;
+    const auto year = digitsAt(text, at, 4);
+    if (!year) return std::nullopt;
+    if (at < text.size() && text[at] == u'-') ++at;
+    const auto month = digitsAt(text, at, 2);
+    if (!month) return std::nullopt;
+    if (at < text.size() && text[at] == u'-') ++at;
+    const auto day = digitsAt(text, at, 2);
+    if (!day) return std::nullopt;
+    if (at < text.size()) {
+        static const QRegularExpression timeOfDay(
+            QStringLiteral("^[T ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,]\\d+)?)?)?\\s?(?:[zZ]|[-+]\\d\\d(?::?\\d\\d)?)?$"));
+        if (!timeOfDay.match(QStringView(text).sliced(at)).hasMatch()) return std::nullopt;
+    }
+    return carriedDate(*year, *month, *day);
+}
+
+// One or two digits, a separator (/ . -), one or two digits, another separator, and a year of two
+// or four digits.
+std::optional<std::array<int, 3>> numericDate(const QString& text) {
+    std::array<int, 3> parts{};
+    qsizetype at = 0;
+    for (int part = 0; part < 3; ++part) {
+        const qsizetype from = at;
+        int value = 0;
+        while (at < text.size() && isAsciiDigit(text[at]) && at - from < 4) value = value * 10 + (text[at++].unicode() - u'0');
+        const qsizetype digits = at - from;
+        if (part < 2) {
+            if (digits < 1 || digits > 2 || at >= text.size()) return std::nullopt;
+            const QChar separator = text[at++];
+            if (separator != u'/' && separator != u'.' && separator != u'-') return std::nullopt;
+        } else if ((digits != 2 && digits != 4) || at != text.size()) {
+            return std::nullopt;
+        }
+        parts[part] = value;
+    }
+    return parts;
 }
 
 }  // namespace
@@ -151,28 +247,30 @@ QStringList BankStatementParser::splitRow(const QString& line) {
         for (const QString& piece : line.split(u'\t')) cells.append(piece.trimmed());
         return cells;
     }
+    if (!line.contains(u'"')) {
+        for (const QStringView piece : QStringView(line).split(u',')) cells.append(piece.trimmed().toString());
+        return cells;
+    }
     QString cell;
     bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar ch = line[i];
-        if (quoted) {
-            if (ch == u'"') {
-                if (i + 1 < line.size() && line[i + 1] == u'"') {
-                    cell.append(u'"');
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                cell.append(ch);
-            }
-        } else if (ch == u'"') {
-            quoted = true;
-        } else if (ch == u',') {
+    qsizetype i = 0;
+    while (i < line.size()) {
+        // Plain characters up to the next one that matters are taken in one piece.
+        qsizetype next = i;
+        while (next < line.size() && line[next] != u'"' && (quoted || line[next] != u',')) ++next;
+        cell.append(QStringView(line).sliced(i, next - i));
+        if (next >= line.size()) break;
+        i = next + 1;
+        if (line[next] == u',') {
             cells.append(cell.trimmed());
             cell.clear();
+        } else if (!quoted) {
+            quoted = true;
+        } else if (i < line.size() && line[i] == u'"') {
+            cell.append(u'"');
+            ++i;
         } else {
-            cell.append(ch);
+            quoted = false;
         }
     }
     cells.append(cell.trimmed());
@@ -187,7 +285,7 @@ QString BankStatementParser::cellText(const XlsxCell* cell) {
     case XlsxCellKind::Integer: return integerText(*cell);
     case XlsxCellKind::Real: return realText(cell->number);
     case XlsxCellKind::Date:
-    case XlsxCellKind::DateTime: return isoDate(cell->date);
+    case XlsxCellKind::DateTime: return isoDateText(cell->date);
     case XlsxCellKind::Time: return cell->time.toString(QStringLiteral("HH:mm:ss"));
     case XlsxCellKind::Boolean: return cell->boolean ? QStringLiteral("true") : QStringLiteral("false");
     }
@@ -219,62 +317,68 @@ BankStatementImport BankStatementParser::parseExcel(const QByteArray& bytes, int
 }
 
 std::optional<BigInt> BankStatementParser::parseAmount(const std::optional<QString>& text, int decimals) {
-    static const QRegularExpression directionWord(QStringLiteral("(?<![A-Za-z])(DR|DB|DEBIT|CR|CREDIT)(?![A-Za-z])"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-    // "1e999" or "2.5E+3" is a float's notation, not a figure a bank prints: read digit by digit it
-    // would become a quite different amount.
-    static const QRegularExpression exponent(QStringLiteral("\\d\\s*[eE]\\s*[-+]?\\s*\\d"));
     if (!text) return std::nullopt;
     QString work = foldDigits(*text).trimmed();
     if (work.isEmpty()) return std::nullopt;
-    if (work.contains(exponent)) return std::nullopt;
+    // "1e999" or "2.5E+3" is a float's notation, not a figure a bank prints: read digit by digit it
+    // would become a quite different amount.
+    if (hasExponent(work)) return std::nullopt;
 
     bool negative = false;
     if (work.startsWith(u'(') && work.endsWith(u')') && work.size() >= 2) {
         negative = true;
         work = work.mid(1, work.size() - 2);
     }
-    const QRegularExpressionMatch word = directionWord.match(work);
-    if (word.hasMatch()) negative = word.captured(1).startsWith(u'D', Qt::CaseInsensitive);
+    if (const auto debit = directionWordSaysDebit(work)) negative = *debit;
     else if (work.contains(u"مدين")) negative = true;
 
-    QString kept;
-    kept.reserve(work.size());
+    // What is left after dropping separators and every character but digits, points and minus
+    // signs, read in one pass: the whole part, the fraction (further points ignored) and whether a
+    // minus stands first or last.
+    const int places = std::clamp(decimals, 0, 18);
+    QString digits;  // whole part then the kept fraction digits, leading zeros dropped
+    digits.reserve(work.size() + places);
+    int fractionDigits = 0;
+    bool roundUp = false;
+    bool seenPoint = false;
+    bool seenWhole = false;
+    QChar firstKept;
+    QChar lastKept;
     for (const QChar ch : work) {
         if (ch == QChar(0x066C) || ch == u',') continue;
         const QChar c = ch == QChar(0x066B) ? QChar(u'.') : ch;
-        if ((c >= u'0' && c <= u'9') || c == u'.' || c == u'-') kept.append(c);
+        if (!isAsciiDigit(c) && c != u'.' && c != u'-') continue;
+        if (firstKept.isNull()) firstKept = c;
+        lastKept = c;
+        if (c == u'-') continue;
+        if (c == u'.') {
+            seenPoint = true;
+            continue;
+        }
+        if (!seenPoint) {
+            seenWhole = true;
+            if (!(digits.isEmpty() && c == u'0')) digits.append(c);
+        } else if (fractionDigits < places) {
+            if (!(digits.isEmpty() && c == u'0')) digits.append(c);
+            ++fractionDigits;
+        } else if (fractionDigits == places) {
+            roundUp = c >= u'5';
+            ++fractionDigits;
+        }
     }
-    if (kept.startsWith(u'-') || kept.endsWith(u'-')) negative = true;
-    kept.remove(u'-');
-    if (kept.isEmpty() || kept == u".") return std::nullopt;
-
-    const qsizetype point = kept.indexOf(u'.');
-    QString whole = point < 0 ? kept : kept.left(point);
-    QString fraction = point < 0 ? QString() : kept.mid(point + 1);
-    fraction.remove(u'.');
-    if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
-    if (whole.isEmpty()) whole = QStringLiteral("0");
-
-    const int places = std::clamp(decimals, 0, 18);
-    bool roundUp = false;
-    if (fraction.size() > places) {
-        roundUp = fraction[places] >= u'5';
-        fraction.truncate(places);
-    } else {
-        fraction = fraction.leftJustified(places, u'0');
-    }
-    // Leading zeros do not change the value; past that, more than 19 digits cannot fit 64 bits.
-    QString digits = whole + fraction;
-    qsizetype zeros = 0;
-    while (zeros + 1 < digits.size() && digits[zeros] == u'0') ++zeros;
-    digits.remove(0, zeros);
+    if (firstKept == u'-' || lastKept == u'-') negative = true;
+    if (!seenWhole && fractionDigits == 0) return std::nullopt;  // nothing, points or dashes only
+    for (int i = fractionDigits; i < places; ++i)
+        if (!digits.isEmpty()) digits.append(u'0');
+    // More than 19 significant digits cannot fit 64 bits.
     if (digits.size() > 19) return std::nullopt;
 
-    BigInt magnitude(digits.toStdString());
-    if (roundUp) magnitude += 1;
-    if (magnitude > BigInt(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return negative ? BigInt(-magnitude) : magnitude;
+    unsigned long long value = 0;
+    for (const QChar c : digits) value = value * 10 + (c.unicode() - u'0');
+    if (roundUp) ++value;
+    if (value > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    const auto magnitude = static_cast<std::int64_t>(value);
+    return BigInt(negative ? -magnitude : magnitude);
 }
 
 std::optional<bool> BankStatementParser::isMoneyOut(const std::optional<QString>& text) {
@@ -302,7 +406,12 @@ std::optional<QString> BankStatementParser::referenceInText(const QString& text)
         QRegularExpression(u"(?:شيك|مرجع)\\s*(?:رقم)?\\s*[:#-]?\\s*([A-Za-z0-9٠-٩][A-Za-z0-9٠-٩\\-/]{2,})"_qs),
     };
     static const QRegularExpression digit(u"[0-9٠-٩]"_qs);
-    for (const QRegularExpression& pattern : patterns) {
+    // Each pattern needs its keyword; most descriptions hold none, and are passed over cheaply.
+    const std::array<bool, 3> mayMatch{text.contains(u"ch", Qt::CaseInsensitive), text.contains(u"ref", Qt::CaseInsensitive),
+                                       text.contains(u"شيك") || text.contains(u"مرجع")};
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+        if (!mayMatch[p]) continue;
+        const QRegularExpression& pattern = patterns[p];
         auto matches = pattern.globalMatch(text);
         while (matches.hasNext()) {
             const QString group = matches.next().captured(1).trimmed();
@@ -316,19 +425,11 @@ std::optional<QDate> BankStatementParser::tryParseDate(const std::optional<QStri
     if (!text) return std::nullopt;
     const QString work = foldDigits(*text).trimmed();
     if (work.isEmpty()) return std::nullopt;
-    // ISO 8601: year, month and day with hyphens or as eight digits, optionally a time of day.
-    static const QRegularExpression iso(QStringLiteral(
-        "^(\\d{4})-?(\\d\\d)-?(\\d\\d)(?:[T ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,]\\d+)?)?)?\\s?(?:[zZ]|[-+]\\d\\d(?::?\\d\\d)?)?)?$"));
-    if (const auto match = iso.match(work); match.hasMatch())
-        return carriedDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-
-    static const QRegularExpression numeric(QStringLiteral("^(\\d{1,2})[/.\\-](\\d{1,2})[/.\\-](\\d{2}|\\d{4})$"));
-    const auto match = numeric.match(work);
-    if (!match.hasMatch()) return std::nullopt;
-    const int first = match.captured(1).toInt();
-    const int second = match.captured(2).toInt();
-    int year = match.captured(3).toInt();
-    if (year < 100) year += 2000;
+    if (const auto date = readIsoDate(work)) return date;
+    const auto parts = numericDate(work);
+    if (!parts) return std::nullopt;
+    const auto [first, second, writtenYear] = *parts;
+    const int year = writtenYear < 100 ? writtenYear + 2000 : writtenYear;
     if (first > 31 || second > 31) return std::nullopt;
     if (first > 12 && second > 12) return std::nullopt;
     if (first <= 12 && second > 12) return carriedDate(year, first, second);
@@ -363,7 +464,8 @@ BankStatementImport BankStatementParser::fromRows(const std::vector<QStringList>
         dataRows = &inferredRows;
     }
 
-    QHash<QString, int> seen;
+    QHash<OccurrenceKey, int> seen;
+    result.lines.reserve(dataRows->size() - std::min(firstData, dataRows->size()));
     for (std::size_t i = firstData; i < dataRows->size(); ++i, ++rowNumber) {
         const QStringList& row = (*dataRows)[i];
         const auto skip = [&](SkipReason reason) { result.skippedRows.push_back({rowNumber, reason}); };
@@ -398,7 +500,8 @@ BankStatementImport BankStatementParser::fromRows(const std::vector<QStringList>
         else line.reference = referenceInText(line.description);
         if (const auto balance = parseAmount(ColumnMap::cell(row, map->balance), decimals))
             line.balanceMinor = balance->convert_to<std::int64_t>();
-        line.occurrence = ++seen[occurrenceKey(line)];
+        // Amounts are bounded to 64 bits when read, so the key holds them exactly.
+        line.occurrence = ++seen[OccurrenceKey{line.date.toJulianDay(), line.description, line.amountMinor.convert_to<std::int64_t>()}];
         result.lines.push_back(std::move(line));
     }
 

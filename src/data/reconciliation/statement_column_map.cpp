@@ -304,7 +304,11 @@ std::optional<BigInt> ColumnMap::amountOf(const QStringList& row, std::size_t ro
         const auto withdrawal = BankStatementParser::parseAmount(cell(row, out), decimals);
         const auto deposit = BankStatementParser::parseAmount(cell(row, into), decimals);
         if (!withdrawal && !deposit) return std::nullopt;
-        amount = magnitude(deposit.value_or(BigInt(0))) - magnitude(withdrawal.value_or(BigInt(0)));
+        BigInt moneyIn;
+        BigInt moneyOut;
+        if (deposit) moneyIn = magnitude(*deposit);
+        if (withdrawal) moneyOut = magnitude(*withdrawal);
+        amount = moneyIn - moneyOut;
     }
     // A balance step or a deposit less a withdrawal can leave 64 bits though each figure fits;
     // such an amount is unreadable rather than wrapped where it is stored.

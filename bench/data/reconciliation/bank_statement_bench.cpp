@@ -1,0 +1,180 @@
+// Reading bank statements of realistic size: a CSV export of 100,000 rows and an xlsx export of
+// about 20 MB (520,000 rows: date cells, descriptions, amounts and a running balance), as a bank's
+// portal gives them. The files are written once with a fixed seed (the workbook by libxlsxwriter)
+// and kept in KELVARO_BENCH_DATA (default: the system's temporary folder) for later runs.
+//
+// Each reading is timed from the file to the statement lines, with its peak memory above the
+// resident set before it, and stated in MB/s of the file. Beside it, in the same run, the floor:
+// a bare read of the same bytes from the file and, for the workbook, inflating every part of the
+// archive as well, which no xlsx reader can avoid.
+
+#include "data/reconciliation/bank_statement_parser.h"
+
+#include "support/measure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <benchmark/benchmark.h>
+#include <minizip/unzip.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kCsvRows = 100'000;
+constexpr int kWorkbookRows = 520'000;
+
+QString benchFolder() {
+    QString root = qEnvironmentVariable("KELVARO_BENCH_DATA");
+    if (root.isEmpty()) root = QDir::temp().filePath(QStringLiteral("kelvaro-bench"));
+    const QString folder = QDir(root).filePath(QStringLiteral("statements"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+struct StatementRow {
+    int day = 0;  // days after 1 January 2024
+    QByteArray description;
+    std::int64_t amountMinor = 0;
+    std::int64_t balanceMinor = 0;
+};
+
+// The same made-up account for both files: transfers in and out, a running balance.
+std::vector<StatementRow> statementRows(int count) {
+    std::mt19937 random(20240101);
+    std::uniform_int_distribution<std::int64_t> amount(-200'000, 300'000);
+    std::vector<StatementRow> rows;
+    rows.reserve(count);
+    std::int64_t balance = 10'000'000;
+    for (int i = 0; i < count; ++i) {
+        StatementRow row;
+        row.day = i / 300;
+        row.amountMinor = amount(random);
+        if (row.amountMinor == 0) row.amountMinor = 1;
+        balance += row.amountMinor;
+        row.balanceMinor = balance;
+        row.description = "Transfer " + QByteArray::number(static_cast<unsigned>(random()) % 9973) + " to account " +
+                          QByteArray::number(static_cast<unsigned>(random()) % 99991) + " ref INV-" + QByteArray::number(i);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QByteArray decimalText(std::int64_t minor) {
+    const QByteArray sign = minor < 0 ? "-" : "";
+    const std::int64_t magnitude = minor < 0 ? -minor : minor;
+    return sign + QByteArray::number(magnitude / 100) + "." + QByteArray::number(magnitude % 100).rightJustified(2, '0');
+}
+
+QString csvStatement() {
+    const QString path = QDir(benchFolder()).filePath(QStringLiteral("statement_100k.csv"));
+    if (QFile::exists(path)) return path;
+    QByteArray csv = "Date,Description,Amount,Balance\n";
+    for (const StatementRow& row : statementRows(kCsvRows)) {
+        const QDate date = QDate(2024, 1, 1).addDays(row.day);
+        csv += date.toString(QStringLiteral("dd/MM/yyyy")).toLatin1() + ",\"" + row.description + "\"," +
+               decimalText(row.amountMinor) + "," + decimalText(row.balanceMinor) + "\n";
+    }
+    QFile file(path + QStringLiteral(".part"));
+    file.open(QIODevice::WriteOnly);
+    file.write(csv);
+    file.close();
+    QFile::rename(file.fileName(), path);
+    return path;
+}
+
+QString workbookStatement() {
+    const QString path = QDir(benchFolder()).filePath(QStringLiteral("statement_20mb.xlsx"));
+    if (QFile::exists(path)) return path;
+    const QByteArray part = QFile::encodeName(path + QStringLiteral(".part"));
+    lxw_workbook* workbook = workbook_new(part.constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Statement");
+    lxw_format* dateFormat = workbook_add_format(workbook);
+    format_set_num_format(dateFormat, "dd/mm/yyyy");
+    const char* headers[] = {"Date", "Description", "Amount", "Balance"};
+    for (lxw_col_t column = 0; column < 4; ++column) worksheet_write_string(sheet, 0, column, headers[column], nullptr);
+    lxw_row_t rowIndex = 1;
+    for (const StatementRow& row : statementRows(kWorkbookRows)) {
+        worksheet_write_number(sheet, rowIndex, 0, 45292 + row.day, dateFormat);
+        worksheet_write_string(sheet, rowIndex, 1, row.description.constData(), nullptr);
+        worksheet_write_number(sheet, rowIndex, 2, static_cast<double>(row.amountMinor) / 100.0, nullptr);
+        worksheet_write_number(sheet, rowIndex, 3, static_cast<double>(row.balanceMinor) / 100.0, nullptr);
+        ++rowIndex;
+    }
+    workbook_close(workbook);
+    QFile::rename(QFile::decodeName(part), path);
+    return path;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// Inflates every entry of an archive file, keeping nothing: the least an xlsx reader must do.
+std::int64_t inflateAll(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    unzFile zip = unzOpen64(name.constData());
+    std::int64_t total = 0;
+    std::vector<char> buffer(1 << 16);
+    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
+        unzOpenCurrentFile(zip);
+        for (int count; (count = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0;) total += count;
+        unzCloseCurrentFile(zip);
+    }
+    unzClose(zip);
+    return total;
+}
+
+double megabytesPerSecond(qint64 bytes, double milliseconds) {
+    return milliseconds > 0 ? (static_cast<double>(bytes) / 1e6) / (milliseconds / 1000.0) : 0;
+}
+
+void readStatement(benchmark::State& state, const QString& path, const QString& name, std::size_t expectedLines,
+                   bool inflateForFloor) {
+    const qint64 size = QFileInfo(path).size();
+    const double floorMs = millisecondsOf([&] {
+        benchmark::DoNotOptimize(readAll(path));
+        if (inflateForFloor) benchmark::DoNotOptimize(inflateAll(path));
+    });
+    double total = 0;
+    double peak = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        peak = std::max(peak, peakMebibytesOf([&] {
+            total += millisecondsOf([&] {
+                const BankStatementImport result = BankStatementParser::parseBytes(readAll(path), 2, name);
+                if (result.lines.size() != expectedLines) state.SkipWithError("the statement lost lines");
+            });
+        }));
+        ++runs;
+    }
+    const double mean = total / runs;
+    state.counters["ms"] = mean;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["MB_per_s"] = megabytesPerSecond(size, mean);
+    state.counters["floor_MB_per_s"] = megabytesPerSecond(size, floorMs);
+    state.counters["ratio"] = floorMs > 0 ? mean / floorMs : 0;
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+    state.counters["peak_MiB"] = peak;
+}
+
+void BM_BankStatement_csv100kRows(benchmark::State& state) {
+    readStatement(state, csvStatement(), QStringLiteral("statement.csv"), kCsvRows, false);
+}
+
+void BM_BankStatement_xlsx20MB(benchmark::State& state) {
+    readStatement(state, workbookStatement(), QStringLiteral("statement.xlsx"), kWorkbookRows, true);
+}
+
+BENCHMARK(BM_BankStatement_csv100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BankStatement_xlsx20MB)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
