@@ -20,7 +20,9 @@ inline ToolResult runTool(const QString& program, const QStringList& arguments, 
     if (!process.waitForStarted(10000)) return {-1, {}, "could not start " + program.toUtf8()};
     if (!input.isEmpty()) process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(60000);
+    // A program's first start on a fresh profile (LibreOffice's is the slowest) can take minutes on a
+    // loaded machine; the test's own time limit still ends a program that hangs.
+    process.waitForFinished(300000);
     ToolResult result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();

@@ -1,5 +1,6 @@
 #include "features/shell/presentation/workspace_screens.h"
 
+#include "app/app_context.h"
 #include "core/localization/accounting_labels.h"
 #include "data/updates/update_version.h"
 #include "features/backup/presentation/backup_restore_screen.h"
