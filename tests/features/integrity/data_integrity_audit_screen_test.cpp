@@ -120,6 +120,10 @@ TEST_F(DataIntegrityAuditScreenTest, RunsOpensAFindingsVoucherAndFixesAsOwnerFro
     window_.shoot(QStringLiteral("data_integrity_audit_shell_voucher_en"));
     window_.press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    // The offscreen platform gives the window back its activation only when asked, as a window
+    // manager would after a dialog closes.
+    window_.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_.window()));
 
     // Fix as the owner: the stored balance is put right, once, and the audit runs again by itself.
     QPushButton* fix = screen->fixButtons().front();

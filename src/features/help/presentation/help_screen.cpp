@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -178,6 +179,8 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
         refresh();
     });
     retranslate();
+    // Once the workspace has finished switching to the new tab, which settles the focus itself.
+    QTimer::singleShot(0, search_, [search = search_] { search->setFocus(Qt::OtherFocusReason); });
 }
 
 QStringList HelpScreen::listedTitles() const {
@@ -336,9 +339,5 @@ bool HelpScreen::eventFilter(QObject* watched, QEvent* event) {
 
 bool HelpScreen::event(QEvent* event) {
     if (event->type() == kUiScopeChangedEvent) retranslate();
-    if (event->type() == QEvent::Show && !search_->property("focusedOnce").toBool()) {
-        search_->setProperty("focusedOnce", true);
-        search_->setFocus(Qt::OtherFocusReason);
-    }
     return QWidget::event(event);
 }
