@@ -1,8 +1,7 @@
 #include "support/update_stand_in_site.h"
 
-#include "support/external_tool.h"
+#include "support/stand_in_certificates.h"
 
-#include <QFile>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
@@ -10,51 +9,6 @@
 #include <QTimer>
 
 #include <stdexcept>
-
-namespace {
-
-void openssl(const QString& folder, const QStringList& arguments) {
-    const ToolResult result = runTool(QStringLiteral("openssl"), arguments, {}, folder);
-    if (result.exitCode != 0) throw std::runtime_error("openssl " + arguments.join(' ').toStdString() + ": " + result.err.toStdString());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("missing " + path.toStdString());
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + path.toStdString());
-    file.write(bytes);
-}
-
-// A server certificate for `altName` ("IP:127.0.0.1", "DNS:example.invalid"), issued by the
-// stand-in's authority.
-QSslCertificate issue(const QString& folder, const QString& altName, const QString& name) {
-    writeFile(folder + "/" + name + ".ext", QStringLiteral("subjectAltName=%1\nbasicConstraints=CA:FALSE\n"
-                                                          "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n")
-                                                .arg(altName)
-                                                .toUtf8());
-    openssl(folder, {"req", "-new", "-key", "server.key", "-subj", "/CN=" + altName.section(':', 1), "-out", name + ".csr"});
-    openssl(folder, {"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-days", "2",
-                     "-extfile", name + ".ext", "-out", name + ".pem"});
-    return QSslCertificate(readFile(folder + "/" + name + ".pem"), QSsl::Pem);
-}
-
-QByteArray reasonFor(int status) {
-    switch (status) {
-        case 200: return "OK";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Status";
-    }
-}
-
-}  // namespace
 
 QByteArray UpdateSiteRequest::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers) {
@@ -64,18 +18,11 @@ QByteArray UpdateSiteRequest::header(const QByteArray& name) const {
 }
 
 UpdateStandInSite::UpdateStandInSite() {
-    const QString folder = dir_.path();
-    openssl(folder, {"ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", "ca.key"});
-    openssl(folder, {"req", "-x509", "-new", "-key", "ca.key", "-subj", "/CN=Stand-in update site CA", "-days", "2", "-out", "ca.pem"});
-    openssl(folder, {"ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", "server.key"});
-    caCertificate_ = QSslCertificate(readFile(folder + "/ca.pem"), QSsl::Pem);
-    // The loopback address rather than a name: a bare machine may have no hosts file to resolve one.
-    serverCertificate_ = issue(folder, QStringLiteral("IP:127.0.0.1"), QStringLiteral("server"));
-    otherHostCertificate_ = issue(folder, QStringLiteral("DNS:other.invalid"), QStringLiteral("other"));
-    serverKey_ = QSslKey(readFile(folder + "/server.key"), QSsl::Ec, QSsl::Pem);
-    if (caCertificate_.isNull() || serverCertificate_.isNull() || otherHostCertificate_.isNull() || serverKey_.isNull()) {
-        throw std::runtime_error("the stand-in's certificates could not be read");
-    }
+    const StandInCertificates certificates(dir_.path(), QStringLiteral("Stand-in update site CA"));
+    caCertificate_ = certificates.authority;
+    serverCertificate_ = certificates.server;
+    otherHostCertificate_ = certificates.otherHost;
+    serverKey_ = certificates.serverKey;
 
     server_ = std::make_unique<QSslServer>();
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -136,7 +83,7 @@ void UpdateStandInSite::onReadable(QSslSocket* socket) {
 
 void UpdateStandInSite::respond(QSslSocket* socket, const UpdateSiteAnswer& answer) {
     if (answer.silent) return;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonFor(answer.status) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + httpReasonPhrase(answer.status) + "\r\n";
     head += "Content-Type: application/json\r\n";
     if (!answer.endless) head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";

@@ -1,6 +1,7 @@
 #include "support/zatca_stand_in_gateway.h"
 
 #include "support/external_tool.h"
+#include "support/stand_in_certificates.h"
 #include "support/zatca_fixtures.h"
 
 #include <QFile>
@@ -17,51 +18,10 @@
 
 namespace {
 
-void openssl(const QString& folder, const QStringList& arguments) {
-    const ToolResult result = runTool(QStringLiteral("openssl"), arguments, {}, folder);
-    if (result.exitCode != 0) throw std::runtime_error("openssl " + arguments.join(' ').toStdString() + ": " + result.err.toStdString());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("missing " + path.toStdString());
-    return file.readAll();
-}
-
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + path.toStdString());
     file.write(bytes);
-}
-
-// A server certificate for `host` (a name or an address), issued by the stand-in's authority.
-QSslCertificate issue(const QString& folder, const QString& host, const QString& name) {
-    const QString altName = QHostAddress(host).isNull() ? QStringLiteral("DNS:") + host : QStringLiteral("IP:") + host;
-    writeFile(folder + "/" + name + ".ext", QStringLiteral("subjectAltName=%1\nbasicConstraints=CA:FALSE\n"
-                                                          "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n")
-                                                .arg(altName)
-                                                .toUtf8());
-    openssl(folder, {"req", "-new", "-key", "server.key", "-subj", "/CN=" + host, "-out", name + ".csr"});
-    openssl(folder, {"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-days", "2",
-                     "-extfile", name + ".ext", "-out", name + ".pem"});
-    return QSslCertificate(readFile(folder + "/" + name + ".pem"), QSsl::Pem);
-}
-
-QByteArray reasonFor(int status) {
-    switch (status) {
-        case 200: return "OK";
-        case 202: return "Accepted";
-        case 208: return "Already Reported";
-        case 302: return "Found";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 409: return "Conflict";
-        case 500: return "Internal Server Error";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        default: return "Status";
-    }
 }
 
 // Whether openssl verifies the document's signature over its hash with its own certificate.
@@ -103,18 +63,11 @@ QList<QByteArray> StandInRequest::headerOrder(const QList<QByteArray>& names) co
 }
 
 ZatcaStandInGateway::ZatcaStandInGateway() {
-    const QString folder = dir_.path();
-    openssl(folder, {"ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", "ca.key"});
-    openssl(folder, {"req", "-x509", "-new", "-key", "ca.key", "-subj", "/CN=Stand-in gateway CA", "-days", "2", "-out", "ca.pem"});
-    openssl(folder, {"ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", "server.key"});
-    caCertificate_ = QSslCertificate(readFile(folder + "/ca.pem"), QSsl::Pem);
-    // The loopback address rather than a name: a bare machine may have no hosts file to resolve one.
-    serverCertificate_ = issue(folder, QStringLiteral("127.0.0.1"), QStringLiteral("server"));
-    otherHostCertificate_ = issue(folder, QStringLiteral("other.invalid"), QStringLiteral("other"));
-    serverKey_ = QSslKey(readFile(folder + "/server.key"), QSsl::Ec, QSsl::Pem);
-    if (caCertificate_.isNull() || serverCertificate_.isNull() || serverKey_.isNull()) {
-        throw std::runtime_error("the stand-in's certificates could not be read");
-    }
+    const StandInCertificates certificates(dir_.path(), QStringLiteral("Stand-in gateway CA"));
+    caCertificate_ = certificates.authority;
+    serverCertificate_ = certificates.server;
+    otherHostCertificate_ = certificates.otherHost;
+    serverKey_ = certificates.serverKey;
 
     server_ = std::make_unique<QSslServer>();
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -183,7 +136,7 @@ void ZatcaStandInGateway::onReadable(QSslSocket* socket) {
 }
 
 void ZatcaStandInGateway::respond(QSslSocket* socket, const StandInAnswer& answer) {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonFor(answer.status) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + httpReasonPhrase(answer.status) + "\r\n";
     head += "Content-Type: " + answer.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";

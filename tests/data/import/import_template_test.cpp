@@ -1,5 +1,6 @@
 #include "data/import/import_template.h"
 
+#include "core/export/workbook_rows.h"
 #include "data/import/import_sheet.h"
 #include "support/external_tool.h"
 
@@ -11,26 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The cells of one comma-separated row with LibreOffice's quoting undone.
-QStringList csvCells(const QString& line) {
-    QStringList cells{QString()};
-    bool quoted = false;
-    for (int i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted && c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
-            cells.back() += u'"';
-            ++i;
-        } else if (c == u'"') {
-            quoted = !quoted;
-        } else if (c == u',' && !quoted) {
-            cells << QString();
-        } else {
-            cells.back() += c;
-        }
-    }
-    return cells;
-}
 
 QStringList linesOf(const QString& path) {
     QFile file(path);
