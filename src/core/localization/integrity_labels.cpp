@@ -1,6 +1,9 @@
 #include "core/localization/integrity_labels.h"
 
 #include "core/localization/accounting_labels.h"
+#include "core/money/money.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -47,19 +50,26 @@ QString integrityTitle(AppLanguage language, const IntegrityFinding& finding) {
     return {};
 }
 
-QString integrityDetail(AppLanguage language, const IntegrityFinding& finding) {
+QString integrityDetail(AppLanguage language, const IntegrityFinding& finding, std::int64_t decimalPlaces) {
     const auto arg = [&](const char* key) { return finding.arg(QString::fromLatin1(key)); };
+    // Amounts travel in minor units; the reader sees them as the books show money (500.00, not 50000).
+    const auto amount = [&](const char* key) {
+        const QString text = arg(key);
+        static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]+$"));
+        if (!wholeNumber.match(text).hasMatch()) return text;
+        return Money(BigInt(text.toStdString()), decimalPlaces, QString()).toPlainText();
+    };
     const bool english = language == AppLanguage::english;
     switch (finding.check) {
         case IntegrityCheck::trialBalance:
-            return english ? QStringLiteral("Every ledger's balance should sum to exactly zero under double-entry, but the actual sum across all ledgers is ") + arg("total") + QStringLiteral(" minor units. This should be structurally impossible through normal posting — it points at a bug or a database edit made outside the app.")
-                           : QStringLiteral("ينبغي أن يكون مجموع أرصدة كل الحسابات صفراً تماماً وفق القيد المزدوج، لكن المجموع الفعلي عبر كل الحسابات هو ") + arg("total") + QStringLiteral(" وحدة صغرى. هذا يُفترض أن يكون مستحيلاً بنيوياً عبر الترحيل الطبيعي — ويشير إلى خلل برمجي أو تعديل على قاعدة البيانات تم خارج التطبيق.");
+            return english ? QStringLiteral("Every ledger's balance should sum to exactly zero under double-entry, but the actual sum across all ledgers is ") + amount("total") + QStringLiteral(". This should be structurally impossible through normal posting — it points at a bug or a database edit made outside the app.")
+                           : QStringLiteral("ينبغي أن يكون مجموع أرصدة كل الحسابات صفراً تماماً وفق القيد المزدوج، لكن المجموع الفعلي عبر كل الحسابات هو ") + amount("total") + QStringLiteral(". هذا يُفترض أن يكون مستحيلاً بنيوياً عبر الترحيل الطبيعي — ويشير إلى خلل برمجي أو تعديل على قاعدة البيانات تم خارج التطبيق.");
         case IntegrityCheck::ledgerBalanceReconciliation:
-            return english ? QStringLiteral("The stored balance is ") + arg("stored") + QStringLiteral(", but recomputing from the opening balance plus every posted voucher entry gives ") + arg("recomputed") + QStringLiteral(". Every report that reads this ledger's balance directly (Trial Balance, Balance Sheet, Ledgers screen) is showing the wrong figure until this is corrected.")
-                           : QStringLiteral("الرصيد المخزّن هو ") + arg("stored") + QStringLiteral("، لكن إعادة الاحتساب من الرصيد الافتتاحي مضافاً إليه كل قيود المستندات المرحّلة تعطي ") + arg("recomputed") + QStringLiteral(". كل تقرير يقرأ رصيد هذا الحساب مباشرة يعرض رقماً خاطئاً إلى أن يُصحَّح هذا.");
+            return english ? QStringLiteral("The stored balance is ") + amount("stored") + QStringLiteral(", but recomputing from the opening balance plus every posted voucher entry gives ") + amount("recomputed") + QStringLiteral(". Every report that reads this ledger's balance directly (Trial Balance, Balance Sheet, Ledgers screen) is showing the wrong figure until this is corrected.")
+                           : QStringLiteral("الرصيد المخزّن هو ") + amount("stored") + QStringLiteral("، لكن إعادة الاحتساب من الرصيد الافتتاحي مضافاً إليه كل قيود المستندات المرحّلة تعطي ") + amount("recomputed") + QStringLiteral(". كل تقرير يقرأ رصيد هذا الحساب مباشرة يعرض رقماً خاطئاً إلى أن يُصحَّح هذا.");
         case IntegrityCheck::voucherBalance:
-            return english ? QStringLiteral("Its debit and credit lines sum to ") + arg("sum") + QStringLiteral(" instead of zero. Posting itself always rejects an unbalanced voucher, so this can only happen from a database edit made outside the app after the fact — there is no safe automatic fix, since which side is wrong isn't knowable from here. Reversing this voucher and re-entering it correctly is the safe path.")
-                           : QStringLiteral("مجموع بنوده المدينة والدائنة يساوي ") + arg("sum") + QStringLiteral(" بدلاً من صفر. الترحيل نفسه يرفض دائماً أي مستند غير متوازن، فلا يمكن أن يحدث هذا إلا بتعديل على قاعدة البيانات تم خارج التطبيق لاحقاً — ولا يوجد إصلاح تلقائي آمن، إذ لا يمكن معرفة أي الجانبين خاطئ من هنا. عكس هذا المستند وإعادة إدخاله بشكل صحيح هو المسار الآمن.");
+            return english ? QStringLiteral("Its debit and credit lines sum to ") + amount("sum") + QStringLiteral(" instead of zero. Posting itself always rejects an unbalanced voucher, so this can only happen from a database edit made outside the app after the fact — there is no safe automatic fix, since which side is wrong isn't knowable from here. Reversing this voucher and re-entering it correctly is the safe path.")
+                           : QStringLiteral("مجموع بنوده المدينة والدائنة يساوي ") + amount("sum") + QStringLiteral(" بدلاً من صفر. الترحيل نفسه يرفض دائماً أي مستند غير متوازن، فلا يمكن أن يحدث هذا إلا بتعديل على قاعدة البيانات تم خارج التطبيق لاحقاً — ولا يوجد إصلاح تلقائي آمن، إذ لا يمكن معرفة أي الجانبين خاطئ من هنا. عكس هذا المستند وإعادة إدخاله بشكل صحيح هو المسار الآمن.");
         case IntegrityCheck::stockQuantityReconciliation:
             return english ? QStringLiteral("The stored on-hand quantity is ") + arg("stored") + QStringLiteral(", but recomputing from the opening quantity plus every posted inventory movement gives ") + arg("recomputed") + QStringLiteral(". Stock Summary, Stock Ageing, and the Balance Sheet's Stock-in-Hand line all use this stored figure.")
                            : QStringLiteral("الكمية المتوفرة المخزّنة هي ") + arg("stored") + QStringLiteral("، لكن إعادة الاحتساب من الكمية الافتتاحية مضافاً إليها كل حركات المخزون المرحّلة تعطي ") + arg("recomputed") + QStringLiteral(". ملخص المخزون وأعمار المخزون وسطر المخزون المتوفر في الميزانية العمومية كلها تستخدم هذا الرقم المخزّن.");

@@ -113,6 +113,7 @@ public:
     struct KeptIntegrityFindings {
         int revision = 0;
         std::vector<IntegrityFinding> findings;
+        std::int64_t decimalPlaces = 2;
     };
     std::optional<KeptIntegrityFindings>& keptIntegrityFindings() { return keptIntegrityFindings_; }
 

@@ -92,16 +92,17 @@ TEST(IntegrityLabelsTest, EveryCheckHasItsTitle) {
 }
 
 TEST(IntegrityLabelsTest, EveryCheckHasItsDetail) {
-    expectEverySentence<IntegrityCheck, IntegrityFinding>(integrityDetail, findingOf, {
+    const auto inTwoDecimals = +[](AppLanguage language, const IntegrityFinding& finding) { return integrityDetail(language, finding); };
+    expectEverySentence<IntegrityCheck, IntegrityFinding>(inTwoDecimals, findingOf, {
         {IntegrityCheck::trialBalance,
-         "Every ledger's balance should sum to exactly zero under double-entry, but the actual sum across all ledgers is -150 minor units. This should be structurally impossible through normal posting — it points at a bug or a database edit made outside the app.",
-         "ينبغي أن يكون مجموع أرصدة كل الحسابات صفراً تماماً وفق القيد المزدوج، لكن المجموع الفعلي عبر كل الحسابات هو -150 وحدة صغرى. هذا يُفترض أن يكون مستحيلاً بنيوياً عبر الترحيل الطبيعي — ويشير إلى خلل برمجي أو تعديل على قاعدة البيانات تم خارج التطبيق."},
+         "Every ledger's balance should sum to exactly zero under double-entry, but the actual sum across all ledgers is -1.50. This should be structurally impossible through normal posting — it points at a bug or a database edit made outside the app.",
+         "ينبغي أن يكون مجموع أرصدة كل الحسابات صفراً تماماً وفق القيد المزدوج، لكن المجموع الفعلي عبر كل الحسابات هو -1.50. هذا يُفترض أن يكون مستحيلاً بنيوياً عبر الترحيل الطبيعي — ويشير إلى خلل برمجي أو تعديل على قاعدة البيانات تم خارج التطبيق."},
         {IntegrityCheck::ledgerBalanceReconciliation,
-         "The stored balance is 1000, but recomputing from the opening balance plus every posted voucher entry gives 1200. Every report that reads this ledger's balance directly (Trial Balance, Balance Sheet, Ledgers screen) is showing the wrong figure until this is corrected.",
-         "الرصيد المخزّن هو 1000، لكن إعادة الاحتساب من الرصيد الافتتاحي مضافاً إليه كل قيود المستندات المرحّلة تعطي 1200. كل تقرير يقرأ رصيد هذا الحساب مباشرة يعرض رقماً خاطئاً إلى أن يُصحَّح هذا."},
+         "The stored balance is 10.00, but recomputing from the opening balance plus every posted voucher entry gives 12.00. Every report that reads this ledger's balance directly (Trial Balance, Balance Sheet, Ledgers screen) is showing the wrong figure until this is corrected.",
+         "الرصيد المخزّن هو 10.00، لكن إعادة الاحتساب من الرصيد الافتتاحي مضافاً إليه كل قيود المستندات المرحّلة تعطي 12.00. كل تقرير يقرأ رصيد هذا الحساب مباشرة يعرض رقماً خاطئاً إلى أن يُصحَّح هذا."},
         {IntegrityCheck::voucherBalance,
-         "Its debit and credit lines sum to 50 instead of zero. Posting itself always rejects an unbalanced voucher, so this can only happen from a database edit made outside the app after the fact — there is no safe automatic fix, since which side is wrong isn't knowable from here. Reversing this voucher and re-entering it correctly is the safe path.",
-         "مجموع بنوده المدينة والدائنة يساوي 50 بدلاً من صفر. الترحيل نفسه يرفض دائماً أي مستند غير متوازن، فلا يمكن أن يحدث هذا إلا بتعديل على قاعدة البيانات تم خارج التطبيق لاحقاً — ولا يوجد إصلاح تلقائي آمن، إذ لا يمكن معرفة أي الجانبين خاطئ من هنا. عكس هذا المستند وإعادة إدخاله بشكل صحيح هو المسار الآمن."},
+         "Its debit and credit lines sum to 0.50 instead of zero. Posting itself always rejects an unbalanced voucher, so this can only happen from a database edit made outside the app after the fact — there is no safe automatic fix, since which side is wrong isn't knowable from here. Reversing this voucher and re-entering it correctly is the safe path.",
+         "مجموع بنوده المدينة والدائنة يساوي 0.50 بدلاً من صفر. الترحيل نفسه يرفض دائماً أي مستند غير متوازن، فلا يمكن أن يحدث هذا إلا بتعديل على قاعدة البيانات تم خارج التطبيق لاحقاً — ولا يوجد إصلاح تلقائي آمن، إذ لا يمكن معرفة أي الجانبين خاطئ من هنا. عكس هذا المستند وإعادة إدخاله بشكل صحيح هو المسار الآمن."},
         {IntegrityCheck::stockQuantityReconciliation,
          "The stored on-hand quantity is 1000, but recomputing from the opening quantity plus every posted inventory movement gives 1200. Stock Summary, Stock Ageing, and the Balance Sheet's Stock-in-Hand line all use this stored figure.",
          "الكمية المتوفرة المخزّنة هي 1000، لكن إعادة الاحتساب من الكمية الافتتاحية مضافاً إليها كل حركات المخزون المرحّلة تعطي 1200. ملخص المخزون وأعمار المخزون وسطر المخزون المتوفر في الميزانية العمومية كلها تستخدم هذا الرقم المخزّن."},
@@ -128,6 +129,15 @@ TEST(IntegrityLabelsTest, MissingArgumentsLeaveEmptyPlaces) {
     EXPECT_EQ(integrityDetail(AppLanguage::english, findingOf(IntegrityCheck::voucherBalance, {})).left(37),
               "Its debit and credit lines sum to  in");
     EXPECT_EQ(integrityCheckKey(IntegrityCheck::stockQuantityReconciliation), "stock_quantity_reconciliation");
+}
+
+TEST(IntegrityLabelsTest, AmountsFollowTheBaseCurrencysDecimalPlaces) {
+    const IntegrityFinding ledger = findingOf(IntegrityCheck::ledgerBalanceReconciliation, {{"stored", "-50000"}, {"recomputed", "7"}});
+    EXPECT_TRUE(integrityDetail(AppLanguage::english, ledger, 3).startsWith("The stored balance is -50.000, but recomputing from the opening balance plus every posted voucher entry gives 0.007."));
+    EXPECT_TRUE(integrityDetail(AppLanguage::english, ledger, 0).startsWith("The stored balance is -50000, but"));
+    // A figure that is not a whole number of minor units is shown as it came, never read as zero.
+    const IntegrityFinding odd = findingOf(IntegrityCheck::trialBalance, {{"total", "12a"}});
+    EXPECT_TRUE(integrityDetail(AppLanguage::english, odd).contains("across all ledgers is 12a."));
 }
 
 TEST(InsightLabelsTest, EveryKindHasItsTitle) {

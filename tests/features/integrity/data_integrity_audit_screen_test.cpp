@@ -97,9 +97,9 @@ TEST_F(DataIntegrityAuditScreenTest, RunsOpensAFindingsVoucherAndFixesAsOwnerFro
     EXPECT_EQ(screen->groupHeadings(), (QStringList{"Critical (2)", "Warning (1)"}));
     ASSERT_EQ(screen->findingTexts().size(), 3);
     EXPECT_TRUE(screen->findingTexts()[0].startsWith(kTrialBalanceTitle + QStringLiteral(" | ")));
-    EXPECT_TRUE(screen->findingTexts()[0].contains(QStringLiteral(" is 5000 minor units.")));
-    EXPECT_TRUE(screen->findingTexts()[1].startsWith(kLedgerTitle + QStringLiteral(" | The stored balance is 50000, but ")));
-    EXPECT_TRUE(screen->findingTexts()[1].contains(QStringLiteral(" gives 45000.")));
+    EXPECT_TRUE(screen->findingTexts()[0].contains(QStringLiteral(" is 50.00.")));
+    EXPECT_TRUE(screen->findingTexts()[1].startsWith(kLedgerTitle + QStringLiteral(" | The stored balance is 500.00, but ")));
+    EXPECT_TRUE(screen->findingTexts()[1].contains(QStringLiteral(" gives 450.00.")));
     EXPECT_TRUE(screen->findingTexts()[2].startsWith(QStringLiteral("Voucher number \"PAY-0001\" is used 2 times for payment |")));
     ASSERT_EQ(screen->fixButtons().size(), 1);
     EXPECT_TRUE(screen->fixButtons().front()->isEnabled());

@@ -7,6 +7,8 @@
 #include "data/providers/operator_session_controller.h"
 #include "data/providers/pending_voucher_narration_controller.h"
 #include "data/repositories/operator_repository.h"
+#include "features/data_import/presentation/data_import_screen.h"
+#include "features/integrity/presentation/data_integrity_audit_screen.h"
 #include "features/operators/presentation/manage_operators_screen.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/closed_year_banner.h"
@@ -381,6 +383,30 @@ TEST_F(ShellTest, ThePaletteRunsTheFirstMatchOrTheQuestion) {
     ASSERT_NE(receipt, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run_->context().pendingNarration().narration().has_value(); }, 10000));
     EXPECT_EQ(receipt->narrationField()->text(), "office rent");
+}
+
+TEST_F(ShellTest, TheImportAndIntegrityTabsHoldTheirScreens) {
+    // Every role may read the integrity audit; a new company's books pass every check.
+    AppShell* shell = signInAs(OperatorRole::viewer);
+    press(Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(activeType(), "dataIntegrityAudit");
+    auto* audit = qobject_cast<DataIntegrityAuditScreen*>(shell->activeScreen());
+    ASSERT_NE(audit, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audit->isLoaded(); }, 20000));
+    EXPECT_TRUE(audit->groupHeadings().isEmpty());
+    press(Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+    run_->waitFor<QWidget>(KelvaroApp::Page::login);
+    while (!workspace().state().tabs.empty()) workspace().closeActiveTab();
+
+    // An owner reaches the import from the palette.
+    shell = signInAs(OperatorRole::owner);
+    CommandPalette* palette = openPalette(shell);
+    ASSERT_NE(palette, nullptr);
+    run_->typeText(QStringLiteral("import from excel"));
+    EXPECT_EQ(palette->lineTexts(), QStringList{"Import from Excel"});
+    press(Qt::Key_Return);
+    EXPECT_EQ(workspace().state().activeTab()->title, "Import from Excel");
+    EXPECT_NE(qobject_cast<DataImportScreen*>(shell->activeScreen()), nullptr);
 }
 
 TEST_F(ShellTest, APaletteQuestionListsTheMatchingPostedVouchersNewestFirst) {

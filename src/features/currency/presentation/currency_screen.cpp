@@ -64,16 +64,6 @@ void addErrorAndCreate(QVBoxLayout* layout, QWidget* form, StyledLabel*& error, 
     layout->addLayout(actions);
 }
 
-// A form in a frame of the primary colour.
-QFrame* framedForm(QWidget* parent, const QString& name) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setFrameShape(QFrame::StyledPanel);
-    const QColor primary = AppTheme::of(parent).scheme().primary;
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }").arg(name, primary.name()));
-    return frame;
-}
-
 // The form that adds a currency: ISO code, symbol and decimal places.
 class CreateCurrencyForm : public QFrame {
 public:

@@ -16,7 +16,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -179,8 +178,13 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
         refresh();
     });
     retranslate();
-    // Once the workspace has finished switching to the new tab, which settles the focus itself.
-    QTimer::singleShot(0, search_, [search = search_] { search->setFocus(Qt::OtherFocusReason); });
+}
+
+void HelpScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!isFocusPending_) return;
+    isFocusPending_ = false;
+    search_->setFocus(Qt::OtherFocusReason);
 }
 
 QStringList HelpScreen::listedTitles() const {

@@ -39,8 +39,11 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The search field takes the focus the first time the tab is shown, ready for typing.
+    bool isFocusPending_ = true;
     void retranslate();
     void rebuildRows();
     void refresh();

@@ -1,5 +1,7 @@
 #include "features/integrity/presentation/data_integrity_audit_screen.h"
 
+#include "features/vouchers/presentation/voucher_form_support.h"
+
 #include "app/app_context.h"
 #include "core/localization/integrity_labels.h"
 #include "core/theme/app_theme.h"
@@ -14,9 +16,11 @@
 #include "data/db/books_revision.h"
 #include "data/integrity/data_integrity_auditor.h"
 #include "data/providers/company_scope.h"
+#include "data/repositories/currency_repository.h"
 #include "data/providers/operator_session_controller.h"
 #include "data/rbac/access_guard.h"
 #include "features/reports/presentation/voucher_detail_view.h"
+#include "features/vouchers/presentation/voucher_form_support.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
@@ -114,7 +118,7 @@ DataIntegrityAuditScreen::DataIntegrityAuditScreen(AppContext& context, CompanyS
     // The findings last made stay on screen until this run replaces them, unless the books moved since.
     const auto& kept = scope_.keptIntegrityFindings();
     const bool keepShown = kept && kept->revision == scope_.booksRevision().value();
-    if (keepShown) shown_ = Run{kept->findings, OperatorRole::viewer};
+    if (keepShown) shown_ = Run{kept->findings, OperatorRole::viewer, kept->decimalPlaces};
     run(keepShown);
 }
 
@@ -130,12 +134,16 @@ void DataIntegrityAuditScreen::run(bool keepShown) {
     const AccessGuard& guard = scope_.accessGuard();
     const int revision = scope_.booksRevision().value();
     scope_.database().submit<Run>(
-        this, [&auditor, &guard] { return Run{auditor.runAudit(), guard.role()}; },
+        this,
+        [&auditor, &guard, &currencies = scope_.currencies()] {
+            const std::optional<Currency> base = baseCurrencyOf(currencies.currencies());
+            return Run{auditor.runAudit(), guard.role(), base ? base->decimalPlaces : 2};
+        },
         [this, request, revision](Run answer) {
             if (request != requested_) return;  // a later run is on its way
             waiting_ = false;
             error_ = nullptr;
-            scope_.keptIntegrityFindings() = CompanyScope::KeptIntegrityFindings{revision, answer.findings};
+            scope_.keptIntegrityFindings() = CompanyScope::KeptIntegrityFindings{revision, answer.findings, answer.decimalPlaces};
             shown_ = std::move(answer);
             rebuild();
         },
@@ -247,7 +255,7 @@ QWidget* DataIntegrityAuditScreen::card(const IntegrityFinding& finding) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     const QString titleText = integrityTitle(l.language(), finding);
-    const QString detailText = integrityDetail(l.language(), finding);
+    const QString detailText = integrityDetail(l.language(), finding, shown_->decimalPlaces);
     findingTexts_ << titleText + QStringLiteral(" | ") + detailText;
     auto* title = new StyledLabel(titleText, TextStyles::bodyStrong(), card);
     title->setWordWrap(true);

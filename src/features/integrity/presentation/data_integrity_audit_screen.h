@@ -49,6 +49,8 @@ private:
         std::vector<IntegrityFinding> findings;
         // The role the Fix buttons answer to, read with the findings.
         OperatorRole role = OperatorRole::viewer;
+        // How many decimal places the base currency shows, for the amounts in the explanations.
+        std::int64_t decimalPlaces = 2;
     };
 
     // Runs the audit; a run the user asked for keeps what is shown until its answer comes.

@@ -178,7 +178,7 @@ void OperatorLoginScreen::showGrid() {
              note->setText(l.text("An owner adds operators, in Manage Operators.", "يضيف المالك المشغّلين من شاشة إدارة المشغّلين."));
          }},
     };
-    if (!cards_.isEmpty()) cards_.first()->setFocus(Qt::OtherFocusReason);
+    if (!cards_.isEmpty()) focusWhenShown(cards_.first());
 }
 
 void OperatorLoginScreen::showPinEntry(const Operator& op) {
@@ -221,7 +221,7 @@ void OperatorLoginScreen::showPinEntry(const Operator& op) {
          }},
     };
     retranslate();
-    pin->setFocus(Qt::OtherFocusReason);
+    focusWhenShown(pin);
 }
 
 void OperatorLoginScreen::showCreateFirst() {
@@ -269,7 +269,19 @@ void OperatorLoginScreen::showCreateFirst() {
         {confirmBox, [confirmBox](const AppLocalizations& l) { confirmBox->setLabel(l.text("Confirm PIN", "تأكيد الرقم السري")); }},
         {create, [create](const AppLocalizations& l) { create->setText(l.text("Create", "إنشاء")); }},
     };
-    name->setFocus(Qt::OtherFocusReason);
+    focusWhenShown(name);
+}
+
+void OperatorLoginScreen::focusWhenShown(QWidget* control) {
+    // The page is rebuilt whenever the operators change, also while the shell is shown and the
+    // user types elsewhere: a hidden page must not take the keyboard from them.
+    focusOnShow_ = control;
+    if (isVisible()) control->setFocus(Qt::OtherFocusReason);
+}
+
+void OperatorLoginScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (focusOnShow_) focusOnShow_->setFocus(Qt::OtherFocusReason);
 }
 
 QLineEdit* OperatorLoginScreen::field(const QString& name) const { return area_->findChild<QLineEdit*>(name); }

@@ -39,8 +39,11 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Gives `control` the keyboard now if the page is shown, else when it next is.
+    void focusWhenShown(QWidget* control);
     void rebuild();
     void showGrid();
     void showPinEntry(const Operator& op);
@@ -70,5 +73,6 @@ private:
     QWidget* area_;
     QVBoxLayout* areaLayout_;
     QList<QWidget*> cards_;
+    QPointer<QWidget> focusOnShow_;
     std::vector<Translator> translators_;
 };
