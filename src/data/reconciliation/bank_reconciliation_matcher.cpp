@@ -2,14 +2,14 @@
 
 #include "data/db/app_database.h"
 #include "data/db/sql/column_types.h"
-#include "data/fraud/reversed_vouchers.h"
 #include "data/intelligence/duplicate_invoice_detector.h"
+#include "data/repositories/voucher_lookup_store.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -52,6 +52,18 @@ std::optional<std::vector<std::size_t>> firstSubset(const std::vector<T>& amount
         if (search(amounts, target, 0, size, chosen, T(0))) return chosen;
     }
     return std::nullopt;
+}
+
+// The vouchers a posted reversal names by id. The connection's lookup tables index that link, so
+// only the reversals are read; a file opened read-only has none and is read whole.
+std::unordered_set<std::int64_t> namedAsReversed(AppDatabase& db) {
+    const QString table =
+        db.isReadOnly() ? QStringLiteral("main.vouchers") : VoucherLookupStore::catchUp(db) + QStringLiteral(".voucher_key_index");
+    std::unordered_set<std::int64_t> named;
+    db.customSelectEach(QStringLiteral("SELECT reversal_of_voucher_id FROM %1 WHERE reversal_of_voucher_id IS NOT NULL AND status = ?")
+                            .arg(table),
+                        {enumName(VoucherStatus::posted)}, [&named](const ResultRow& row) { named.insert(row.at(0).integer()); });
+    return named;
 }
 
 // Statement lines as the passes see them: where each stands in the statement and its day.
@@ -186,7 +198,7 @@ std::vector<LedgerCandidate> BankReconciliationMatcher::loadCandidates(AppDataba
                             [&applied](const ResultRow& row) { applied[row.at(0).integer()] += amountOf(row.at(1)); });
 
         // Both sides of every posted reversal stay out: together they moved nothing through the bank.
-        const std::set<std::int64_t> reversed = ReversedVouchers::ids(db);
+        const std::unordered_set<std::int64_t> reversed = namedAsReversed(db);
 
         std::vector<LedgerCandidate> found;
         std::unordered_map<std::int64_t, std::size_t> position;
@@ -195,12 +207,13 @@ std::vector<LedgerCandidate> BankReconciliationMatcher::loadCandidates(AppDataba
             if (isNew) found.push_back(LedgerCandidate{voucherId, number, date, 0, {}});
             return found[at->second];
         };
-        db.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_number, v.voucher_date, v.narration, e.narration, e.amount_minor "
+        db.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_number, v.voucher_date, v.narration, e.narration, e.amount_minor, "
+                                           "v.reversal_of_voucher_id IS NOT NULL OR v.reversal_of_voucher_number IS NOT NULL "
                                            "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
                                            "WHERE e.ledger_id = ? AND v.status = ? ORDER BY e.id"),
                             {ledgerId, enumName(VoucherStatus::posted)}, [&](const ResultRow& row) {
                                 const std::int64_t id = row.at(0).integer();
-                                if (reversed.contains(id)) return;
+                                if (row.at(6).integer() != 0 || reversed.contains(id)) return;
                                 LedgerCandidate& candidate = entryFor(id, row.at(1).text(), dateOf(row.at(2)));
                                 candidate.amountMinor += amountOf(row.at(5));
                                 candidate.referenceTokens.merge(
@@ -216,13 +229,11 @@ std::vector<LedgerCandidate> BankReconciliationMatcher::loadCandidates(AppDataba
                                 candidate.referenceTokens = referenceTokensFor(optionalText(row.at(3)), candidate.voucherNumber);
                             });
 
-        std::vector<LedgerCandidate> candidates;
-        candidates.reserve(found.size());
         for (LedgerCandidate& candidate : found) {
             if (const auto taken = applied.find(candidate.voucherId); taken != applied.end()) candidate.amountMinor -= taken->second;
-            if (candidate.amountMinor != 0) candidates.push_back(std::move(candidate));
         }
-        return candidates;
+        std::erase_if(found, [](const LedgerCandidate& candidate) { return candidate.amountMinor == 0; });
+        return found;
     });
 }
 
@@ -235,11 +246,15 @@ BankReconciliationResult BankReconciliationMatcher::matchAgainst(std::vector<Led
     std::vector<qint64> candidateDays;
     candidateDays.reserve(candidates.size());
     for (const LedgerCandidate& c : candidates) candidateDays.push_back(c.voucherDate.toJulianDay());
-    std::map<BigInt, std::vector<std::size_t>> byAmount;
-    for (std::size_t c = 0; c < candidates.size(); ++c) byAmount[candidates[c].amountMinor].push_back(c);
+    // Candidate amounts with their positions, sorted: equal amounts stay in candidate order.
+    std::vector<std::pair<BigInt, std::size_t>> byAmount;
+    byAmount.reserve(candidates.size());
+    for (std::size_t c = 0; c < candidates.size(); ++c) byAmount.emplace_back(candidates[c].amountMinor, c);
+    std::sort(byAmount.begin(), byAmount.end());
     std::vector<bool> taken(candidates.size(), false);
 
     std::vector<ReconciliationMatch> found;
+    found.reserve(lines.size());
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::vector<std::size_t> matchOfLine(lines.size(), none);
     const auto dayOf = [&lines](std::size_t line) { return lines[line].date.toJulianDay(); };
@@ -252,8 +267,9 @@ BankReconciliationResult BankReconciliationMatcher::matchAgainst(std::vector<Led
             matchOfLine[l] = found.size();
         }
         match.statementIndexes = std::move(lineIndexes);
+        // A candidate is taken once and never read again but for its date, which is kept apart.
         for (const std::size_t c : candidateIndexes) {
-            match.candidates.push_back(candidates[c]);
+            match.candidates.push_back(std::move(candidates[c]));
             taken[c] = true;
         }
         found.push_back(std::move(match));
@@ -262,11 +278,13 @@ BankReconciliationResult BankReconciliationMatcher::matchAgainst(std::vector<Led
     // The nearest untaken candidate of the line's exact amount that `accepts`, within `maxGap`
     // days; equal gaps go to the first in candidate order.
     const auto nearestOfAmount = [&](std::size_t line, qint64 maxGap, const auto& accepts) -> std::size_t {
-        const auto sameAmount = byAmount.find(lines[line].amountMinor);
-        if (sameAmount == byAmount.end()) return none;
+        const BigInt& amount = lines[line].amountMinor;
+        const auto first = std::lower_bound(byAmount.begin(), byAmount.end(), amount,
+                                            [](const auto& entry, const BigInt& a) { return entry.first < a; });
         std::size_t best = none;
         qint64 bestGap = 0;
-        for (const std::size_t c : sameAmount->second) {
+        for (auto at = first; at != byAmount.end() && at->first == amount; ++at) {
+            const std::size_t c = at->second;
             if (taken[c] || !accepts(c)) continue;
             const qint64 g = gap(c, line);
             if (g <= maxGap && (best == none || g < bestGap)) {
@@ -361,6 +379,7 @@ BankReconciliationResult BankReconciliationMatcher::matchAgainst(std::vector<Led
             result.matches.push_back(std::move(found[matchOfLine[l]]));
         }
     }
+    result.unmatchedCandidates.reserve(static_cast<std::size_t>(std::count(taken.begin(), taken.end(), false)));
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         if (!taken[c]) result.unmatchedCandidates.push_back(std::move(candidates[c]));
     }
