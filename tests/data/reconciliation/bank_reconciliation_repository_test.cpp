@@ -7,6 +7,9 @@
 #include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/books_fixture.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -315,6 +318,38 @@ TEST_F(BankReconciliationBooks, TwinLinesKeepTheirOwnDecisionsAcrossReadings) {
     ASSERT_EQ(previous.size(), 1u);
     EXPECT_TRUE(previous.contains(BankReconciliationRepository::keyFor(secondReading.lines[1])));
     EXPECT_TRUE(repository.previousDecisions(books.bank, {}).empty());
+}
+
+TEST_F(BankReconciliationBooks, TheHistoryIsWatchedLatestReviewFirst) {
+    QObject context;
+    std::vector<QStringList> seen;
+    QEventLoop loop;
+    repository.watchHistory(books.bank, &context, [&](std::vector<ReconciledBankLine> rows) {
+        QStringList descriptions;
+        for (const ReconciledBankLine& row : rows) descriptions << row.statementDescription;
+        seen.push_back(descriptions);
+        loop.quit();
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const BankReconciliationResult result = run();
+    repository.recordMatchDecision(ReconciliationDecision::accepted, books.bank, matchOf(result, "Incoming transfer"), books.accountant);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    now = now.addSecs(5);
+    repository.recordMatchDecision(ReconciliationDecision::rejected, books.bank, matchOf(result, "Bank charges"), books.accountant);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(seen, (std::vector<QStringList>{{}, {"Incoming transfer"}, {"Bank charges", "Incoming transfer"}}));
+}
+
+TEST_F(BankReconciliationBooks, AYearOpenedReadOnlyOffersTheSameCandidates) {
+    const std::vector<LedgerCandidate> writable = BankReconciliationMatcher::loadCandidates(db(), books.bank);
+    books.company().reopen(true);
+    const std::vector<LedgerCandidate> readOnly = BankReconciliationMatcher::loadCandidates(db(), books.bank);
+    EXPECT_EQ(readOnly, writable);
+    EXPECT_EQ(voucherIds(readOnly), (std::vector<std::int64_t>{cheque, transfer, deposits[0], deposits[1], deposits[2], twoLinePayment,
+                                                               notSeen}));
 }
 
 }  // namespace
