@@ -4,6 +4,7 @@
 #include "data/db/app_database.h"
 #include "data/db/books_revision.h"
 #include "data/rbac/access_guard.h"
+#include "data/reconciliation/bank_reconciliation_repository.h"
 #include "data/hr/employee_repository.h"
 #include "data/integrity/data_integrity_auditor.h"
 #include "data/repositories/backup_repository.h"
@@ -41,7 +42,7 @@ CompanyScope::~CompanyScope() {
     if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_ &&
         !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !bills_ && !employees_ && !attachments_ && !invoices_ &&
         !auditHistory_ && !inventory_ && !stockTransfers_ && !vatReturns_ && !physicalStock_ && !manufacturing_ &&
-        !zatcaInvoices_ && !integrityAuditor_) {
+        !zatcaInvoices_ && !integrityAuditor_ && !bankReconciliation_) {
         return;
     }
     // A restore closes the year's connection before it replaces the file: nothing can still run.
@@ -179,6 +180,11 @@ StockTransferRepository& CompanyScope::stockTransfers() {
 VatReturnRepository& CompanyScope::vatReturns() {
     if (!vatReturns_) vatReturns_ = std::make_unique<VatReturnRepository>(database());
     return *vatReturns_;
+}
+
+BankReconciliationRepository& CompanyScope::bankReconciliation() {
+    if (!bankReconciliation_) bankReconciliation_ = std::make_unique<BankReconciliationRepository>(database(), accessGuard(), clock_);
+    return *bankReconciliation_;
 }
 
 PhysicalStockRepository& CompanyScope::physicalStock() {

@@ -15,6 +15,7 @@ class AccessGuard;
 class ApprovalRepository;
 class AppDatabase;
 class BackupRepository;
+class BankReconciliationRepository;
 class BillRepository;
 class EmployeeRepository;
 class BooksRevision;
@@ -103,6 +104,8 @@ public:
     VatReturnRepository& vatReturns();
     PhysicalStockRepository& physicalStock();
     ManufacturingRepository& manufacturing();
+    // Decisions on bank statement lines, under the access guard.
+    BankReconciliationRepository& bankReconciliation();
     // E-invoices of the open year, numbered on chains whose tips the company's secret store keeps.
     ZatcaInvoiceRepository& zatcaInvoices();
     // The data integrity audit of the open year, keeping what it read between runs.
@@ -148,6 +151,7 @@ private:
     std::unique_ptr<VatReturnRepository> vatReturns_;
     std::unique_ptr<PhysicalStockRepository> physicalStock_;
     std::unique_ptr<ManufacturingRepository> manufacturing_;
+    std::unique_ptr<BankReconciliationRepository> bankReconciliation_;
     std::unique_ptr<ZatcaChainTipStore> zatcaChainTips_;
     std::unique_ptr<ZatcaInvoiceRepository> zatcaInvoices_;
     std::unique_ptr<DataIntegrityAuditor> integrityAuditor_;
