@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QPushButton>
+#include <QTextLayout>
 
 namespace {
 
@@ -263,6 +264,19 @@ TEST_F(CommandCentreScreenTest, Screenshots) {
             ASSERT_NE(dialog, nullptr);
             if (arabic) {
                 EXPECT_EQ(dialog->sourcesHeading(), QStringLiteral("عرض 3 سجل مصدر"));
+                // The date keeps its written order among the Arabic words.
+                const QString text = dialog->calculationText();
+                QTextLayout layout(text, dialog->font());
+                QTextOption option;
+                option.setTextDirection(Qt::RightToLeft);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                QTextLine line = layout.createLine();
+                line.setLineWidth(100000);
+                layout.endLayout();
+                const qsizetype year = text.indexOf(QStringLiteral("2025-07-20"));
+                ASSERT_GE(year, 0);
+                EXPECT_LT(line.cursorToX(int(year) + 1), line.cursorToX(int(year) + 9)) << "the year stands left of the day";
             }
             window_.shoot(QStringLiteral("command_centre_detail_") + QString::fromLatin1(names[i]), dialog);
             dialog->closeButton()->click();

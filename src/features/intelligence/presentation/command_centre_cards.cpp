@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -28,6 +29,22 @@ StyledLabel* wrapped(const QString& text, StyledLabel::StylePicker style, QWidge
 }
 
 QString oneDecimal(double value) { return QString::number(value, 'f', 1); }
+
+// A message's sentence as shown: in right-to-left text each date keeps its written order
+// (2025-07-20, not 20-07-2025).
+QString shownSentence(const AppLocalizations& l, const EngineMessage& message) {
+    QString text = engineMessageText(l.language(), message);
+    if (l.isEnglish()) return text;
+    static const QRegularExpression date(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
+    QString shown;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = date.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        shown += text.mid(from, match.capturedStart() - from) + leftToRightRun(match.captured());
+        from = match.capturedEnd();
+    }
+    return shown + text.mid(from);
+}
 
 }  // namespace
 
@@ -157,7 +174,6 @@ void MetricCard::showDetail() {
 MetricDetailDialog::MetricDetailDialog(const FinancialMetric& metric, const Currency& currency, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("metricDetailDialog"));
     const AppLocalizations& l = AppLocalizations::require(parent);
-    const AppLanguage language = l.language();
     const QString title = metricLabel(l, metric.key);
     setWindowTitle(title);
     setLayoutDirection(parent->layoutDirection());
@@ -171,14 +187,14 @@ MetricDetailDialog::MetricDetailDialog(const FinancialMetric& metric, const Curr
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     column->setSpacing(10);
-    calculation_ = wrapped(engineMessageText(language, metric.calculation), TextStyles::body(), content);
+    calculation_ = wrapped(shownSentence(l, metric.calculation), TextStyles::body(), content);
     calculation_->setObjectName(QStringLiteral("calculation"));
     column->addWidget(calculation_);
 
     // A concern that only repeats the calculation (a figure that cannot be worked out) is said once.
     for (const ConfidenceFactor& concern : metric.confidence.concerns()) {
         if (!concern.message || *concern.message == metric.calculation) continue;
-        const QString sentence = engineMessageText(language, *concern.message);
+        const QString sentence = shownSentence(l, *concern.message);
         concerns_ << sentence;
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
