@@ -12,6 +12,8 @@
 #include "features/help/presentation/help_screen.h"
 #include "features/hr/presentation/hr_payroll_screen.h"
 #include "features/integrity/presentation/data_integrity_audit_screen.h"
+#include "features/intelligence/presentation/command_centre_screen.h"
+#include "features/intelligence/presentation/pulse_screen.h"
 #include "features/inventory/presentation/inventory_screen.h"
 #include "features/ledgers/presentation/cost_centres_screen.h"
 #include "features/ledgers/presentation/ledger_list_screen.h"
@@ -60,6 +62,8 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::inventory: return new InventoryScreen(context, scope, parent);
     case WorkspaceTabType::zatcaInvoicing: return new ZatcaInvoiceScreen(context, scope, parent);
     case WorkspaceTabType::dataIntegrityAudit: return new DataIntegrityAuditScreen(context, scope, parent);
+    case WorkspaceTabType::commandCentre: return new CommandCentreScreen(context, scope, parent);
+    case WorkspaceTabType::pulse: return new PulseScreen(context, scope, parent);
     case WorkspaceTabType::contra:
     case WorkspaceTabType::payment:
     case WorkspaceTabType::receipt:
