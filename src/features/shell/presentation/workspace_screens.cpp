@@ -10,6 +10,8 @@
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/data_import/presentation/data_import_screen.h"
 #include "features/help/presentation/help_screen.h"
+#include "features/intelligence/presentation/cash_forecast_screen.h"
+#include "features/intelligence/presentation/collections_screen.h"
 #include "features/hr/presentation/hr_payroll_screen.h"
 #include "features/integrity/presentation/data_integrity_audit_screen.h"
 #include "features/inventory/presentation/inventory_screen.h"
@@ -60,6 +62,8 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::inventory: return new InventoryScreen(context, scope, parent);
     case WorkspaceTabType::zatcaInvoicing: return new ZatcaInvoiceScreen(context, scope, parent);
     case WorkspaceTabType::dataIntegrityAudit: return new DataIntegrityAuditScreen(context, scope, parent);
+    case WorkspaceTabType::cashForecast: return new CashForecastScreen(context, scope, parent);
+    case WorkspaceTabType::collections: return new CollectionsScreen(context, scope, parent);
     case WorkspaceTabType::contra:
     case WorkspaceTabType::payment:
     case WorkspaceTabType::receipt:
