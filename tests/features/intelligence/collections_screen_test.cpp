@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // Noura Trading (10 days' credit, a limit of 10,000.00) paid an earlier bill 30 days late and
@@ -32,7 +34,10 @@ protected:
     QList<CustomerCollections> engineList() { return CollectionsEngine(db(), scope().clock()).receivables(OperatorRole::owner); }
 
     QDialog* openDialogOf(CollectionsScreen* screen, int card) {
-        if (!tabTo(screen->whyButtons()[card])) return nullptr;
+        if (!tabTo(screen->whyButtons()[card])) {
+            ADD_FAILURE() << "the keyboard does not reach the button";
+            return nullptr;
+        }
         press(Qt::Key_Space);
         QDialog* dialog = nullptr;
         if (!QTest::qWaitFor([&] { return (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())); }, 5000)) return nullptr;
@@ -136,16 +141,20 @@ TEST_F(CollectionsScreenTest, NoticesForAViewerAndForNobodyOwing) {
         const char16_t* notice;
     };
     const Case cases[] = {
-        {true, true, u"Collections Intelligence is not available to your role, because it shows customer payment behaviour."},
         {false, false, u"No customer has an open balance right now."},
+        {true, true, u"Collections Intelligence is not available to your role, because it shows customer payment behaviour."},
     };
+    // Nobody owes anything first; then the same company with customers owing, seen by a viewer.
     for (const Case& c : cases) {
         if (c.book) writeBook();
         if (c.viewer) session().signIn(addViewer());
         CollectionsScreen* screen = open<CollectionsScreen>();
         EXPECT_EQ(screen->noticeText(), QString::fromUtf16(c.notice));
         EXPECT_TRUE(screen->cardTexts().isEmpty());
-        EXPECT_TRUE(screen->findChild<StyledLabel*>()->text() == QStringLiteral("Collections Intelligence"));
+        const QList<StyledLabel*> labels = screen->findChildren<StyledLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](StyledLabel* label) {
+            return label->isVisible() && label->text() == QStringLiteral("Collections Intelligence");
+        }));
         session().signIn(owner_);
     }
 }

@@ -90,16 +90,16 @@ protected:
     }
     void payIn(std::int64_t amount, const QDateTime& date) { post(VoucherType::journal, date, cash_, capital_, amount); }
 
-    // Moves the keyboard focus with Tab until it rests on `widget`.
-    bool tabTo(QWidget* widget) {
-        for (int i = 0; i < 120 && !widget->hasFocus(); ++i) QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : host_.get(), Qt::Key_Tab);
-        return widget->hasFocus();
-    }
-    // Presses a key where the keyboard focus is.
+    // Presses a key as a keyboard would: at the active window, which hands it to the focused control.
     static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* target = QApplication::focusWidget();
+        QWidget* target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
         ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, key, modifiers);
+        QTest::sendKeyEvent(QTest::Click, target->windowHandle(), key, QString(), modifiers);
+    }
+    // Moves the keyboard focus with Tab until it rests on `widget`.
+    static bool tabTo(QWidget* widget) {
+        for (int i = 0; i < 120 && !widget->hasFocus(); ++i) press(Qt::Key_Tab);
+        return widget->hasFocus();
     }
 
     std::int64_t currency_ = 0, debtors_ = 0, creditors_ = 0, cash_ = 0, sales_ = 0, purchases_ = 0, capital_ = 0;

@@ -24,7 +24,6 @@
 #include "features/reports/presentation/report_recompute.h"
 #include "l10n/app_localizations.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSlider>
@@ -117,17 +116,17 @@ CashForecastScreen::CashForecastScreen(AppContext& context, CompanyScope& scope,
     // One segment per scenario; exactly one is checked.
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
-    scenarios_ = new QButtonGroup(this);
+    // Each segment is a stop of its own for Tab (no button group, whose buttons Tab would pass
+    // over); the screen keeps exactly one checked.
     for (int i = 0; i < 3; ++i) {
         auto* segment = new QPushButton(body_);
         segment->setObjectName(QStringLiteral("scenario-") + enumName(kScenarios[i]));
         segment->setCheckable(true);
         segment->setAutoDefault(false);
-        scenarios_->addButton(segment, i);
+        connect(segment, &QPushButton::clicked, this, [this, i] { chooseScenario(kScenarios[i]); });
         segments->addWidget(segment, 1);
         scenarioButtons_[i] = segment;
     }
-    connect(scenarios_, &QButtonGroup::idClicked, this, [this](int id) { chooseScenario(kScenarios[id]); });
     body->addLayout(segments);
 
     statsSlot_ = new QVBoxLayout;
@@ -252,6 +251,7 @@ QPushButton* CashForecastScreen::scenarioButton(ForecastScenario scenario) const
 QSlider* CashForecastScreen::slider(WhatIf value) const { return sliders_[static_cast<std::size_t>(value)]; }
 
 void CashForecastScreen::chooseScenario(ForecastScenario scenario) {
+    for (int i = 0; i < 3; ++i) scenarioButtons_[i]->setChecked(kScenarios[i] == scenario);
     if (scenario == scenario_) return;
     scenario_ = scenario;
     // The forecast shown stays until the chosen scenario's answers, so the keyboard keeps its place.

@@ -19,7 +19,6 @@
 class AppContext;
 class CompanyScope;
 class QAbstractButton;
-class QButtonGroup;
 class QPushButton;
 class QSlider;
 class QVBoxLayout;
@@ -105,7 +104,6 @@ private:
     QVBoxLayout* stateSlot_;
     QWidget* body_;
     StyledLabel* title_;
-    QButtonGroup* scenarios_;
     std::array<QPushButton*, 3> scenarioButtons_{};
     QVBoxLayout* statsSlot_;
     QVBoxLayout* shortfallSlot_;
