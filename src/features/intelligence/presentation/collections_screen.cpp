@@ -60,7 +60,8 @@ QString factorLabel(const AppLocalizations& l, const QString& key) {
 OutlinedCard::ColourPicker priorityColour(int priority) {
     if (priority >= 70) return [](const AppTheme& t) { return t.semantic().danger; };
     if (priority >= 40) return [](const AppTheme& t) { return t.semantic().warning; };
-    return [](const AppTheme& t) { return t.scheme().outline; };
+    // The outline colour itself is too faint for text; the badge takes the muted text colour.
+    return [](const AppTheme& t) { return t.typography().secondary.color; };
 }
 
 QString trendText(const AppLocalizations& l, PaymentTrend trend) {
@@ -253,6 +254,8 @@ QWidget* CollectionsScreen::card(const CustomerCollections& customer, const Curr
         return poor ? style.withColor(t.semantic().danger) : style;
     }, card);
     scoreLabel->setObjectName(QStringLiteral("paymentScore"));
+    // "33 / 100" reads left to right in either language.
+    if (score) scoreLabel->setLayoutDirection(Qt::LeftToRight);
     scoreLabel->setProperty("poor", poor);
     const QString scoreLabelText = l.text("Payment score", "درجة السداد");
     wrap->addWidget(stat(scoreLabelText, scoreLabel, figures));
@@ -299,6 +302,8 @@ QDialog* CollectionsScreen::showPriorityDialog(const CustomerCollections& custom
     const AppTheme& theme = AppTheme::of(parent);
     dialog->setPalette(theme.palette());
     dialog->setFont(theme.typography().body.font());
+    // A dialog is a window of its own: it reads in the direction of the screen that opened it.
+    dialog->setLayoutDirection(parent->layoutDirection());
     dialog->setWindowTitle(customer.customerName);
     dialog->resize(460, 520);
     auto* outer = new QVBoxLayout(dialog);
@@ -340,7 +345,11 @@ QDialog* CollectionsScreen::showPriorityDialog(const CustomerCollections& custom
         addText(factorLabel(l, key), QString::number(points) + l.text(" of ", " من ") + QString::number(highestPoints(key)), TextStyles::body());
     }
     column->addWidget(divider(content));
-    addText(l.text("Priority", "الأولوية"), QString::number(customer.priority) + QStringLiteral(" / 100"), TextStyles::bodyStrong());
+    const QString priority = QString::number(customer.priority) + QStringLiteral(" / 100");
+    auto* priorityValue = new StyledLabel(priority, TextStyles::bodyStrong(), content);
+    // "36 / 100" reads left to right in either language.
+    priorityValue->setLayoutDirection(Qt::LeftToRight);
+    addRow(l.text("Priority", "الأولوية"), priorityValue, priority, TextStyles::bodyStrong());
     if (customer.score.averageDaysLate) {
         const QString d = QString::number(std::llround(*customer.score.averageDaysLate));
         addSentence(l.text(QStringLiteral("Average ") + d + QStringLiteral(" days late"), QStringLiteral("متوسط التأخر ") + d + QStringLiteral(" يوماً")),
