@@ -208,4 +208,33 @@ TEST_F(CollectionsScreenTest, Screenshots) {
     shoot(QStringLiteral("collections_narrow_ar_light"));
 }
 
+
+TEST_F(CollectionsScreenTest, TheDialogListsTheFirstTenOpenBillsAndTheAmountOnAccount) {
+    const std::int64_t many = customer(QStringLiteral("Many Bills"), 30);
+    for (int i = 0; i < 12; ++i) sale(many, on(6, 1 + i), 10000 * (i + 1));
+    // An opening amount owed beyond the bills: a journal to the customer that opens no bill.
+    VoucherLineInput owed{.ledgerId = many, .amountMinor = 25000, .currencyId = currency_, .isNewBillReference = false};
+    scope().vouchers().postVoucher(NewVoucher{.voucherType = VoucherType::journal, .voucherNumber = QStringLiteral("OB-1"),
+                                              .voucherDate = on(1, 1),
+                                              .lines = {owed, VoucherLineInput{.ledgerId = capital_, .amountMinor = -25000, .currencyId = currency_, .lineOrder = 1}},
+                                              .operatorId = owner_});
+    CollectionsScreen* screen = open<CollectionsScreen>();
+    const QList<CustomerCollections> expected = engineList();
+    ASSERT_EQ(expected.size(), 1);
+    ASSERT_EQ(expected[0].sources.size(), 12);
+    EXPECT_EQ(expected[0].onAccountMinor, BigInt(25000));
+    EXPECT_TRUE(screen->cardTexts()[0].contains(QStringLiteral("On account / opening: ") + fmt(25000)));
+    QDialog* dialog = openDialogOf(screen, 0);
+    ASSERT_NE(dialog, nullptr);
+    const QStringList lines = CollectionsScreen::dialogLines(dialog);
+    const int heading = lines.indexOf(QStringLiteral("Open bills"));
+    ASSERT_GE(heading, 0);
+    QStringList bills;
+    for (int i = 0; i < 10; ++i) bills << expected[0].sources[i].label + QStringLiteral(" | ") + fmt(expected[0].sources[i].amountMinor);
+    bills << QStringLiteral("On account / opening | ") + fmt(25000);
+    EXPECT_EQ(lines.mid(heading + 1), bills);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+}
+
 }  // namespace
