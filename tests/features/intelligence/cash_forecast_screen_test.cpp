@@ -225,4 +225,20 @@ TEST_F(CashForecastScreenTest, Screenshots) {
     shoot(QStringLiteral("cash_forecast_narrow_ar_light"));
 }
 
+
+// A company with no cash ledger, no bills and no templates: nothing to project, and every balance
+// is the opening of zero.
+class EmptyCashForecastScreenTest : public MastersScreensFixture {};
+
+TEST_F(EmptyCashForecastScreenTest, ShowsEqualBalancesAndNothingToProject) {
+    CashForecastScreen* screen = open<CashForecastScreen>();
+    ASSERT_TRUE(screen->noticeText().isEmpty()) << screen->noticeText().toStdString();
+    const QString zero = Money(0, 2, db().currencies().selectOne()->symbol).format();
+    for (const QString& text : screen->statTexts()) EXPECT_EQ(text.section(QStringLiteral(" | "), 1), zero) << text.toStdString();
+    EXPECT_EQ(screen->statTexts().size(), 6);
+    EXPECT_TRUE(screen->shortfallText().isEmpty());
+    EXPECT_EQ(screen->movementTexts(),
+              QStringList{QStringLiteral("No open bills or recurring commitments fall in this window, so there is nothing to project.")});
+}
+
 }  // namespace

@@ -444,10 +444,7 @@ void CashForecastScreen::fillBody() {
     comparison_.clear();
     if (result) {
         QWidget* host = reset_->parentWidget();
-        auto* divider = new QFrame(host);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
-        comparisonSlot_->addWidget(divider);
+        comparisonSlot_->addWidget(divider(host));
         const auto addRow = [&](const QString& label, QWidget* figure, StyledLabel::StylePicker style, const QString& figureText) {
             auto* row = new QWidget(host);
             row->setLayout(newRow(row, label, figure, std::move(style)));

@@ -100,13 +100,6 @@ QWidget* stat(const QString& label, QWidget* figure, QWidget* parent) {
     return box;
 }
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
-
 }  // namespace
 
 CollectionsScreen::CollectionsScreen(AppContext& context, CompanyScope& scope, QWidget* parent)

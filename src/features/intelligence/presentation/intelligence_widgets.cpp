@@ -62,6 +62,23 @@ void OutlinedBadge::paintEvent(QPaintEvent* event) {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 }
 
+namespace {
+
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(9); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(0, height() / 2, width(), 1), AppTheme::of(this).scheme().outline);
+    }
+};
+
+}  // namespace
+
+QWidget* divider(QWidget* parent) { return new Divider(parent); }
+
 StyledLabel::StylePicker mutedSmall() {
     return [](const AppTheme& t) { return t.textTheme().labelSmall.withColor(t.typography().secondary.color); };
 }

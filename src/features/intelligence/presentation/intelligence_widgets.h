@@ -64,6 +64,9 @@ private:
     OutlinedCard::ColourPicker colour_;
 };
 
+// A thin horizontal rule in the theme's outline colour.
+QWidget* divider(QWidget* parent);
+
 // Small type in the muted colour of secondary text.
 StyledLabel::StylePicker mutedSmall();
 
