@@ -166,6 +166,8 @@ CashForecastScreen::CashForecastScreen(AppContext& context, CompanyScope& scope,
         sliderValues_[i] = new StyledLabel(QStringLiteral("0"), TextStyles::bodyStrong(), whatIf);
         sliderValues_[i]->setObjectName(QStringLiteral("whatIfValue-%1").arg(i));
         sliderValues_[i]->setFixedWidth(44);
+        // "-20" keeps its sign in front in either reading direction.
+        sliderValues_[i]->setLayoutDirection(Qt::LeftToRight);
         sliderValues_[i]->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
         row->addWidget(sliderValues_[i]);
         card->addLayout(row);
