@@ -151,6 +151,7 @@ TEST_F(CollectionsScreenTest, NoticesForAViewerAndForNobodyOwing) {
         CollectionsScreen* screen = open<CollectionsScreen>();
         EXPECT_EQ(screen->noticeText(), QString::fromUtf16(c.notice));
         EXPECT_TRUE(screen->cardTexts().isEmpty());
+        shoot(QStringLiteral("collections_notice_%1_en_light").arg(c.viewer ? QStringLiteral("viewer") : QStringLiteral("nobody_owes")));
         const QList<StyledLabel*> labels = screen->findChildren<StyledLabel*>();
         EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](StyledLabel* label) {
             return label->isVisible() && label->text() == QStringLiteral("Collections Intelligence");

@@ -327,10 +327,11 @@ void CashForecastScreen::refresh() {
     const AppLocalizations& l = AppLocalizations::require(this);
     screen_parts::clear(stateSlot_);
     notice_.clear();
-    const auto showInstead = [this](QWidget* widget) {
+    // A wrapped sentence takes the column's width (centred within it); a ring keeps its own size.
+    const auto showInstead = [this](QWidget* widget, Qt::Alignment alignment = {}) {
         body_->hide();
         stateSlot_->addSpacing(40);
-        stateSlot_->addWidget(widget, 0, Qt::AlignCenter);
+        stateSlot_->addWidget(widget, 0, alignment);
     };
     const auto showNotice = [this, &showInstead](const QString& text) {
         notice_ = text;
@@ -342,12 +343,12 @@ void CashForecastScreen::refresh() {
                                  "توقعات التدفق النقدي غير متاحة لدورك، لأنها تقدّر النقد المستقبلي للشركة."));
     }
     if (currencies_.error()) return showInstead(new ErrorState(currencies_.error(), column_));
-    if (!currencies_.isLoaded()) return showInstead(new ProgressRing(column_));
+    if (!currencies_.isLoaded()) return showInstead(new ProgressRing(column_), Qt::AlignCenter);
     if (!displayCurrency(*currencies_)) return showNotice(l.text("No currencies configured yet", "لم يتم إعداد أي عملات بعد"));
     if (answer && answer->error()) return showInstead(new ErrorState(answer->error(), column_));
     const bool answered = answer && answer->isLoaded();
     if (!loaded_) {
-        if (!answered) return showInstead(new ProgressRing(column_));
+        if (!answered) return showInstead(new ProgressRing(column_), Qt::AlignCenter);
         return showNotice(l.text("Cannot be calculated yet", "لا يمكن احتسابه بعد"));
     }
     body_->show();
