@@ -10,6 +10,8 @@
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/data_import/presentation/data_import_screen.h"
 #include "features/help/presentation/help_screen.h"
+#include "features/intelligence/presentation/cash_forecast_screen.h"
+#include "features/intelligence/presentation/collections_screen.h"
 #include "features/hr/presentation/hr_payroll_screen.h"
 #include "features/integrity/presentation/data_integrity_audit_screen.h"
 #include "features/intelligence/presentation/command_centre_screen.h"
@@ -64,6 +66,8 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::dataIntegrityAudit: return new DataIntegrityAuditScreen(context, scope, parent);
     case WorkspaceTabType::commandCentre: return new CommandCentreScreen(context, scope, parent);
     case WorkspaceTabType::pulse: return new PulseScreen(context, scope, parent);
+    case WorkspaceTabType::cashForecast: return new CashForecastScreen(context, scope, parent);
+    case WorkspaceTabType::collections: return new CollectionsScreen(context, scope, parent);
     case WorkspaceTabType::contra:
     case WorkspaceTabType::payment:
     case WorkspaceTabType::receipt:
