@@ -11,6 +11,7 @@
 #include "features/data_import/presentation/data_import_screen.h"
 #include "features/help/presentation/help_screen.h"
 #include "features/hr/presentation/hr_payroll_screen.h"
+#include "features/insights/presentation/continuous_audit_screen.h"
 #include "features/integrity/presentation/data_integrity_audit_screen.h"
 #include "features/inventory/presentation/inventory_screen.h"
 #include "features/ledgers/presentation/cost_centres_screen.h"
@@ -53,6 +54,7 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::backupRestore: return new BackupRestoreScreen(context, scope, parent);
     case WorkspaceTabType::dataImport: return new DataImportScreen(scope, parent);
     case WorkspaceTabType::dashboard: return new DashboardScreen(context, scope, parent);
+    case WorkspaceTabType::continuousAudit: return new ContinuousAuditScreen(context, scope, parent);
     case WorkspaceTabType::budgets: return new BudgetsScreen(context, scope, parent);
     case WorkspaceTabType::fixedAssets: return new FixedAssetsScreen(context, scope, parent);
     case WorkspaceTabType::approvals: return new ApprovalsScreen(context, scope, parent);
