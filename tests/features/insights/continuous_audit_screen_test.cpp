@@ -1,27 +1,35 @@
 #include "features/insights/presentation/continuous_audit_screen.h"
 
+#include "core/localization/accounting_labels.h"
+#include "core/localization/engine_message_text.h"
 #include "features/reports/asset_screens_fixture.h"
+#include "features/reports/presentation/voucher_detail_view.h"
+#include "features/shell/presentation/app_shell.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+
+#include <map>
 
 namespace {
 
 class ContinuousAuditScreenTest : public AssetScreensFixture {
 protected:
     std::int64_t voucher(VoucherType type, const QString& number, const QDate& date, std::int64_t debit, std::int64_t credit, std::int64_t amount,
-                         std::optional<std::int64_t> party = std::nullopt) {
+                         std::optional<std::int64_t> party = std::nullopt, std::optional<QDateTime> postedAt = std::nullopt) {
         auto holder = VouchersCompanion::insert(type, number, QDateTime(date, QTime(0, 0)), VoucherStatus::posted);
         holder.partyLedgerId = party;
+        holder.postedAt = postedAt;
         const std::int64_t id = db().vouchers().insert(holder);
         db().voucherEntries().insert(VoucherEntriesCompanion::insert(id, debit, amount, currency_));
         db().voucherEntries().insert(VoucherEntriesCompanion::insert(id, credit, -amount, currency_));
         return id;
     }
-    static void press(QWidget* widget, Qt::Key key) {
-        if (!QApplication::activeModalWidget()) QApplication::setActiveWindow(widget->window());
-        QTest::keyClick(widget, key);
+    // Moves the keyboard focus with Tab until it rests on `widget`.
+    bool tabTo(QWidget* widget) {
+        for (int i = 0; i < 80 && !widget->hasFocus(); ++i) window_.press(Qt::Key_Tab);
+        return widget->hasFocus();
     }
 };
 
@@ -37,7 +45,17 @@ TEST_F(ContinuousAuditScreenTest, FromTheReviewToAFindingsVoucherByKeyboard) {
     }
     voucher(VoucherType::journal, "JV-7", QDate(2025, 4, 2), rent_, cash_, 2000000);
 
-    auto* screen = open<ContinuousAuditScreen>();
+    // The owner opens the review from the shell's keyboard map.
+    window_.show();
+    AppShell* shell = window_.waitFor<AppShell>(KelvaroApp::Page::shell);
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->hasFocus(); }));
+    window_.press(Qt::Key_G, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    ContinuousAuditScreen* screen = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        screen = qobject_cast<ContinuousAuditScreen*>(shell->activeScreen());
+        return screen && screen->isLoaded();
+    }, 10000));
     EXPECT_EQ(screen->texts(), QStringList({"Behavioural review",
                                             "Every pattern below has an innocent explanation. These are prompts to look, not findings of wrongdoing.",
                                             "4 vouchers examined",
@@ -46,42 +64,46 @@ TEST_F(ContinuousAuditScreenTest, FromTheReviewToAFindingsVoucherByKeyboard) {
                                             "Checks that could not run",
                                             "• No approval thresholds are configured, so there is no limit to split under.",
                                             "• No voucher carries a posting timestamp, so when it was entered cannot be established."}));
-    shoot(QStringLiteral("continuous_audit_en_light"));
+    window_.shoot(QStringLiteral("continuous_audit_shell_en_light"));
 
-    // Tab from the first credit note's link to the second and open it with the space bar.
+    // Tab to the second credit note's link and open it with the space bar.
     ASSERT_EQ(screen->voucherLinks().size(), 4);
-    QPushButton* first = screen->voucherLinks()[1];
-    first->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }, 5000));
-    press(first, Qt::Key_Tab);
     QPushButton* second = screen->voucherLinks()[2];
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->hasFocus(); }, 5000));
-    press(second, Qt::Key_Space);
+    EXPECT_EQ(second->text(), "CN-10");
+    ASSERT_TRUE(tabTo(second));
+    window_.press(Qt::Key_Space);
     QDialog* detail = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        detail = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        return detail && detail->objectName() == "voucherDetailDialog";
-    }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (const QLabel* label : detail->findChildren<QLabel*>()) {
-            if (label->text().contains("CN-10")) return true;
-        }
-        return false;
-    }, 10000));
-    window_.shoot(QStringLiteral("continuous_audit_voucher_en_light"), detail);
-    QTest::keyClick(detail, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (detail = qobject_cast<QDialog*>(QApplication::activeModalWidget())); }, 10000));
+    auto* view = detail->findChild<VoucherDetailView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->voucherId(), notes[1]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, 10000));
+    window_.shoot(QStringLiteral("continuous_audit_shell_voucher_en_light"));
+    window_.press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 5000));
 
     // A posting while the screen is open brings it up to date by itself.
     voucher(VoucherType::journal, "JV-8", QDate(2025, 4, 3), rent_, cash_, 3000000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->texts().value(2) == "5 vouchers examined"; }, 10000));
     EXPECT_EQ(screen->texts().value(4), "Worth a look | Journal JV-8 is an exact round figure. | JV-8");
+    EXPECT_EQ(screen->voucherLinks().size(), 5);
+}
 
+TEST_F(ContinuousAuditScreenTest, ArabicAndDarkReadTheSameFindings) {
+    const std::int64_t customer = ledger("Noor Stores", "Assets");
+    for (const int day : {1, 10, 31}) {
+        voucher(VoucherType::creditNote, QStringLiteral("CN-%1").arg(day), QDate(2025, 3, 1).addDays(day - 1), sales_, customer, 5000, customer);
+    }
+    voucher(VoucherType::journal, "JV-7", QDate(2025, 4, 2), rent_, cash_, 2000000);
+    auto* screen = open<ContinuousAuditScreen>();
+    shoot(QStringLiteral("continuous_audit_en_light"));
     screen = open<ContinuousAuditScreen>(true, false);
-    EXPECT_EQ(screen->texts().value(0), "مراجعة سلوكية");
-    EXPECT_EQ(screen->texts().value(2), "تم فحص 5 قيد");
-    EXPECT_EQ(screen->texts().value(3), "يستحق النظر | القيد JV-7 بمبلغ مُدوَّر تمامًا. | JV-7");
-    EXPECT_EQ(screen->texts().value(5), "يستحق النظر | صدرت ثلاثة إشعارات دائنة أو أكثر لهذه الجهة خلال شهر. | CN-1, CN-10, CN-31");
+    EXPECT_EQ(screen->texts(), QStringList({"مراجعة سلوكية", "لكل نمط أدناه تفسير بريء. هذه دعوات للنظر، وليست إثباتًا لمخالفة.", "تم فحص 4 قيد",
+                                            "يستحق النظر | القيد JV-7 بمبلغ مُدوَّر تمامًا. | JV-7",
+                                            "يستحق النظر | صدرت ثلاثة إشعارات دائنة أو أكثر لهذه الجهة خلال شهر. | CN-1, CN-10, CN-31",
+                                            "فحوصات تعذّر تشغيلها",
+                                            "• " + engineMessageText(AppLanguage::arabic, EngineMessage{EngineMessageCode::auditNoApprovalThresholds, {}}),
+                                            "• " + engineMessageText(AppLanguage::arabic, EngineMessage{EngineMessageCode::auditNoPostingTimestamps, {}})}));
     shoot(QStringLiteral("continuous_audit_ar_light"));
     open<ContinuousAuditScreen>(false, true);
     shoot(QStringLiteral("continuous_audit_en_dark"));
@@ -89,7 +111,7 @@ TEST_F(ContinuousAuditScreenTest, FromTheReviewToAFindingsVoucherByKeyboard) {
     shoot(QStringLiteral("continuous_audit_ar_dark"));
 }
 
-TEST_F(ContinuousAuditScreenTest, SplittingSentencesRiskBadgesAndUnknownNumbers) {
+TEST_F(ContinuousAuditScreenTest, SplittingSentenceNamesTheVoucherTypeUnderAHighRiskBadge) {
     const std::int64_t supplier = ledger("Gulf Supplies", "Liabilities");
     auto threshold = ApprovalThresholdsCompanion::insert(VoucherType::payment, 1000000);
     db().approvalThresholds().insert(threshold);
@@ -110,6 +132,20 @@ TEST_F(ContinuousAuditScreenTest, SplittingSentencesRiskBadgesAndUnknownNumbers)
     shoot(QStringLiteral("continuous_audit_splitting_ar_dark"));
 }
 
+TEST_F(ContinuousAuditScreenTest, BooksWithNothingUnusualSaySoWithTheCount) {
+    db().approvalThresholds().insert(ApprovalThresholdsCompanion::insert(VoucherType::payment, 1000000));
+    // Posted on a Tuesday morning, the day after its date.
+    voucher(VoucherType::journal, "JV-1", QDate(2025, 3, 3), rent_, cash_, 12345, std::nullopt, QDateTime(QDate(2025, 3, 4), QTime(10, 0)));
+    auto* screen = open<ContinuousAuditScreen>();
+    EXPECT_EQ(screen->texts(), QStringList({"Behavioural review",
+                                            "Every pattern below has an innocent explanation. These are prompts to look, not findings of wrongdoing.",
+                                            "1 vouchers examined", "Nothing unusual was found in the 1 vouchers examined."}));
+    EXPECT_TRUE(screen->voucherLinks().isEmpty());
+    screen = open<ContinuousAuditScreen>(true, false);
+    EXPECT_EQ(screen->texts().value(3), "لم يُعثَر على شيء غير معتاد في 1 قيد تم فحصها.");
+    shoot(QStringLiteral("continuous_audit_clean_ar_light"));
+}
+
 TEST_F(ContinuousAuditScreenTest, AnEmptyYearIsNoCleanResultAndOtherRolesReadWhy) {
     auto* screen = open<ContinuousAuditScreen>();
     EXPECT_EQ(screen->texts().value(2), "No posted vouchers fall in this period, so nothing was examined. This is not a clean result.");
@@ -117,15 +153,25 @@ TEST_F(ContinuousAuditScreenTest, AnEmptyYearIsNoCleanResultAndOtherRolesReadWhy
     ASSERT_NE(screen->findChild<QFrame*>("nothingExamined"), nullptr);
     shoot(QStringLiteral("continuous_audit_empty_en_light"));
 
+    // Staff are added by the owner before anyone else signs in.
+    std::map<OperatorRole, std::int64_t> staff;
+    for (const OperatorRole role : {OperatorRole::manager, OperatorRole::accountant, OperatorRole::viewer}) {
+        staff[role] = scope().operators().addOperator(owner_, QStringLiteral("Staff %1").arg(int(role)), QStringLiteral("135%1").arg(int(role)), role);
+    }
     for (const OperatorRole role : {OperatorRole::accountant, OperatorRole::viewer}) {
-        const std::int64_t id = scope().operators().addOperator(owner_, QStringLiteral("Staff %1").arg(int(role)),
-                                                                  QStringLiteral("135%1").arg(int(role)), role);
-        session().signIn(id);
+        session().signIn(staff.at(role));
         screen = open<ContinuousAuditScreen>(role == OperatorRole::viewer);
         EXPECT_EQ(screen->texts(), QStringList({role == OperatorRole::viewer
                                                     ? "التدقيق المستمر متاح للمدير والمالك فقط، لأن نتائجه قد تتعلق بمن يقرؤها."
                                                     : "Continuous Audit is available to managers and owners only, because its findings can "
                                                       "concern the people reading them."}));
+        EXPECT_NE(screen->findChild<QLabel*>("auditRefused"), nullptr);
     }
     shoot(QStringLiteral("continuous_audit_refused_ar_light"));
+    open<ContinuousAuditScreen>(false, true);
+    shoot(QStringLiteral("continuous_audit_refused_en_dark"));
+    session().signIn(staff.at(OperatorRole::manager));
+    screen = open<ContinuousAuditScreen>();
+    EXPECT_EQ(screen->findChild<QLabel*>("auditRefused"), nullptr);
+    EXPECT_EQ(screen->texts().value(0), "Behavioural review");
 }
