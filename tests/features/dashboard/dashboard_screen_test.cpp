@@ -380,12 +380,19 @@ TEST_F(DashboardScreenTest, TheFeedShowsEveryKindOfInsightInTheRulesOrder) {
                            "At or below reorder level: Gadget | 0 on hand, at or below the reorder level of 5 you set for this item.",
                            "Duplicate warning overridden — voucher #77 | Operator #" + QString::number(owner_) + " on 2025-06-14."}));
     ASSERT_NE(screen->findChild<QLabel*>("severity-critical"), nullptr);
-    shoot(QStringLiteral("dashboard_every_insight_en_light"));
+    // The feed runs below the fold: a second picture shows its end.
+    const auto shootBoth = [&](DashboardScreen* shown, const QString& name) {
+        shoot(name);
+        auto* scroll = shown->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shoot(name + QStringLiteral("_end"));
+    };
+    shootBoth(screen, QStringLiteral("dashboard_every_insight_en_light"));
     screen = open<DashboardScreen>(true, true);
+    EXPECT_EQ(screen->insightTexts().size(), 7);
     EXPECT_EQ(screen->insightTexts().value(0).section(QStringLiteral(" | "), 0, 0), "تحذير تدفق نقدي: Al Rajhi");
-    shoot(QStringLiteral("dashboard_every_insight_ar_dark"));
-    screen = open<DashboardScreen>(true, false);
-    shoot(QStringLiteral("dashboard_every_insight_ar_light"));
-    screen = open<DashboardScreen>(false, true);
-    shoot(QStringLiteral("dashboard_every_insight_en_dark"));
+    shootBoth(screen, QStringLiteral("dashboard_every_insight_ar_dark"));
+    shootBoth(open<DashboardScreen>(true, false), QStringLiteral("dashboard_every_insight_ar_light"));
+    shootBoth(open<DashboardScreen>(false, true), QStringLiteral("dashboard_every_insight_en_dark"));
 }

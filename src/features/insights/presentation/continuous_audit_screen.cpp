@@ -4,9 +4,11 @@
 #include "core/localization/accounting_labels.h"
 #include "core/localization/engine_message_text.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/card_box.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_parts.h"
+#include "core/widgets/scrolled_column.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "core/widgets/wrap_layout.h"
@@ -20,7 +22,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 namespace {
 
 constexpr int kWideMargin = 32;
+constexpr int kColumnWidth = 880;
 
 QString riskLabel(const AppLocalizations& l, AuditRisk risk) {
     switch (risk) {
@@ -101,18 +103,10 @@ QFrame* cardFrame(QWidget* parent, const QColor& border, const QString& name) {
 ContinuousAuditScreen::ContinuousAuditScreen(AppContext& context, CompanyScope& scope, QWidget* parent)
     : QWidget(parent), context_(context), scope_(scope) {
     setObjectName(QStringLiteral("continuousAuditScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll);
-    body_ = new QVBoxLayout(content);
-    body_->setContentsMargins(kWideMargin, kWideMargin, kWideMargin, kWideMargin);
+    QWidget* column = addScrolledColumn(this, kColumnWidth, QMargins(kWideMargin, kWideMargin, kWideMargin, kWideMargin), ColumnPlacement::start);
+    body_ = new QVBoxLayout(column);
+    body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(12);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
     connect(&scope_.booksRevision(), &BooksRevision::changed, this, [this] { recompute(); });
     recompute();
     rebuild();
@@ -214,7 +208,8 @@ QWidget* ContinuousAuditScreen::findingRow(const ContinuousFinding& finding, con
     const AppLocalizations& l = AppLocalizations::require(this);
     const AppTheme& theme = AppTheme::of(this);
     QWidget* host = body_->parentWidget();
-    QFrame* card = cardFrame(host, theme.scheme().outline, QStringLiteral("auditFinding"));
+    auto* card = new CardBox(host);
+    card->setObjectName(QStringLiteral("auditFinding"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
