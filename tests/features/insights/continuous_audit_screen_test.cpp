@@ -64,7 +64,7 @@ TEST_F(ContinuousAuditScreenTest, FromTheReviewToAFindingsVoucherByKeyboard) {
                                             "Checks that could not run",
                                             "• No approval thresholds are configured, so there is no limit to split under.",
                                             "• No voucher carries a posting timestamp, so when it was entered cannot be established."}));
-    window_.shoot(QStringLiteral("continuous_audit_shell_en_light"));
+    window_.shoot(QStringLiteral("continuous_audit_shell_en"));
 
     // Tab to the second credit note's link and open it with the space bar.
     ASSERT_EQ(screen->voucherLinks().size(), 4);
@@ -78,7 +78,7 @@ TEST_F(ContinuousAuditScreenTest, FromTheReviewToAFindingsVoucherByKeyboard) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->voucherId(), notes[1]);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, 10000));
-    window_.shoot(QStringLiteral("continuous_audit_shell_voucher_en_light"));
+    window_.shoot(QStringLiteral("continuous_audit_shell_voucher_en"), detail);
     window_.press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 5000));
 
@@ -168,10 +168,10 @@ TEST_F(ContinuousAuditScreenTest, AnEmptyYearIsNoCleanResultAndOtherRolesReadWhy
         EXPECT_NE(screen->findChild<QLabel*>("auditRefused"), nullptr);
     }
     shoot(QStringLiteral("continuous_audit_refused_ar_light"));
-    open<ContinuousAuditScreen>(false, true);
+    screen = open<ContinuousAuditScreen>(false, true);
     shoot(QStringLiteral("continuous_audit_refused_en_dark"));
+    // A manager signing in at the same window reads the review without reopening it.
     session().signIn(staff.at(OperatorRole::manager));
-    screen = open<ContinuousAuditScreen>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->texts().value(0) == "Behavioural review"; }, 10000));
     EXPECT_EQ(screen->findChild<QLabel*>("auditRefused"), nullptr);
-    EXPECT_EQ(screen->texts().value(0), "Behavioural review");
 }

@@ -15,6 +15,7 @@
 #include "data/db/app_database.h"
 #include "data/db/books_revision.h"
 #include "data/providers/company_scope.h"
+#include "data/providers/operator_session_controller.h"
 #include "data/rbac/access_guard.h"
 #include "features/reports/presentation/voucher_detail_view.h"
 #include "l10n/app_localizations.h"
@@ -108,6 +109,8 @@ ContinuousAuditScreen::ContinuousAuditScreen(AppContext& context, CompanyScope& 
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(12);
     connect(&scope_.booksRevision(), &BooksRevision::changed, this, [this] { recompute(); });
+    // Who may read the review follows the operator signed in now.
+    connect(&context_.operatorSession(), &OperatorSessionController::changed, this, [this] { recompute(); });
     recompute();
     rebuild();
 }
