@@ -4,9 +4,12 @@
 #include "data/fraud/reversed_vouchers.h"
 #include "data/insights/insights_engine.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -40,16 +43,27 @@ std::vector<Insight> DuplicateEntryRule::evaluate(AppDatabase& db, const Insight
     std::vector<Group> groups;
     std::unordered_map<GroupKey, std::size_t, GroupKeyHash> slot;
     // The window's debit lines are many and few of them pair up: voucher numbers are read only
-    // for the vouchers of a pair.
-    db.customSelectEachInPlace(QStringLiteral("SELECT v.voucher_date, v.id, e.ledger_id, e.amount_minor FROM vouchers v "
+    // for the vouchers of a pair. The lines are put in date, voucher and line order here, which
+    // costs less than having SQLite sort them.
+    struct Line {
+        std::int64_t date, voucherId, lineId, ledgerId, amount;
+    };
+    std::vector<Line> lines;
+    db.customSelectEachInPlace(QStringLiteral("SELECT v.voucher_date, v.id, e.id, e.ledger_id, e.amount_minor FROM vouchers v "
                                               "JOIN voucher_entries e ON e.voucher_id = v.id "
-                                              "WHERE v.status = ? AND v.voucher_date >= ? AND e.amount_minor > 0 ORDER BY v.voucher_date, v.id, e.id"),
+                                              "WHERE v.status = ? AND v.voucher_date >= ? AND e.amount_minor > 0"),
                                {enumName(VoucherStatus::posted), from}, [&](const RowCursor& row) {
-                                   const GroupKey key{row.integer(2), row.integer(3)};
-                                   auto [at, added] = slot.try_emplace(key, groups.size());
-                                   if (added) groups.push_back({key.ledgerId, key.amount, {}});
-                                   groups[at->second].debits.push_back({row.integer(0), row.integer(1)});
+                                   lines.push_back({row.integer(0), row.integer(1), row.integer(2), row.integer(3), row.integer(4)});
                                });
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        return std::tie(a.date, a.voucherId, a.lineId) < std::tie(b.date, b.voucherId, b.lineId);
+    });
+    for (const Line& line : lines) {
+        const GroupKey key{line.ledgerId, line.amount};
+        auto [at, added] = slot.try_emplace(key, groups.size());
+        if (added) groups.push_back({key.ledgerId, key.amount, {}});
+        groups[at->second].debits.push_back({line.date, line.voucherId});
+    }
     std::map<std::int64_t, QString> numbers;
     const auto numberOf = [&](std::int64_t voucherId) -> const QString& {
         auto known = numbers.find(voucherId);
