@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -182,6 +184,17 @@ void runAfterPosting(benchmark::State& state, const Job& job, double floorMs) {
         double Floors::*floor;
     };
     static const Named jobs[] = {{"insightFeed", feed, &Floors::feedMs}, {"continuousAudit", audit, &Floors::auditMs}};
+    // Each rule of the feed on its own, warm, to show where the feed's time goes.
+    const auto& rules = InsightsEngine::rules();
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const InsightRule* rule = rules[i].get();
+        static const char* const kNames[] = {"cashRunningDry", "unusualAmounts", "quietDebtors", "possibleDuplicates",
+                                             "stockRunningOut", "reorderLevel", "workflowOverrides"};
+        const std::string name = "BM_Intelligence/insightRule/" + std::to_string(i) + "_" + (i < std::size(kNames) ? kNames[i] : "rule") + "/warm";
+        benchmark::RegisterBenchmark(name.c_str(), [rule](benchmark::State& s) {
+            runWarm(s, [rule](AppDatabase& db) { benchmark::DoNotOptimize(rule->evaluate(db, moment())); }, Floors::instance().feedMs);
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
     for (const Named& named : jobs) {
         const std::string base = std::string("BM_Intelligence/") + named.name;
         benchmark::RegisterBenchmark((base + "/cold").c_str(),

@@ -3,22 +3,43 @@
 #include "data/db/app_database.h"
 #include "data/repositories/reports_repository.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
+
+namespace {
+
+// Well below SQLite's limit on bound values.
+constexpr std::size_t kLedgersPerStatement = 500;
+
+}  // namespace
 
 std::vector<Insight> CashFlowForecastRule::evaluate(AppDatabase& db, const InsightMoment& moment) const {
     const std::set<std::int64_t> cashOrBank = ReportsRepository(db).cashOrBankLedgerIds();
     if (cashOrBank.empty()) return {};
     const std::int64_t from = insight_values::firstSecondAtOrAfter(moment.windowStart(kWindowDays));
-    // The window's lines read once, counted and summed per ledger by the database: one pass over
-    // the window costs less than one pass per cash or bank ledger.
+    // The window's lines read once per batch of cash and bank ledgers, counted and summed per
+    // ledger by the database. The unary plus keeps SQLite walking the window by date rather than
+    // every line of those ledgers for the whole year; only their lines reach the grouping.
+    const std::vector<std::int64_t> ids(cashOrBank.begin(), cashOrBank.end());
     std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> flows;
-    db.customSelectEach(QStringLiteral("SELECT e.ledger_id, COUNT(*), SUM(e.amount_minor) FROM vouchers v "
-                                       "JOIN voucher_entries e ON e.voucher_id = v.id "
-                                       "WHERE v.status = ? AND v.voucher_date >= ? GROUP BY e.ledger_id"),
-                        {enumName(VoucherStatus::posted), from}, [&](const ResultRow& row) {
-                            if (cashOrBank.contains(row.at(0).integer())) flows[row.at(0).integer()] = {row.at(1).integer(), row.at(2).integer()};
-                        });
+    for (std::size_t start = 0; start < ids.size(); start += kLedgersPerStatement) {
+        const std::size_t end = std::min(ids.size(), start + kLedgersPerStatement);
+        SqlParams params{enumName(VoucherStatus::posted), from};
+        QStringList marks;
+        for (std::size_t i = start; i < end; ++i) {
+            params.push_back(ids[i]);
+            marks << QStringLiteral("?");
+        }
+        db.customSelectEach(QStringLiteral("SELECT e.ledger_id, COUNT(*), SUM(e.amount_minor) FROM vouchers v "
+                                           "JOIN voucher_entries e ON e.voucher_id = v.id "
+                                           "WHERE v.status = ? AND v.voucher_date >= ? AND +e.ledger_id IN (%1) GROUP BY e.ledger_id")
+                                .arg(marks.join(QLatin1Char(','))),
+                            params, [&](const ResultRow& row) { flows[row.at(0).integer()] = {row.at(1).integer(), row.at(2).integer()}; });
+    }
     std::vector<Insight> insights;
     for (const Ledger& ledger : db.ledgers().select(QStringLiteral("ORDER BY id"))) {
         const auto flow = flows.find(ledger.id);

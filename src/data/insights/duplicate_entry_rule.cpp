@@ -4,16 +4,18 @@
 #include "data/fraud/reversed_vouchers.h"
 #include "data/insights/insights_engine.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
 struct Debit {
     std::int64_t date = 0;  // Unix seconds
     std::int64_t voucherId = 0;
-    QString voucherNumber;
 };
 
 struct Group {
@@ -40,15 +42,36 @@ std::vector<Insight> DuplicateEntryRule::evaluate(AppDatabase& db, const Insight
     const std::int64_t from = insight_values::firstSecondAtOrAfter(moment.windowStart(kWindowDays));
     std::vector<Group> groups;
     std::unordered_map<GroupKey, std::size_t, GroupKeyHash> slot;
-    db.customSelectEach(QStringLiteral("SELECT v.voucher_date, v.id, v.voucher_number, e.ledger_id, e.amount_minor FROM vouchers v "
-                                       "JOIN voucher_entries e ON e.voucher_id = v.id "
-                                       "WHERE v.status = ? AND v.voucher_date >= ? AND e.amount_minor > 0 ORDER BY v.voucher_date, v.id, e.id"),
-                        {enumName(VoucherStatus::posted), from}, [&](const ResultRow& row) {
-                            const GroupKey key{row.at(3).integer(), row.at(4).integer()};
-                            auto [at, added] = slot.try_emplace(key, groups.size());
-                            if (added) groups.push_back({key.ledgerId, key.amount, {}});
-                            groups[at->second].debits.push_back({row.at(0).integer(), row.at(1).integer(), row.at(2).text()});
-                        });
+    // The window's debit lines are many and few of them pair up: voucher numbers are read only
+    // for the vouchers of a pair. The lines are put in date, voucher and line order here, which
+    // costs less than having SQLite sort them.
+    struct Line {
+        std::int64_t date, voucherId, lineId, ledgerId, amount;
+    };
+    std::vector<Line> lines;
+    db.customSelectEachInPlace(QStringLiteral("SELECT v.voucher_date, v.id, e.id, e.ledger_id, e.amount_minor FROM vouchers v "
+                                              "JOIN voucher_entries e ON e.voucher_id = v.id "
+                                              "WHERE v.status = ? AND v.voucher_date >= ? AND e.amount_minor > 0"),
+                               {enumName(VoucherStatus::posted), from}, [&](const RowCursor& row) {
+                                   lines.push_back({row.integer(0), row.integer(1), row.integer(2), row.integer(3), row.integer(4)});
+                               });
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        return std::tie(a.date, a.voucherId, a.lineId) < std::tie(b.date, b.voucherId, b.lineId);
+    });
+    for (const Line& line : lines) {
+        const GroupKey key{line.ledgerId, line.amount};
+        auto [at, added] = slot.try_emplace(key, groups.size());
+        if (added) groups.push_back({key.ledgerId, key.amount, {}});
+        groups[at->second].debits.push_back({line.date, line.voucherId});
+    }
+    std::map<std::int64_t, QString> numbers;
+    const auto numberOf = [&](std::int64_t voucherId) -> const QString& {
+        auto known = numbers.find(voucherId);
+        if (known == numbers.end()) {
+            known = numbers.emplace(voucherId, db.vouchers().selectSingle(QStringLiteral("WHERE id = ?"), {voucherId}).voucherNumber).first;
+        }
+        return known->second;
+    };
     // Both sides of every posted reversal.
     const std::set<std::int64_t> reversed = ReversedVouchers::ids(db);
 
@@ -63,7 +86,9 @@ std::vector<Insight> DuplicateEntryRule::evaluate(AppDatabase& db, const Insight
             const Debit& later = group.debits[i];
             const std::int64_t gapHours = (later.date - earlier.date) / 3600;
             if (gapHours > kMaximumGapHours || gapHours < -kMaximumGapHours) continue;
-            const QString id = QStringLiteral("duplicate-") + earlier.voucherNumber + QLatin1Char('-') + later.voucherNumber;
+            const QString first = numberOf(earlier.voucherId);
+            const QString second = numberOf(later.voucherId);
+            const QString id = QStringLiteral("duplicate-") + first + QLatin1Char('-') + second;
             if (!emitted.insert(id).second) continue;
             if (!names.contains(group.ledgerId)) {
                 names[group.ledgerId] = db.ledgers().selectSingle(QStringLiteral("WHERE id = ?"), {group.ledgerId}).name;
@@ -73,8 +98,8 @@ std::vector<Insight> DuplicateEntryRule::evaluate(AppDatabase& db, const Insight
             insight.severity = InsightSeverity::warning;
             insight.kind = InsightKind::possibleDuplicate;
             insight.args.insert(QStringLiteral("ledger"), names.at(group.ledgerId));
-            insight.args.insert(QStringLiteral("first"), earlier.voucherNumber);
-            insight.args.insert(QStringLiteral("second"), later.voucherNumber);
+            insight.args.insert(QStringLiteral("first"), first);
+            insight.args.insert(QStringLiteral("second"), second);
             insight.args.insert(QStringLiteral("amount"), InsightsEngine::wholeMajorUnits(group.amount, places));
             insights.push_back(std::move(insight));
         }

@@ -107,6 +107,22 @@ TEST(InsightRules, CashRunningDryWithinThirtyDaysAtTheNinetyDayBurn) {
     }
 }
 
+TEST(InsightRules, CashRunningDryIsFoundAmongMoreBankLedgersThanOneStatementBinds) {
+    // Six hundred bank ledgers: the one burning its balance is read in a later batch than the first.
+    RuleBooks b;
+    const std::int64_t bankGroup =
+        b.db().customSelect(QStringLiteral("SELECT group_id FROM ledgers WHERE id = ?"), {b.books.bank}).front().at(0).integer();
+    std::int64_t last = 0;
+    for (int i = 0; i < 600; ++i) last = b.books.ledger(QStringLiteral("Branch account %1").arg(i).toUtf8().constData(), bankGroup);
+    int n = 0;
+    for (const double ago : {80.0, 45.0, 3.0}) b.posting(QStringLiteral("B-%1").arg(++n), daysAgo(ago), {{last, -300000}, {b.books.sales, 300000}});
+    b.setBalance(last, 300000);
+    const std::vector<Insight> found = b.feedOf(InsightKind::cashFlowWarning);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].ledgerId, last);
+    EXPECT_EQ(found[0].args, (QMap<QString, QString>{{"ledger", "Branch account 599"}, {"date", "2025-07-15"}}));
+}
+
 TEST(InsightRules, WindowsStopAtTheStartOfTheOpenYear) {
     // Evaluated on 20 January: the window reaches back into December, which is not this year's.
     RuleBooks b;

@@ -1,5 +1,6 @@
 #include "features/dashboard/presentation/dashboard_screen.h"
 
+#include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/recurring_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
 #include "features/reports/asset_screens_fixture.h"
@@ -333,4 +334,65 @@ TEST_F(DashboardScreenTest, InANarrowWindowTheQuickActionsAndFiguresWrapOntoFurt
         EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
         shoot(shot);
     }
+}
+
+TEST_F(DashboardScreenTest, TheFeedShowsEveryKindOfInsightInTheRulesOrder) {
+    const QDateTime now = window_.now_;
+    const auto at = [&](std::int64_t ledgerId, double daysAgo, std::int64_t amount, const QString& number) {
+        const std::int64_t id = db().vouchers().insert(
+            VouchersCompanion::insert(VoucherType::journal, number, now.addMSecs(-qint64(daysAgo * 86'400'000)), VoucherStatus::posted));
+        db().voucherEntries().insert(VoucherEntriesCompanion::insert(id, ledgerId, amount, currency_));
+    };
+    // A bank burning 100.00 a day with 3,000.00 left.
+    auto bankGroup = LedgerGroupsCompanion::insert(QStringLiteral("Banks"), LedgerNature::asset);
+    bankGroup.isCashOrBank = true;
+    const std::int64_t bank = db().ledgers().insert(LedgersCompanion::insert(QStringLiteral("Al Rajhi"), db().ledgerGroups().insert(bankGroup), currency_));
+    for (const double ago : {80.0, 45.0, 3.0}) at(bank, ago, -300000, QStringLiteral("BK-%1").arg(ago));
+    db().customStatement(QStringLiteral("UPDATE ledgers SET current_balance_minor = 300000 WHERE id = ?"), {bank});
+    // Rent far above its habit this week, and fuel paid twice in two days.
+    for (int i = 0; i < 5; ++i) at(rent_, 60 - i, i % 2 ? 2000 : 1000, QStringLiteral("R-%1").arg(i));
+    at(rent_, 1, 90000, QStringLiteral("R-9"));
+    at(equipment_, 3, 70000, QStringLiteral("F-1"));
+    at(equipment_, 2, 70000, QStringLiteral("F-2"));
+    debtor("Noor Trading", 123456);
+    // Widgets running out at 2 a day, gadgets below their reorder level.
+    const std::int64_t unit = db().units().insert(UnitsCompanion::insert(QStringLiteral("Piece"), QStringLiteral("pc")));
+    const std::int64_t store = db().godowns().insert(GodownsCompanion::insert(QStringLiteral("Main")));
+    const std::int64_t widget = db().stockItems().insert(StockItemsCompanion::insert(QStringLiteral("Widget"), unit));
+    const std::int64_t gadget = db().stockItems().insert(StockItemsCompanion::insert(QStringLiteral("Gadget"), unit));
+    const std::int64_t issue = db().vouchers().insert(VouchersCompanion::insert(VoucherType::sales, QStringLiteral("S-9"), now.addDays(-60), VoucherStatus::posted));
+    db().voucherInventoryLines().insert(VoucherInventoryLinesCompanion::insert(issue, widget, store, -180, 100, 18000));
+    db().customStatement(QStringLiteral("UPDATE stock_items SET current_qty_minor = 20 WHERE id = ?"), {widget});
+    db().customStatement(QStringLiteral("UPDATE stock_items SET current_qty_minor = 0, reorder_level_minor = 5 WHERE id = ?"), {gadget});
+    // A posting made over the duplicate warning yesterday.
+    AuditComplianceRepository(db(), [now] { return now.addDays(-1); })
+        .logAction(QStringLiteral("duplicate_warning_overridden"), Json::object(), 77, QStringLiteral("voucher"), owner_);
+
+    auto* screen = open<DashboardScreen>();
+    EXPECT_EQ(screen->insightTexts(),
+              QStringList({"Cash flow warning: Al Rajhi | At the last 90 days' average burn rate, Al Rajhi is projected to go negative around 2025-07-15.",
+                           "Unusual amount on Rent | Voucher R-9 posted 900, more than three standard deviations above this ledger's recent "
+                           "average of 14.",
+                           "Possible overdue: Noor Trading | A balance of 1235 has been outstanding since opening.",
+                           "Possible duplicate on Equipment | Vouchers F-1 and F-2 both post 700 to Equipment within 48 hours.",
+                           "Running low: Widget | At the last 90 days' average consumption, Widget is projected to run out around 2025-06-25 "
+                           "(20 on hand).",
+                           "At or below reorder level: Gadget | 0 on hand, at or below the reorder level of 5 you set for this item.",
+                           "Duplicate warning overridden — voucher #77 | Operator #" + QString::number(owner_) + " on 2025-06-14."}));
+    ASSERT_NE(screen->findChild<QLabel*>("severity-critical"), nullptr);
+    // The feed runs below the fold: a second picture shows its end.
+    const auto shootBoth = [&](DashboardScreen* shown, const QString& name) {
+        shoot(name);
+        auto* scroll = shown->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shoot(name + QStringLiteral("_end"));
+    };
+    shootBoth(screen, QStringLiteral("dashboard_every_insight_en_light"));
+    screen = open<DashboardScreen>(true, true);
+    EXPECT_EQ(screen->insightTexts().size(), 7);
+    EXPECT_EQ(screen->insightTexts().value(0).section(QStringLiteral(" | "), 0, 0), "تحذير تدفق نقدي: Al Rajhi");
+    shootBoth(screen, QStringLiteral("dashboard_every_insight_ar_dark"));
+    shootBoth(open<DashboardScreen>(true, false), QStringLiteral("dashboard_every_insight_ar_light"));
+    shootBoth(open<DashboardScreen>(false, true), QStringLiteral("dashboard_every_insight_en_dark"));
 }

@@ -13,6 +13,7 @@
 #include "features/intelligence/presentation/cash_forecast_screen.h"
 #include "features/intelligence/presentation/collections_screen.h"
 #include "features/hr/presentation/hr_payroll_screen.h"
+#include "features/insights/presentation/continuous_audit_screen.h"
 #include "features/integrity/presentation/data_integrity_audit_screen.h"
 #include "features/intelligence/presentation/command_centre_screen.h"
 #include "features/intelligence/presentation/pulse_screen.h"
@@ -57,6 +58,7 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::backupRestore: return new BackupRestoreScreen(context, scope, parent);
     case WorkspaceTabType::dataImport: return new DataImportScreen(scope, parent);
     case WorkspaceTabType::dashboard: return new DashboardScreen(context, scope, parent);
+    case WorkspaceTabType::continuousAudit: return new ContinuousAuditScreen(context, scope, parent);
     case WorkspaceTabType::budgets: return new BudgetsScreen(context, scope, parent);
     case WorkspaceTabType::fixedAssets: return new FixedAssetsScreen(context, scope, parent);
     case WorkspaceTabType::approvals: return new ApprovalsScreen(context, scope, parent);

@@ -1,0 +1,177 @@
+#include "features/insights/presentation/continuous_audit_screen.h"
+
+#include "core/localization/accounting_labels.h"
+#include "core/localization/engine_message_text.h"
+#include "features/reports/asset_screens_fixture.h"
+#include "features/reports/presentation/voucher_detail_view.h"
+#include "features/shell/presentation/app_shell.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include <map>
+
+namespace {
+
+class ContinuousAuditScreenTest : public AssetScreensFixture {
+protected:
+    std::int64_t voucher(VoucherType type, const QString& number, const QDate& date, std::int64_t debit, std::int64_t credit, std::int64_t amount,
+                         std::optional<std::int64_t> party = std::nullopt, std::optional<QDateTime> postedAt = std::nullopt) {
+        auto holder = VouchersCompanion::insert(type, number, QDateTime(date, QTime(0, 0)), VoucherStatus::posted);
+        holder.partyLedgerId = party;
+        holder.postedAt = postedAt;
+        const std::int64_t id = db().vouchers().insert(holder);
+        db().voucherEntries().insert(VoucherEntriesCompanion::insert(id, debit, amount, currency_));
+        db().voucherEntries().insert(VoucherEntriesCompanion::insert(id, credit, -amount, currency_));
+        return id;
+    }
+    // Moves the keyboard focus with Tab until it rests on `widget`.
+    bool tabTo(QWidget* widget) {
+        for (int i = 0; i < 80 && !widget->hasFocus(); ++i) window_.press(Qt::Key_Tab);
+        return widget->hasFocus();
+    }
+};
+
+}  // namespace
+
+TEST_F(ContinuousAuditScreenTest, FromTheReviewToAFindingsVoucherByKeyboard) {
+    const std::int64_t customer = ledger("Noor Stores", "Assets");
+    // Three credit notes to one customer within a month, and a round-figure journal of 20,000.00.
+    std::vector<std::int64_t> notes;
+    for (const int day : {1, 10, 31}) {
+        notes.push_back(voucher(VoucherType::creditNote, QStringLiteral("CN-%1").arg(day), QDate(2025, 3, 1).addDays(day - 1), sales_, customer, 5000,
+                                customer));
+    }
+    voucher(VoucherType::journal, "JV-7", QDate(2025, 4, 2), rent_, cash_, 2000000);
+
+    // The owner opens the review from the shell's keyboard map.
+    window_.show();
+    AppShell* shell = window_.waitFor<AppShell>(KelvaroApp::Page::shell);
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->hasFocus(); }));
+    window_.press(Qt::Key_G, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    ContinuousAuditScreen* screen = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        screen = qobject_cast<ContinuousAuditScreen*>(shell->activeScreen());
+        return screen && screen->isLoaded();
+    }, 10000));
+    EXPECT_EQ(screen->texts(), QStringList({"Behavioural review",
+                                            "Every pattern below has an innocent explanation. These are prompts to look, not findings of wrongdoing.",
+                                            "4 vouchers examined",
+                                            "Worth a look | Journal JV-7 is an exact round figure. | JV-7",
+                                            "Worth a look | Three or more credit notes were raised to this party within a month. | CN-1, CN-10, CN-31",
+                                            "Checks that could not run",
+                                            "• No approval thresholds are configured, so there is no limit to split under.",
+                                            "• No voucher carries a posting timestamp, so when it was entered cannot be established."}));
+    window_.shoot(QStringLiteral("continuous_audit_shell_en"));
+
+    // Tab to the second credit note's link and open it with the space bar.
+    ASSERT_EQ(screen->voucherLinks().size(), 4);
+    QPushButton* second = screen->voucherLinks()[2];
+    EXPECT_EQ(second->text(), "CN-10");
+    ASSERT_TRUE(tabTo(second));
+    window_.press(Qt::Key_Space);
+    QDialog* detail = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (detail = qobject_cast<QDialog*>(QApplication::activeModalWidget())); }, 10000));
+    auto* view = detail->findChild<VoucherDetailView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->voucherId(), notes[1]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, 10000));
+    window_.shoot(QStringLiteral("continuous_audit_shell_voucher_en"), detail);
+    window_.press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 5000));
+
+    // A posting while the screen is open brings it up to date by itself.
+    voucher(VoucherType::journal, "JV-8", QDate(2025, 4, 3), rent_, cash_, 3000000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->texts().value(2) == "5 vouchers examined"; }, 10000));
+    EXPECT_EQ(screen->texts().value(4), "Worth a look | Journal JV-8 is an exact round figure. | JV-8");
+    EXPECT_EQ(screen->voucherLinks().size(), 5);
+}
+
+TEST_F(ContinuousAuditScreenTest, ArabicAndDarkReadTheSameFindings) {
+    const std::int64_t customer = ledger("Noor Stores", "Assets");
+    for (const int day : {1, 10, 31}) {
+        voucher(VoucherType::creditNote, QStringLiteral("CN-%1").arg(day), QDate(2025, 3, 1).addDays(day - 1), sales_, customer, 5000, customer);
+    }
+    voucher(VoucherType::journal, "JV-7", QDate(2025, 4, 2), rent_, cash_, 2000000);
+    auto* screen = open<ContinuousAuditScreen>();
+    shoot(QStringLiteral("continuous_audit_en_light"));
+    screen = open<ContinuousAuditScreen>(true, false);
+    EXPECT_EQ(screen->texts(), QStringList({"مراجعة سلوكية", "لكل نمط أدناه تفسير بريء. هذه دعوات للنظر، وليست إثباتًا لمخالفة.", "تم فحص 4 قيد",
+                                            "يستحق النظر | القيد JV-7 بمبلغ مُدوَّر تمامًا. | JV-7",
+                                            "يستحق النظر | صدرت ثلاثة إشعارات دائنة أو أكثر لهذه الجهة خلال شهر. | CN-1, CN-10, CN-31",
+                                            "فحوصات تعذّر تشغيلها",
+                                            "• " + engineMessageText(AppLanguage::arabic, EngineMessage{EngineMessageCode::auditNoApprovalThresholds, {}}),
+                                            "• " + engineMessageText(AppLanguage::arabic, EngineMessage{EngineMessageCode::auditNoPostingTimestamps, {}})}));
+    shoot(QStringLiteral("continuous_audit_ar_light"));
+    open<ContinuousAuditScreen>(false, true);
+    shoot(QStringLiteral("continuous_audit_en_dark"));
+    open<ContinuousAuditScreen>(true, true);
+    shoot(QStringLiteral("continuous_audit_ar_dark"));
+}
+
+TEST_F(ContinuousAuditScreenTest, SplittingSentenceNamesTheVoucherTypeUnderAHighRiskBadge) {
+    const std::int64_t supplier = ledger("Gulf Supplies", "Liabilities");
+    auto threshold = ApprovalThresholdsCompanion::insert(VoucherType::payment, 1000000);
+    db().approvalThresholds().insert(threshold);
+    voucher(VoucherType::payment, "PAY-1", QDate(2025, 3, 1), supplier, cash_, 950000, supplier);
+    voucher(VoucherType::payment, "PAY-2", QDate(2025, 3, 6), supplier, cash_, 980000, supplier);
+    auto* screen = open<ContinuousAuditScreen>();
+    EXPECT_EQ(screen->texts().value(3),
+              "Worth investigating | 2 Payment vouchers to one party sat just under the approval limit within 7 days. | PAY-1, PAY-2");
+    EXPECT_EQ(screen->texts().value(4), "Checks that could not run");
+    EXPECT_EQ(screen->texts().size(), 6);
+    auto* badge = screen->findChild<QLabel*>("risk-high");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->styleSheet().contains(AppTheme::light().semantic().danger.name()));
+    screen = open<ContinuousAuditScreen>(true, true);
+    EXPECT_EQ(screen->texts().value(3),
+              "يستحق التحقيق | 2 من قيود " + voucherTypeLabel(AppLanguage::arabic, VoucherType::payment) +
+                  " لجهة واحدة جاءت أقل بقليل من حد الاعتماد خلال 7 يومًا. | PAY-1, PAY-2");
+    shoot(QStringLiteral("continuous_audit_splitting_ar_dark"));
+}
+
+TEST_F(ContinuousAuditScreenTest, BooksWithNothingUnusualSaySoWithTheCount) {
+    db().approvalThresholds().insert(ApprovalThresholdsCompanion::insert(VoucherType::payment, 1000000));
+    // Posted on a Tuesday morning, the day after its date.
+    voucher(VoucherType::journal, "JV-1", QDate(2025, 3, 3), rent_, cash_, 12345, std::nullopt, QDateTime(QDate(2025, 3, 4), QTime(10, 0)));
+    auto* screen = open<ContinuousAuditScreen>();
+    EXPECT_EQ(screen->texts(), QStringList({"Behavioural review",
+                                            "Every pattern below has an innocent explanation. These are prompts to look, not findings of wrongdoing.",
+                                            "1 vouchers examined", "Nothing unusual was found in the 1 vouchers examined."}));
+    EXPECT_TRUE(screen->voucherLinks().isEmpty());
+    screen = open<ContinuousAuditScreen>(true, false);
+    EXPECT_EQ(screen->texts().value(3), "لم يُعثَر على شيء غير معتاد في 1 قيد تم فحصها.");
+    shoot(QStringLiteral("continuous_audit_clean_ar_light"));
+}
+
+TEST_F(ContinuousAuditScreenTest, AnEmptyYearIsNoCleanResultAndOtherRolesReadWhy) {
+    auto* screen = open<ContinuousAuditScreen>();
+    EXPECT_EQ(screen->texts().value(2), "No posted vouchers fall in this period, so nothing was examined. This is not a clean result.");
+    EXPECT_EQ(screen->findChild<QLabel*>("nothingUnusual"), nullptr);
+    ASSERT_NE(screen->findChild<QFrame*>("nothingExamined"), nullptr);
+    shoot(QStringLiteral("continuous_audit_empty_en_light"));
+
+    // Staff are added by the owner before anyone else signs in.
+    std::map<OperatorRole, std::int64_t> staff;
+    for (const OperatorRole role : {OperatorRole::manager, OperatorRole::accountant, OperatorRole::viewer}) {
+        staff[role] = scope().operators().addOperator(owner_, QStringLiteral("Staff %1").arg(int(role)), QStringLiteral("135%1").arg(int(role)), role);
+    }
+    for (const OperatorRole role : {OperatorRole::accountant, OperatorRole::viewer}) {
+        session().signIn(staff.at(role));
+        screen = open<ContinuousAuditScreen>(role == OperatorRole::viewer);
+        EXPECT_EQ(screen->texts(), QStringList({role == OperatorRole::viewer
+                                                    ? "التدقيق المستمر متاح للمدير والمالك فقط، لأن نتائجه قد تتعلق بمن يقرؤها."
+                                                    : "Continuous Audit is available to managers and owners only, because its findings can "
+                                                      "concern the people reading them."}));
+        EXPECT_NE(screen->findChild<QLabel*>("auditRefused"), nullptr);
+    }
+    shoot(QStringLiteral("continuous_audit_refused_ar_light"));
+    screen = open<ContinuousAuditScreen>(false, true);
+    shoot(QStringLiteral("continuous_audit_refused_en_dark"));
+    // A manager signing in at the same window reads the review without reopening it.
+    session().signIn(staff.at(OperatorRole::manager));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->texts().value(0) == "Behavioural review"; }, 10000));
+    EXPECT_EQ(screen->findChild<QLabel*>("auditRefused"), nullptr);
+}
