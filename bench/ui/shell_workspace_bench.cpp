@@ -61,7 +61,9 @@ public:
         window_->resize(1280, 800);
         window_->show();
         context_->operatorSession().signIn(owner);
-        QTest::qWaitFor([&] { return shell() && shell()->currentRole() == OperatorRole::owner; }, 10000);
+        if (!QTest::qWaitFor([&] { return shell() && shell()->currentRole() == OperatorRole::owner; }, 10000)) {
+            qFatal("the shell did not open");
+        }
         // Voucher tabs, masters, reports and the rest, as a long day leaves them.
         const auto types = allWorkspaceTabTypes();
         for (int i = 0; i < kTabs; ++i) {
@@ -162,7 +164,10 @@ void BM_PaletteFilter(benchmark::State& state) {
     const QString typed = QStringLiteral("new payments over 500");
     const double baseline = listFilterBaseline(labels, typed);
     auto* palette = showCommandPalette(busy.context(), *busy.context().activeCompany().scope(), busy.shell());
-    QTest::qWaitFor([&] { return palette->isVisible(); });
+    if (!QTest::qWaitFor([&] { return palette->isVisible(); })) {
+        state.SkipWithError("the palette did not open");
+        return;
+    }
     double total = 0;
     double worst = 0;
     int position = 0;

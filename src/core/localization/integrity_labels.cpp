@@ -39,7 +39,7 @@ QString integrityTitle(AppLanguage language, const IntegrityFinding& finding) {
                            : QStringLiteral("أصبح الصنف ") + quoted("item") + QStringLiteral(" سالباً (بيع بزيادة قدرها ") + arg("shortfall") + QStringLiteral(")");
         case IntegrityCheck::duplicateVoucherNumber:
             return english ? QStringLiteral("Voucher number ") + quoted("number") + QStringLiteral(" is used ") + arg("count") + QStringLiteral(" times for ") + arg("type")
-                           : QStringLiteral("رقم المستند ") + quoted("number") + QStringLiteral(" مستخدم ") + arg("count") + QStringLiteral(" مرات للنوع ") + arabicTypeName(arg("type"));
+                           : QStringLiteral("رقم المستند ") + quoted("number") + QStringLiteral(" مكرّر في مستندات النوع «") + arabicTypeName(arg("type")) + QStringLiteral("» (عدد المرات: ") + arg("count") + QStringLiteral(")");
         case IntegrityCheck::orphanedBillAllocation:
             return english ? QStringLiteral("A bill settlement points at a bill that no longer exists")
                            : QStringLiteral("تسوية فاتورة تشير إلى فاتورة لم تعد موجودة");
@@ -78,7 +78,7 @@ QString integrityDetail(AppLanguage language, const IntegrityFinding& finding, s
                            : QStringLiteral("بيع أو حُوّل خارجاً أكثر مما اشتُري أو افتُتح به. هذا عادةً مشكلة إدخال بيانات (بيع رُحّل قبل عملية الشراء المقابلة) لا خلل برمجي — ومحرك التقييم يقيّم العجز بآخر سعر معروف بدلاً من التوقف، فقد تكون أرقام التكلفة لهذا الصنف أقل دقة حتى تُرحّل عملية الشراء الناقصة.");
         case IntegrityCheck::duplicateVoucherNumber:
             return english ? QStringLiteral("Two or more posted vouchers of the same type share this number (voucher IDs: ") + arg("ids") + QStringLiteral("). This doesn't break any calculation, but it makes the number ambiguous on a printed document or when a customer quotes it back to you.")
-                           : QStringLiteral("يتشارك مستندان مرحّلان أو أكثر من النوع نفسه هذا الرقم (معرّفات المستندات: ") + arg("ids") + QStringLiteral("). لا يُخل هذا بأي احتساب، لكنه يجعل الرقم ملتبساً على مستند مطبوع أو حين يذكره لك عميل.");
+                           : QStringLiteral("يتشارك مستندان مرحّلان أو أكثر من النوع نفسه هذا الرقم (معرّفات المستندات: ") + arg("ids").replace(QStringLiteral(", "), QStringLiteral("، ")) + QStringLiteral("). لا يُخل هذا بأي احتساب، لكنه يجعل الرقم ملتبساً على مستند مطبوع أو حين يذكره لك عميل.");
         case IntegrityCheck::orphanedBillAllocation:
             return english ? QStringLiteral("Allocation #") + arg("allocation") + QStringLiteral(" (from voucher #") + arg("voucher") + QStringLiteral(") references bill reference #") + arg("bill") + QStringLiteral(", which doesn't exist. The Outstanding Receivables/Payables report silently skips this allocation, so a bill it was meant to partially settle may show more outstanding than it should.")
                            : QStringLiteral("التخصيص رقم ") + arg("allocation") + QStringLiteral(" (من المستند رقم ") + arg("voucher") + QStringLiteral(") يشير إلى مرجع الفاتورة رقم ") + arg("bill") + QStringLiteral(" وهو غير موجود. يتخطى تقرير الذمم المدينة والدائنة القائمة هذا التخصيص بصمت، فقد تظهر فاتورة كان يُفترض أن يسوّيها جزئياً بمبلغ قائم أكبر مما ينبغي.");

@@ -58,7 +58,7 @@ TEST(IntegrityLabelsTest, TheArabicDuplicateTitleNamesTheVoucherTypeInArabic) {
     const IntegrityFinding finding = findingOf(IntegrityCheck::duplicateVoucherNumber,
                                                {{"number", "S-1"}, {"count", "2"}, {"type", "creditNote"}, {"ids", "3, 8"}});
     EXPECT_EQ(integrityTitle(AppLanguage::arabic, finding),
-              QStringLiteral("رقم المستند \"S-1\" مستخدم 2 مرات للنوع ") + voucherTypeLabel(AppLanguage::arabic, VoucherType::creditNote));
+              QStringLiteral("رقم المستند \"S-1\" مكرّر في مستندات النوع «") + voucherTypeLabel(AppLanguage::arabic, VoucherType::creditNote) + QStringLiteral("» (عدد المرات: 2)"));
     EXPECT_EQ(integrityTitle(AppLanguage::english, finding), QStringLiteral("Voucher number \"S-1\" is used 2 times for creditNote"));
 }
 
@@ -81,7 +81,7 @@ TEST(IntegrityLabelsTest, EveryCheckHasItsTitle) {
          "أصبح الصنف \"Bolt\" سالباً (بيع بزيادة قدرها 3)"},
         {IntegrityCheck::duplicateVoucherNumber,
          "Voucher number \"PAY-0001\" is used 2 times for Payment",
-         "رقم المستند \"PAY-0001\" مستخدم 2 مرات للنوع Payment"},
+         "رقم المستند \"PAY-0001\" مكرّر في مستندات النوع «Payment» (عدد المرات: 2)"},
         {IntegrityCheck::orphanedBillAllocation,
          "A bill settlement points at a bill that no longer exists",
          "تسوية فاتورة تشير إلى فاتورة لم تعد موجودة"},
@@ -111,7 +111,7 @@ TEST(IntegrityLabelsTest, EveryCheckHasItsDetail) {
          "بيع أو حُوّل خارجاً أكثر مما اشتُري أو افتُتح به. هذا عادةً مشكلة إدخال بيانات (بيع رُحّل قبل عملية الشراء المقابلة) لا خلل برمجي — ومحرك التقييم يقيّم العجز بآخر سعر معروف بدلاً من التوقف، فقد تكون أرقام التكلفة لهذا الصنف أقل دقة حتى تُرحّل عملية الشراء الناقصة."},
         {IntegrityCheck::duplicateVoucherNumber,
          "Two or more posted vouchers of the same type share this number (voucher IDs: 4, 9). This doesn't break any calculation, but it makes the number ambiguous on a printed document or when a customer quotes it back to you.",
-         "يتشارك مستندان مرحّلان أو أكثر من النوع نفسه هذا الرقم (معرّفات المستندات: 4, 9). لا يُخل هذا بأي احتساب، لكنه يجعل الرقم ملتبساً على مستند مطبوع أو حين يذكره لك عميل."},
+         "يتشارك مستندان مرحّلان أو أكثر من النوع نفسه هذا الرقم (معرّفات المستندات: 4، 9). لا يُخل هذا بأي احتساب، لكنه يجعل الرقم ملتبساً على مستند مطبوع أو حين يذكره لك عميل."},
         {IntegrityCheck::orphanedBillAllocation,
          "Allocation #12 (from voucher #SAL-0007) references bill reference #99, which doesn't exist. The Outstanding Receivables/Payables report silently skips this allocation, so a bill it was meant to partially settle may show more outstanding than it should.",
          "التخصيص رقم 12 (من المستند رقم SAL-0007) يشير إلى مرجع الفاتورة رقم 99 وهو غير موجود. يتخطى تقرير الذمم المدينة والدائنة القائمة هذا التخصيص بصمت، فقد تظهر فاتورة كان يُفترض أن يسوّيها جزئياً بمبلغ قائم أكبر مما ينبغي."},

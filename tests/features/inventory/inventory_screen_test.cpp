@@ -192,7 +192,8 @@ TEST_F(InventoryScreenTest, TransfersAndEditsAnItemFromTheKeyboardInEnglishAndAr
     const InventoryRepository& inventory = scope().inventory();
     const auto kg = inventory.createUnit(QStringLiteral("Kilograms"), QStringLiteral("Kg"));
     const auto main = inventory.createGodown(QStringLiteral("Main store"), std::nullopt);
-    const auto branch = inventory.createGodown(QStringLiteral("Branch"), std::nullopt);
+    // A second store the transfer can go to.
+    inventory.createGodown(QStringLiteral("Branch"), std::nullopt);
     const auto sugar = inventory.createStockItem(std::nullopt, false, QStringLiteral("Sugar"), main, 10, 5000, std::nullopt, kg);
     const auto flour = inventory.createStockItem(CostingMethod::weightedAverage, false, QStringLiteral("Flour"), std::nullopt, 0, 0, std::nullopt, kg);
     // 8 of the 10 are sold next week, so only 2 may leave the main store today.
