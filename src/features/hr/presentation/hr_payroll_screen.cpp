@@ -57,7 +57,11 @@ HrPayrollScreen::HrPayrollScreen(AppContext& context, CompanyScope& scope, QWidg
     showSection(Section::employees);
 }
 
-HrPayrollScreen::~HrPayrollScreen() = default;
+HrPayrollScreen::~HrPayrollScreen() {
+    // The shown section holds the context kept here: it goes before the context does.
+    delete current_;
+    current_ = nullptr;
+}
 
 QPushButton* HrPayrollScreen::segmentButton(Section section) const { return segments_[static_cast<int>(section)]; }
 
