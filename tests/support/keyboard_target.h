@@ -11,5 +11,5 @@
 // pop-up, is left as it is.
 inline void waitUntilTakingKeys(QWidget* window) {
     if (!window || !window->isVisible() || QApplication::activePopupWidget() || window->isActiveWindow()) return;
-    QTest::qWaitFor([window] { return window->isActiveWindow(); }, 2000);
+    static_cast<void>(QTest::qWaitFor([window] { return window->isActiveWindow(); }, 2000));
 }

@@ -89,11 +89,14 @@ TEST_F(BackupRestoreScreenTest, BacksUpRefusesABadFileAndRestoresABackupFromTheK
     }, 10000));
     ASSERT_TRUE(focus(restore));
     QTest::keyClick(restore, Qt::Key_Space);
-    QPushButton* confirm = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (confirm = screen->findChild<QPushButton*>(QStringLiteral("confirm-") + name)); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "cancel-" + name; }));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->hasFocus(); }));
+    // The rows may be laid out again meanwhile: the buttons are found by name where the focus is.
+    const auto focusedIs = [](const QString& objectName) {
+        return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == objectName;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedIs("cancel-" + name); }));
+    auto* confirm = screen->findChild<QPushButton*>(QStringLiteral("confirm-") + name);
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(focus(confirm));
     QTest::keyClick(confirm, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_.window().page() == KelvaroApp::Page::login; }, 10000));
     EXPECT_EQ(units(), before);

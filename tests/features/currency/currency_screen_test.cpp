@@ -185,7 +185,6 @@ TEST_F(CurrencyScreenTest, TheSymbolEditorShowsItsProgressWhileSavingAndItsFailu
     ASSERT_NE(ring, nullptr);
     EXPECT_FALSE(ring->isVisibleTo(editor));
     EXPECT_EQ(save->text(), "✓");
-    const QSize idle = save->size();
     QLineEdit* symbol = field(editor, "symbol");
 
     // In flight: the button is disabled and turns a ring in place of its tick; Enter again starts nothing.
@@ -193,7 +192,10 @@ TEST_F(CurrencyScreenTest, TheSymbolEditorShowsItsProgressWhileSavingAndItsFailu
         HeldWorker held(db(), screen);
         symbol->selectAll();
         typeInto(symbol, QStringLiteral("US$"));
+        QApplication::processEvents();
+        const QSize idle = save->size();
         QTest::keyClick(symbol, Qt::Key_Return);
+        QApplication::processEvents();
         EXPECT_FALSE(save->isEnabled());
         EXPECT_TRUE(ring->isVisibleTo(editor));
         EXPECT_TRUE(save->text().isEmpty());

@@ -396,6 +396,9 @@ TEST_F(LedgerListScreenTest, PartyFieldsEmitWhatIsTyped) {
 
 TEST_F(LedgerListScreenTest, NoTaxLedgerReadsNoneInTheSecondaryTextColour) {
     open<LedgerListScreen>();
+    const std::int64_t currency = db().currencies().selectOne()->id;
+    const std::int64_t group = db().ledgerGroups().selectOne()->id;
+    scope().ledgers().createLedger(currency, group, QStringLiteral("VAT output"));
     const std::vector<Ledger> ledgers = scope().ledgers().ledgers();
     ASSERT_FALSE(ledgers.empty());
     auto* fields = new PartyDetailsFields(LedgerNature::income, ledgers, std::nullopt, 2, PartyDetailsInput{}, {}, host_.get());

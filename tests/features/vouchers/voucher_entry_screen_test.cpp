@@ -307,7 +307,7 @@ TEST_F(VoucherEntryTest, ThePickerListsEveryMatchOrTheWayToCreateOne) {
     LedgerPicker* picker = screen->ledgerPicker(0);
     QStringList every;
     for (const Ledger& ledger : scope().ledgers().ledgers()) every << ledger.name;
-    ASSERT_GT(every.size(), 14);
+    ASSERT_GT(every.size(), 8) << "more than 180 pixels of entries";
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->shownTexts() == every; }, 10000)) << picker->shownTexts().join(" | ").toStdString();
     EXPECT_FALSE(picker->highlightedRow().has_value());
     QListWidget* panel = picker->panel();

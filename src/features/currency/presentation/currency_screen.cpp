@@ -186,7 +186,6 @@ public:
         save_->setAutoDefault(false);
         save_->setProperty("variant", QStringLiteral("outlined"));
         // While saving, a small ring turns where the tick was; the button keeps its size.
-        save_->setMinimumSize(save_->sizeHint());
         saving_ = new ProgressRing(save_, 14);
         saving_->setObjectName(QStringLiteral("saving"));
         auto* inside = new QHBoxLayout(save_);
@@ -235,6 +234,13 @@ private:
 
     void setBusy(bool busy) {
         busy_ = busy;
+        // The button keeps the size it has with its tick while the ring stands in for it.
+        if (busy) {
+            save_->setFixedSize(save_->size());
+        } else {
+            save_->setMinimumSize(0, 0);
+            save_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
         save_->setEnabled(!busy);
         save_->setText(busy ? QString() : QStringLiteral("✓"));
         saving_->setVisible(busy);
