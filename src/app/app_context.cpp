@@ -37,7 +37,8 @@ AppContext::AppContext(UserFolders folders, std::unique_ptr<SecureStore> secureS
       operatorSession_(std::make_unique<OperatorSessionController>()),
       previousSession_(std::make_unique<PreviousSessionController>()),
       pendingNarration_(std::make_unique<PendingVoucherNarrationController>()),
-      activeCompany_(std::make_unique<ActiveCompanyController>(*operatorSession_, *previousSession_, clock_, secretStore_.get())),
+      activeCompany_(std::make_unique<ActiveCompanyController>(*operatorSession_, *previousSession_, clock_, secretStore_.get(),
+                                                             CompanyYearRecords{registry_.get(), folders_})),
       workspace_(std::make_unique<WorkspaceController>()), commandRegistry_(std::make_unique<CommandRegistry>()),
       reportHubSearch_(std::make_unique<ReportHubSearchQuery>()) {}
 

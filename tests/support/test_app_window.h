@@ -6,6 +6,7 @@
 #include "data/providers/active_company_controller.h"
 #include "data/repositories/company_repository.h"
 #include "support/in_memory_secure_store.h"
+#include "support/keyboard_target.h"
 #include "support/temp_folders.h"
 
 #include <QApplication>
@@ -55,7 +56,7 @@ public:
     // Presses a key where a keyboard would: at the active window, which hands it to the focused
     // control. As on a real keyboard, Ctrl, Alt or Meta with a letter types no text.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window_.get();
+        QWidget* target = keyTarget();
         QString text;
         const bool commandHeld = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         if (!commandHeld && ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))) {
@@ -66,7 +67,7 @@ public:
     }
     // Types text at the active window, one key at a time.
     void typeText(const QString& text) {
-        QWidget* target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window_.get();
+        QWidget* target = keyTarget();
         for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, target->windowHandle(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
     void shoot(const QString& name, QWidget* widget = nullptr) {
@@ -83,6 +84,13 @@ public:
     QDateTime now_{QDate(2025, 6, 15), QTime(10, 0)};
 
 private:
+    // The open dialog, or else the window, once it holds the keyboard.
+    QWidget* keyTarget() {
+        QWidget* target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window_.get();
+        waitUntilTakingKeys(target);
+        return target;
+    }
+
     TempFolders temp_;
     InMemorySecureStore* store_;
     std::unique_ptr<AppContext> context_;

@@ -166,10 +166,19 @@ QString AppTheme::styleSheet() const {
              " min-height: 22px; }\n"
              "QComboBox:focus { border: 2px solid %4; padding: 5px 8px; }\n"
              "QComboBox:disabled { color: %5; }\n"
+             "QComboBox[quiet=\"true\"] { color: %5; }\n"
              "QComboBox::drop-down { border: none; width: 22px; }\n"
              "QComboBox QAbstractItemView { background: %6; color: %2; border: 1px solid %3; outline: none;"
              " selection-background-color: %7; selection-color: %2; padding: 4px; }\n")
              .arg(surface, text, border, primary, secondaryText, panel, css(s.secondary));
+    // The ledger picker's panel of matches: a raised panel like a drop-down's list, over the window.
+    q += QStringLiteral(
+             "QListWidget#ledgerPickerPanel { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
+             " outline: none; padding: 4px; }\n"
+             "QListWidget#ledgerPickerPanel::item { padding: 4px 8px; border-radius: 6px; }\n"
+             "QListWidget#ledgerPickerPanel::item:hover { background: %4; }\n"
+             "QListWidget#ledgerPickerPanel::item:selected { background: %5; color: %2; }\n")
+             .arg(panel, text, border, css(withOpacity(s.secondary, 0.6)), css(s.secondary));
     // Buttons: filled (the main action), outlined and text.
     q += QStringLiteral(
              "QPushButton { background: %1; color: %2; border: 2px solid %1; border-radius: 9px; padding: 6px 16px;"

@@ -11,7 +11,24 @@ namespace {
 constexpr qreal kChevronInset = 16;
 }
 
-ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) {}
+ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) {
+    connect(this, &QComboBox::currentIndexChanged, this, &ChoiceBox::followQuietEntry);
+}
+
+void ChoiceBox::setQuietIndex(int index) {
+    quietIndex_ = index;
+    followQuietEntry();
+}
+
+void ChoiceBox::followQuietEntry() {
+    // The theme's style sheet colours a quiet drop-down; the property takes effect once repolished.
+    const bool quiet = showsQuietEntry();
+    if (property("quiet").toBool() == quiet) return;
+    setProperty("quiet", quiet);
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}
 
 void ChoiceBox::initStyleOption(QStyleOptionComboBox* option) const {
     QComboBox::initStyleOption(option);

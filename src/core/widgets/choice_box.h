@@ -11,7 +11,17 @@ class ChoiceBox : public QComboBox {
 public:
     explicit ChoiceBox(QWidget* parent);
 
+    // The entry that stands for no choice ("None"): chosen, it reads in the secondary text colour.
+    void setQuietIndex(int index);
+    // Whether the entry shown now is that one.
+    bool showsQuietEntry() const { return quietIndex_ >= 0 && currentIndex() == quietIndex_; }
+
 protected:
     void initStyleOption(QStyleOptionComboBox* option) const override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    void followQuietEntry();
+
+    int quietIndex_ = -1;
 };

@@ -5,11 +5,16 @@
 #include <QLabel>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class AppTheme;
 
 // A label that takes its font and colour from a text style of the window's theme, and takes them
-// again whenever the theme changes.
+// again whenever the theme changes. Plain text is laid out by the style: lines stand the style's
+// line height apart (never closer than the glyphs need), and a style with tabular figures gives
+// every digit of a one-line, left-to-right text the room of the widest, so amounts in a column
+// align digit by digit. Rich, selectable or mnemonic text is left to the label itself.
 class StyledLabel : public QLabel {
     Q_OBJECT
 
@@ -22,15 +27,42 @@ public:
     void setStylePicker(StylePicker picker);
     // Applies the current theme's style now.
     void restyle();
+    const TextStyle& textStyle() const { return style_; }
+
+    // Whether the text is laid out by the style rather than by the label (see above).
+    bool laysOutByStyle() const;
+    // The distance from one line's top to the next's, for a line whose glyphs need `natural`.
+    qreal linePitch(qreal natural) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Laid;
     void alignToLayout();
+    // The text laid out `width` pixels wide, or unwrapped for a negative width.
+    Laid layOut(qreal width) const;
+    bool usesDigitCells() const;
+    // What the label would need for `width` pixels of room, or its own preference when negative.
+    QSize sizeFor(int width) const;
 
     StylePicker picker_;
+    TextStyle style_;
     bool alignsToLayout_ = false;
+    // The sizes already worked out for the text, font and direction they were worked out for.
+    struct SizeMemo {
+        QString text;
+        QFont font;
+        bool wordWrap = false;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        std::vector<std::pair<int, QSize>> sizes;
+    };
+    mutable SizeMemo memo_;
 };
 
 // Common pickers.

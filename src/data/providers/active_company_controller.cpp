@@ -16,9 +16,9 @@ const std::shared_ptr<const ActiveCompanyState>& emptyState() {
 
 ActiveCompanyController::ActiveCompanyController(OperatorSessionController& session,
                                                  PreviousSessionController& previousSession, Clock clock,
-                                                 SecretStore* secrets, QObject* parent)
+                                                 SecretStore* secrets, CompanyYearRecords years, QObject* parent)
     : QObject(parent), session_(session), previousSession_(previousSession), clock_(std::move(clock)), secrets_(secrets),
-      state_(emptyState()) {}
+      years_(std::move(years)), state_(emptyState()) {}
 
 ActiveCompanyController::~ActiveCompanyController() { delete scope_.data(); }
 
@@ -48,7 +48,7 @@ void ActiveCompanyController::publish(std::shared_ptr<const ActiveCompanyState> 
     CompanyScope* old = scope_;
     state_ = std::move(next);
     scope_ = state_->isOpen()
-                 ? new CompanyScope(state_, [session = &session_] { return session->operatorId(); }, clock_, secrets_)
+                 ? new CompanyScope(state_, [session = &session_] { return session->operatorId(); }, clock_, secrets_, years_)
                  : nullptr;
     session_.clear();
     emit changed();

@@ -18,10 +18,12 @@ class ActiveCompanyController : public QObject {
     Q_OBJECT
 
 public:
-    // `clock` is handed to every scope, for the times its repositories stamp and compare, and
-    // `secrets` for the e-invoice chain tips that outlive any one fiscal-year file.
+    // `clock` is handed to every scope, for the times its repositories stamp and compare,
+    // `secrets` for the e-invoice chain tips that outlive any one fiscal-year file, and `years`
+    // for the registry that records the company's years.
     ActiveCompanyController(OperatorSessionController& session, PreviousSessionController& previousSession,
-                            Clock clock = systemClock(), SecretStore* secrets = nullptr, QObject* parent = nullptr);
+                            Clock clock = systemClock(), SecretStore* secrets = nullptr,
+                            CompanyYearRecords years = {}, QObject* parent = nullptr);
     ~ActiveCompanyController() override;
 
     const ActiveCompanyState& state() const { return *state_; }
@@ -44,6 +46,7 @@ private:
     PreviousSessionController& previousSession_;
     Clock clock_;
     SecretStore* secrets_;
+    CompanyYearRecords years_;
     std::shared_ptr<const ActiveCompanyState> state_;
     QPointer<CompanyScope> scope_;
 };

@@ -6,6 +6,8 @@
 #include "data/rbac/access_guard.h"
 #include "data/reconciliation/bank_reconciliation_repository.h"
 #include "data/hr/employee_repository.h"
+#include "data/hr/hr_lookups.h"
+#include "data/hr/payroll_repository.h"
 #include "data/integrity/data_integrity_auditor.h"
 #include "data/repositories/backup_repository.h"
 #include "data/repositories/bill_repository.h"
@@ -14,6 +16,7 @@
 #include "data/repositories/approval_repository.h"
 #include "data/repositories/cost_centre_repository.h"
 #include "data/repositories/currency_repository.h"
+#include "data/repositories/fiscal_year_repository.h"
 #include "data/repositories/fixed_asset_repository.h"
 #include "data/repositories/invoice/invoice_repository.h"
 #include "data/repositories/inventory_repository.h"
@@ -34,13 +37,17 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 CompanyScope::CompanyScope(std::shared_ptr<const ActiveCompanyState> state, OperatorIdLookup signedInOperator,
-                           Clock clock, SecretStore* secrets)
-    : state_(std::move(state)), signedInOperator_(std::move(signedInOperator)), clock_(std::move(clock)), secrets_(secrets) {}
+                           Clock clock, SecretStore* secrets, CompanyYearRecords years)
+    : state_(std::move(state)), signedInOperator_(std::move(signedInOperator)), clock_(std::move(clock)), secrets_(secrets),
+      years_(std::move(years)) {}
 
 CompanyScope::~CompanyScope() {
     if (!operators_ && !ledgers_ && !currencies_ && !costCentres_ && !companyProfile_ && !budgets_ && !fixedAssets_ &&
-        !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !bills_ && !employees_ && !attachments_ && !invoices_ &&
+        !vouchers_ && !referenceVouchers_ && !recurringVouchers_ && !bills_ && !employees_ && !payroll_ && !hrLookups_ &&
+        !attachments_ && !invoices_ &&
         !auditHistory_ && !inventory_ && !stockTransfers_ && !vatReturns_ && !physicalStock_ && !manufacturing_ &&
         !zatcaInvoices_ && !integrityAuditor_ && !bankReconciliation_) {
         return;
@@ -150,6 +157,27 @@ BillRepository& CompanyScope::bills() {
 EmployeeRepository& CompanyScope::employees() {
     if (!employees_) employees_ = std::make_unique<EmployeeRepository>(database(), accessGuard(), clock_);
     return *employees_;
+}
+
+PayrollRepository& CompanyScope::payroll() {
+    if (!payroll_) payroll_ = std::make_unique<PayrollRepository>(database(), vouchers(), accessGuard(), clock_);
+    return *payroll_;
+}
+
+HrLookups& CompanyScope::hrLookups() {
+    if (!hrLookups_) hrLookups_ = std::make_unique<HrLookups>(database());
+    return *hrLookups_;
+}
+
+FiscalYearRepository& CompanyScope::fiscalYears() {
+    if (!years_.registry) throw std::logic_error("This company scope was made without the registry of its years");
+    if (!fiscalYears_) {
+        // A failed close removes the new year's file, which lies beside the open one.
+        BackupRepository files(years_.folders, clock_);
+        fiscalYears_ = std::make_unique<FiscalYearRepository>(
+            *years_.registry, years_.folders, [files](const QString& stem) { files.deleteCompanyFile(stem); }, clock_);
+    }
+    return *fiscalYears_;
 }
 
 VoucherAttachmentRepository& CompanyScope::attachments() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/clock.h"
+#include "core/platform/user_folders.h"
 #include "data/integrity/integrity_finding.h"
 #include "data/providers/active_company_state.h"
 
@@ -12,12 +13,16 @@
 #include <vector>
 
 class AccessGuard;
+class AppRegistryDatabase;
 class ApprovalRepository;
 class AppDatabase;
 class BackupRepository;
 class BankReconciliationRepository;
 class BillRepository;
 class EmployeeRepository;
+class FiscalYearRepository;
+class HrLookups;
+class PayrollRepository;
 class BooksRevision;
 class CompanyProfileRepository;
 class BudgetRepository;
@@ -43,6 +48,12 @@ class SecretStore;
 class ZatcaChainTipStore;
 class ZatcaInvoiceRepository;
 
+// Where a company's years are recorded: the registry and the folders their files lie in.
+struct CompanyYearRecords {
+    AppRegistryDatabase* registry = nullptr;
+    UserFolders folders;
+};
+
 // Everything built over the books of one open company fiscal year: the database, the counter of
 // its committed changes and the repositories, each built on first use. A new scope is made for
 // every change of the open year, so nothing computed for one year is seen by the next.
@@ -54,9 +65,9 @@ public:
     using OperatorIdLookup = std::function<std::optional<std::int64_t>()>;
 
     // `secrets` keeps the company's e-invoice chain tips; without it the chain's counter in the
-    // file alone numbers e-invoices.
+    // file alone numbers e-invoices. Without `years` the scope has no fiscal-year repository.
     CompanyScope(std::shared_ptr<const ActiveCompanyState> state, OperatorIdLookup signedInOperator,
-                 Clock clock = systemClock(), SecretStore* secrets = nullptr);
+                 Clock clock = systemClock(), SecretStore* secrets = nullptr, CompanyYearRecords years = {});
     // Waits for the work already handed to the database's worker, which may still be using the
     // repositories of this scope, before they go.
     ~CompanyScope() override;
@@ -91,6 +102,13 @@ public:
     // Open bills of the bill-wise ledgers, aged as of today.
     BillRepository& bills();
     EmployeeRepository& employees();
+    // Payroll runs, posted as journals through this scope's posting gate.
+    PayrollRepository& payroll();
+    // The currencies, ledgers and profile the HR screens read besides the people.
+    HrLookups& hrLookups();
+    // The company's years in the registry, and the close of the open one into the next; fails with
+    // a logic error for a scope made without the registry.
+    FiscalYearRepository& fiscalYears();
     // Files kept with vouchers; attaching and removing pass the permission gate.
     VoucherAttachmentRepository& attachments();
     // The printable tax invoice of a posted sale.
@@ -125,6 +143,7 @@ private:
     OperatorIdLookup signedInOperator_;
     Clock clock_;
     SecretStore* secrets_;
+    CompanyYearRecords years_;
     std::unique_ptr<BooksRevision> booksRevision_;
     std::unique_ptr<AccessGuard> accessGuard_;
     std::unique_ptr<OperatorRepository> operators_;
@@ -143,6 +162,9 @@ private:
     std::unique_ptr<RecurringVoucherRepository> recurringVouchers_;
     std::unique_ptr<BillRepository> bills_;
     std::unique_ptr<EmployeeRepository> employees_;
+    std::unique_ptr<PayrollRepository> payroll_;
+    std::unique_ptr<HrLookups> hrLookups_;
+    std::unique_ptr<FiscalYearRepository> fiscalYears_;
     std::unique_ptr<VoucherAttachmentRepository> attachments_;
     std::unique_ptr<InvoiceRepository> invoices_;
     std::unique_ptr<VoucherAuditHistory> auditHistory_;

@@ -8,20 +8,26 @@ std::int64_t CostCentreRepository::create(const QString& name, std::optional<std
     guard_.require(OperatorPermissions::canEditMasterData, GuardedAction::createCostCentres);
     CostCentresCompanion row = CostCentresCompanion::insert(name);
     row.parentCostCentreId = parentCostCentreId;
-    const std::int64_t id = db_.costCentres().insert(row);
-    guard_.record(QStringLiteral("cost_centre"), id, QStringLiteral("create"),
-                  Json::object({{"name", JsonText::text(name)},
-                                {"parentCostCentreId", parentCostCentreId ? Json(*parentCostCentreId) : Json(nullptr)}}));
-    return id;
+    // The row and its audit row commit together, so a failed audit leaves nothing a retry would
+    // duplicate.
+    return db_.transaction([&] {
+        const std::int64_t id = db_.costCentres().insert(row);
+        guard_.record(QStringLiteral("cost_centre"), id, QStringLiteral("create"),
+                      Json::object({{"name", JsonText::text(name)},
+                                    {"parentCostCentreId", parentCostCentreId ? Json(*parentCostCentreId) : Json(nullptr)}}));
+        return id;
+    });
 }
 
 void CostCentreRepository::setActive(std::int64_t costCentreId, bool isActive) const {
     guard_.require(OperatorPermissions::canEditMasterData, GuardedAction::changeCostCentres);
     CostCentresCompanion change;
     change.isActive = isActive;
-    db_.costCentres().update(change, QStringLiteral("WHERE id = ?"), {costCentreId});
-    guard_.record(QStringLiteral("cost_centre"), costCentreId, QStringLiteral("set_active"),
-                  Json::object({{"isActive", isActive}}));
+    db_.transaction([&] {
+        db_.costCentres().update(change, QStringLiteral("WHERE id = ?"), {costCentreId});
+        guard_.record(QStringLiteral("cost_centre"), costCentreId, QStringLiteral("set_active"),
+                      Json::object({{"isActive", isActive}}));
+    });
 }
 
 std::vector<CostCentre> CostCentreRepository::all() const {

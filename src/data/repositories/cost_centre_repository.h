@@ -15,8 +15,8 @@ class QObject;
 class TableWatch;
 
 // Cost centres: tags a voucher line may carry besides its ledger. Each write passes the access
-// guard and is followed by its audit row. Names need not be unique; a parent is chosen only at
-// creation, so the parent links cannot form a loop.
+// guard and commits together with its audit row. Names need not be unique; a parent is chosen
+// only at creation, so the parent links cannot form a loop.
 class CostCentreRepository {
 public:
     CostCentreRepository(AppDatabase& db, const AccessGuard& guard);

@@ -11,30 +11,38 @@ std::int64_t CurrencyRepository::createCurrency(std::int64_t decimalPlaces, cons
     CurrenciesCompanion row = CurrenciesCompanion::insert(isoCode, symbol);
     row.decimalPlaces = decimalPlaces;
     row.isBaseCurrency = false;
-    const std::int64_t id = db_.currencies().insert(row);
-    guard_.record(QStringLiteral("currency"), id, QStringLiteral("create"),
-                  Json::object({{"isoCode", JsonText::text(isoCode)}, {"symbol", JsonText::text(symbol)},
-                                {"decimalPlaces", decimalPlaces}}));
-    return id;
+    // The row and its audit row commit together: a failed audit leaves no currency behind.
+    return db_.transaction([&] {
+        const std::int64_t id = db_.currencies().insert(row);
+        guard_.record(QStringLiteral("currency"), id, QStringLiteral("create"),
+                      Json::object({{"isoCode", JsonText::text(isoCode)}, {"symbol", JsonText::text(symbol)},
+                                    {"decimalPlaces", decimalPlaces}}));
+        return id;
+    });
 }
 
 void CurrencyRepository::updateSymbol(std::int64_t currencyId, const QString& symbol) const {
     guard_.require(OperatorPermissions::canEditMasterData, GuardedAction::changeCurrencies);
     CurrenciesCompanion change;
     change.symbol = symbol;
-    db_.currencies().update(change, QStringLiteral("WHERE id = ?"), {currencyId});
-    guard_.record(QStringLiteral("currency"), currencyId, QStringLiteral("update_symbol"),
-                  Json::object({{"symbol", JsonText::text(symbol)}}));
+    db_.transaction([&] {
+        db_.currencies().update(change, QStringLiteral("WHERE id = ?"), {currencyId});
+        guard_.record(QStringLiteral("currency"), currencyId, QStringLiteral("update_symbol"),
+                      Json::object({{"symbol", JsonText::text(symbol)}}));
+    });
 }
 
 std::int64_t CurrencyRepository::createExchangeRate(std::int64_t currencyId, const QDateTime& rateDate,
                                                     double rateToBase) const {
     guard_.require(OperatorPermissions::canEditMasterData, GuardedAction::recordExchangeRates);
-    const std::int64_t id = db_.exchangeRates().insert(ExchangeRatesCompanion::insert(currencyId, rateDate, rateToBase));
-    guard_.record(QStringLiteral("exchange_rate"), id, QStringLiteral("create"),
-                  Json::object({{"currencyId", currencyId}, {"rateDate", JsonText::text(rateDateText(rateDate))},
-                                {"rateToBase", rateToBase}}));
-    return id;
+    return db_.transaction([&] {
+        const std::int64_t id =
+            db_.exchangeRates().insert(ExchangeRatesCompanion::insert(currencyId, rateDate, rateToBase));
+        guard_.record(QStringLiteral("exchange_rate"), id, QStringLiteral("create"),
+                      Json::object({{"currencyId", currencyId}, {"rateDate", JsonText::text(rateDateText(rateDate))},
+                                    {"rateToBase", rateToBase}}));
+        return id;
+    });
 }
 
 std::optional<double> CurrencyRepository::rateToBaseAsOf(std::int64_t currencyId, const QDateTime& asOf) const {

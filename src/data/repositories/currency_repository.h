@@ -17,8 +17,9 @@ class QObject;
 class TableWatch;
 
 // The company's currencies and their dated rates to the base currency. Each write passes the
-// access guard and is followed by its audit row. The base currency comes with the new file and is
-// never written here; what counts as a valid code, symbol or rate is the forms' to decide.
+// access guard and commits together with its audit row. The base currency comes with the new
+// file and is never written here; what counts as a valid code, symbol or rate is the forms' to
+// decide.
 class CurrencyRepository {
 public:
     explicit CurrencyRepository(AppDatabase& db, const AccessGuard& guard);

@@ -2,6 +2,7 @@
 
 #include "data/audit/json_text.h"
 #include "data/db/app_database.h"
+#include "data/db/sql/table_watch.h"
 #include "data/db/sync_uuid_mixin.h"
 #include "data/inventory/location_stock_engine.h"
 #include "data/inventory/valuation_engine.h"
@@ -445,6 +446,15 @@ FiscalYear fiscalYearOf(AppRegistryDatabase& registry, std::int64_t companyId, s
 
 std::vector<FiscalYear> FiscalYearRepository::yearsOf(std::int64_t companyId) const {
     return registry_.fiscalYears().select(QStringLiteral("WHERE company_id = ? ORDER BY start_date, id"), {companyId});
+}
+
+TableWatch* FiscalYearRepository::watchYear(std::int64_t companyId, std::int64_t fiscalYearId, QObject* context,
+                                            std::function<void(FiscalYear)> onResult,
+                                            std::function<void(std::exception_ptr)> onError) const {
+    AppRegistryDatabase* registry = &registry_;
+    return watchQuery<FiscalYear>(*registry, {QStringLiteral("fiscal_years")}, context,
+                                  [registry, companyId, fiscalYearId] { return fiscalYearOf(*registry, companyId, fiscalYearId); },
+                                  std::move(onResult), std::move(onError));
 }
 
 std::optional<std::int64_t> FiscalYearRepository::largestLocation(const std::vector<std::pair<std::int64_t, BigInt>>& quantities) {

@@ -8,8 +8,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <vector>
+
+class QObject;
+class TableWatch;
 
 // The moments of a close at which a test may make it fail, in the order they come.
 enum class YearCloseStage {
@@ -38,6 +42,10 @@ public:
 
     // The company's years, oldest start first.
     std::vector<FiscalYear> yearsOf(std::int64_t companyId) const;
+    // The registry row of one of the company's years, now and after every change of the
+    // registry's years, whoever made it (a close, another window).
+    TableWatch* watchYear(std::int64_t companyId, std::int64_t fiscalYearId, QObject* context,
+                          std::function<void(FiscalYear)> onResult, std::function<void(std::exception_ptr)> onError = {}) const;
 
     // Checks, in this order: the operator's role in the closing year's own operators, a year
     // already closed, a year not yet over, the dates of the new year, drafts, pending approvals,

@@ -4,14 +4,21 @@
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
 #include "core/widgets/report_export_toolbar.h"
+#include "core/widgets/styled_label.h"
 #include "core/widgets/uncaught_error_notice.h"
 #include "support/test_ui_scope.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -64,6 +71,105 @@ TEST(FigureText, AmountsOfEqualLengthTakeEqualWidthWhateverTheirDigits) {
     FigureText ones(money(111111, "SAR"), &scope);
     FigureText eights(money(888888, "SAR"), &scope);
     EXPECT_EQ(ones.sizeHint().width(), eights.sizeHint().width());
+}
+
+namespace {
+
+// The rows and columns of a grabbed widget that hold ink: any pixel unlike its top-left corner.
+struct Ink {
+    std::vector<int> rows, columns;
+};
+Ink inkOf(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == background) continue;
+            if (ink.rows.empty() || ink.rows.back() != y) ink.rows.push_back(y);
+            ink.columns.push_back(x);
+        }
+    }
+    std::sort(ink.columns.begin(), ink.columns.end());
+    return ink;
+}
+
+// The first row of each run of inked rows.
+std::vector<int> runStarts(const std::vector<int>& rows) {
+    std::vector<int> starts;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i == 0 || rows[i] != rows[i - 1] + 1) starts.push_back(rows[i]);
+    }
+    return starts;
+}
+
+}  // namespace
+
+TEST(StyledLabel, LinesStandTheStylesLineHeightApartAndNeverCloserThanTheirGlyphsNeed) {
+    TestUiScope scope;
+    struct Case {
+        const char* role;
+        StyledLabel::StylePicker picker;
+        std::optional<qreal> lineHeight;  // as a factor of the size
+    };
+    const Case cases[] = {
+        {"body", TextStyles::body(), 1.4},
+        {"title medium", [](const AppTheme& t) { return t.textTheme().titleMedium; }, 1.3},
+        {"body small", [](const AppTheme& t) { return t.textTheme().bodySmall; }, 1.35},
+        {"figure", [](const AppTheme& t) { return t.typography().figure; }, 1.4},
+        {"label small, which has none", TextStyles::labelSmall(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role);
+        StyledLabel label(QStringLiteral("Hx\nHx\nHx"), c.picker, &scope);
+        const QFontMetricsF metrics(label.font());
+        const qreal natural = metrics.ascent() + metrics.descent();
+        const qreal size = label.textStyle().size;
+        // A style without a line height is left to the label: lines as a plain label sets them.
+        QLabel plain(label.text());
+        plain.setFont(label.font());
+        const qreal pitch = c.lineHeight ? std::max(*c.lineHeight * size, natural) : plain.sizeHint().height() / 3.0;
+        EXPECT_EQ(label.textStyle().lineHeight, c.lineHeight);
+        EXPECT_EQ(label.sizeHint().height(), c.lineHeight ? static_cast<int>(std::ceil(3 * pitch)) : plain.sizeHint().height());
+        label.resize(label.sizeHint());
+        const std::vector<int> tops = runStarts(inkOf(label).rows);
+        ASSERT_EQ(tops.size(), 3u);
+        EXPECT_NEAR(tops[2] - tops[0], 2 * pitch, 1.0);
+    }
+
+    // Arabic drawn by the fallback font needs more than the Latin style's height: it gets it, and
+    // a wrapped paragraph keeps its last line whole.
+    StyledLabel arabic(QStringLiteral("قيد يومية لإثبات مصروف الإيجار الشهري للمكتب الرئيسي في الرياض"), TextStyles::body(), &scope);
+    arabic.setWordWrap(true);
+    arabic.setLayoutDirection(Qt::RightToLeft);
+    const int height = arabic.heightForWidth(160);
+    arabic.resize(160, height);
+    const Ink ink = inkOf(arabic);
+    ASSERT_FALSE(ink.rows.empty());
+    EXPECT_GT(ink.rows.front(), 0) << "the first line is not cut at the top";
+    EXPECT_LT(ink.rows.back(), height - 1) << "the last line is not cut at the foot";
+    EXPECT_GE(runStarts(ink.rows).size(), 3u);
+}
+
+TEST(StyledLabel, AmountsInTheFigureStyleAlignDigitByDigit) {
+    TestUiScope scope;
+    const StyledLabel::StylePicker figure = [](const AppTheme& t) { return t.typography().figure; };
+    // Equal widths for equal shapes: right-aligned in one column, every digit falls under another.
+    StyledLabel ones(QStringLiteral("1,111.11"), figure, &scope);
+    StyledLabel eights(QStringLiteral("8,888.88"), figure, &scope);
+    EXPECT_EQ(ones.sizeHint().width(), eights.sizeHint().width());
+    // Where the figure font's own digits differ in width (as many text faces' do), only the cells
+    // keep these equal.
+
+    // Drawn from the start, "1.0" and "8.0" end their last digit at the same column.
+    const auto lastColumn = [&](const QString& text) {
+        StyledLabel label(text, figure, &scope);
+        label.resize(120, label.sizeHint().height());
+        const Ink ink = inkOf(label);
+        return ink.columns.empty() ? -1 : ink.columns.back();
+    };
+    EXPECT_EQ(lastColumn(QStringLiteral("1.0")), lastColumn(QStringLiteral("8.0")));
+    EXPECT_EQ(lastColumn(QStringLiteral("-10.00")), lastColumn(QStringLiteral("-88.00")));
 }
 
 TEST(KeyboardRow, TakesFocusWhenAskedAndRunsOncePerActivation) {

@@ -3,6 +3,7 @@
 #include "support/test_company.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
 #include <sqlite3.h>
@@ -165,6 +166,38 @@ TEST(AppDatabaseTest, AFileOfANewerProgramIsRefusedAndKeepsItsVersion) {
     EXPECT_EQ(sqlite3_column_int(stmt, 0), 36);
     sqlite3_finalize(stmt);
     sqlite3_close(raw);
+}
+
+TEST(AppDatabaseTest, AFileOfANewerProgramInRollbackJournalModeIsLeftByteForByte) {
+    TempFolders folders;
+    const QString path = QDir(folders.folders().documents).filePath(QStringLiteral("company_0a1b2c3d.sqlite"));
+    QDir().mkpath(folders.folders().documents);
+    rawExecute(path, "CREATE TABLE later (v TEXT); INSERT INTO later VALUES ('kept'); PRAGMA user_version = 36;");
+    const auto journalMode = [&] {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &stmt, nullptr);
+        QString mode;
+        if (sqlite3_step(stmt) == SQLITE_ROW) mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        sqlite3_close(raw);
+        return mode;
+    };
+    ASSERT_EQ(journalMode(), "delete");
+    const QStringList filesBefore = QDir(folders.folders().documents).entryList(QDir::Files, QDir::Name);
+    const QByteArray before = fileDigest(path);
+    ASSERT_FALSE(before.isEmpty());
+
+    for (const bool readOnly : {false, true}) {
+        auto db = AppDatabase::forFile(folders.folders(), QStringLiteral("company_0a1b2c3d"), readOnly);
+        EXPECT_THROW(db->vouchers().select(), NewerSchemaException) << readOnly;
+        db->close();
+    }
+    EXPECT_EQ(fileDigest(path), before);
+    EXPECT_EQ(journalMode(), "delete");
+    // Nothing beside it either: no write-ahead log, no lookup file.
+    EXPECT_EQ(QDir(folders.folders().documents).entryList(QDir::Files, QDir::Name), filesBefore);
 }
 
 // A schema whose creation can be made to fail after its first table.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // Currencies, their rates and cost centres: the small masters written one statement at a time.
@@ -100,6 +102,43 @@ TEST_F(SmallMastersTest, WritesCurrenciesAndRatesWithTheirAuditRows) {
     EXPECT_THROW(currencies.createExchangeRate(usd, QDateTime::currentDateTime(), 1.0), PermissionDeniedException);
     EXPECT_EQ(db.currencies().select().size(), 2u);
     EXPECT_EQ(db.exchangeRates().select().size(), 1u);
+}
+
+TEST_F(SmallMastersTest, AWriteWhoseAuditRowFailsLeavesNothing) {
+    const std::int64_t usd = currencies.createCurrency(2, QStringLiteral("USD"), QStringLiteral("$"));
+    const std::int64_t centre = costCentres.create(QStringLiteral("Riyadh"), std::nullopt);
+    // Every audit append now fails, as a full disk or a damaged file would make it.
+    db.customStatement(QStringLiteral("CREATE TEMP TRIGGER refuse_audit BEFORE INSERT ON main.audit_compliance_log "
+                                      "BEGIN SELECT RAISE(ABORT, 'audit refused'); END"));
+    const auto state = [&] {
+        QStringList rows;
+        for (const Currency& c : db.currencies().select(QStringLiteral("ORDER BY id"))) rows << c.isoCode + c.symbol;
+        for (const ExchangeRate& r : db.exchangeRates().select(QStringLiteral("ORDER BY id"))) rows << QString::number(r.rateToBase);
+        for (const CostCentre& c : db.costCentres().select(QStringLiteral("ORDER BY id")))
+            rows << c.name + (c.isActive ? QStringLiteral("+") : QStringLiteral("-"));
+        return rows;
+    };
+    const QStringList before = state();
+    const std::size_t audited = audits().size();
+
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"new currency", [&] { currencies.createCurrency(2, QStringLiteral("EUR"), QStringLiteral("€")); }},
+        {"new symbol", [&] { currencies.updateSymbol(usd, QStringLiteral("US$")); }},
+        {"new rate", [&] { currencies.createExchangeRate(usd, at(4, 1), 3.75); }},
+        {"new cost centre", [&] { costCentres.create(QStringLiteral("Jeddah"), centre); }},
+        {"cost centre switched off", [&] { costCentres.setActive(centre, false); }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        EXPECT_ANY_THROW(write());
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(audits().size(), audited);
+    }
+
+    // A retry once the audit works again writes one row, not two.
+    db.customStatement(QStringLiteral("DROP TRIGGER temp.refuse_audit"));
+    costCentres.create(QStringLiteral("Jeddah"), centre);
+    EXPECT_EQ(db.costCentres().select(QStringLiteral("WHERE name = 'Jeddah'")).size(), 1u);
 }
 
 TEST_F(SmallMastersTest, CostCentresFormAFlatListByCharacterCode) {

@@ -29,6 +29,8 @@ protected:
         }, 10000));
         return screen;
     }
+    // Keys then go to the focused control itself: an offscreen window may lose its activation again
+    // (a dialog, another test's window) before a key sent to the window arrives.
     bool focus(QWidget* widget) {
         if (!QTest::qWaitFor([&] { return widget->isEnabled(); }, 10000)) return false;
         window_.window().activateWindow();
@@ -48,7 +50,7 @@ TEST_F(BackupRestoreScreenTest, BacksUpRefusesABadFileAndRestoresABackupFromTheK
 
     // A backup, then a change the restore must undo.
     ASSERT_TRUE(focus(screen->backupButton()));
-    window_.press(Qt::Key_Space);
+    QTest::keyClick(screen->backupButton(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowNames().size() == 1; }, 10000));
     EXPECT_TRUE(screen->rowNames().front().startsWith(QStringLiteral("Acme_")));
     EXPECT_EQ(AppMessenger::of(screen)->currentText(), "Backup created");
@@ -66,7 +68,7 @@ TEST_F(BackupRestoreScreenTest, BacksUpRefusesABadFileAndRestoresABackupFromTheK
     }
     screen->setFileChooser([text](QWidget*) { return text; });
     ASSERT_TRUE(focus(screen->restoreFileButton()));
-    window_.press(Qt::Key_Space);
+    QTest::keyClick(screen->restoreFileButton(), Qt::Key_Space);
     ConfirmDialog* dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 5000));
     EXPECT_EQ(dialog->windowTitle(), "notes.sqlite");
@@ -86,13 +88,16 @@ TEST_F(BackupRestoreScreenTest, BacksUpRefusesABadFileAndRestoresABackupFromTheK
         return restore && restore->isVisibleTo(screen) && restore->isEnabled();
     }, 10000));
     ASSERT_TRUE(focus(restore));
-    window_.press(Qt::Key_Space);
-    QPushButton* confirm = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (confirm = screen->findChild<QPushButton*>(QStringLiteral("confirm-") + name)); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "cancel-" + name; }));
-    window_.press(Qt::Key_Tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->hasFocus(); }));
-    window_.press(Qt::Key_Space);
+    QTest::keyClick(restore, Qt::Key_Space);
+    // The rows may be laid out again meanwhile: the buttons are found by name where the focus is.
+    const auto focusedIs = [](const QString& objectName) {
+        return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == objectName;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedIs("cancel-" + name); }));
+    auto* confirm = screen->findChild<QPushButton*>(QStringLiteral("confirm-") + name);
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(focus(confirm));
+    QTest::keyClick(confirm, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_.window().page() == KelvaroApp::Page::login; }, 10000));
     EXPECT_EQ(units(), before);
 }

@@ -3,6 +3,7 @@
 #include "data/db/registry/app_registry_database.h"
 #include "data/repositories/backup_repository.h"
 #include "data/repositories/company_profile_repository.h"
+#include "data/repositories/fiscal_year_repository.h"
 #include "features/company/presentation/company_profile_screen.h"
 #include "features/company/presentation/fiscal_years_list.h"
 #include "features/company/presentation/year_end_closing_screen.h"
@@ -48,9 +49,23 @@ protected:
     static nlohmann::json snapshot(const AuditComplianceLogData& row) {
         return nlohmann::json::parse(row.canonicalSnapshotJson.toStdString());
     }
+    // Tabs from the focused control itself until the focus reaches `target`. A key sent to the
+    // window instead would depend on the window still being active when it arrives.
     void tabTo(QWidget* target) {
-        for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i) window_.press(Qt::Key_Tab);
+        if (!window_.window().isActiveWindow()) {
+            window_.window().activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window_.window()));
+        }
+        for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
         ASSERT_EQ(QApplication::focusWidget(), target);
+    }
+    // Presses the space bar on the focused control, as after `tabTo`.
+    static void pressFocused() {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     }
 
     // A closed year before the open one, with a file of its own.
@@ -110,9 +125,9 @@ TEST_F(CompanySettingsScreensTest, EditsTheProfileFromTheKeyboard) {
 
     screen->field("legalName")->setFocus();
     window_.typeText(QStringLiteral("  Al Noor Trading  "));
-    window_.press(Qt::Key_Tab);
+    tabTo(screen->field("vat"));
     window_.typeText(QStringLiteral("300000000000003"));
-    window_.press(Qt::Key_Tab);
+    tabTo(screen->field("cr"));
     window_.typeText(QStringLiteral("   "));  // spaces only: stored as nothing
     tabTo(screen->field("city"));
     window_.typeText(QStringLiteral("الرياض"));
@@ -123,7 +138,7 @@ TEST_F(CompanySettingsScreensTest, EditsTheProfileFromTheKeyboard) {
     tabTo(screen->field("wpsBankCode"));
     window_.typeText(QStringLiteral("ribl"));
     tabTo(screen->saveButton());
-    window_.press(Qt::Key_Space);
+    pressFocused();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scope().companyProfile().get().has_value(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->saveButton()->isEnabled(); }, 10000));
     CompanyProfileData stored = *scope().companyProfile().get();
@@ -140,13 +155,13 @@ TEST_F(CompanySettingsScreensTest, EditsTheProfileFromTheKeyboard) {
     screen->field("bankAccountName")->setFocus();
     window_.typeText(QStringLiteral("Al Noor"));
     tabTo(screen->saveButton());
-    window_.press(Qt::Key_Space);
+    pressFocused();
     ASSERT_TRUE(QTest::qWaitFor([&] { return audits().size() == base + 2; }, 10000));
     screen->field("bankIban")->setFocus();
     window_.press(Qt::Key_Backspace);
     window_.typeText(QStringLiteral("8"));
     tabTo(screen->saveButton());
-    window_.press(Qt::Key_Space);
+    pressFocused();
     ASSERT_TRUE(QTest::qWaitFor([&] { return audits().size() == base + 3; }, 10000));
     const auto all = audits();
     const std::vector<AuditComplianceLogData> logged(all.begin() + static_cast<std::ptrdiff_t>(base), all.end());
@@ -160,7 +175,7 @@ TEST_F(CompanySettingsScreensTest, EditsTheProfileFromTheKeyboard) {
     screen->field("phone")->setFocus();
     window_.typeText(QStringLiteral("0112345678"));
     tabTo(screen->stockSwitch());
-    window_.press(Qt::Key_Space);
+    pressFocused();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->stockSwitch()->isChecked(); }, 10000));
     stored = *scope().companyProfile().get();
     EXPECT_TRUE(stored.allowNegativeStock);
@@ -331,7 +346,7 @@ TEST_F(CompanySettingsScreensTest, ClosesTheYearForRealFromTheKeyboardWhileTheLi
     window_.shoot(QStringLiteral("year_end_confirm_en"));
     tabTo(screen->confirmButton());
     const std::int64_t closedId = *scope().state().fiscalYearId;
-    window_.press(Qt::Key_Space);
+    pressFocused();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_.window().page() == KelvaroApp::Page::login; }, 20000));
 
     const FiscalYear old = context().registry().fiscalYears().selectSingle(QStringLiteral("WHERE id = ?"), {closedId});
@@ -348,6 +363,26 @@ TEST_F(CompanySettingsScreensTest, ClosesTheYearForRealFromTheKeyboardWhileTheLi
     EXPECT_EQ(log.front().action, "open_year");
     session().signIn(owner_);
     ASSERT_NE(window_.waitFor<AppShell>(KelvaroApp::Page::shell), nullptr);
+}
+
+TEST_F(CompanySettingsScreensTest, AYearClosedThroughTheCompanyScopeElsewhereIsSeenByTheOpenScreen) {
+    window_.now_ = QDateTime(QDate(2026, 1, 5), QTime(9, 0));
+    YearEndClosingScreen* screen = openClosing(false, false, &scope().fiscalYears());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->closeButton()->isEnabled(); }, 10000)) << "nothing stands in the way";
+    ASSERT_EQ(screen->yearsList()->rowTexts().size(), 1);
+    EXPECT_TRUE(screen->warnings().isEmpty());
+
+    // Another window closes the year through the same scope; the screen still shows the old year.
+    const ActiveCompanyState& state = scope().state();
+    const OpenedYear opened = scope().fiscalYears().closeYear(*state.companyId, *state.fiscalYearId, false,
+                                                             QDateTime(QDate(2026, 12, 31), QTime(0, 0)),
+                                                             QDateTime(QDate(2026, 1, 1), QTime(0, 0)), owner_);
+    ASSERT_NE(opened.database, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->closeButton()->isEnabled(); }, 10000));
+    EXPECT_EQ(screen->warnings(), QStringList({"This year is already closed."}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->yearsList()->rowTexts().size() == 2; }, 10000));
+    shoot(QStringLiteral("year_end_closed_elsewhere_en_light"));
 }
 
 TEST_F(CompanySettingsScreensTest, RefusalSentencesAndTheNewYearDates) {

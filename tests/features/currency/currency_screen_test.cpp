@@ -1,10 +1,14 @@
 #include "core/widgets/choice_box.h"
+#include "core/widgets/progress_ring.h"
 #include "data/repositories/currency_repository.h"
 #include "features/currency/presentation/currency_screen.h"
 #include "features/ledgers/masters_screens_fixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <atomic>
+#include <future>
 
 namespace {
 
@@ -141,3 +145,85 @@ TEST_F(CurrencyScreenTest, EditsSymbolsAndRecordsRatesAsOfTheMomentTheFormOpened
     click(screen->newCurrencyButton());
     shoot(QStringLiteral("currencies_en_dark"));
 }
+
+namespace {
+
+// Keeps the company's worker busy until released (at the latest when it goes), so a write sent
+// meanwhile stays in flight.
+class HeldWorker {
+public:
+    HeldWorker(AppDatabase& db, QObject* context) {
+        std::shared_future<void> released = release_.get_future().share();
+        db.submit<bool>(context, [this, released] {
+            held_ = true;
+            released.wait();
+            return true;
+        }, [](bool) {});
+        EXPECT_TRUE(QTest::qWaitFor([this] { return held_.load(); }, 5000));
+    }
+    ~HeldWorker() { release(); }
+    void release() {
+        if (released_) return;
+        released_ = true;
+        release_.set_value();
+    }
+
+private:
+    std::promise<void> release_;
+    std::atomic<bool> held_{false};
+    bool released_ = false;
+};
+
+TEST_F(CurrencyScreenTest, TheSymbolEditorShowsItsProgressWhileSavingAndItsFailureAfter) {
+    const std::int64_t usd = scope().currencies().createCurrency(2, QStringLiteral("USD"), QStringLiteral("$"));
+    auto* screen = open<CurrencyScreen>();
+    click(screen->editButton(usd));
+    QWidget* editor = screen->form("editSymbolForm");
+    ASSERT_NE(editor, nullptr);
+    auto* save = editor->findChild<QPushButton*>("save");
+    auto* ring = editor->findChild<ProgressRing*>("saving");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_FALSE(ring->isVisibleTo(editor));
+    EXPECT_EQ(save->text(), "✓");
+    QLineEdit* symbol = field(editor, "symbol");
+
+    // In flight: the button is disabled and turns a ring in place of its tick; Enter again starts nothing.
+    {
+        HeldWorker held(db(), screen);
+        symbol->selectAll();
+        typeInto(symbol, QStringLiteral("US$"));
+        QApplication::processEvents();
+        const QSize idle = save->size();
+        QTest::keyClick(symbol, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_TRUE(ring->isVisibleTo(editor));
+        EXPECT_TRUE(save->text().isEmpty());
+        EXPECT_EQ(save->size(), idle);
+        QTest::keyClick(symbol, Qt::Key_Return);
+        shoot(QStringLiteral("currencies_symbol_saving_en_light"));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currencyTexts().contains("USD (US$)"); }, 10000));
+    EXPECT_EQ(screen->form("editSymbolForm"), nullptr);
+    EXPECT_EQ(count(QStringLiteral("audit_compliance_log WHERE action = 'update_symbol'")), 1);
+
+    // A save whose audit row cannot be written changes nothing and gives the editor back.
+    db().customStatement(QStringLiteral("CREATE TEMP TRIGGER refuse_audit BEFORE INSERT ON main.audit_compliance_log "
+                                        "BEGIN SELECT RAISE(ABORT, 'audit refused'); END"));
+    click(screen->editButton(usd));
+    editor = screen->form("editSymbolForm");
+    ASSERT_NE(editor, nullptr);
+    symbol = field(editor, "symbol");
+    symbol->selectAll();
+    typeInto(symbol, QStringLiteral("USD$"));
+    QTest::keyClick(symbol, Qt::Key_Return);
+    save = editor->findChild<QPushButton*>("save");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return save->isEnabled(); }, 10000));
+    EXPECT_EQ(save->text(), "✓");
+    EXPECT_FALSE(editor->findChild<ProgressRing*>("saving")->isVisibleTo(editor));
+    EXPECT_EQ(editor->findChildren<QLabel*>().last()->text(), "Something went wrong. Please try again.");
+    EXPECT_EQ(db().currencies().selectSingle(QStringLiteral("WHERE id = ?"), {usd}).symbol, "US$");
+    db().customStatement(QStringLiteral("DROP TRIGGER temp.refuse_audit"));
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 #include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
 #include "data/db/app_database.h"
+#include "data/hr/employee_repository.h"
+#include "data/hr/payroll_repository.h"
 #include "data/providers/active_company_controller.h"
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -301,6 +304,44 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     ASSERT_TRUE(QTest::qWaitFor([&] { return !row->message().isEmpty(); }, 10000));
     EXPECT_EQ(count("vouchers"), vouchersBefore + 1);
     shoot(QStringLiteral("hr-eosb-en-light"));
+}
+
+TEST_F(HrPayrollScreenTest, ARunPostedThroughTheCompanyScopeElsewhereAppearsOnTheOpenScreen) {
+    const std::int64_t omar = db().employees().insert(
+        EmployeesCompanion::insert(QStringLiteral("Omar"), QStringLiteral("Cashier"), 800000, QDateTime(QDate(2020, 6, 15), QTime(0, 0))));
+    open();
+    press(screen_->segmentButton(HrPayrollScreen::Section::payroll));
+    auto* payroll = section<PayrollSection>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return payroll->isReady(); }, 10000));
+    ASSERT_TRUE(payroll->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^runState-"))).isEmpty());
+
+    // Another tab, or the palette, runs June's payroll through the same scope.
+    const auto ledger = [this](const char* name) {
+        return db().customSelect(QStringLiteral("SELECT id FROM ledgers WHERE name = ?"), {name}).front().at(0).integer();
+    };
+    PayrollRunRequest request;
+    request.currencyId = db().currencies().selectOne()->id;
+    request.employeeIds = {omar};
+    request.periodStart = QDateTime(QDate(2025, 6, 1), QTime(0, 0));
+    request.periodEnd = QDateTime(QDate(2025, 6, 30), QTime(0, 0));
+    request.periodLabel = QStringLiteral("2025-06");
+    request.salaryExpenseLedgerId = ledger("Salaries");
+    request.salaryPayableLedgerId = ledger("Salaries payable");
+    request.gosiExpenseLedgerId = ledger("GOSI expense");
+    request.gosiPayableLedgerId = ledger("GOSI payable");
+    const std::int64_t runId = scope().payroll().runPayroll(request);
+    const PayrollRun run = *db().payrollRuns().selectOne(QStringLiteral("WHERE id = ?"), {runId});
+    ASSERT_TRUE(run.resultingVoucherId.has_value());
+    QLabel* state = child<QLabel>(payroll, QStringLiteral("runState-%1").arg(runId));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->text(), QStringLiteral("Posted as voucher #%1").arg(*run.resultingVoucherId));
+
+    // An employee let go through the scope leaves the open register.
+    press(screen_->segmentButton(HrPayrollScreen::Section::employees));
+    auto* employees = section<EmployeesSection>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return employees->rowOf(omar) != nullptr; }, 10000));
+    scope().employees().deactivate(omar);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return employees->rowOf(omar) == nullptr; }, 10000));
 }
 
 TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {

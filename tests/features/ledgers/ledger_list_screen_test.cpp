@@ -394,6 +394,41 @@ TEST_F(LedgerListScreenTest, PartyFieldsEmitWhatIsTyped) {
     EXPECT_FALSE(again->showsPartySection());
 }
 
+TEST_F(LedgerListScreenTest, NoTaxLedgerReadsNoneInTheSecondaryTextColour) {
+    open<LedgerListScreen>();
+    const std::int64_t currency = db().currencies().selectOne()->id;
+    const std::int64_t group = db().ledgerGroups().selectOne()->id;
+    scope().ledgers().createLedger(currency, group, QStringLiteral("VAT output"));
+    const std::vector<Ledger> ledgers = scope().ledgers().ledgers();
+    ASSERT_FALSE(ledgers.empty());
+    auto* fields = new PartyDetailsFields(LedgerNature::income, ledgers, std::nullopt, 2, PartyDetailsInput{}, {}, host_.get());
+    host_->layout()->addWidget(fields);
+    fields->show();
+    ChoiceBox* box = fields->taxLedgerBox();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible(); }));
+    // The darkest ink of the closed drop-down: its text in the light theme.
+    const auto darkest = [&] {
+        const QImage image = box->grab().toImage();
+        int least = 255;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+        }
+        return least;
+    };
+    EXPECT_EQ(box->currentText(), "None");
+    EXPECT_TRUE(box->showsQuietEntry());
+    const int none = darkest();
+    pick(box, ledgers.front().name);
+    EXPECT_FALSE(box->showsQuietEntry());
+    const int chosen = darkest();
+    // The primary text is #17181C; the secondary the same at 64 % over white.
+    EXPECT_LT(chosen, 60);
+    EXPECT_GT(none, 90) << "None is not drawn in the primary text colour";
+    pick(box, QStringLiteral("None"));
+    EXPECT_GT(darkest(), 90);
+    shoot(QStringLiteral("party_details_tax_none_en_light"));
+}
+
 TEST_F(LedgerListScreenTest, ReadsTheOpeningInTheBaseCurrencyWhateverTheLedgersCurrency) {
     const std::int64_t yen = scope().currencies().createCurrency(0, QStringLiteral("JPY"), QStringLiteral("¥"));
     auto* screen = open<LedgerListScreen>();

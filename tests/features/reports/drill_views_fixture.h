@@ -5,6 +5,7 @@
 #include "data/repositories/new_voucher.h"
 #include "data/repositories/voucher_repository.h"
 #include "features/ledgers/masters_screens_fixture.h"
+#include "support/keyboard_target.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -61,6 +62,7 @@ protected:
     // Presses a key at the host window, as a keyboard would: shortcuts first, then the focused control.
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         const QString text = k == Qt::Key_Space ? QStringLiteral(" ") : QString();
+        waitUntilTakingKeys(host_.get());
         QTest::sendKeyEvent(QTest::Click, host_->windowHandle(), k, text, modifiers);
     }
     void shootAt(const QString& name, int width) {

@@ -17,6 +17,7 @@
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
 #include "features/vouchers/presentation/bill_wise_section.h"
+#include "features/vouchers/presentation/ledger_picker.h"
 #include "features/vouchers/presentation/stock_rows_section.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
 #include "support/test_app_window.h"
@@ -27,7 +28,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -289,6 +292,106 @@ TEST_F(VoucherEntryTest, RefusalsWarningsAndApprovalHoldsReachTheForm) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->numberField()->text().isEmpty(); }, 10000));
 }
 
+// The picker's own panel, from the keyboard alone: every ledger for an empty field, the matches of
+// a query in the list's order, the no-match line that is never chosen, Enter with nothing
+// highlighted, and Alt+C with the typed name.
+TEST_F(VoucherEntryTest, ThePickerListsEveryMatchOrTheWayToCreateOne) {
+    // More ledgers than the panel's height shows at once.
+    const std::int64_t currency = db().currencies().selectOne()->id;
+    const std::int64_t group = db().ledgerGroups().selectOne()->id;
+    for (int i = 1; i <= 12; ++i) {
+        scope().ledgers().createLedger(currency, group, QStringLiteral("Branch %1 cash").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    VoucherEntryScreen* screen = openPayment();
+    ASSERT_NE(screen, nullptr);
+    LedgerPicker* picker = screen->ledgerPicker(0);
+    QStringList every;
+    for (const Ledger& ledger : scope().ledgers().ledgers()) every << ledger.name;
+    ASSERT_GT(every.size(), 8) << "more than 180 pixels of entries";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->shownTexts() == every; }, 10000)) << picker->shownTexts().join(" | ").toStdString();
+    EXPECT_FALSE(picker->highlightedRow().has_value());
+    QListWidget* panel = picker->panel();
+    QLineEdit* field = screen->ledgerField(0);
+    EXPECT_EQ(panel->height(), 180) << "at most 180 pixels, and scrolling beyond";
+    EXPECT_GT(panel->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(panel->mapToGlobal(QPoint(0, 0)).x(), field->mapToGlobal(QPoint(0, 0)).x());
+    EXPECT_GT(panel->mapToGlobal(QPoint(0, 0)).y(), field->mapToGlobal(QPoint(0, field->height() - 1)).y()) << "under the field";
+    EXPECT_TRUE(field->hasFocus()) << "the field keeps the keyboard";
+    run_->shoot(QStringLiteral("voucher-picker-every-ledger-en"));
+
+    // The arrows walk every entry to the last, which scrolls into view, and back up.
+    for (int i = 0; i < every.size(); ++i) {
+        press(Qt::Key_Down);
+        ASSERT_EQ(picker->highlightedRow(), i);
+    }
+    press(Qt::Key_Down);
+    EXPECT_EQ(picker->highlightedRow(), every.size() - 1) << "the last stays highlighted";
+    EXPECT_TRUE(panel->viewport()->rect().contains(panel->visualItemRect(panel->item(every.size() - 1))));
+    press(Qt::Key_Up);
+    EXPECT_EQ(picker->highlightedRow(), every.size() - 2);
+    EXPECT_FALSE(screen->rowLedgerId(0).has_value()) << "walking chooses nothing";
+
+    // Typing narrows to the names that hold the query anywhere, whatever its case and spaces.
+    run_->typeText(QStringLiteral("  CASH "));
+    QStringList cash;
+    for (const QString& name : every) {
+        if (name.contains(QStringLiteral("cash"), Qt::CaseInsensitive)) cash << name;
+    }
+    EXPECT_EQ(picker->shownTexts(), cash);
+    EXPECT_TRUE(cash.contains(QStringLiteral("Petty Cash")));
+    EXPECT_FALSE(picker->highlightedRow().has_value()) << "a new query starts with nothing highlighted";
+
+    // No match: the line alone, which Down cannot reach and Enter never chooses.
+    press(Qt::Key_A, Qt::ControlModifier);
+    run_->typeText(QStringLiteral("Courier"));
+    EXPECT_TRUE(picker->showsNoMatch());
+    EXPECT_EQ(picker->shownTexts(), QStringList({"No matches — Alt+C to create"}));
+    run_->shoot(QStringLiteral("voucher-picker-no-match-en"));
+    press(Qt::Key_Down);
+    EXPECT_FALSE(picker->highlightedRow().has_value());
+    press(Qt::Key_Return);
+    EXPECT_TRUE(screen->amountField(0)->hasFocus());
+    EXPECT_FALSE(screen->rowLedgerId(0).has_value());
+    EXPECT_FALSE(picker->isShown()) << "the panel goes with the focus";
+
+    // Back on the field the line shows again, and Alt+C opens the creator with the typed name.
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_TRUE(picker->showsNoMatch());
+    press(Qt::Key_C, Qt::AltModifier);
+    QWidget* creator = screen->ledgerCreator(0);
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(creator->findChild<QLineEdit*>("creatorName")->text(), "Courier");
+    EXPECT_FALSE(picker->isShown());
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerCreator(0) == nullptr && field->hasFocus(); }, 5000));
+
+    // An empty field lists every ledger again; Enter with nothing highlighted only moves on.
+    press(Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(picker->shownTexts(), every);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(screen->amountField(0)->hasFocus());
+    EXPECT_FALSE(screen->rowLedgerId(0).has_value());
+
+    // A highlighted entry is taken by Enter, which then moves to the amount.
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(field->hasFocus());
+    run_->typeText(QStringLiteral("petty"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(screen->rowLedgerId(0), cash_);
+    EXPECT_EQ(field->text(), "Petty Cash");
+    EXPECT_TRUE(screen->amountField(0)->hasFocus());
+
+    // In Arabic the no-match line reads in Arabic.
+    start({{LocaleController::kStoreKey, QStringLiteral("ar")}});
+    screen = openPayment();
+    ASSERT_NE(screen, nullptr);
+    run_->typeText(QStringLiteral("zzz"));
+    EXPECT_EQ(screen->ledgerPicker(0)->shownTexts(), QStringList({"لا توجد نتائج — Alt+C للإنشاء"}));
+}
+
 // The entry screen in Arabic and in the dark theme, for a person to look at.
 TEST_F(VoucherEntryTest, ScreenshotsInBothLanguagesAndThemes) {
     if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
@@ -302,6 +405,14 @@ TEST_F(VoucherEntryTest, ScreenshotsInBothLanguagesAndThemes) {
             run_->shoot("voucher-empty-" + suffix);
             typeLines(screen, QStringLiteral("120"), QStringLiteral("100"));
             run_->shoot("voucher-unbalanced-" + suffix);
+            // A third line: its picker lists every ledger, then says how to create one.
+            press(Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3 && screen->ledgerField(2)->hasFocus(); }, 5000));
+            ASSERT_TRUE(screen->ledgerPicker(2)->isShown());
+            run_->shoot("voucher-picker-every-ledger-" + suffix);
+            run_->typeText(QStringLiteral("zzz"));
+            ASSERT_TRUE(screen->ledgerPicker(2)->showsNoMatch());
+            run_->shoot("voucher-picker-no-match-" + suffix);
             press(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
             ASSERT_TRUE(QTest::qWaitFor([&] {
                 auto* approvals = qobject_cast<ApprovalsScreen*>(shell_->activeScreen());

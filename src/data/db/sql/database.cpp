@@ -78,10 +78,13 @@ void Database::openAndMigrate() {
     try {
         // A second connection (year closing) may hold the file for a moment: wait, don't fail.
         connection_.setBusyTimeout(kBusyTimeoutMs);
-        setUp(connection_);
+        // The version is read before any setting that writes (the journal mode is recorded in the
+        // file, and the company file attaches one beside it): a file of a newer program is refused
+        // exactly as it was found.
         const int stored = connection_.userVersion();
         const int target = schemaVersion();
         if (stored > target) throw NewerSchemaException(stored, target);
+        setUp(connection_);
         if (stored != target) {
             connection_.begin(true);
             try {

@@ -1,6 +1,7 @@
 #include "data/repositories/zatca/zatca_document_assembler.h"
 
 #include "data/repositories/zatca/zatca_canonicalizer.h"
+#include "data/repositories/zatca/zatca_ecdsa.h"
 #include "data/repositories/zatca/zatca_qr_builder.h"
 #include "data/repositories/zatca/zatca_signature_builder.h"
 #include "data/repositories/zatca/zatca_ubl_xml_builder.h"
@@ -44,6 +45,8 @@ ZatcaInvoiceInput withXmlSafeTexts(ZatcaInvoiceInput input) {
 
 }  // namespace
 
+ZatcaSigner::State::~State() { zatcaWipeUnsharedText(privateKeyPem); }
+
 ZatcaSigner::ZatcaSigner(QString certificateBase64, QString privateKeyPem, ZatcaApiEnvironment environment)
     : state_(std::make_shared<State>()) {
     state_->certificateBase64 = std::move(certificateBase64);
@@ -70,9 +73,9 @@ ZatcaAssembledDocument ZatcaDocumentAssembler::assemble(std::int64_t icv, const 
     std::optional<QString> signatureValue;
     if (signer) {
         const ZatcaCertificateInfo& certificate = signer->certificate();
-        const ZatcaSigningCredentials credentials{signer->certificateBase64(), signer->privateKeyPem(),
-                                                  certificate.issuerName, certificate.serialNumber};
-        const QString signatureXml = ZatcaSignatureBuilder::build(credentials, xml, signingTime);
+        const ZatcaSignatureInputs inputs{signer->certificateBase64(), signer->privateKeyPem(), certificate.issuerName,
+                                          certificate.serialNumber};
+        const QString signatureXml = ZatcaSignatureBuilder::build(inputs, xml, signingTime);
         signatureValue = signatureValueOf(signatureXml);
         xml = ZatcaUblXmlBuilder::withSignature(xml, signatureXml);
     }

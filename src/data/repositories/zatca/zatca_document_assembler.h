@@ -29,6 +29,9 @@ public:
 
 private:
     struct State {
+        // The key text is overwritten with the last copy of the signer, unless another holder
+        // still shares it.
+        ~State();
         QString certificateBase64;
         QString privateKeyPem;
         ZatcaApiEnvironment environment;

@@ -111,6 +111,12 @@ QByteArray scalarOf(const QByteArray& der, int depth) {
 
 }  // namespace
 
+void zatcaWipeUnsharedText(QString& text) {
+    // Writing through data() would first copy a shared text, and wipe only the copy.
+    if (text.isEmpty() || !text.isDetached()) return;
+    OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+}
+
 ZatcaSecretScalar::~ZatcaSecretScalar() {
     if (!bytes_.isEmpty()) OPENSSL_cleanse(bytes_.data(), static_cast<std::size_t>(bytes_.size()));
 }

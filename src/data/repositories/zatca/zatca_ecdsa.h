@@ -20,6 +20,11 @@ private:
     QByteArray bytes_;
 };
 
+// Overwrites with zeros the characters of a text that may hold a private key, where this string
+// alone holds them; a text another string still shares is left to that holder, which outlives
+// this one. The length stays, so a caller can see what was overwritten.
+void zatcaWipeUnsharedText(QString& text);
+
 // ECDSA on secp256k1 as the e-invoice needs it.
 class ZatcaEcdsa {
 public:

@@ -28,7 +28,7 @@ ZatcaXmlElement textElement(const char* name, const QString& text) { return {nam
 
 ZatcaXmlElement digestMethod() { return element("ds:DigestMethod", {{"Algorithm", sha256Method}}); }
 
-ZatcaXmlElement signedProperties(const QString& certificateDigest, const ZatcaSigningCredentials& credentials,
+ZatcaXmlElement signedProperties(const QString& certificateDigest, const ZatcaSignatureInputs& inputs,
                                  const QDateTime& signingTime) {
     return element(
         "xades:SignedProperties", {{"Id", QStringLiteral("xadesSignedProperties")}},
@@ -39,8 +39,8 @@ ZatcaXmlElement signedProperties(const QString& certificateDigest, const ZatcaSi
                                    {element("xades:CertDigest", {},
                                             {digestMethod(), textElement("ds:DigestValue", certificateDigest)}),
                                     element("xades:IssuerSerial", {},
-                                            {textElement("ds:X509IssuerName", credentials.issuerName),
-                                             textElement("ds:X509SerialNumber", credentials.serialNumber)})})})})});
+                                            {textElement("ds:X509IssuerName", inputs.issuerName),
+                                             textElement("ds:X509SerialNumber", inputs.serialNumber)})})})})});
 }
 
 ZatcaXmlElement xpathTransform(const QString& expression) {
@@ -144,15 +144,17 @@ QString ZatcaSignatureBuilder::serializeLikeDom4j(const ZatcaXmlElement& element
     return out;
 }
 
-QString ZatcaSignatureBuilder::build(const ZatcaSigningCredentials& credentials, const QString& invoiceXml,
+ZatcaSignatureInputs::~ZatcaSignatureInputs() { zatcaWipeUnsharedText(privateKeyPem); }
+
+QString ZatcaSignatureBuilder::build(const ZatcaSignatureInputs& inputs, const QString& invoiceXml,
                                      const QDateTime& signingTime) {
     const QString invoiceHash = ZatcaHashChain::hashInvoiceXml(invoiceXml);
-    const QString certificateDigest = hexDigestBase64(credentials.certificateBase64);
-    const ZatcaXmlElement properties = signedProperties(certificateDigest, credentials, signingTime);
+    const QString certificateDigest = hexDigestBase64(inputs.certificateBase64);
+    const ZatcaXmlElement properties = signedProperties(certificateDigest, inputs, signingTime);
     const QString propertiesDigest = hexDigestBase64(serializeLikeDom4j(properties));
     const ZatcaXmlElement info = signedInfo(invoiceHash, propertiesDigest);
 
-    const ZatcaSecretScalar key = ZatcaEcdsa::privateScalarFromPem(credentials.privateKeyPem);
+    const ZatcaSecretScalar key = ZatcaEcdsa::privateScalarFromPem(inputs.privateKeyPem);
     const QByteArray signature = ZatcaEcdsa::sign(QByteArray::fromBase64(invoiceHash.toLatin1()), key);
 
     ZatcaXmlWriter w;
@@ -164,7 +166,7 @@ QString ZatcaSignatureBuilder::build(const ZatcaSigningCredentials& credentials,
     w.textElement("ds:SignatureValue", QString::fromLatin1(signature.toBase64()));
     w.start("ds:KeyInfo");
     w.start("ds:X509Data");
-    w.textElement("ds:X509Certificate", credentials.certificateBase64);
+    w.textElement("ds:X509Certificate", inputs.certificateBase64);
     w.end();
     w.end();
     w.start("ds:Object");

@@ -9,12 +9,15 @@
 #include <optional>
 #include <vector>
 
-// What one signature needs. The key exists only in memory and in the secure store.
-struct ZatcaSigningCredentials {
+// What one signature needs. The key exists only in memory and in the secure store: the copy held
+// here is overwritten when it goes, unless another holder still shares the text.
+struct ZatcaSignatureInputs {
     QString certificateBase64;
     QString privateKeyPem;
     QString issuerName;
     QString serialNumber;
+
+    ~ZatcaSignatureInputs();
 };
 
 // A small element tree for the signature block: an element holds a text or child elements.
@@ -29,8 +32,8 @@ struct ZatcaXmlElement {
 class ZatcaSignatureBuilder {
 public:
     // The ds:Signature element as text, for the unsigned invoice `invoiceXml`. Deterministic:
-    // the same document, credentials and time give the same bytes.
-    static QString build(const ZatcaSigningCredentials& credentials, const QString& invoiceXml, const QDateTime& signingTime);
+    // the same document, inputs and time give the same bytes.
+    static QString build(const ZatcaSignatureInputs& inputs, const QString& invoiceXml, const QDateTime& signingTime);
 
     // The text the signed-properties digest is taken over: each element declares the namespace
     // of every prefix it uses unless an ancestor already did.

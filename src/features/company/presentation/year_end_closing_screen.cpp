@@ -90,6 +90,7 @@ YearEndClosingScreen::YearEndClosingScreen(AppContext& context, CompanyScope& sc
         return card;
     };
     infoCard(QStringLiteral("currentYearCard"), currentTitle_, current_);
+    closedWarning_ = warningCard(QStringLiteral("closedWarning"), closedText_);
     draftWarning_ = warningCard(QStringLiteral("draftWarning"), draftText_);
     infoCard(QStringLiteral("newYearCard"), newTitle_, newYear_);
     notEndedWarning_ = warningCard(QStringLiteral("notEndedWarning"), notEndedText_);
@@ -167,23 +168,19 @@ YearEndClosingScreen::YearEndClosingScreen(AppContext& context, CompanyScope& sc
 YearEndClosingScreen::~YearEndClosingScreen() = default;
 
 YearEndClosingScreen* YearEndClosingScreen::withYearClose(AppContext& context, CompanyScope& scope, QWidget* parent) {
-    const BackupRepository files(context.folders());
-    auto closer = std::make_unique<FiscalYearRepository>(
-        context.registry(), context.folders(), [files](const QString& stem) { files.deleteCompanyFile(stem); }, context.clock());
-    auto* screen = new YearEndClosingScreen(context, scope, parent, closer.get());
-    screen->ownedCloser_ = std::move(closer);
-    return screen;
+    return new YearEndClosingScreen(context, scope, parent, &scope.fiscalYears());
 }
 
 void YearEndClosingScreen::readYear() {
     const ActiveCompanyState& state = scope_.state();
     if (!state.companyId || !state.fiscalYearId) return;
-    AppRegistryDatabase& registry = context_.registry();
-    const std::int64_t companyId = *state.companyId;
-    const std::int64_t yearId = *state.fiscalYearId;
-    registry.submit<FiscalYear>(
-        this, [&registry, companyId, yearId] { return fiscalYearOf(registry, companyId, yearId); },
-        year_.onResult([this] { refresh(); }), year_.onError([this] { refresh(); }));
+    // Followed, not read once: a close made elsewhere (another window, another screen) shows here.
+    try {
+        scope_.fiscalYears().watchYear(*state.companyId, *state.fiscalYearId, this, year_.onResult([this] { refresh(); }),
+                                       year_.onError([this] { refresh(); }));
+    } catch (...) {
+        year_.onError([this] { refresh(); })(std::current_exception());
+    }
 }
 
 void YearEndClosingScreen::readDrafts() {
@@ -275,6 +272,11 @@ void YearEndClosingScreen::refresh() {
     const QDate end = year_->endDate.toLocalTime().date();
     const NextYear next = nextFiscalYear(end);
     current_->setText(leftToRightRun(day(year_->startDate)) + QStringLiteral(" – ") + leftToRightRun(day(year_->endDate)));
+    // Closed meanwhile by someone else: nothing is left to close here.
+    const bool closed = year_->isClosed;
+    closedText_->setText(refusalText(l, YearCloseRefusal::alreadyClosed, 0, {}));
+    closedWarning_->setVisible(closed);
+    if (closed && !closing_) confirming_ = false;
     newYear_->setText(leftToRightRun(day(next.start)) + QStringLiteral(" – ") + leftToRightRun(day(next.end)));
     const bool over = context_.now().date() > end;
     notEndedText_->setText(refusalText(l, YearCloseRefusal::notYetEnded, 0, day(end)));
@@ -289,7 +291,7 @@ void YearEndClosingScreen::refresh() {
     leaveBehind_->setVisible(offerLeaveBehind_);
     close_->setVisible(draftsKnown && !confirming_);
     // Without a way to close, the button cannot do anything yet.
-    close_->setEnabled(closer_ != nullptr && drafts == 0 && over);
+    close_->setEnabled(closer_ != nullptr && drafts == 0 && over && !closed);
     confirmPanel_->setVisible(draftsKnown && confirming_);
 }
 
@@ -354,6 +356,7 @@ QString YearEndClosingScreen::message() const { return message_->isVisibleTo(thi
 
 QStringList YearEndClosingScreen::warnings() const {
     QStringList shown;
+    if (closedWarning_->isVisibleTo(page_)) shown << closedText_->text();
     if (draftWarning_->isVisibleTo(page_)) shown << draftText_->text();
     if (notEndedWarning_->isVisibleTo(page_)) shown << notEndedText_->text();
     return shown;

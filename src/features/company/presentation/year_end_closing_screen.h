@@ -27,7 +27,7 @@ public:
     YearEndClosingScreen(AppContext& context, CompanyScope& scope, QWidget* parent, YearCloser* closer = nullptr);
     ~YearEndClosingScreen() override;
 
-    // The screen of the workspace: it closes through the company's own fiscal-year repository.
+    // The screen of the workspace: it closes through the fiscal-year repository of the company's scope.
     static YearEndClosingScreen* withYearClose(AppContext& context, CompanyScope& scope, QWidget* parent);
 
     bool isLoaded() const { return year_.isLoaded() && drafts_.isLoaded(); }
@@ -57,7 +57,6 @@ private:
     AppContext& context_;
     CompanyScope& scope_;
     YearCloser* closer_;
-    std::unique_ptr<YearCloser> ownedCloser_;
     WatchedValue<FiscalYear> year_;
     WatchedValue<std::int64_t> drafts_;
     QWidget* column_;
@@ -67,6 +66,8 @@ private:
     StyledLabel* companyName_;
     StyledLabel* currentTitle_;
     StyledLabel* current_;
+    QWidget* closedWarning_;
+    StyledLabel* closedText_;
     QWidget* draftWarning_;
     StyledLabel* draftText_;
     StyledLabel* newTitle_;

@@ -175,6 +175,13 @@ public:
         save_->setToolTip(l.text("Save", "حفظ"));
         save_->setAutoDefault(false);
         save_->setProperty("variant", QStringLiteral("outlined"));
+        // While saving, a small ring turns where the tick was; the button keeps its size.
+        saving_ = new ProgressRing(save_, 14);
+        saving_->setObjectName(QStringLiteral("saving"));
+        auto* inside = new QHBoxLayout(save_);
+        inside->setContentsMargins(0, 0, 0, 0);
+        inside->addWidget(saving_, 0, Qt::AlignCenter);
+        saving_->hide();
         layout->addWidget(save_, 0, Qt::AlignBottom);
         auto* cancel = new QPushButton(QStringLiteral("✕"), this);
         cancel->setObjectName(QStringLiteral("cancel"));
@@ -203,18 +210,30 @@ private:
         if (symbol.size() > kMaxSymbolLength) {
             return box_->setHint(l.text("A symbol can be at most 8 characters.", "يجب ألا يتجاوز الرمز 8 أحرف."));
         }
-        busy_ = true;
-        save_->setEnabled(false);
+        setBusy(true);
         box_->setHint({});
         const CurrencyRepository& currencies = scope_.currencies();
         const std::int64_t id = currencyId_;
         scope_.database().submit<bool>(
             this, [&currencies, id, symbol] { return currencies.updateSymbol(id, symbol), true; }, [this](bool) { onClose_(); },
             [this](std::exception_ptr error) {
-                busy_ = false;
-                save_->setEnabled(true);
+                setBusy(false);
                 box_->setHint(failureText(this, error));
             });
+    }
+
+    void setBusy(bool busy) {
+        busy_ = busy;
+        // The button keeps the size it has with its tick while the ring stands in for it.
+        if (busy) {
+            save_->setFixedSize(save_->size());
+        } else {
+            save_->setMinimumSize(0, 0);
+            save_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        save_->setEnabled(!busy);
+        save_->setText(busy ? QString() : QStringLiteral("✓"));
+        saving_->setVisible(busy);
     }
 
     CompanyScope& scope_;
@@ -223,6 +242,7 @@ private:
     QLineEdit* symbol_;
     FormField* box_;
     QPushButton* save_;
+    ProgressRing* saving_;
     bool busy_ = false;
 };
 

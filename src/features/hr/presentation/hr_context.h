@@ -26,8 +26,9 @@ class HrLookups;
 class PayrollRepository;
 class QWidget;
 
-// What every section of the HR screen works with: the open books, the repositories the screen
-// owns, and the two ways out to the user's files (the save-as dialog, the report exports).
+// What every section of the HR screen works with: the open books, the HR repositories of the
+// company's scope, and the two ways out to the user's files (the save-as dialog, the report
+// exports).
 struct HrContext {
     AppContext& app;
     CompanyScope& scope;

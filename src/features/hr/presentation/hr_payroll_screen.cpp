@@ -11,7 +11,6 @@
 #include "data/hr/hr_lookups.h"
 #include "data/hr/payroll_repository.h"
 #include "data/providers/company_scope.h"
-#include "data/repositories/voucher_repository.h"
 #include "features/hr/presentation/employees_section.h"
 #include "features/hr/presentation/eosb_section.h"
 #include "features/hr/presentation/payroll_section.h"
@@ -28,11 +27,8 @@ constexpr int kColumnWidth = 980;
 
 HrPayrollScreen::HrPayrollScreen(AppContext& context, CompanyScope& scope, QWidget* parent)
     : QWidget(parent),
-      vouchers_(std::make_unique<VoucherRepository>(scope.database(), scope.state().period, &scope.accessGuard(), scope.clock())),
-      employees_(std::make_unique<EmployeeRepository>(scope.database(), scope.accessGuard(), scope.clock())),
-      payroll_(std::make_unique<PayrollRepository>(scope.database(), *vouchers_, scope.accessGuard(), scope.clock())),
-      lookups_(std::make_unique<HrLookups>(scope.database())),
-      hr_{context, scope, *employees_, *payroll_, *lookups_, nativeSaveAsDialog(this), ReportExportService::toolbarExports(this)} {
+      hr_{context, scope, scope.employees(), scope.payroll(), scope.hrLookups(), nativeSaveAsDialog(this),
+          ReportExportService::toolbarExports(this)} {
     setObjectName(QStringLiteral("hrPayrollScreen"));
     QWidget* column = addScrolledColumn(this, kColumnWidth, QMargins(24, 20, 24, 32), ColumnPlacement::start);
     auto* layout = new QVBoxLayout(column);
@@ -62,10 +58,9 @@ HrPayrollScreen::HrPayrollScreen(AppContext& context, CompanyScope& scope, QWidg
 }
 
 HrPayrollScreen::~HrPayrollScreen() {
-    // The sections hand work to the database's worker that uses these repositories: it ends first.
+    // The shown section holds the context kept here: it goes before the context does.
     delete current_;
     current_ = nullptr;
-    hr_.scope.database().onWorker([] {});
 }
 
 QPushButton* HrPayrollScreen::segmentButton(Section section) const { return segments_[static_cast<int>(section)]; }

@@ -4,22 +4,16 @@
 
 #include <QWidget>
 
-#include <memory>
-
 class AppContext;
 class CompanyScope;
-class EmployeeRepository;
-class HrLookups;
-class PayrollRepository;
 class QPushButton;
 class QVBoxLayout;
 class StyledLabel;
-class VoucherRepository;
 
 // The HR and payroll area: the employee register, payroll runs with their payslips and wages
 // files, and the end-of-service figures with their accruals. One section shows at a time; leaving
-// a section drops what was typed in it. Every change goes through the HR repositories, which the
-// access guard gates.
+// a section drops what was typed in it. Every change goes through the HR repositories of the
+// company's scope, which its access guard gates.
 class HrPayrollScreen : public QWidget {
     Q_OBJECT
 
@@ -46,10 +40,6 @@ private:
     void retranslate();
     void rebuildSection();
 
-    std::unique_ptr<VoucherRepository> vouchers_;
-    std::unique_ptr<EmployeeRepository> employees_;
-    std::unique_ptr<PayrollRepository> payroll_;
-    std::unique_ptr<HrLookups> lookups_;
     HrContext hr_;
     Section section_ = Section::employees;
     StyledLabel* title_;

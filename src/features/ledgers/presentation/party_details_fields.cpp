@@ -119,6 +119,7 @@ PartyDetailsFields::PartyDetailsFields(std::optional<LedgerNature> nature, const
     taxLedger_ = new ChoiceBox(taxSection_);
     taxLedger_->setObjectName(QStringLiteral("taxLedger"));
     taxLedger_->addItem(QString(), QVariant());
+    taxLedger_->setQuietIndex(0);
     for (const Ledger& ledger : ledgers) {
         if (ledger.id == ownLedgerId) continue;
         taxLedger_->addItem(ledger.name, QVariant::fromValue<qlonglong>(ledger.id));

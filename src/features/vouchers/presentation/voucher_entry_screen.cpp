@@ -22,6 +22,7 @@
 #include "data/repositories/cost_centre_repository.h"
 #include "data/repositories/inventory_repository.h"
 #include "features/vouchers/presentation/bill_wise_section.h"
+#include "features/vouchers/presentation/ledger_picker.h"
 #include "features/vouchers/presentation/stock_rows_section.h"
 #include "data/providers/pending_voucher_narration_controller.h"
 #include "data/repositories/approval_required_exception.h"
@@ -31,9 +32,8 @@
 #include "data/repositories/voucher_repository.h"
 #include "l10n/app_localizations.h"
 
-#include <QAbstractItemView>
+#include <QIcon>
 #include <QApplication>
-#include <QCompleter>
 #include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -43,7 +43,6 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -51,8 +50,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kLedgerIdRole = Qt::UserRole + 1;
 
 bool isVatVoucher(VoucherType type) {
     return type == VoucherType::sales || type == VoucherType::purchase || type == VoucherType::creditNote ||
@@ -107,7 +104,7 @@ struct VoucherEntryScreen::Row {
     QPushButton* credit = nullptr;
     QPushButton* close = nullptr;
     StyledLabel* caption = nullptr;
-    QCompleter* completer = nullptr;
+    LedgerPicker* picker = nullptr;
     QVBoxLayout* under = nullptr;
     QFrame* creator = nullptr;
 
@@ -133,7 +130,7 @@ struct VoucherEntryScreen::Row {
 
 VoucherEntryScreen::VoucherEntryScreen(AppContext& context, CompanyScope& scope, VoucherType type, QWidget* parent)
     : QWidget(parent), context_(context), scope_(scope), type_(type),
-      voucherDate_(QDateTime(context.now().date(), QTime(0, 0))), ledgerModel_(new QStandardItemModel(this)) {
+      voucherDate_(QDateTime(context.now().date(), QTime(0, 0))) {
     setObjectName(QStringLiteral("voucherEntryScreen"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(24, 20, 24, 20);
@@ -359,16 +356,21 @@ void VoucherEntryScreen::retranslate() {
     retotal();
 }
 
+std::vector<std::pair<std::int64_t, QString>> VoucherEntryScreen::pickerLedgers() const {
+    std::vector<std::pair<std::int64_t, QString>> offered;
+    if (!ledgers_.isLoaded()) return offered;
+    offered.reserve(ledgers_->size());
+    for (const Ledger& ledger : *ledgers_) offered.emplace_back(ledger.id, ledger.name);
+    return offered;
+}
+
 void VoucherEntryScreen::refreshLedgerModel() {
-    ledgerModel_->clear();
-    for (const Ledger& ledger : *ledgers_) {
-        auto* item = new QStandardItem(ledger.name);
-        item->setData(QVariant::fromValue<qlonglong>(ledger.id), kLedgerIdRole);
-        ledgerModel_->appendRow(item);
-    }
+    const auto offered = pickerLedgers();
+    for (auto& row : rows_) row->picker->setLedgers(offered);
 }
 
 QLineEdit* VoucherEntryScreen::ledgerField(int row) const { return rows_.at(row)->ledger; }
+LedgerPicker* VoucherEntryScreen::ledgerPicker(int row) const { return rows_.at(row)->picker; }
 QLineEdit* VoucherEntryScreen::amountField(int row) const { return rows_.at(row)->amount; }
 bool VoucherEntryScreen::rowIsDebit(int row) const { return rows_.at(row)->isDebit; }
 std::optional<std::int64_t> VoucherEntryScreen::rowLedgerId(int row) const { return rows_.at(row)->ledgerId; }
@@ -433,18 +435,13 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
     ledgerColumn->addWidget(row.hint);
     line->addLayout(ledgerColumn, 2);
 
-    row.completer = new QCompleter(ledgerModel_, row.ledger);
-    row.completer->setCompletionRole(Qt::DisplayRole);
-    row.completer->setFilterMode(Qt::MatchContains);
-    row.completer->setCaseSensitivity(Qt::CaseInsensitive);
-    row.completer->setCompletionMode(QCompleter::PopupCompletion);
-    row.completer->setMaxVisibleItems(7);
-    row.ledger->setCompleter(row.completer);
-    row.completer->popup()->setMaximumHeight(180);
-    row.completer->popup()->installEventFilter(this);
+    // A drop-down arrow at the field's end says that the field offers ledgers.
+    row.ledger->addAction(QIcon(QStringLiteral(":/images/icons/chevron_down.svg")), QLineEdit::TrailingPosition);
+    row.picker = new LedgerPicker(row.ledger);
+    row.picker->setLedgers(pickerLedgers());
     Row* at = &row;
-    connect(row.completer, QOverload<const QModelIndex&>::of(&QCompleter::activated), this, [this, at](const QModelIndex& index) {
-        if (const Ledger* ledger = ledgerFor(index.data(kLedgerIdRole).toLongLong())) selectLedger(*at, *ledger);
+    connect(row.picker, &LedgerPicker::chosen, this, [this, at](std::int64_t id) {
+        if (const Ledger* ledger = ledgerFor(id)) selectLedger(*at, *ledger);
     });
     connect(row.ledger, &QLineEdit::textEdited, this, [this, at](const QString& text) {
         // A chosen ledger stays only while the field still names it exactly.
@@ -452,9 +449,7 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
         if (at->ledgerId && (!chosen || chosen->name != text)) at->ledgerId.reset();
     });
     connect(row.ledger, &QLineEdit::returnPressed, this, [at] {
-        // With a suggestion highlighted, Enter chooses it; otherwise it only moves on.
-        const QAbstractItemView* popup = at->completer->popup();
-        if (popup->isVisible() && popup->currentIndex().isValid()) return;
+        // The picker takes Enter on a highlighted suggestion; here nothing was, so Enter only moves on.
         at->amount->setFocus(Qt::OtherFocusReason);
     });
 
@@ -958,20 +953,6 @@ void VoucherEntryScreen::closeCreator(Row& row) {
 }
 
 bool VoucherEntryScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        // Enter in the suggestions with none highlighted chooses nothing and moves to the amount,
-        // as it does with the list closed.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier;
-        for (const auto& row : rows_) {
-            QAbstractItemView* popup = row->completer->popup();
-            if (enter && watched == popup && !popup->currentIndex().isValid()) {
-                popup->hide();
-                row->amount->setFocus(Qt::OtherFocusReason);
-                return true;
-            }
-        }
-    }
     const bool isEsc = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
                        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier;

@@ -23,13 +23,13 @@
 
 class AppContext;
 class BillWiseSection;
+class LedgerPicker;
 class StockRowsSection;
 class CompanyScope;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
-class QStandardItemModel;
 class QVBoxLayout;
 class StyledLabel;
 
@@ -56,6 +56,7 @@ public:
     QPushButton* postButton() const { return post_; }
     int rowCount() const { return static_cast<int>(rows_.size()); }
     QLineEdit* ledgerField(int row) const;
+    LedgerPicker* ledgerPicker(int row) const;
     QLineEdit* amountField(int row) const;
     bool rowIsDebit(int row) const;
     std::optional<std::int64_t> rowLedgerId(int row) const;
@@ -90,6 +91,8 @@ private:
     void showState();
     void buildForm();
     void retranslate();
+    // The ledgers every line's picker offers, in the list's order.
+    std::vector<std::pair<std::int64_t, QString>> pickerLedgers() const;
     void refreshLedgerModel();
     const Currency& baseCurrency() const;
     const Ledger* ledgerFor(std::optional<std::int64_t> id) const;
@@ -162,6 +165,5 @@ private:
     StyledLabel* creditTotal_ = nullptr;
     StyledLabel* error_ = nullptr;
     QPushButton* post_ = nullptr;
-    QStandardItemModel* ledgerModel_;
     std::vector<std::unique_ptr<Row>> rows_;
 };

@@ -5,6 +5,8 @@
 #include "data/repositories/zatca/zatca_ecdsa.h"
 #include "data/repositories/zatca/zatca_format_error.h"
 #include "data/repositories/zatca/zatca_signature_builder.h"
+// Both kinds of signing material in one file: a name defined twice with two bodies fails to build here.
+#include "data/repositories/zatca/zatca_signing_credentials.h"
 #include "data/repositories/zatca/zatca_ubl_xml_builder.h"
 #include "support/zatca_fixtures.h"
 
@@ -117,10 +119,34 @@ TEST(ZatcaEcdsaTest, RefusesKeysItCannotUse) {
     }
 }
 
-ZatcaSigningCredentials credentials() {
+ZatcaSignatureInputs credentials() {
     const QString certificate = OpenSslMaterial::instance().certificateBase64();
     const auto info = ZatcaCertificateInfo::fromBase64(certificate);
     return {certificate, keyPem(), info.issuerName, info.serialNumber};
+}
+
+TEST(ZatcaSignatureBuilderTest, TheKeyTextIsOverwrittenByItsLastHolderOnly) {
+    const QString pem = keyPem();
+    ASSERT_FALSE(pem.isEmpty());
+
+    // A copy only this string holds: every character becomes zero.
+    QString alone = QString(pem.constData(), pem.size());
+    ASSERT_TRUE(alone.isDetached());
+    zatcaWipeUnsharedText(alone);
+    EXPECT_EQ(alone, QString(pem.size(), QChar(0)));
+
+    // A text still shared with another holder is that holder's to wipe: neither copy changes.
+    QString shared = pem;
+    zatcaWipeUnsharedText(shared);
+    EXPECT_EQ(shared, pem);
+    EXPECT_EQ(keyPem(), pem);
+
+    // Inputs made from a shared key, as the signer hands it, and released, leave the signer's key whole.
+    const QString signerKey = QString(pem.constData(), pem.size());
+    {
+        const ZatcaSignatureInputs inputs{QStringLiteral("c"), signerKey, QStringLiteral("i"), QStringLiteral("1")};
+    }
+    EXPECT_EQ(signerKey, pem);
 }
 
 TEST(ZatcaSignatureBuilderTest, BlockIsDeterministicAndItsSignatureVerifiesOverTheInvoiceHash) {
