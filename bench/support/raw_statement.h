@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 // One prepared statement on a raw SQLite handle, for writing make-believe books fast and for the
 // bare baselines the benchmarks are measured beside.
@@ -45,3 +46,16 @@ private:
 
     sqlite3_stmt* stmt_ = nullptr;
 };
+
+// A bare read for a baseline: steps every row of each statement, binding `value` to the first
+// parameter of those that take one, and sums the second column so the reads cannot be dropped.
+inline sqlite3_int64 stepEveryRow(sqlite3* db, const std::vector<const char*>& statements,
+                                  std::optional<sqlite3_int64> value = std::nullopt) {
+    sqlite3_int64 sum = 0;
+    for (const char* sql : statements) {
+        RawStatement statement(db, sql);
+        if (value && sqlite3_bind_parameter_count(statement.get()) > 0) sqlite3_bind_int64(statement.get(), 1, *value);
+        while (sqlite3_step(statement.get()) == SQLITE_ROW) sum += sqlite3_column_int64(statement.get(), 1);
+    }
+    return sum;
+}

@@ -53,6 +53,11 @@ public:
                                                          QDateTime(QDate(2025, 12, 31), QTime(0, 0))},
                                             created.fiscalYearId);
     }
+    // Moves the keyboard focus with Tab, as a user would, until it rests on `widget`.
+    bool tabTo(QWidget* widget) {
+        for (int i = 0; i < 80 && !widget->hasFocus(); ++i) press(Qt::Key_Tab);
+        return widget->hasFocus();
+    }
     // Presses a key where a keyboard would: at the active window, which hands it to the focused
     // control. As on a real keyboard, Ctrl, Alt or Meta with a letter types no text.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

@@ -76,17 +76,9 @@ private:
         sqlite3_open_v2(ReportsCompany::instance().filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_exec(raw, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
         const sqlite3_int64 now = yearEnd().toSecsSinceEpoch();
-        // Steps every row of each statement, binding the year's end to the one that asks for it.
+        // Every row of each statement, the year's end bound to those that ask for it.
         const auto stepAll = [raw, now](std::vector<const char*> statements) {
-            return [raw, now, statements] {
-                sqlite3_int64 sum = 0;
-                for (const char* sql : statements) {
-                    RawStatement statement(raw, sql);
-                    if (sqlite3_bind_parameter_count(statement.get()) > 0) sqlite3_bind_int64(statement.get(), 1, now);
-                    while (sqlite3_step(statement.get()) == SQLITE_ROW) sum += sqlite3_column_int64(statement.get(), 1);
-                }
-                benchmark::DoNotOptimize(sum);
-            };
+            return [raw, now, statements] { benchmark::DoNotOptimize(stepEveryRow(raw, statements, now)); };
         };
         Floors floors;
         floors.headlinesMs = medianMilliseconds(stepAll({kCashLines, kProfitLines, kBills, kBillAllocations}));

@@ -98,15 +98,7 @@ private:
         sqlite3_open_v2(AuditBook::instance().path().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_exec(raw, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
         const auto stepAll = [raw](std::vector<const char*> statements, std::optional<sqlite3_int64> value = std::nullopt) {
-            return [raw, statements, value] {
-                sqlite3_int64 sum = 0;
-                for (const char* sql : statements) {
-                    RawStatement statement(raw, sql);
-                    if (value) sqlite3_bind_int64(statement.get(), 1, *value);
-                    while (sqlite3_step(statement.get()) == SQLITE_ROW) sum += sqlite3_column_int64(statement.get(), 1);
-                }
-                benchmark::DoNotOptimize(sum);
-            };
+            return [raw, statements, value] { benchmark::DoNotOptimize(stepEveryRow(raw, statements, value)); };
         };
         Floors floors;
         const sqlite3_int64 windowStart = yearEnd().addDays(-90).toSecsSinceEpoch();

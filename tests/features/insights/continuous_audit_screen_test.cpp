@@ -26,11 +26,6 @@ protected:
         db().voucherEntries().insert(VoucherEntriesCompanion::insert(id, credit, -amount, currency_));
         return id;
     }
-    // Moves the keyboard focus with Tab until it rests on `widget`.
-    bool tabTo(QWidget* widget) {
-        for (int i = 0; i < 80 && !widget->hasFocus(); ++i) window_.press(Qt::Key_Tab);
-        return widget->hasFocus();
-    }
 };
 
 }  // namespace
@@ -70,7 +65,7 @@ TEST_F(ContinuousAuditScreenTest, FromTheReviewToAFindingsVoucherByKeyboard) {
     ASSERT_EQ(screen->voucherLinks().size(), 4);
     QPushButton* second = screen->voucherLinks()[2];
     EXPECT_EQ(second->text(), "CN-10");
-    ASSERT_TRUE(tabTo(second));
+    ASSERT_TRUE(window_.tabTo(second));
     window_.press(Qt::Key_Space);
     QDialog* detail = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (detail = qobject_cast<QDialog*>(QApplication::activeModalWidget())); }, 10000));

@@ -65,13 +65,8 @@ protected:
         }, 10000));
         return screen;
     }
-    // Moves the keyboard focus with Tab until it rests on `widget`.
-    bool tabTo(QWidget* widget) {
-        for (int i = 0; i < 80 && !widget->hasFocus(); ++i) window_.press(Qt::Key_Tab);
-        return widget->hasFocus();
-    }
     bool runAgainFromTheKeyboard(DataIntegrityAuditScreen* screen) {
-        if (!tabTo(screen->refreshButton())) return false;
+        if (!window_.tabTo(screen->refreshButton())) return false;
         window_.press(Qt::Key_Space);
         return QTest::qWaitFor([&] { return screen->isLoaded(); }, 10000);
     }
@@ -108,7 +103,7 @@ TEST_F(DataIntegrityAuditScreenTest, RunsOpensAFindingsVoucherAndFixesAsOwnerFro
     window_.shoot(QStringLiteral("data_integrity_audit_shell_findings_en"));
 
     // The first voucher of the clash opens in its detail view, and Escape closes it.
-    ASSERT_TRUE(tabTo(screen->voucherButtons().front()));
+    ASSERT_TRUE(window_.tabTo(screen->voucherButtons().front()));
     EXPECT_EQ(screen->voucherButtons().front()->text(), QStringLiteral("Open voucher #%1").arg(payment_));
     window_.press(Qt::Key_Space);
     QDialog* detail = nullptr;
@@ -127,7 +122,7 @@ TEST_F(DataIntegrityAuditScreenTest, RunsOpensAFindingsVoucherAndFixesAsOwnerFro
 
     // Fix as the owner: the stored balance is put right, once, and the audit runs again by itself.
     QPushButton* fix = screen->fixButtons().front();
-    ASSERT_TRUE(tabTo(fix));
+    ASSERT_TRUE(window_.tabTo(fix));
     window_.press(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->groupHeadings() == QStringList{"Warning (1)"}; }, 10000));
     EXPECT_EQ(storedExpense(), BigInt(45000));
@@ -148,7 +143,7 @@ TEST_F(DataIntegrityAuditScreenTest, AViewerSeesTheFixRefusedAndTheBooksStayAsTh
     EXPECT_FALSE(fix->isEnabled());
     EXPECT_EQ(fix->toolTip(), "Only a manager or owner can apply fixes");
     // The disabled button takes neither the focus nor a key.
-    EXPECT_FALSE(tabTo(fix));
+    EXPECT_FALSE(window_.tabTo(fix));
     QTest::keyClick(fix, Qt::Key_Space);
     QTest::mouseClick(fix, Qt::LeftButton);
     QTest::qWait(200);

@@ -21,7 +21,7 @@ protected:
     ControllerReview engineReview() { return FinancialController(db(), scope().clock()).reviewExpenses(OperatorRole::owner); }
 
     MetricDetailDialog* openDetail(MetricCard* card) {
-        EXPECT_TRUE(tabTo(card->detailButton()));
+        EXPECT_TRUE(window_.tabTo(card->detailButton()));
         window_.press(Qt::Key_Space);
         return waitForDialog<MetricDetailDialog>();
     }

@@ -153,11 +153,6 @@ protected:
         }, 10000));
         return screen;
     }
-    // Moves the keyboard focus with Tab until it rests on `widget`.
-    bool tabTo(QWidget* widget) {
-        for (int i = 0; i < 80 && !widget->hasFocus(); ++i) window_.press(Qt::Key_Tab);
-        return widget->hasFocus();
-    }
     template <class Dialog>
     Dialog* waitForDialog() {
         Dialog* dialog = nullptr;
