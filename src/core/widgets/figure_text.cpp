@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QSvgRenderer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kRiyalSignPicture = QStringLiteral(":/images/currency/saudi_riyal.svg");
@@ -32,6 +34,13 @@ FigureText::FigureText(Money money, QWidget* parent, std::optional<TextStyle> st
 
 void FigureText::setMoney(Money money) {
     money_ = std::move(money);
+    updateGeometry();
+    update();
+}
+
+void FigureText::setAlignedWidth(int width) {
+    if (width == alignedWidth_) return;
+    alignedWidth_ = width;
     updateGeometry();
     update();
 }
@@ -88,7 +97,8 @@ QSize FigureText::sizeHint() const {
     const QFont font = baseStyle().font();
     const QFontMetricsF metrics(font);
     const qreal lineHeight = baseStyle().lineHeight.value_or(1.0) * fontSize();
-    return QSize(static_cast<int>(std::ceil(signWidth() + textWidth(font))) + 1,
+    const int own = static_cast<int>(std::ceil(signWidth() + textWidth(font))) + 1;
+    return QSize(std::max(own, alignedWidth_),
                  static_cast<int>(std::ceil(std::max(metrics.height(), lineHeight))));
 }
 
@@ -105,6 +115,10 @@ void FigureText::paintEvent(QPaintEvent*) {
     const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), textAlign_) & Qt::AlignHorizontal_Mask;
     if (horizontal & Qt::AlignRight) x = width() - contentWidth;
     if (horizontal & Qt::AlignHCenter) x = (width() - contentWidth) / 2;
+    // A number reads left to right in both languages, so figures line up by place only when their
+    // right ends do: at a right-to-left row's left end they end at the shared aligned width.
+    if ((horizontal & Qt::AlignLeft) && layoutDirection() == Qt::RightToLeft && !(textAlign_ & Qt::AlignAbsolute))
+        x = std::max<qreal>(0, std::min<qreal>(alignedWidth_, width()) - contentWidth);
     const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
 
     QPainter p(this);

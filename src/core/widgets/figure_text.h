@@ -21,6 +21,11 @@ public:
     void setMoney(Money money);
     const Money& money() const { return money_; }
 
+    // The width every figure of one column or report takes, so that where right-to-left rows put
+    // their figures at the row's left end the figures still end at one line and align by place.
+    // Zero leaves the figure as wide as its own text.
+    void setAlignedWidth(int width);
+
     // What is drawn: whether the riyal picture leads, the text after it, its style and colour.
     bool drawsRiyalSign() const;
     QString displayedText() const;
@@ -47,4 +52,5 @@ private:
     bool colorBySign_;
     bool emphasize_;
     Qt::Alignment textAlign_;
+    int alignedWidth_ = 0;
 };

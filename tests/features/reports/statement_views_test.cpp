@@ -21,6 +21,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 class StatementViewsTest : public ReportViewsFixture {
@@ -38,6 +41,39 @@ QStringList shownBy(const ReportViewBase* view) {
     return shown;
 }
 
+// Where the ink of a figure ends, in its window's coordinates: the last column of the figure's
+// place in the window's picture drawn in anything but the background. Amounts ending in the same
+// digit line up by place when these are equal.
+int inkRightEdge(const QImage& window, FigureText* figure) {
+    const QRect place(figure->mapTo(figure->window(), QPoint(0, 0)), figure->size());
+    std::map<QRgb, int> counts;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x) ++counts[window.pixel(x, y)];
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) { return a.second < b.second; })->first;
+    for (int x = place.right(); x >= place.left(); --x)
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            if (qAbs(qGray(window.pixel(x, y)) - qGray(background)) > 60) return x;
+    return -1;
+}
+
+// The figures of a view as columns: the n-th figure of every row of `perRow` figures is column n.
+// Each column's figures, totals included, must end on one vertical line (a pixel of rounding).
+void expectColumnsLineUp(QWidget* view, int perRow) {
+    QList<FigureText*> figures = view->findChildren<FigureText*>();
+    // A redraw leaves the previous body hidden until it is deleted: only what is shown counts.
+    figures.removeIf([view](FigureText* figure) { return !figure->isVisibleTo(view); });
+    ASSERT_FALSE(figures.isEmpty());
+    const QImage shown = view->window()->grab().toImage();
+    for (int column = 0; column < perRow; ++column) {
+        std::vector<int> edges;
+        for (int i = column; i < figures.size(); i += perRow) edges.push_back(inkRightEdge(shown, figures[i]));
+        const auto [low, high] = std::minmax_element(edges.begin(), edges.end());
+        EXPECT_GE(*low, 0) << "column " << column;
+        EXPECT_LE(*high - *low, 1) << "column " << column << " of " << view->metaObject()->className() << " in "
+                                   << (view->layoutDirection() == Qt::RightToLeft ? "Arabic" : "English");
+    }
+}
+
 }  // namespace
 
 TEST_F(StatementViewsTest, TheSmallBookShowsItsHandWorkedFiguresAndDrillsFromTheKeyboard) {
@@ -51,6 +87,7 @@ TEST_F(StatementViewsTest, TheSmallBookShowsItsHandWorkedFiguresAndDrillsFromThe
                                            "Till | Assets | " + money(160000) + " | " + m0,
                                            "Total | " + money(180000) + " | " + money(180000)}));
     shoot(QStringLiteral("trial_balance_en_light"));
+    expectColumnsLineUp(tb, 2);
     // The first ledger row holds the focus: Enter opens its postings; Tab walks to the next.
     ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<KeyboardRow*>(QApplication::focusWidget()) != nullptr; }, 5000));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -97,9 +134,9 @@ TEST_F(StatementViewsTest, TheSmallBookShowsItsHandWorkedFiguresAndDrillsFromThe
                                                       {"ربح/خسارة الفترة الحالية", money(30000)}}));
     EXPECT_EQ(bsTable.totals, QStringList({"إجمالي الخصوم وحقوق الملكية", money(160000)}));
     shoot(QStringLiteral("balance_sheet_ar_dark"));
-    show<TrialBalanceView>(true, false, recordDrill());
+    expectColumnsLineUp(show<TrialBalanceView>(true, false, recordDrill()), 2);
     shoot(QStringLiteral("trial_balance_ar_light"));
-    show<ProfitAndLossView>(true, true, recordDrill());
+    expectColumnsLineUp(show<ProfitAndLossView>(true, true, recordDrill()), 1);
     shoot(QStringLiteral("profit_and_loss_ar_dark"));
     show<BalanceSheetView>(false, true, recordDrill());
     shoot(QStringLiteral("balance_sheet_en_dark"));

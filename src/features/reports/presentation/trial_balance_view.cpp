@@ -95,10 +95,14 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
 
     if (result->openingStockMinor != 0) {
         layout->addWidget(keep(besideKeyboardRows(
-            cellsRow({{label(next->labels[0]), 5}, {figure(next->amounts[0], owner), 1}, {label(QString()), 1}}, next->texts(), owner))));
+            cellsRow({{label(next->labels[0]), 3}, {label(QString()), 2}, {figure(next->amounts[0], owner), 1}, {label(QString()), 1}},
+                     next->texts(), owner))));
     }
     layout->addWidget(divider(owner));
-    layout->addWidget(keep(besideKeyboardRows(cellsRow({{label(next->labels[0], TextStyles::bodyStrong()), 5},
+    // The same four cells as the rows above, so the spacing between cells puts the totals under
+    // their columns to the pixel.
+    layout->addWidget(keep(besideKeyboardRows(cellsRow({{label(next->labels[0], TextStyles::bodyStrong()), 3},
+                                                        {label(QString()), 2},
                                                         {figure(next->amounts[0], owner), 1},
                                                         {figure(next->amounts[1], owner), 1}},
                                                        next->texts(), owner))));
