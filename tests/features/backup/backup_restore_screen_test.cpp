@@ -94,10 +94,15 @@ TEST_F(BackupRestoreScreenTest, BacksUpRefusesABadFileAndRestoresABackupFromTheK
         return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == objectName;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusedIs("cancel-" + name); }));
-    auto* confirm = screen->findChild<QPushButton*>(QStringLiteral("confirm-") + name);
-    ASSERT_NE(confirm, nullptr);
-    ASSERT_TRUE(focus(confirm));
-    QTest::keyClick(confirm, Qt::Key_Space);
+    // Tab walks from Cancel to Yes, restore, and Shift+Tab back: the keyboard never leaves the question.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedIs("confirm-" + name); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedIs("cancel-" + name); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedIs("confirm-" + name); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_.window().page() == KelvaroApp::Page::login; }, 10000));
     EXPECT_EQ(units(), before);
 }

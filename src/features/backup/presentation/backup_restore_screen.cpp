@@ -220,6 +220,10 @@ void BackupRestoreScreen::showRows() {
             if (!thisOne) refocus = cancel;
         }
         rows_->addWidget(row);
+        // Shown at once rather than on the event loop's next turn: the focus given below must land on
+        // a control that is already shown, or the next Tab skips the hidden Yes, restore and leaves
+        // the screen.
+        if (page_->isVisible()) row->show();
     }
     if (refocus) refocus->setFocus();
 }
