@@ -186,7 +186,7 @@ TEST(ZatcaApiClientTest, RequestValuesAndAnswersAreEncodedAsTheGatewayExpects) {
     EXPECT_EQ(client.endpoint("/compliance").toString(), gateway.baseAddress().toString() + "/e-invoicing/core/compliance");
 
     gateway.answerWith([](const StandInRequest&) {
-        return StandInAnswer{200, R"({"requestID":7,"binarySecurityToken":"VE9L","secret":"abc"})"};
+        return StandInAnswer{.status = 200, .body = R"({"requestID":7,"binarySecurityToken":"VE9L","secret":"abc"})"};
     });
     const QString pem = QStringLiteral("-----BEGIN CERTIFICATE REQUEST-----\nMIIB\n-----END CERTIFICATE REQUEST-----\n");
     const ZatcaCsid issued = client.requestComplianceCsid(pem, "\t 123456 ");
@@ -201,7 +201,7 @@ TEST(ZatcaApiClientTest, RequestValuesAndAnswersAreEncodedAsTheGatewayExpects) {
 
     const QString xml = QString::fromUtf8("<Invoice>\xd8\xa7</Invoice>");
     gateway.answerWith([](const StandInRequest&) {
-        return StandInAnswer{200, R"({"validationResults":{"errorMessages":[{"code":"X","message":"Invoice Hash previously submitted"},)"
+        return StandInAnswer{.status = 200, .body = R"({"validationResults":{"errorMessages":[{"code":"X","message":"Invoice Hash previously submitted"},)"
                                   R"("skip",{"code":3}],"status":"PASS"},"clearanceStatus":"NOT_CLEARED","clearedInvoice":"PEE+"})"};
     });
     const ZatcaSubmissionResult result = client.clearStandard("aGFzaA==", issued, xml, "u-1");

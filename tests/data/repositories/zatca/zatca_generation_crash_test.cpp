@@ -133,7 +133,9 @@ TEST_F(ZatcaGenerationCrashTest, AKilledGenerationLeavesCounterRowsAndTipConsist
         ASSERT_TRUE(tip.has_value());
         EXPECT_LE(tip->icv, n) << "the tip is ahead of the file";
         EXPECT_GE(tip->icv, n - 1) << "more than the last tip write was lost";
-        if (tip->icv >= 1 && tip->icv <= n) EXPECT_EQ(tip->hash, rows[static_cast<std::size_t>(tip->icv - 1)].at(1).text());
+        if (tip->icv >= 1 && tip->icv <= n) {
+            EXPECT_EQ(tip->hash, rows[static_cast<std::size_t>(tip->icv - 1)].at(1).text());
+        }
         // The onboarding record beside the tips survives every kill.
         SecureZatcaCredentialStore records(secrets);
         EXPECT_TRUE(ZatcaStoredSigningCredentials(records, kCompanyId).signer().has_value());

@@ -190,7 +190,8 @@ public:
             for (int i = 0; i < 260; ++i) {
                 const std::int64_t voucherId = ids[pick(ids.size())];
                 const ZatcaClearanceStatus status = pick(2) ? ZatcaClearanceStatus::rejected : outcomes[pick(outcomes.size())];
-                auto row = ZatcaInvoicesCompanion::insert(voucherId, ++icv, QStringLiteral("uuid-%1").arg(icv), QStringLiteral("prev"),
+                ++icv;
+                auto row = ZatcaInvoicesCompanion::insert(voucherId, icv, QStringLiteral("uuid-%1").arg(icv), QStringLiteral("prev"),
                                                           QStringLiteral("hash-%1").arg(icv), QStringLiteral("<Invoice/>"), status);
                 row.environment = QString(pick(3) ? "production" : "unrecorded");
                 if (pick(6)) row.qrCodeBase64 = std::optional(QStringLiteral("QR-%1").arg(icv));

@@ -80,42 +80,42 @@ TEST(ZatcaInvoiceSubmissionTest, EachAnsweredOutcomeIsRecordedAsTheTableSays) {
     const std::vector<OutcomeCase> cases{
         {"reported with warnings", true,
          [](const ZatcaInvoice&) {
-             return StandInAnswer{202, json({{"validationResults", results(Json::array(), Json::array({message("W1", "Check buyer")}))},
+             return StandInAnswer{.status = 202, .body = json({{"validationResults", results(Json::array(), Json::array({message("W1", "Check buyer")}))},
                                              {"reportingStatus", "REPORTED"}})};
          },
          ZatcaClearanceStatus::reported, true, false, false, {"W1: Check buyer"}},
         {"already held, said in a message", true,
          [](const ZatcaInvoice&) {
-             return StandInAnswer{409, json({{"validationResults", results(Json::array({message("E9", "INVOICE HASH PREVIOUSLY SUBMITTED")}))},
+             return StandInAnswer{.status = 409, .body = json({{"validationResults", results(Json::array({message("E9", "INVOICE HASH PREVIOUSLY SUBMITTED")}))},
                                              {"reportingStatus", "NOT_REPORTED"}})};
          },
          ZatcaClearanceStatus::reported, true, false, true, {"E9: INVOICE HASH PREVIOUSLY SUBMITTED"}},
         {"already held, said by the status", true,
          [](const ZatcaInvoice&) {
-             return StandInAnswer{208, json({{"validationResults", results()}, {"reportingStatus", "REPORTED_SUCCESSFULLY_EARLIER"}})};
+             return StandInAnswer{.status = 208, .body = json({{"validationResults", results()}, {"reportingStatus", "REPORTED_SUCCESSFULLY_EARLIER"}})};
          },
          ZatcaClearanceStatus::reported, true, false, false, {}},
         {"cleared copy with the same hash", false,
          [cleared](const ZatcaInvoice& row) {
-             return StandInAnswer{200, json(cleared(withQr(row.ublXml, *row.qrCodeBase64, "U1RBTVBFRA==")))};
+             return StandInAnswer{.status = 200, .body = json(cleared(withQr(row.ublXml, *row.qrCodeBase64, "U1RBTVBFRA==")))};
          },
          ZatcaClearanceStatus::cleared, true, true, false, {}},
         {"cleared copy of another invoice", false,
          [cleared](const ZatcaInvoice& row) {
              QString other = row.ublXml;
              other.replace("Widget", "Gadget");
-             return StandInAnswer{200, json(cleared(other))};
+             return StandInAnswer{.status = 200, .body = json(cleared(other))};
          },
          ZatcaClearanceStatus::cleared, true, false, false, {}},
         {"cleared copy that is not XML", false,
-         [cleared](const ZatcaInvoice&) { return StandInAnswer{200, json(cleared("<Invoice"))}; },
+         [cleared](const ZatcaInvoice&) { return StandInAnswer{.status = 200, .body = json(cleared("<Invoice"))}; },
          ZatcaClearanceStatus::cleared, true, false, false, {}},
         {"cleared without a copy", false,
-         [](const ZatcaInvoice&) { return StandInAnswer{200, json({{"validationResults", results()}, {"clearanceStatus", "CLEARED"}})}; },
+         [](const ZatcaInvoice&) { return StandInAnswer{.status = 200, .body = json({{"validationResults", results()}, {"clearanceStatus", "CLEARED"}})}; },
          ZatcaClearanceStatus::cleared, true, false, false, {}},
         {"rejected", false,
          [](const ZatcaInvoice&) {
-             return StandInAnswer{400, json({{"validationResults", results(Json::array({message("BR-01", "Bad"), "junk"}))},
+             return StandInAnswer{.status = 400, .body = json({{"validationResults", results(Json::array({message("BR-01", "Bad"), "junk"}))},
                                              {"clearanceStatus", "NOT_CLEARED"}})};
          },
          ZatcaClearanceStatus::rejected, false, false, false, {"BR-01: Bad"}},
@@ -206,7 +206,7 @@ TEST(ZatcaInvoiceSubmissionTest, NoAnswerLeavesAMarkerAndOtherFailuresLeaveNothi
 
     // A later answered attempt replaces the marker.
     books.gateway.answerWith([](const StandInRequest&) {
-        return StandInAnswer{200, R"({"validationResults":{"status":"PASS"},"reportingStatus":"REPORTED"})"};
+        return StandInAnswer{.status = 200, .body = R"({"validationResults":{"status":"PASS"},"reportingStatus":"REPORTED"})"};
     });
     auto client = books.client();
     books.repository.submitToZatca(id, client, ZatcaInvoiceBooks::csid());
@@ -335,7 +335,7 @@ TEST(ZatcaInvoiceSubmissionTest, TheWatchedListFollowsGenerationAndSubmission) {
     EXPECT_EQ(seen.back()[1].qrCodeBase64, books.invoice(first).qrCodeBase64);
 
     books.gateway.answerWith([](const StandInRequest&) {
-        return StandInAnswer{200, R"({"validationResults":{"status":"PASS"},"reportingStatus":"REPORTED"})"};
+        return StandInAnswer{.status = 200, .body = R"({"validationResults":{"status":"PASS"},"reportingStatus":"REPORTED"})"};
     });
     auto client = books.client();
     books.repository.submitToZatca(first, client, ZatcaInvoiceBooks::csid());
