@@ -115,10 +115,6 @@ void FigureText::paintEvent(QPaintEvent*) {
     const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), textAlign_) & Qt::AlignHorizontal_Mask;
     if (horizontal & Qt::AlignRight) x = width() - contentWidth;
     if (horizontal & Qt::AlignHCenter) x = (width() - contentWidth) / 2;
-    // A number reads left to right in both languages, so figures line up by place only when their
-    // right ends do: at a right-to-left row's left end they end at the shared aligned width.
-    if ((horizontal & Qt::AlignLeft) && layoutDirection() == Qt::RightToLeft && !(textAlign_ & Qt::AlignAbsolute))
-        x = std::max<qreal>(0, std::min<qreal>(alignedWidth_, width()) - contentWidth);
     const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
 
     QPainter p(this);

@@ -21,9 +21,9 @@ public:
     void setMoney(Money money);
     const Money& money() const { return money_; }
 
-    // The width every figure of one column or report takes, so that where right-to-left rows put
-    // their figures at the row's left end the figures still end at one line and align by place.
-    // Zero leaves the figure as wide as its own text.
+    // The least width the figure asks for. Figures of one report given the width of the widest end
+    // on one line when right-aligned, even where a row gives them only what they ask for (at a
+    // right-to-left row's left end). Zero leaves the figure as wide as its own text.
     void setAlignedWidth(int width);
 
     // What is drawn: whether the riyal picture leads, the text after it, its style and colour.

@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <algorithm>
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 QT_END_NAMESPACE
@@ -139,6 +141,13 @@ TEST_F(VoucherEntryTest, APaymentTypedFromTheKeyboardPostsWithCtrlEnter) {
     EXPECT_EQ(screen->debitTotalText(), "SAR100.00");
     EXPECT_EQ(screen->creditTotalText(), "SAR100.01");
     run_->shoot(QStringLiteral("voucher-unbalanced-en"));
+    // The first line's hint to create a ledger stands under the line: the ledger and the amount stay level.
+    const QList<QLabel*> labels = screen->findChildren<QLabel*>();
+    ASSERT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->isVisible() && label->text() == QStringLiteral("Alt+C to create a new ledger");
+    }));
+    const auto middle = [](QWidget* widget) { return widget->mapTo(widget->window(), widget->rect().center()).y(); };
+    EXPECT_LE(qAbs(middle(screen->ledgerField(0)) - middle(screen->amountField(0))), 1);
     press(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM vouchers")), 0) << "an unbalanced voucher never goes to the gate";
 

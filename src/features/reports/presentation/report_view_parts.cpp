@@ -244,7 +244,7 @@ StyledLabel* heading(const QString& text, QWidget* parent) {
 }
 
 QWidget* figure(const Money& money, QWidget* parent, bool colourBySign, bool bold) {
-    return new FigureText(money, parent, std::nullopt, colourBySign, bold, Qt::AlignTrailing);
+    return new FigureText(money, parent, std::nullopt, colourBySign, bold, kFigureColumnAlignment);
 }
 
 QWidget* cellsRow(const std::vector<std::pair<QWidget*, int>>& cells, const QStringList& texts, QWidget* parent) {
@@ -344,7 +344,7 @@ void addSummaryTable(QVBoxLayout* layout, const QStringList& headers, const std:
     std::vector<std::pair<QWidget*, int>> headerCells;
     for (int i = 0; i < headers.size(); ++i) {
         auto* label = new StyledLabel(headers[i], TextStyles::labelSmall(), owner);
-        if (i > 0) label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        if (i > 0) label->setAlignment(kFigureColumnAlignment | Qt::AlignVCenter);
         headerCells.emplace_back(label, i == 0 ? 2 : 1);
     }
     QWidget* header = cellsRow(headerCells, headers, owner);

@@ -132,6 +132,9 @@ QWidget* divider(QWidget* parent);
 StyledLabel* heading(const QString& text, QWidget* parent);
 // A right-aligned amount in the figure style; optionally coloured by sign or bold.
 QWidget* figure(const Money& money, QWidget* parent, bool colourBySign = false, bool bold = false);
+// Where a figure column's figures and its header stand in their cells: at the right in both
+// languages, since a number reads left to right and lines up by place only at its right end.
+inline constexpr Qt::Alignment kFigureColumnAlignment = Qt::AlignRight | Qt::AlignAbsolute;
 // A row of cells laid out with the given stretch factors, 8 px above and below, tagged with the
 // texts for `rowText`.
 QWidget* cellsRow(const std::vector<std::pair<QWidget*, int>>& cells, const QStringList& texts, QWidget* parent);

@@ -56,7 +56,7 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
     };
     const auto headerCell = [&](const QString& text, bool trailing) {
         StyledLabel* cell = label(text, TextStyles::labelSmall());
-        if (trailing) cell->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        if (trailing) cell->setAlignment(report_parts::kFigureColumnAlignment | Qt::AlignVCenter);
         return cell;
     };
     const QString ledger = l.text("Ledger", "الحساب"), group = l.text("Group", "المجموعة"), debit = l.text("Debit", "مدين"),

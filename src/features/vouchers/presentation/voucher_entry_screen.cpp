@@ -430,9 +430,10 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
     auto* ledgerColumn = new QVBoxLayout;
     ledgerColumn->setSpacing(2);
     ledgerColumn->addWidget(row.ledger);
+    // The hint goes under the whole line, not in the ledger's column: there it made the line taller
+    // than its fields, and the side and the amount, centred in it, stood lower than the ledger.
     row.hint = new StyledLabel(TextStyles::labelSmall(), row.widget);
     row.hint->hide();
-    ledgerColumn->addWidget(row.hint);
     line->addLayout(ledgerColumn, 2);
 
     // A drop-down arrow at the field's end says that the field offers ledgers.
@@ -513,6 +514,7 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
     connect(row.close, &QPushButton::clicked, this, [this, at] { removeRowAt(indexOf(at->widget)); });
     line->addWidget(row.close, 0, Qt::AlignTop);
     outer->addLayout(line);
+    outer->addWidget(row.hint);
     row.under = new QVBoxLayout;
     outer->addLayout(row.under);
 
