@@ -608,8 +608,19 @@ void BankReconciliationScreen::refreshAll() {
     statementTitle_->setText(l.text("Bank statement", "كشف الحساب البنكي"));
     ledgerPaneTitle_->setText(l.text("Unreconciled vouchers", "مستندات غير مطابَقة"));
     pasteLabel_->setText(l.text("Or paste the statement text", "أو الصق نص كشف الحساب"));
-    paste_->setPlaceholderText(l.text("2026-04-01, ACME SUPPLIES, -5000.00\n2026-04-02, Customer Payment, 12000.00",
-                                      "2026-04-01، شركة الإمداد، -5000.00\n2026-04-02، دفعة عميل، 12000.00"));
+    // Each Arabic example line opens with a right-to-left mark and keeps its amount's minus before the
+    // digits, so the lines read from the right as the user would type them.
+    paste_->setPlaceholderText(
+        l.text("2026-04-01, ACME SUPPLIES, -5000.00\n2026-04-02, Customer Payment, 12000.00",
+               "\u200F2026-04-01، شركة الإمداد، \u2066-5000.00\u2069\n\u200F2026-04-02، دفعة عميل، 12000.00"));
+    const AppTheme& theme = AppTheme::of(this);
+    paste_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 9px; padding: 4px; "
+                                         "selection-background-color: %4; selection-color: %5; }"
+                                         "QPlainTextEdit:focus { border: 2px solid %4; padding: 3px; }")
+                              .arg(theme.scheme().surface.name(QColor::HexArgb), theme.scheme().onSurface.name(QColor::HexArgb),
+                                   theme.scheme().outline.name(QColor::HexArgb), theme.scheme().primary.name(QColor::HexArgb),
+                                   theme.scheme().onPrimary.name(QColor::HexArgb)));
+    ledgerBox_->setPlaceholderText(l.text("Select a ledger first", "اختر حساباً أولاً"));
     pasteHint_->setText(l.text("One transaction per line: date, description, amount (comma or tab separated). A CSV or Excel file with a "
                                "header row is read by column name instead.",
                                "معاملة واحدة في كل سطر: التاريخ، الوصف، المبلغ (مفصولة بفاصلة أو مسافة جدولة). أما ملف CSV أو Excel الذي "
@@ -715,14 +726,7 @@ void BankReconciliationScreen::refreshSummary() {
         if (!name.isEmpty()) label->setObjectName(name);
         summaryRows_->addWidget(label);
     };
-    if (reading_) {
-        auto* row = new QWidget(summary_);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new ProgressRing(row, 18));
-        layout->addWidget(new StyledLabel(l.text("Reading the statement…", "جارٍ قراءة كشف الحساب…"), TextStyles::body(), row), 1);
-        summaryRows_->addWidget(row);
-    }
+    if (reading_) summaryRows_->addWidget(new ProgressRing(summary_, 18), 0, Qt::AlignLeading);
     if (!error_.isEmpty()) add(error_, TextStyles::danger(), QStringLiteral("error"));
     if (!notice_.isEmpty()) add(notice_, colouredBody(&AppSemanticColors::success), QStringLiteral("notice"));
     if (statement_ && !statement_->lines.empty()) {
@@ -786,7 +790,7 @@ void BankReconciliationScreen::rebuildCards() {
         QWidget* focused = focusWidget();
         if (focused && (focused == cards_[i] || cards_[i]->isAncestorOf(focused))) {
             focusedCard = i;
-            focusedButton = focused->objectName();
+            focusedButton = focused == cards_[i] ? cards_[i]->lastPressed() : focused->objectName();
         }
     }
     screen_parts::clear(cardRows_);
@@ -816,10 +820,13 @@ void BankReconciliationScreen::rebuildCards() {
     }
     if (focusedCard >= 0 && !cards_.isEmpty()) {
         MatchCard* card = cards_[std::min<int>(focusedCard, int(cards_.size()) - 1)];
-        QPushButton* same = card->findChild<QPushButton*>(focusedButton);
+        QPushButton* same = focusedButton.isEmpty() ? nullptr : card->findChild<QPushButton*>(focusedButton);
+        QPushButton* accept = card->acceptButton();
         QPushButton* any = card->findChild<QPushButton*>();
         if (same) {
             same->setFocus();
+        } else if (accept) {
+            accept->setFocus();
         } else if (any) {
             any->setFocus();
         } else {
@@ -851,17 +858,23 @@ void BankReconciliationScreen::rebuildLedgerPane() {
                     "هذه ليس لها سطر في كشف الحساب لتسجيل قرار بشأنه — رحّلها أو تحقق منها مباشرة على الحساب بدلاً من ذلك."));
     const std::optional<Currency> currency = baseCurrency();
     for (const LedgerCandidate& candidate : result_->unmatchedCandidates) {
+        // The number and the date stacked, so that a narrow pane never cuts the number.
         auto* row = new QWidget(host);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(4, 0, 4, 0);
         layout->setSpacing(8);
-        layout->addWidget(new StyledLabel(QStringLiteral("?"), colouredLabel(&AppSemanticColors::warning), row));
+        layout->addWidget(new StyledLabel(QStringLiteral("?"), colouredLabel(&AppSemanticColors::warning), row), 0, Qt::AlignTop);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(0);
         const QString name = l.text("Voucher ", "المستند ") + candidate.voucherNumber;
-        layout->addWidget(new ElidedLabel(name, TextStyles::body(), row), 1);
+        auto* nameLabel = new StyledLabel(name, TextStyles::body(), row);
+        nameLabel->setWordWrap(true);
+        names->addWidget(nameLabel);
         const QString date = reconciliation_text::day(candidate.voucherDate);
-        layout->addWidget(new StyledLabel(date, TextStyles::labelMedium(), row));
+        names->addWidget(new StyledLabel(date, TextStyles::labelMedium(), row));
+        layout->addLayout(names, 1);
         const Money amount = intelligence_ui::money(candidate.amountMinor, *currency);
-        layout->addWidget(new FigureText(amount, row, std::nullopt, true));
+        layout->addWidget(new FigureText(amount, row, std::nullopt, true), 0, Qt::AlignTop);
         ledgerRows_->addWidget(row);
         ledgerPaneTexts_ << name + QStringLiteral(" | ") + date + QStringLiteral(" | ") + amount.format();
     }

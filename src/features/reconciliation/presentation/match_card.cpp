@@ -227,6 +227,7 @@ void MatchCard::buildActions() {
 }
 
 void MatchCard::decide(ReconciliationDecision decision) {
+    lastPressed_ = decision == ReconciliationDecision::accepted ? QStringLiteral("accept") : QStringLiteral("flag");
     const BankReconciliationRepository& repository = scope_.bankReconciliation();
     const std::int64_t ledgerId = ledgerId_;
     const ReconciliationMatch match = match_;
@@ -236,6 +237,7 @@ void MatchCard::decide(ReconciliationDecision decision) {
 }
 
 void MatchCard::undo() {
+    lastPressed_ = QStringLiteral("undo");
     const BankReconciliationRepository& repository = scope_.bankReconciliation();
     const std::int64_t ledgerId = ledgerId_;
     const std::vector<BankStatementLine> lines = match_.lines;

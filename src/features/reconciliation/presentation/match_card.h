@@ -41,6 +41,8 @@ public:
     // The stored decision of the match: that of its first line, once every line has one.
     const std::optional<ReconciledBankLine>& previousDecision() const { return previous_; }
     bool isBusy() const { return busy_; }
+    // The object name of the button last pressed on this card ("accept", "flag", "undo"), or empty.
+    QString lastPressed() const { return lastPressed_; }
 
     // The buttons shown now, or null.
     QPushButton* acceptButton() const { return accept_; }
@@ -75,4 +77,5 @@ private:
     QHBoxLayout* actionRow_ = nullptr;
     QStringList texts_;
     QString chipText_;
+    QString lastPressed_;
 };

@@ -84,7 +84,9 @@ QuickVoucherDialog::QuickVoucherDialog(CompanyScope& scope, std::int64_t bankLed
         l.isEnglish() ? QStringLiteral("The bank recorded ") + amount + QStringLiteral(" on ") + date +
                             QStringLiteral(" that the ledger has no voucher for. Posting one here records it against the bank ledger and "
                                            "the account you choose.")
-                      : QStringLiteral("سجّل البنك ") + amount + QStringLiteral(" بتاريخ ") + date +
+                      // Isolated, so that a minus stays before its figure inside the Arabic sentence.
+                      : QStringLiteral("سجّل البنك ") + QChar(0x2066) + amount + QChar(0x2069) + QStringLiteral(" بتاريخ ") + QChar(0x2066) +
+                            date + QChar(0x2069) +
                             QStringLiteral(" دون مستند مقابل في الدفاتر. إنشاء مستند هنا يقيّده على الحساب البنكي والحساب الذي تختاره."),
         TextStyles::body(), this);
     explanation_->setObjectName(QStringLiteral("explanation"));
