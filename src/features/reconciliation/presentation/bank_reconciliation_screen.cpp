@@ -32,7 +32,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QTextOption>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -115,6 +118,35 @@ CardBox* pane(QWidget* parent, StyledLabel*& title, QVBoxLayout*& outer) {
     outer->addWidget(box, 1);
     return box;
 }
+
+// The statement text field. Its example lines are drawn in the reading direction of the screen:
+// the field's own placeholder is laid out left to right, which scrambles the Arabic examples.
+class PastedStatementField : public QPlainTextEdit {
+public:
+    explicit PastedStatementField(QWidget* parent) : QPlainTextEdit(parent) {}
+
+    void setExamples(const QString& text) {
+        examples_ = text;
+        setAccessibleDescription(text);
+        viewport()->update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPlainTextEdit::paintEvent(event);
+        if (!document()->isEmpty() || examples_.isEmpty()) return;
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        QTextOption option(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading) | Qt::AlignTop);
+        option.setTextDirection(layoutDirection());
+        option.setWrapMode(QTextOption::WordWrap);
+        const int margin = int(document()->documentMargin());
+        p.drawText(QRectF(viewport()->rect()).adjusted(margin, margin, -margin, -margin), examples_, option);
+    }
+
+private:
+    QString examples_;
+};
 
 }  // namespace
 
@@ -225,7 +257,7 @@ BankReconciliationScreen::BankReconciliationScreen(AppContext&, CompanyScope& sc
     pasteLayout->setSpacing(6);
     pasteLabel_ = new StyledLabel(TextStyles::labelMedium(), pasteBox_);
     pasteLayout->addWidget(pasteLabel_);
-    paste_ = new QPlainTextEdit(pasteBox_);
+    paste_ = new PastedStatementField(pasteBox_);
     paste_->setObjectName(QStringLiteral("pastedStatement"));
     // Tab moves on to the next control; a pasted statement keeps its TABs.
     paste_->setTabChangesFocus(true);
@@ -608,11 +640,11 @@ void BankReconciliationScreen::refreshAll() {
     statementTitle_->setText(l.text("Bank statement", "كشف الحساب البنكي"));
     ledgerPaneTitle_->setText(l.text("Unreconciled vouchers", "مستندات غير مطابَقة"));
     pasteLabel_->setText(l.text("Or paste the statement text", "أو الصق نص كشف الحساب"));
-    // Each Arabic example line opens with a right-to-left mark and keeps its amount's minus before the
-    // digits, so the lines read from the right as the user would type them.
-    paste_->setPlaceholderText(
+    // Each Arabic date and amount is isolated: after Arabic letters a date's hyphens and an amount's
+    // minus would otherwise be reordered.
+    static_cast<PastedStatementField*>(paste_)->setExamples(
         l.text("2026-04-01, ACME SUPPLIES, -5000.00\n2026-04-02, Customer Payment, 12000.00",
-               "\u200F2026-04-01، شركة الإمداد، \u2066-5000.00\u2069\n\u200F2026-04-02، دفعة عميل، 12000.00"));
+               "\u20662026-04-01\u2069، شركة الإمداد، \u2066-5000.00\u2069\n\u20662026-04-02\u2069، دفعة عميل، \u206612000.00\u2069"));
     const AppTheme& theme = AppTheme::of(this);
     paste_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 9px; padding: 4px; "
                                          "selection-background-color: %4; selection-color: %5; }"
