@@ -25,6 +25,7 @@
 #include "features/reports/presentation/fixed_assets_screen.h"
 #include "features/reports/presentation/reports_hub_screen.h"
 #include "features/organization/presentation/approvals_screen.h"
+#include "features/reconciliation/presentation/bank_reconciliation_screen.h"
 #include "features/shell/presentation/placeholder_screen.h"
 #include "features/updates/presentation/update_check_panel.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
@@ -70,6 +71,7 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::pulse: return new PulseScreen(context, scope, parent);
     case WorkspaceTabType::cashForecast: return new CashForecastScreen(context, scope, parent);
     case WorkspaceTabType::collections: return new CollectionsScreen(context, scope, parent);
+    case WorkspaceTabType::bankReconciliation: return new BankReconciliationScreen(context, scope, parent);
     case WorkspaceTabType::contra:
     case WorkspaceTabType::payment:
     case WorkspaceTabType::receipt:
