@@ -1,5 +1,7 @@
 #include "features/intelligence/presentation/collections_screen.h"
 
+#include "core/theme/app_theme.h"
+#include "core/widgets/figure_text.h"
 #include "core/widgets/styled_label.h"
 #include "data/intelligence/collections_engine.h"
 #include "features/intelligence/intelligence_screens_fixture.h"
@@ -7,6 +9,8 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -82,6 +86,19 @@ TEST_F(CollectionsScreenTest, RanksTheCustomersWhoOweAsTheEngineDoesWithTheirFig
     EXPECT_FALSE(screen->scoreLabels()[1]->property("poor").toBool());
     EXPECT_TRUE(bayan.contains(QStringLiteral("Overdue: ") + fmt(0)));
     EXPECT_FALSE(screen->cardTexts().join(u'\n').contains(QStringLiteral("Credit Co")));
+
+    // Money a customer is late with reads as a warning, never in the success colour; nothing
+    // overdue keeps the ordinary figure colour.
+    const AppTheme& theme = AppTheme::of(screen);
+    const auto overdueFigure = [&](std::int64_t ledgerId) {
+        auto* card = screen->findChild<QWidget*>(QStringLiteral("customer-%1").arg(ledgerId));
+        return card ? card->findChild<FigureText*>(QStringLiteral("overdue")) : nullptr;
+    };
+    ASSERT_NE(overdueFigure(noura_), nullptr);
+    ASSERT_NE(overdueFigure(bayan_), nullptr);
+    EXPECT_EQ(overdueFigure(noura_)->chosenColor(), theme.semantic().danger);
+    EXPECT_NE(overdueFigure(bayan_)->chosenColor(), theme.semantic().danger);
+    EXPECT_NE(overdueFigure(bayan_)->chosenColor(), theme.semantic().success);
 }
 
 TEST_F(CollectionsScreenTest, ExplainsAPriorityInItsDialogFromTheKeyboard) {
@@ -198,6 +215,10 @@ TEST_F(CollectionsScreenTest, Screenshots) {
             QDialog* dialog = nullptr;
             ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())); }, 5000));
             QTest::qWait(60);
+            // Every row shows above the Close button, in the taller Arabic lines too: nothing to scroll to.
+            auto* scroll = dialog->findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << names[i];
             window_.shoot(QStringLiteral("collections_dialog_") + QString::fromLatin1(names[i]), dialog);
             dialog->accept();
             QTest::qWait(20);
