@@ -13,9 +13,9 @@
 
 namespace {
 
-// An Arabic sentence holds each inserted value in a first-strong isolate (U+2068 … U+2069), so
+// An Arabic sentence holds each inserted value in a left-to-right isolate (U+2066 … U+2069), so
 // that a date keeps its year-month-day order inside right-to-left text.
-#define ISO(value) "\u2068" value "\u2069"
+#define ISO(value) "\u2066" value "\u2069"
 
 EngineMessage message(EngineMessageCode code, std::map<QString, EngineMessageArg> args = {}) {
     return EngineMessage{code, std::move(args)};

@@ -9,8 +9,8 @@
 
 namespace {
 
-// An Arabic sentence holds each inserted value in a first-strong isolate (U+2068 … U+2069).
-#define ISO(value) "\u2068" value "\u2069"
+// An Arabic sentence holds each inserted value in a left-to-right isolate (U+2066 … U+2069).
+#define ISO(value) "\u2066" value "\u2069"
 
 template <class E>
 struct SentenceCase {

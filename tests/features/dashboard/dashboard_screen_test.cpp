@@ -164,7 +164,7 @@ TEST_F(DashboardScreenTest, TheInsightFeedListsQuietDebtorsAndDraftsAReminder) {
 
     screen = open<DashboardScreen>(true, true);
     // Each inserted value stands in its own isolate inside the right-to-left sentence.
-    EXPECT_EQ(screen->insightTexts().value(1), "تأخر محتمل: \u2068Basma\u2069 | رصيد \u206851\u2069 قائم منذ الافتتاح.");
+    EXPECT_EQ(screen->insightTexts().value(1), "تأخر محتمل: \u2066Basma\u2069 | رصيد \u206651\u2069 قائم منذ الافتتاح.");
     shoot(QStringLiteral("dashboard_insights_ar_dark"));
 }
 
@@ -434,7 +434,7 @@ TEST_F(DashboardScreenTest, TheFeedShowsEveryKindOfInsightInTheRulesOrder) {
     shootBoth(screen, QStringLiteral("dashboard_every_insight_en_light"));
     screen = open<DashboardScreen>(true, true);
     EXPECT_EQ(screen->insightTexts().size(), 7);
-    EXPECT_EQ(screen->insightTexts().value(0).section(QStringLiteral(" | "), 0, 0), "تحذير تدفق نقدي: \u2068Al Rajhi\u2069");
+    EXPECT_EQ(screen->insightTexts().value(0).section(QStringLiteral(" | "), 0, 0), "تحذير تدفق نقدي: \u2066Al Rajhi\u2069");
     // Inside the right-to-left sentences the dates still read year, month, day on screen.
     for (const QString& date : {QStringLiteral("2025-07-15"), QStringLiteral("2025-06-25"), QStringLiteral("2025-06-14")}) {
         const QLabel* detail = nullptr;

@@ -95,7 +95,7 @@ TEST_F(ContinuousAuditScreenTest, ArabicAndDarkReadTheSameFindings) {
     shoot(QStringLiteral("continuous_audit_en_light"));
     screen = open<ContinuousAuditScreen>(true, false);
     EXPECT_EQ(screen->texts(), QStringList({"مراجعة سلوكية", "لكل نمط أدناه تفسير بريء. هذه دعوات للنظر، وليست إثباتًا لمخالفة.", "تم فحص 4 قيد",
-                                            "يستحق النظر | القيد \u2068JV-7\u2069 بمبلغ مُدوَّر تمامًا. | JV-7",
+                                            "يستحق النظر | القيد \u2066JV-7\u2069 بمبلغ مُدوَّر تمامًا. | JV-7",
                                             "يستحق النظر | صدرت ثلاثة إشعارات دائنة أو أكثر لهذه الجهة خلال شهر. | CN-1, CN-10, CN-31",
                                             "فحوصات تعذّر تشغيلها",
                                             "• " + engineMessageText(AppLanguage::arabic, EngineMessage{EngineMessageCode::auditNoApprovalThresholds, {}}),
@@ -123,8 +123,8 @@ TEST_F(ContinuousAuditScreenTest, SplittingSentenceNamesTheVoucherTypeUnderAHigh
     EXPECT_TRUE(badge->styleSheet().contains(AppTheme::light().semantic().danger.name()));
     screen = open<ContinuousAuditScreen>(true, true);
     EXPECT_EQ(screen->texts().value(3),
-              "يستحق التحقيق | \u20682\u2069 من قيود " + voucherTypeLabel(AppLanguage::arabic, VoucherType::payment) +
-                  " لجهة واحدة جاءت أقل بقليل من حد الاعتماد خلال \u20687\u2069 يومًا. | PAY-1, PAY-2");
+              "يستحق التحقيق | \u20662\u2069 من قيود " + voucherTypeLabel(AppLanguage::arabic, VoucherType::payment) +
+                  " لجهة واحدة جاءت أقل بقليل من حد الاعتماد خلال \u20667\u2069 يومًا. | PAY-1, PAY-2");
     shoot(QStringLiteral("continuous_audit_splitting_ar_dark"));
 }
 
@@ -133,9 +133,9 @@ TEST_F(ContinuousAuditScreenTest, ArabicSentencesKeepVoucherNumbersAndHoursInThe
     voucher(VoucherType::journal, "2025-014", QDate(2025, 1, 26), rent_, cash_, 12345, std::nullopt, QDateTime(QDate(2025, 3, 7), QTime(23, 0)));
     auto* screen = open<ContinuousAuditScreen>(true, false);
     const QStringList texts = screen->texts();
-    EXPECT_TRUE(texts.contains("يستحق النظر | رُحِّل القيد \u20682025-014\u2069 بعد \u206840\u2069 يومًا من تاريخ المستند. | 2025-014"))
+    EXPECT_TRUE(texts.contains("يستحق النظر | رُحِّل القيد \u20662025-014\u2069 بعد \u206640\u2069 يومًا من تاريخ المستند. | 2025-014"))
         << texts.join(u'\n').toStdString();
-    EXPECT_TRUE(texts.contains("للعلم | رُحِّل القيد \u20682025-014\u2069 في الساعة \u206823:00\u2069. | 2025-014")) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts.contains("للعلم | رُحِّل القيد \u20662025-014\u2069 في الساعة \u206623:00\u2069. | 2025-014")) << texts.join(u'\n').toStdString();
     // What the reader sees: the number reads 2025-014 and the hour 23:00 inside the right-to-left line.
     int sentences = 0;
     for (const QLabel* label : screen->findChildren<QLabel*>()) {

@@ -6,12 +6,15 @@
 #include "data/intelligence/collections_engine.h"
 #include "features/intelligence/intelligence_screens_fixture.h"
 #include "features/shell/presentation/app_shell.h"
+#include "support/visual_order.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QRegularExpression>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -208,6 +211,33 @@ TEST_F(CollectionsScreenTest, Screenshots) {
                     EXPECT_FALSE(part.section(QStringLiteral(": "), 0, 0).contains(latin)) << part.toStdString();
                 }
             }
+        }
+        if (arabic) {
+            // "46 يوماً" and "-25 يوماً" read number first, on the right, with the minus sign in front,
+            // whichever direction the label's line takes.
+            int ages = 0;
+            for (const QLabel* label : screen->findChildren<QLabel*>()) {
+                const QString text = label->text();
+                if (!text.contains(QStringLiteral(" يوماً"))) continue;
+                ++ages;
+                for (const Qt::LayoutDirection line : {Qt::LeftToRight, Qt::RightToLeft}) {
+                    QTextLayout layout(text, label->font());
+                    QTextOption option;
+                    option.setTextDirection(line);
+                    layout.setTextOption(option);
+                    layout.beginLayout();
+                    QTextLine laid = layout.createLine();
+                    laid.setLineWidth(100000);
+                    layout.endLayout();
+                    const int digit = static_cast<int>(text.indexOf(QRegularExpression(QStringLiteral("[0-9]"))));
+                    const int word = static_cast<int>(text.indexOf(QStringLiteral("يوماً"))) + 2;
+                    EXPECT_GT(laid.cursorToX(digit), laid.cursorToX(word)) << text.toStdString();
+                }
+                if (text.contains(u'-')) {
+                    EXPECT_EQ(readsLeftToRightInRtl(text, QStringLiteral("-25"), label->font()), true);
+                }
+            }
+            EXPECT_EQ(ages, 2);
         }
         shoot(QStringLiteral("collections_") + QString::fromLatin1(names[i]));
         if (i == 1 || i == 2) {

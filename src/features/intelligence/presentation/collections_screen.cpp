@@ -243,8 +243,11 @@ QWidget* CollectionsScreen::card(const CustomerCollections& customer, const Curr
     addMoney(l.text("Overdue", "المتأخر"), customer.overdueMinor, overdueStyle)->setObjectName(QStringLiteral("overdue"));
     if (customer.oldestAgeDays) {
         const QString label = l.text("Oldest", "الأقدم");
-        // A negative age (nothing due yet) keeps its minus sign before the number in Arabic too.
-        const QString days = isolatedIn(l.language(), QString::number(*customer.oldestAgeDays)) + l.text(" days", " يوماً");
+        // In Arabic the number comes first, on the right, and a negative age (nothing due yet)
+        // keeps its minus sign before the number.
+        const QString number = QString::number(*customer.oldestAgeDays);
+        const QString days = l.isEnglish() ? number + QStringLiteral(" days")
+                                           : rightToLeftPhrase(isolatedIn(l.language(), number) + QStringLiteral(" يوماً"));
         wrap->addWidget(stat(label, new StyledLabel(days, TextStyles::body(), card), figures));
         text << label + QStringLiteral(": ") + days;
     }
