@@ -1,5 +1,6 @@
 #include "core/localization/engine_message_text.h"
 
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/bilingual_text.h"
 
 #include <QDate>
@@ -246,7 +247,7 @@ QString engineMessageText(AppLanguage language, const EngineMessage& message) {
         const qsizetype close = pattern.indexOf(QLatin1Char('}'), open);
         text += QStringView(pattern).mid(from, open - from);
         const QString name = pattern.mid(open + 1, close - open - 1);
-        if (const auto found = message.args.find(name); found != message.args.end()) text += argumentText(found->second);
+        if (const auto found = message.args.find(name); found != message.args.end()) text += isolatedIn(language, argumentText(found->second));
         from = close + 1;
     }
     text += QStringView(pattern).mid(from);

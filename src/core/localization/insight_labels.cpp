@@ -1,7 +1,10 @@
 #include "core/localization/insight_labels.h"
 
+#include "core/localization/bidi_isolate.h"
+
 QString insightTitle(AppLanguage language, const Insight& insight) {
-    const auto arg = [&](const char* key) { return insight.arg(QString::fromLatin1(key)); };
+    // In Arabic each value stands in its own isolate, so a date or a voucher code keeps its order.
+    const auto arg = [&](const char* key) { return isolatedIn(language, insight.arg(QString::fromLatin1(key))); };
     const bool english = language == AppLanguage::english;
     switch (insight.kind) {
         case InsightKind::cashFlowWarning:
@@ -31,13 +34,14 @@ QString insightTitle(AppLanguage language, const Insight& insight) {
                            : QStringLiteral("رُفض الاعتماد — الطلب رقم ") + arg("entity");
         case InsightKind::auditActionOther:
             // The audit action's own text, in both languages.
-            return arg("action");
+            return insight.arg(QStringLiteral("action"));
     }
     return {};
 }
 
 QString insightDetail(AppLanguage language, const Insight& insight) {
-    const auto arg = [&](const char* key) { return insight.arg(QString::fromLatin1(key)); };
+    // In Arabic each value stands in its own isolate, so a date or a voucher code keeps its order.
+    const auto arg = [&](const char* key) { return isolatedIn(language, insight.arg(QString::fromLatin1(key))); };
     const bool english = language == AppLanguage::english;
     switch (insight.kind) {
         case InsightKind::cashFlowWarning:

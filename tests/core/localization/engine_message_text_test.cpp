@@ -13,6 +13,10 @@
 
 namespace {
 
+// An Arabic sentence holds each inserted value in a left-to-right isolate (U+2066 … U+2069), so
+// that a date keeps its year-month-day order inside right-to-left text.
+#define ISO(value) "\u2066" value "\u2069"
+
 EngineMessage message(EngineMessageCode code, std::map<QString, EngineMessageArg> args = {}) {
     return EngineMessage{code, std::move(args)};
 }
@@ -46,40 +50,40 @@ TEST(EngineMessageTextTest, ArgumentsAreWrittenByKindWhereEachLanguagePutsThem) 
     const std::vector<SentenceCase> cases = {
         {message(EngineMessageCode::cashPositionCalculation, {{"date", lateEvening}}),
          "Closing balance of every ledger whose group is flagged \"Cash or bank\", as at 2025-03-07.",
-         "الرصيد الختامي لكل حساب تكون مجموعته معلَّمة \"نقد أو بنك\"، حتى تاريخ 2025-03-07."},
+         "الرصيد الختامي لكل حساب تكون مجموعته معلَّمة \"نقد أو بنك\"، حتى تاريخ " ISO("2025-03-07") "."},
         {message(EngineMessageCode::fewSettledBills, {{"count", std::int64_t{3}}, {"needed", std::int64_t{6}}}),
          "3 settled bill(s); 6 or more give a dependable score.",
-         "عدد الفواتير المسددة: 3؛ يلزم 6 أو أكثر لتقييم يُعتمد عليه."},
+         "عدد الفواتير المسددة: " ISO("3") "؛ يلزم " ISO("6") " أو أكثر لتقييم يُعتمد عليه."},
         {message(EngineMessageCode::pulseGrossMargin, {{"percent", 37.25}}), "Gross margin 37.3%.",
-         "هامش الربح الإجمالي 37.3%."},
+         "هامش الربح الإجمالي " ISO("37.3") "%."},
         {message(EngineMessageCode::pulseGrossMargin, {{"percent", 40.0}}), "Gross margin 40.0%.",
-         "هامش الربح الإجمالي 40.0%."},
+         "هامش الربح الإجمالي " ISO("40.0") "%."},
         {message(EngineMessageCode::pulseGrossMargin, {{"percent", -0.04}}), "Gross margin 0.0%.",
-         "هامش الربح الإجمالي 0.0%."},
+         "هامش الربح الإجمالي " ISO("0.0") "%."},
         {message(EngineMessageCode::pulseGrossMargin, {{"percent", -12.25}}), "Gross margin -12.3%.",
-         "هامش الربح الإجمالي -12.3%."},
+         "هامش الربح الإجمالي " ISO("-12.3") "%."},
         {message(EngineMessageCode::pulseCashCoversPayables, {{"percent", std::int64_t{80}}}),
-         "Cash covers 80% of payables.", "النقد يغطي 80% من الذمم الدائنة."},
+         "Cash covers 80% of payables.", "النقد يغطي " ISO("80") "% من الذمم الدائنة."},
         {message(EngineMessageCode::assumeRecurringIncluded, {{"count", std::int64_t{1200}}}),
          "1200 recurring commitment(s) due in this window are included at their template amount.",
-         "الالتزامات المتكررة المستحقة في هذه الفترة (1200) مدرجة بمبلغ قالبها."},
+         "الالتزامات المتكررة المستحقة في هذه الفترة (" ISO("1200") ") مدرجة بمبلغ قالبها."},
         {message(EngineMessageCode::settledBillsWithoutDueDates, {{"count", std::int64_t{4}}}),
          QString::fromUtf8("None of this customer\u2019s 4 settled bill(s) had a due date, so payment timeliness cannot be "
                            "measured. Set a credit period on the ledger to enable scoring."),
-         "لم يكن لأيٍّ من فواتير هذا العميل المسددة (4) تاريخ استحقاق، لذا لا يمكن قياس الالتزام بالمواعيد. حدّد فترة "
+         "لم يكن لأيٍّ من فواتير هذا العميل المسددة (" ISO("4") ") تاريخ استحقاق، لذا لا يمكن قياس الالتزام بالمواعيد. حدّد فترة "
          "ائتمان على الحساب لتفعيل التقييم."},
         {message(EngineMessageCode::pulseStatementLinesMatched, {{"matched", std::int64_t{3}}, {"total", std::int64_t{4}}}),
-         "3 of 4 statement lines matched.", "طوبق 3 من 4 من أسطر كشف الحساب."},
+         "3 of 4 statement lines matched.", "طوبق " ISO("3") " من " ISO("4") " من أسطر كشف الحساب."},
         {message(EngineMessageCode::auditNoPostingTimestamps),
          "No voucher carries a posting timestamp, so when it was entered cannot be established.",
          "لا يحمل أي سند وقت ترحيل، لذا لا يمكن تحديد متى أُدخل."},
         // A text argument is written as it is, even when it looks like a place to fill.
         {message(EngineMessageCode::fewEarlierPurchases, {{"count", QString("{count}")}}),
-         "Only {count} earlier purchase(s) form the baseline.", "خط الأساس مكوّن من {count} عملية شراء سابقة فقط."},
+         "Only {count} earlier purchase(s) form the baseline.", "خط الأساس مكوّن من " ISO("{count}") " عملية شراء سابقة فقط."},
         // A missing argument leaves an empty place rather than failing the whole explanation.
         {message(EngineMessageCode::tooLittleHistory, {{"have", std::int64_t{2}}}),
          "Only 2 prior period(s) of history; at least  are needed before any comparison is meaningful.",
-         "عدد الفترات السابقة المتاحة 2 فقط؛ يلزم  على الأقل قبل أن تكون أي مقارنة ذات معنى."},
+         "عدد الفترات السابقة المتاحة " ISO("2") " فقط؛ يلزم  على الأقل قبل أن تكون أي مقارنة ذات معنى."},
     };
     for (const SentenceCase& c : cases) {
         EXPECT_EQ(engineMessageText(AppLanguage::english, c.message), c.english) << c.message.toString().toStdString();
@@ -96,7 +100,7 @@ TEST(EngineMessageTextTest, ADateIsShownByItsLocalCalendarDay) {
               "Total income less cost of goods sold less total expenses, from posted vouchers, as at 2025-03-08.");
     EXPECT_EQ(engineMessageText(AppLanguage::arabic, netProfit),
               "إجمالي الإيرادات مطروحًا منه تكلفة البضاعة المباعة وإجمالي المصروفات، من السندات المرحَّلة، حتى تاريخ "
-              "2025-03-08.");
+              ISO("2025-03-08") ".");
 }
 
 // Every code has a sentence in each language; the Arabic one is Arabic, and both fill the same

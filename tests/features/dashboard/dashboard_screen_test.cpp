@@ -6,6 +6,7 @@
 #include "features/reports/asset_screens_fixture.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
 #include "features/vouchers/presentation/due_recurring_voucher_tile.h"
+#include "support/visual_order.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -127,6 +128,11 @@ TEST_F(DashboardScreenTest, TheInsightFeedListsQuietDebtorsAndDraftsAReminder) {
         VouchersCompanion::insert(VoucherType::sales, QStringLiteral("S-1"), window_.now_.addDays(-60), VoucherStatus::posted));
     db().voucherEntries().insert(VoucherEntriesCompanion::insert(id, noor, 123456, currency_));
     db().voucherEntries().insert(VoucherEntriesCompanion::insert(id, sales_, -123456, currency_));
+    // The sale moved the income ledger too, and Basma's opening debt stands against capital, so the
+    // figures beside the feed balance.
+    db().customStatement(QStringLiteral("UPDATE ledgers SET current_balance_minor = -123456 WHERE id = ?"), {sales_});
+    const std::int64_t capital = ledger("Capital", "Equity");
+    db().customStatement(QStringLiteral("UPDATE ledgers SET opening_balance_minor = -5050, current_balance_minor = -5050 WHERE id = ?"), {capital});
 
     auto* screen = open<DashboardScreen>();
     QList<QUrl> opened;
@@ -136,6 +142,9 @@ TEST_F(DashboardScreenTest, TheInsightFeedListsQuietDebtorsAndDraftsAReminder) {
     ASSERT_EQ(screen->reminderButtons().size(), 2);
     EXPECT_EQ(screen->reminderButtons().front()->text(), "✉ Draft reminder");
     EXPECT_TRUE(screen->chartAndInsightsSideBySide());
+    EXPECT_EQ(screen->snapshotTexts().value(0), "Total Assets | " + money(123456 + 5050) + " | As of today");
+    EXPECT_EQ(screen->snapshotTexts().value(1), "Liabilities + Equity | " + money(123456 + 5050) + " | As of today");
+    EXPECT_EQ(screen->snapshotTexts().value(2), "Net Profit | " + money(123456) + " | ▲ Profit");
     shoot(QStringLiteral("dashboard_insights_en_light"));
 
     // The reminder leaves as a mail address, its subject and body encoded as URI components.
@@ -154,7 +163,8 @@ TEST_F(DashboardScreenTest, TheInsightFeedListsQuietDebtorsAndDraftsAReminder) {
     EXPECT_FALSE(screen->chartAndInsightsSideBySide());
 
     screen = open<DashboardScreen>(true, true);
-    EXPECT_EQ(screen->insightTexts().value(1), "تأخر محتمل: Basma | رصيد 51 قائم منذ الافتتاح.");
+    // Each inserted value stands in its own isolate inside the right-to-left sentence.
+    EXPECT_EQ(screen->insightTexts().value(1), "تأخر محتمل: \u2066Basma\u2069 | رصيد \u206651\u2069 قائم منذ الافتتاح.");
     shoot(QStringLiteral("dashboard_insights_ar_dark"));
 }
 
@@ -337,31 +347,57 @@ TEST_F(DashboardScreenTest, InANarrowWindowTheQuickActionsAndFiguresWrapOntoFurt
 }
 
 TEST_F(DashboardScreenTest, TheFeedShowsEveryKindOfInsightInTheRulesOrder) {
+    // Books as posting leaves them: every voucher balances and moves the running balance of each
+    // ledger it touches, so the dashboard's own figures agree with each other beside the feed.
     const QDateTime now = window_.now_;
-    const auto at = [&](std::int64_t ledgerId, double daysAgo, std::int64_t amount, const QString& number) {
-        const std::int64_t id = db().vouchers().insert(
-            VouchersCompanion::insert(VoucherType::journal, number, now.addMSecs(-qint64(daysAgo * 86'400'000)), VoucherStatus::posted));
-        db().voucherEntries().insert(VoucherEntriesCompanion::insert(id, ledgerId, amount, currency_));
+    const std::int64_t capital = ledger("Capital", "Equity");
+    const std::int64_t supplies = ledger("Supplies", "Expenses");
+    const auto move = [&](std::int64_t ledgerId, std::int64_t amount) {
+        db().customStatement(QStringLiteral("UPDATE ledgers SET current_balance_minor = current_balance_minor + ? WHERE id = ?"),
+                             {amount, ledgerId});
     };
-    // A bank burning 100.00 a day with 3,000.00 left.
+    const auto voucherAt = [&](VoucherType type, const QDateTime& date, const QString& number) {
+        return db().vouchers().insert(VouchersCompanion::insert(type, number, date, VoucherStatus::posted));
+    };
+    const auto entry = [&](std::int64_t voucherId, std::int64_t ledgerId, std::int64_t amount) {
+        db().voucherEntries().insert(VoucherEntriesCompanion::insert(voucherId, ledgerId, amount, currency_));
+        move(ledgerId, amount);
+    };
+    const auto at = [&](std::int64_t debit, std::int64_t credit, double daysAgo, std::int64_t amount, const QString& number) {
+        const std::int64_t id = voucherAt(VoucherType::journal, now.addMSecs(-qint64(daysAgo * 86'400'000)), number);
+        entry(id, debit, amount);
+        entry(id, credit, -amount);
+    };
+    // A bank funded before the 90 days the rules look at, then burning 100.00 a day with 3,000.00 left.
     auto bankGroup = LedgerGroupsCompanion::insert(QStringLiteral("Banks"), LedgerNature::asset);
     bankGroup.isCashOrBank = true;
     const std::int64_t bank = db().ledgers().insert(LedgersCompanion::insert(QStringLiteral("Al Rajhi"), db().ledgerGroups().insert(bankGroup), currency_));
-    for (const double ago : {80.0, 45.0, 3.0}) at(bank, ago, -300000, QStringLiteral("BK-%1").arg(ago));
-    db().customStatement(QStringLiteral("UPDATE ledgers SET current_balance_minor = 300000 WHERE id = ?"), {bank});
-    // Rent far above its habit this week, and fuel paid twice in two days.
-    for (int i = 0; i < 5; ++i) at(rent_, 60 - i, i % 2 ? 2000 : 1000, QStringLiteral("R-%1").arg(i));
-    at(rent_, 1, 90000, QStringLiteral("R-9"));
-    at(equipment_, 3, 70000, QStringLiteral("F-1"));
-    at(equipment_, 2, 70000, QStringLiteral("F-2"));
-    debtor("Noor Trading", 123456);
-    // Widgets running out at 2 a day, gadgets below their reorder level.
+    at(bank, capital, 120, 1200000, QStringLiteral("BK-0"));
+    for (const double ago : {80.0, 45.0, 3.0}) at(supplies, bank, ago, 300000, QStringLiteral("BK-%1").arg(ago));
+    // Rent far above its habit this week, and equipment paid for twice in two days.
+    for (int i = 0; i < 5; ++i) at(rent_, cash_, 60 - i, i % 2 ? 2000 : 1000, QStringLiteral("R-%1").arg(i));
+    at(rent_, capital, 1, 90000, QStringLiteral("R-9"));
+    at(equipment_, capital, 3, 70000, QStringLiteral("F-1"));
+    at(equipment_, capital, 2, 70000, QStringLiteral("F-2"));
+    // A customer owing 1,234.56 since the year opened, brought in against capital.
+    const std::int64_t noor = debtor("Noor Trading", 0);
+    for (const auto& [ledgerId, amount] : {std::pair{noor, std::int64_t{123456}}, std::pair{capital, std::int64_t{-123456}}}) {
+        db().customStatement(QStringLiteral("UPDATE ledgers SET opening_balance_minor = ?, current_balance_minor = current_balance_minor + ? WHERE id = ?"),
+                             {amount, amount, ledgerId});
+    }
+    // Widgets bought before the window and running out at 2 a day, gadgets below their reorder level.
     const std::int64_t unit = db().units().insert(UnitsCompanion::insert(QStringLiteral("Piece"), QStringLiteral("pc")));
     const std::int64_t store = db().godowns().insert(GodownsCompanion::insert(QStringLiteral("Main")));
     const std::int64_t widget = db().stockItems().insert(StockItemsCompanion::insert(QStringLiteral("Widget"), unit));
     const std::int64_t gadget = db().stockItems().insert(StockItemsCompanion::insert(QStringLiteral("Gadget"), unit));
-    const std::int64_t issue = db().vouchers().insert(VouchersCompanion::insert(VoucherType::sales, QStringLiteral("S-9"), now.addDays(-60), VoucherStatus::posted));
-    db().voucherInventoryLines().insert(VoucherInventoryLinesCompanion::insert(issue, widget, store, -180, 100, 18000));
+    const std::int64_t bought = voucherAt(VoucherType::purchase, now.addDays(-100), QStringLiteral("P-1"));
+    entry(bought, supplies, 20000);
+    entry(bought, capital, -20000);
+    db().voucherInventoryLines().insert(VoucherInventoryLinesCompanion::insert(bought, widget, store, 200, 100, 20000));
+    const std::int64_t issue = voucherAt(VoucherType::sales, now.addDays(-60), QStringLiteral("S-9"));
+    entry(issue, cash_, 27000);
+    entry(issue, sales_, -27000);
+    db().voucherInventoryLines().insert(VoucherInventoryLinesCompanion::insert(issue, widget, store, -180, 150, 27000));
     db().customStatement(QStringLiteral("UPDATE stock_items SET current_qty_minor = 20 WHERE id = ?"), {widget});
     db().customStatement(QStringLiteral("UPDATE stock_items SET current_qty_minor = 0, reorder_level_minor = 5 WHERE id = ?"), {gadget});
     // A posting made over the duplicate warning yesterday.
@@ -380,6 +416,13 @@ TEST_F(DashboardScreenTest, TheFeedShowsEveryKindOfInsightInTheRulesOrder) {
                            "At or below reorder level: Gadget | 0 on hand, at or below the reorder level of 5 you set for this item.",
                            "Duplicate warning overridden — voucher #77 | Operator #" + QString::number(owner_) + " on 2025-06-14."}));
     ASSERT_NE(screen->findChild<QLabel*>("severity-critical"), nullptr);
+    // The figures beside the feed agree: the balance sheet balances and the profit is the books'.
+    const BalanceSheetResult sheet = scope().reports().balanceSheet();
+    EXPECT_EQ(sheet.totalAssetsMinor, sheet.totalLiabilitiesAndEquityMinor);
+    EXPECT_EQ(screen->snapshotTexts().value(0).section(QStringLiteral(" | "), 1, 1), screen->snapshotTexts().value(1).section(QStringLiteral(" | "), 1, 1));
+    // Sales of 270.00 less rent of 970.00 and supplies of 9,200.00, with the 20 widgets left at 1.00
+    // each as closing stock.
+    EXPECT_EQ(screen->snapshotTexts().value(2).section(QStringLiteral(" | "), 1, 1), money(27000 - 97000 - 920000 + 2000));
     // The feed runs below the fold: a second picture shows its end.
     const auto shootBoth = [&](DashboardScreen* shown, const QString& name) {
         shoot(name);
@@ -391,7 +434,16 @@ TEST_F(DashboardScreenTest, TheFeedShowsEveryKindOfInsightInTheRulesOrder) {
     shootBoth(screen, QStringLiteral("dashboard_every_insight_en_light"));
     screen = open<DashboardScreen>(true, true);
     EXPECT_EQ(screen->insightTexts().size(), 7);
-    EXPECT_EQ(screen->insightTexts().value(0).section(QStringLiteral(" | "), 0, 0), "تحذير تدفق نقدي: Al Rajhi");
+    EXPECT_EQ(screen->insightTexts().value(0).section(QStringLiteral(" | "), 0, 0), "تحذير تدفق نقدي: \u2066Al Rajhi\u2069");
+    // Inside the right-to-left sentences the dates still read year, month, day on screen.
+    for (const QString& date : {QStringLiteral("2025-07-15"), QStringLiteral("2025-06-25"), QStringLiteral("2025-06-14")}) {
+        const QLabel* detail = nullptr;
+        for (const QLabel* label : screen->findChildren<QLabel*>()) {
+            if (label->text().contains(date)) detail = label;
+        }
+        ASSERT_NE(detail, nullptr) << date.toStdString();
+        EXPECT_EQ(readsLeftToRightInRtl(detail->text(), date, detail->font()), true) << detail->text().toStdString();
+    }
     shootBoth(screen, QStringLiteral("dashboard_every_insight_ar_dark"));
     shootBoth(open<DashboardScreen>(true, false), QStringLiteral("dashboard_every_insight_ar_light"));
     shootBoth(open<DashboardScreen>(false, true), QStringLiteral("dashboard_every_insight_en_dark"));

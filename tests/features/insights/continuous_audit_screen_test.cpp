@@ -5,6 +5,7 @@
 #include "features/reports/asset_screens_fixture.h"
 #include "features/reports/presentation/voucher_detail_view.h"
 #include "features/shell/presentation/app_shell.h"
+#include "support/visual_order.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -94,7 +95,7 @@ TEST_F(ContinuousAuditScreenTest, ArabicAndDarkReadTheSameFindings) {
     shoot(QStringLiteral("continuous_audit_en_light"));
     screen = open<ContinuousAuditScreen>(true, false);
     EXPECT_EQ(screen->texts(), QStringList({"مراجعة سلوكية", "لكل نمط أدناه تفسير بريء. هذه دعوات للنظر، وليست إثباتًا لمخالفة.", "تم فحص 4 قيد",
-                                            "يستحق النظر | القيد JV-7 بمبلغ مُدوَّر تمامًا. | JV-7",
+                                            "يستحق النظر | القيد \u2066JV-7\u2069 بمبلغ مُدوَّر تمامًا. | JV-7",
                                             "يستحق النظر | صدرت ثلاثة إشعارات دائنة أو أكثر لهذه الجهة خلال شهر. | CN-1, CN-10, CN-31",
                                             "فحوصات تعذّر تشغيلها",
                                             "• " + engineMessageText(AppLanguage::arabic, EngineMessage{EngineMessageCode::auditNoApprovalThresholds, {}}),
@@ -122,9 +123,31 @@ TEST_F(ContinuousAuditScreenTest, SplittingSentenceNamesTheVoucherTypeUnderAHigh
     EXPECT_TRUE(badge->styleSheet().contains(AppTheme::light().semantic().danger.name()));
     screen = open<ContinuousAuditScreen>(true, true);
     EXPECT_EQ(screen->texts().value(3),
-              "يستحق التحقيق | 2 من قيود " + voucherTypeLabel(AppLanguage::arabic, VoucherType::payment) +
-                  " لجهة واحدة جاءت أقل بقليل من حد الاعتماد خلال 7 يومًا. | PAY-1, PAY-2");
+              "يستحق التحقيق | \u20662\u2069 من قيود " + voucherTypeLabel(AppLanguage::arabic, VoucherType::payment) +
+                  " لجهة واحدة جاءت أقل بقليل من حد الاعتماد خلال \u20667\u2069 يومًا. | PAY-1, PAY-2");
     shoot(QStringLiteral("continuous_audit_splitting_ar_dark"));
+}
+
+TEST_F(ContinuousAuditScreenTest, ArabicSentencesKeepVoucherNumbersAndHoursInTheirOrder) {
+    // Numbered by year and sequence, posted on a Friday at 23:00 local time, 40 days late.
+    voucher(VoucherType::journal, "2025-014", QDate(2025, 1, 26), rent_, cash_, 12345, std::nullopt, QDateTime(QDate(2025, 3, 7), QTime(23, 0)));
+    auto* screen = open<ContinuousAuditScreen>(true, false);
+    const QStringList texts = screen->texts();
+    EXPECT_TRUE(texts.contains("يستحق النظر | رُحِّل القيد \u20662025-014\u2069 بعد \u206640\u2069 يومًا من تاريخ المستند. | 2025-014"))
+        << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts.contains("للعلم | رُحِّل القيد \u20662025-014\u2069 في الساعة \u206623:00\u2069. | 2025-014")) << texts.join(u'\n').toStdString();
+    // What the reader sees: the number reads 2025-014 and the hour 23:00 inside the right-to-left line.
+    int sentences = 0;
+    for (const QLabel* label : screen->findChildren<QLabel*>()) {
+        if (!label->text().startsWith(QStringLiteral("رُحِّل القيد"))) continue;
+        ++sentences;
+        EXPECT_EQ(readsLeftToRightInRtl(label->text(), QStringLiteral("2025-014"), label->font()), true) << label->text().toStdString();
+        if (label->text().contains(QStringLiteral("23:00"))) {
+            EXPECT_EQ(readsLeftToRightInRtl(label->text(), QStringLiteral("23:00"), label->font()), true) << label->text().toStdString();
+        }
+    }
+    EXPECT_EQ(sentences, 3);
+    shoot(QStringLiteral("continuous_audit_numbers_ar_light"));
 }
 
 TEST_F(ContinuousAuditScreenTest, BooksWithNothingUnusualSaySoWithTheCount) {

@@ -4,7 +4,9 @@
 #include "data/intelligence/scenario_simulator.h"
 #include "features/intelligence/intelligence_screens_fixture.h"
 #include "features/shell/presentation/app_shell.h"
+#include "support/visual_order.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -215,6 +217,16 @@ TEST_F(CashForecastScreenTest, Screenshots) {
             for (const QString& text : screen->comparisonTexts()) {
                 EXPECT_FALSE(text.section(QStringLiteral(" | "), 0, 0).contains(latin)) << text.toStdString();
             }
+            // In the right-to-left lines a minus sign stays in front and the date reads year, month, day.
+            auto* value = screen->findChild<QLabel*>(QStringLiteral("whatIfValue-1"));
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(readsLeftToRightInRtl(value->text(), QStringLiteral("-20"), value->font()), true);
+            const QString shortfall = screen->shortfallText();
+            static const QRegularExpression isoDate(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
+            const QString date = isoDate.match(shortfall).captured();
+            ASSERT_FALSE(date.isEmpty()) << shortfall.toStdString();
+            EXPECT_EQ(readsLeftToRightInRtl(shortfall, date, value->font()), true) << shortfall.toStdString();
+            EXPECT_EQ(readsLeftToRightInRtl(shortfall, QStringLiteral("-SAR"), value->font()), true) << shortfall.toStdString();
         }
         shoot(QStringLiteral("cash_forecast_whatif_") + QString::fromLatin1(names[i]));
     }

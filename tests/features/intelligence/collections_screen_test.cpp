@@ -1,13 +1,20 @@
 #include "features/intelligence/presentation/collections_screen.h"
 
+#include "core/theme/app_theme.h"
+#include "core/widgets/figure_text.h"
 #include "core/widgets/styled_label.h"
 #include "data/intelligence/collections_engine.h"
 #include "features/intelligence/intelligence_screens_fixture.h"
 #include "features/shell/presentation/app_shell.h"
+#include "support/visual_order.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QRegularExpression>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -82,6 +89,19 @@ TEST_F(CollectionsScreenTest, RanksTheCustomersWhoOweAsTheEngineDoesWithTheirFig
     EXPECT_FALSE(screen->scoreLabels()[1]->property("poor").toBool());
     EXPECT_TRUE(bayan.contains(QStringLiteral("Overdue: ") + fmt(0)));
     EXPECT_FALSE(screen->cardTexts().join(u'\n').contains(QStringLiteral("Credit Co")));
+
+    // Money a customer is late with reads as a warning, never in the success colour; nothing
+    // overdue keeps the ordinary figure colour.
+    const AppTheme& theme = AppTheme::of(screen);
+    const auto overdueFigure = [&](std::int64_t ledgerId) {
+        auto* card = screen->findChild<QWidget*>(QStringLiteral("customer-%1").arg(ledgerId));
+        return card ? card->findChild<FigureText*>(QStringLiteral("overdue")) : nullptr;
+    };
+    ASSERT_NE(overdueFigure(noura_), nullptr);
+    ASSERT_NE(overdueFigure(bayan_), nullptr);
+    EXPECT_EQ(overdueFigure(noura_)->chosenColor(), theme.semantic().danger);
+    EXPECT_NE(overdueFigure(bayan_)->chosenColor(), theme.semantic().danger);
+    EXPECT_NE(overdueFigure(bayan_)->chosenColor(), theme.semantic().success);
 }
 
 TEST_F(CollectionsScreenTest, ExplainsAPriorityInItsDialogFromTheKeyboard) {
@@ -192,12 +212,43 @@ TEST_F(CollectionsScreenTest, Screenshots) {
                 }
             }
         }
+        if (arabic) {
+            // "46 يوماً" and "-25 يوماً" read number first, on the right, with the minus sign in front,
+            // whichever direction the label's line takes.
+            int ages = 0;
+            for (const QLabel* label : screen->findChildren<QLabel*>()) {
+                const QString text = label->text();
+                if (!text.contains(QStringLiteral(" يوماً"))) continue;
+                ++ages;
+                for (const Qt::LayoutDirection line : {Qt::LeftToRight, Qt::RightToLeft}) {
+                    QTextLayout layout(text, label->font());
+                    QTextOption option;
+                    option.setTextDirection(line);
+                    layout.setTextOption(option);
+                    layout.beginLayout();
+                    QTextLine laid = layout.createLine();
+                    laid.setLineWidth(100000);
+                    layout.endLayout();
+                    const int digit = static_cast<int>(text.indexOf(QRegularExpression(QStringLiteral("[0-9]"))));
+                    const int word = static_cast<int>(text.indexOf(QStringLiteral("يوماً"))) + 2;
+                    EXPECT_GT(laid.cursorToX(digit), laid.cursorToX(word)) << text.toStdString();
+                }
+                if (text.contains(u'-')) {
+                    EXPECT_EQ(readsLeftToRightInRtl(text, QStringLiteral("-25"), label->font()), true);
+                }
+            }
+            EXPECT_EQ(ages, 2);
+        }
         shoot(QStringLiteral("collections_") + QString::fromLatin1(names[i]));
         if (i == 1 || i == 2) {
             screen->whyButtons()[0]->click();
             QDialog* dialog = nullptr;
             ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())); }, 5000));
             QTest::qWait(60);
+            // Every row shows above the Close button, in the taller Arabic lines too: nothing to scroll to.
+            auto* scroll = dialog->findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << names[i];
             window_.shoot(QStringLiteral("collections_dialog_") + QString::fromLatin1(names[i]), dialog);
             dialog->accept();
             QTest::qWait(20);

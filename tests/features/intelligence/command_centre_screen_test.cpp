@@ -196,11 +196,11 @@ TEST_F(CommandCentreScreenTest, ATileSaysWhatMovedAgainstWhichAverage) {
     const std::vector<Case> cases{
         {anomaly(0.125, -2.34, 80000), std::nullopt,
          "Up 12.5% against an average of 800.00. That is 2.3 standard deviations from the average.",
-         "ارتفاع بنسبة 12.5% مقارنة بمتوسط قدره 800.00. أي بفارق 2.3 انحراف معياري عن المتوسط."},
+         "ارتفاع بنسبة \u206612.5\u2069% مقارنة بمتوسط قدره \u2066800.00\u2069. أي بفارق \u20662.3\u2069 انحراف معياري عن المتوسط."},
         {anomaly(-0.4, std::nullopt, 12345678), riyal, "Down 40.0% against an average of SR123,456.78.",
-         "انخفاض بنسبة 40.0% مقارنة بمتوسط قدره SR123,456.78."},
-        {anomaly(0, std::nullopt, 100000), riyal, "Up 0.0% against an average of SR1,000.00.", "ارتفاع بنسبة 0.0% مقارنة بمتوسط قدره SR1,000.00."},
-        {anomaly(std::nullopt, std::nullopt, 0), std::nullopt, "Compared with an average of 0.00.", "مقارنة بمتوسط قدره 0.00."},
+         "انخفاض بنسبة \u206640.0\u2069% مقارنة بمتوسط قدره \u2066SR123,456.78\u2069."},
+        {anomaly(0, std::nullopt, 100000), riyal, "Up 0.0% against an average of SR1,000.00.", "ارتفاع بنسبة \u20660.0\u2069% مقارنة بمتوسط قدره \u2066SR1,000.00\u2069."},
+        {anomaly(std::nullopt, std::nullopt, 0), std::nullopt, "Compared with an average of 0.00.", "مقارنة بمتوسط قدره \u20660.00\u2069."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ExceptionTile::sentence(lookupAppLocalizations(QLocale(QLocale::English)), c.finding, c.currency), c.english);
@@ -254,7 +254,7 @@ TEST_F(CommandCentreScreenTest, Screenshots) {
             const QStringList tile = screen->warnings()->tiles().front()->lines();
             ASSERT_GE(tile.size(), 3);
             EXPECT_EQ(tile[0], QStringLiteral("متوسط | Rent"));
-            EXPECT_EQ(tile[1], QStringLiteral("ارتفاع بنسبة 60.0% مقارنة بمتوسط قدره SAR1,000.00."));
+            EXPECT_EQ(tile[1], QStringLiteral("ارتفاع بنسبة \u206660.0\u2069% مقارنة بمتوسط قدره \u2066SAR1,000.00\u2069."));
             EXPECT_EQ(tile[2], QStringLiteral("مقارنة بمتوسط الفترات السابقة"));
         }
         shoot(QStringLiteral("command_centre_") + QString::fromLatin1(names[i]));

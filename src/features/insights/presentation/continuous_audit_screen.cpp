@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "core/localization/accounting_labels.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/engine_message_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/card_box.h"
@@ -58,11 +59,14 @@ QString voucherTypeName(const AppLocalizations& l, const QString& stored) {
 }
 
 QString sentence(const AppLocalizations& l, const ContinuousFinding& finding) {
-    const QString n = finding.detail(QStringLiteral("voucherNumber"));
-    const QString h = finding.detail(QStringLiteral("hour"));
-    const QString d = finding.detail(QStringLiteral("daysBackdated"));
-    const QString c = finding.detail(QStringLiteral("count"));
-    const QString w = finding.detail(QStringLiteral("windowDays"));
+    // In Arabic a voucher code or a figure stands in its own isolate so that it keeps its order.
+    const auto value = [&](const char* key) { return isolatedIn(l.language(), finding.detail(QString::fromLatin1(key))); };
+    const QString n = value("voucherNumber");
+    const QString d = value("daysBackdated");
+    const QString c = value("count");
+    const QString w = value("windowDays");
+    // The hour and its ":00" read together as one time of day, never as "00:22".
+    const QString hour = finding.detail(QStringLiteral("hour"));
     switch (finding.check) {
     case ContinuousCheck::approvalLimitSplitting: {
         const QString type = voucherTypeName(l, finding.detail(QStringLiteral("voucherType")));
@@ -78,8 +82,9 @@ QString sentence(const AppLocalizations& l, const ContinuousFinding& finding) {
         return l.text(QStringLiteral("Voucher ") + n + QStringLiteral(" was posted ") + d + QStringLiteral(" days after its document date."),
                       QStringLiteral("رُحِّل القيد ") + n + QStringLiteral(" بعد ") + d + QStringLiteral(" يومًا من تاريخ المستند."));
     case ContinuousCheck::postedOutsideBusinessHours:
-        return l.text(QStringLiteral("Voucher ") + n + QStringLiteral(" was posted at ") + h + QStringLiteral(":00."),
-                      QStringLiteral("رُحِّل القيد ") + n + QStringLiteral(" في الساعة ") + h + QStringLiteral(":00."));
+        return l.text(QStringLiteral("Voucher ") + n + QStringLiteral(" was posted at ") + hour + QStringLiteral(":00."),
+                      QStringLiteral("رُحِّل القيد ") + n + QStringLiteral(" في الساعة ") + isolatedIn(l.language(), hour + QStringLiteral(":00")) +
+                          QStringLiteral("."));
     case ContinuousCheck::weekendPosting:
         return l.text(QStringLiteral("Voucher ") + n + QStringLiteral(" was posted at the weekend."),
                       QStringLiteral("رُحِّل القيد ") + n + QStringLiteral(" في عطلة نهاية الأسبوع."));

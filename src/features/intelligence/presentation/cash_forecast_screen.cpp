@@ -1,6 +1,7 @@
 #include "features/intelligence/presentation/cash_forecast_screen.h"
 
 #include "app/app_context.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/engine_message_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/card_box.h"
@@ -166,8 +167,6 @@ CashForecastScreen::CashForecastScreen(AppContext& context, CompanyScope& scope,
         sliderValues_[i] = new StyledLabel(QStringLiteral("0"), TextStyles::bodyStrong(), whatIf);
         sliderValues_[i]->setObjectName(QStringLiteral("whatIfValue-%1").arg(i));
         sliderValues_[i]->setFixedWidth(44);
-        // "-20" keeps its sign in front in either reading direction.
-        sliderValues_[i]->setLayoutDirection(Qt::LeftToRight);
         sliderValues_[i]->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
         row->addWidget(sliderValues_[i]);
         card->addLayout(row);
@@ -372,7 +371,8 @@ void CashForecastScreen::fillBody() {
         setVariant(scenarioButtons_[i], chosen ? QString() : QStringLiteral("outlined"));
         QSignalBlocker quiet(sliders_[i]);
         sliders_[i]->setValue(values_[i]);
-        sliderValues_[i]->setText(QString::number(values_[i]));
+        // "-20" keeps its sign in front when the line reads right to left.
+        sliderValues_[i]->setText(isolatedIn(language, QString::number(values_[i])));
     }
 
     // The figures of the shown forecast, side by side as the width allows.
@@ -417,9 +417,11 @@ void CashForecastScreen::fillBody() {
             style.weight = 700;
             return style;
         }, card));
-        const QString date = dayText(shortfall->date);
-        const QString balance = amount(shortfall->projectedBalanceMinor).format();
-        const QString floor = amount(shortfall->thresholdMinor).format();
+        // In Arabic the date and the amounts stand in their own isolates, so the date keeps its
+        // year-month-day order and a minus sign stays before its amount.
+        const QString date = isolatedIn(language, dayText(shortfall->date));
+        const QString balance = isolatedIn(language, amount(shortfall->projectedBalanceMinor).format());
+        const QString floor = isolatedIn(language, amount(shortfall->thresholdMinor).format());
         shortfall_ = l.text(QStringLiteral("On ") + date + QStringLiteral(" the projected balance is ") + balance + QStringLiteral(", below the ") +
                                 floor + QStringLiteral(" floor."),
                             QStringLiteral("في ") + date + QStringLiteral(" يبلغ الرصيد المتوقع ") + balance +

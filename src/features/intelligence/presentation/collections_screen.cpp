@@ -1,6 +1,7 @@
 #include "features/intelligence/presentation/collections_screen.h"
 
 #include "app/app_context.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/engine_message_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/card_box.h"
@@ -26,6 +27,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -224,17 +226,28 @@ QWidget* CollectionsScreen::card(const CustomerCollections& customer, const Curr
 
     auto* figures = new QWidget(card);
     auto* wrap = new WrapLayout(figures, 24);
-    const auto addMoney = [&](const QString& label, const BigInt& minor, bool bySign) {
+    const auto addMoney = [&](const QString& label, const BigInt& minor, std::optional<TextStyle> style) {
         const Money amount = intelligence_ui::money(minor, currency);
-        wrap->addWidget(stat(label, new FigureText(amount, card, std::nullopt, bySign), figures));
+        auto* figure = new FigureText(amount, card, std::move(style));
+        wrap->addWidget(stat(label, figure, figures));
         text << label + QStringLiteral(": ") + amount.format();
+        return figure;
     };
-    addMoney(l.text("Outstanding", "المتبقي"), customer.outstandingMinor, false);
-    if (!customer.onAccountMinor.is_zero()) addMoney(onAccountLabel(l), customer.onAccountMinor, false);
-    addMoney(l.text("Overdue", "المتأخر"), customer.overdueMinor, true);
+    addMoney(l.text("Outstanding", "المتبقي"), customer.outstandingMinor, std::nullopt);
+    if (!customer.onAccountMinor.is_zero()) addMoney(onAccountLabel(l), customer.onAccountMinor, std::nullopt);
+    // Money a customer is late with is bad news: it takes the danger colour, never the success
+    // colour a plain sign rule would give a positive amount; nothing overdue keeps the text colour.
+    const AppTheme& theme = AppTheme::of(this);
+    std::optional<TextStyle> overdueStyle;
+    if (customer.overdueMinor > 0) overdueStyle = theme.typography().figure.withColor(theme.semantic().danger);
+    addMoney(l.text("Overdue", "المتأخر"), customer.overdueMinor, overdueStyle)->setObjectName(QStringLiteral("overdue"));
     if (customer.oldestAgeDays) {
         const QString label = l.text("Oldest", "الأقدم");
-        const QString days = QString::number(*customer.oldestAgeDays) + l.text(" days", " يوماً");
+        // In Arabic the number comes first, on the right, and a negative age (nothing due yet)
+        // keeps its minus sign before the number.
+        const QString number = QString::number(*customer.oldestAgeDays);
+        const QString days = l.isEnglish() ? number + QStringLiteral(" days")
+                                           : rightToLeftPhrase(isolatedIn(l.language(), number) + QStringLiteral(" يوماً"));
         wrap->addWidget(stat(label, new StyledLabel(days, TextStyles::body(), card), figures));
         text << label + QStringLiteral(": ") + days;
     }
@@ -382,6 +395,15 @@ QDialog* CollectionsScreen::showPriorityDialog(const CustomerCollections& custom
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     actions->addWidget(close);
     outer->addLayout(actions);
+    // Tall enough to show every row above the Close button (Arabic lines stand taller than
+    // English ones); only a list too long for the screen scrolls.
+    const int width = dialog->width();
+    const int contentWidth = width - outer->contentsMargins().left() - outer->contentsMargins().right();
+    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(contentWidth) : column->totalSizeHint().height();
+    const QScreen* screen = parent->screen();
+    const int tallest = screen ? screen->availableGeometry().height() * 3 / 4 : 600;
+    scroll->setMinimumHeight(std::min(needed, tallest - 140));
+    dialog->resize(width, std::max(dialog->height(), outer->hasHeightForWidth() ? outer->totalHeightForWidth(width) : outer->totalSizeHint().height()));
     dialog->setProperty("lines", lines);
     dialog->open();
     close->setFocus(Qt::OtherFocusReason);

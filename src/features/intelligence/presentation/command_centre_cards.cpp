@@ -1,5 +1,6 @@
 #include "features/intelligence/presentation/command_centre_cards.h"
 
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/engine_message_text.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -30,21 +30,9 @@ StyledLabel* wrapped(const QString& text, StyledLabel::StylePicker style, QWidge
 
 QString oneDecimal(double value) { return QString::number(value, 'f', 1); }
 
-// A message's sentence as shown: in right-to-left text each date keeps its written order
-// (2025-07-20, not 20-07-2025).
-QString shownSentence(const AppLocalizations& l, const EngineMessage& message) {
-    QString text = engineMessageText(l.language(), message);
-    if (l.isEnglish()) return text;
-    static const QRegularExpression date(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
-    QString shown;
-    qsizetype from = 0;
-    for (QRegularExpressionMatchIterator it = date.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        shown += text.mid(from, match.capturedStart() - from) + leftToRightRun(match.captured());
-        from = match.capturedEnd();
-    }
-    return shown + text.mid(from);
-}
+// A message's sentence as shown; in Arabic each date and figure already stands in its own
+// isolate, so it keeps its written order (2025-07-20, not 20-07-2025).
+QString shownSentence(const AppLocalizations& l, const EngineMessage& message) { return engineMessageText(l.language(), message); }
 
 }  // namespace
 
@@ -298,20 +286,23 @@ QColor ExceptionTile::severityColour(const AppTheme& theme, ExceptionSeverity se
 
 QString ExceptionTile::sentence(const AppLocalizations& l, const FinancialException& finding, const std::optional<Currency>& currency) {
     const BigInt average = finding.result.expectedMinor.value_or(BigInt(0));
-    const QString averageText = currency ? Money(average, currency->decimalPlaces, currency->symbol).format() : Money(average, 2, QString()).format();
+    // In Arabic each figure stands in its own isolate, so a minus sign or a symbol keeps its side.
+    const auto figure = [&](const QString& text) { return isolatedIn(l.language(), text); };
+    const QString averageText =
+        figure(currency ? Money(average, currency->decimalPlaces, currency->symbol).format() : Money(average, 2, QString()).format());
     QString text;
     const std::optional<double> d = finding.result.deviationRatio;
     if (!d) {
         text = l.text("Compared with an average of " + averageText + ".", "مقارنة بمتوسط قدره " + averageText + ".");
     } else if (*d >= 0) {
-        const QString p = oneDecimal(*d * 100);
+        const QString p = figure(oneDecimal(*d * 100));
         text = l.text("Up " + p + "% against an average of " + averageText + ".", "ارتفاع بنسبة " + p + "% مقارنة بمتوسط قدره " + averageText + ".");
     } else {
-        const QString p = oneDecimal(std::abs(*d * 100));
+        const QString p = figure(oneDecimal(std::abs(*d * 100)));
         text = l.text("Down " + p + "% against an average of " + averageText + ".", "انخفاض بنسبة " + p + "% مقارنة بمتوسط قدره " + averageText + ".");
     }
     if (const std::optional<double> z = finding.result.zScore) {
-        const QString size = oneDecimal(std::abs(*z));
+        const QString size = figure(oneDecimal(std::abs(*z)));
         text += u' ' + l.text("That is " + size + " standard deviations from the average.", "أي بفارق " + size + " انحراف معياري عن المتوسط.");
     }
     return text;
@@ -322,7 +313,9 @@ void ExceptionTile::retranslate() {
     badge_->setText(severityLabel(l, finding_.severity));
     const QDate month = finding_.period.date();
     const bool currentMonth = month.year() == today_.year() && month.month() == today_.month();
-    const QString monthText = QString::number(month.year()) + u'-' + QStringLiteral("%1").arg(month.month(), 2, 10, QChar(u'0'));
+    // Year and month read in that order in Arabic too.
+    const QString monthText =
+        isolatedIn(l.language(), QString::number(month.year()) + u'-' + QStringLiteral("%1").arg(month.month(), 2, 10, QChar(u'0')));
     month_->setText(currentMonth ? QString()
                                  : l.text("For the month " + monthText + ", the last complete one", "عن شهر " + monthText + "، آخر شهر مكتمل"));
     month_->setVisible(!currentMonth);
@@ -344,8 +337,8 @@ void ExceptionTile::retranslate() {
     QString top;
     const std::optional<double> share = finding_.concentrationOfTop();
     if (!finding_.sources.isEmpty() && share) {
-        const QString label = finding_.sources.front().label;
-        const QString percent = oneDecimal(*share * 100);
+        const QString label = isolatedIn(l.language(), finding_.sources.front().label);
+        const QString percent = isolatedIn(l.language(), oneDecimal(*share * 100));
         top = l.text(label + " accounts for " + percent + "% of the total", "يمثل " + label + " نسبة " + percent + "٪ من الإجمالي");
     }
     topSource_->setText(top);

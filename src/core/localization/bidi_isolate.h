@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/localization/app_language.h"
+
+#include <QChar>
+#include <QString>
+
+// An Arabic sentence lays out right to left, and the bidirectional algorithm reorders the pieces
+// of a value written with Western digits and separators that it finds inside: 2025-06-25 reads
+// 25-06-2025, a voucher numbered 2025-014 reads 014-2025 and -25 shows its minus sign on the
+// wrong side. Each inserted value therefore stands in an isolate, which lays it out in its own
+// direction without changing a visible character: a left-to-right isolate (U+2066 … U+2069) for
+// a value without Arabic letters (dates, figures, codes, Latin names), a first-strong isolate
+// (U+2068 … U+2069) for one that has them, so an Arabic name keeps reading right to left.
+// English sentences are left untouched.
+inline QString isolatedIn(AppLanguage language, const QString& value) {
+    if (language == AppLanguage::english || value.isEmpty()) return value;
+    for (const QChar c : value) {
+        const QChar::Direction d = c.direction();
+        if (d == QChar::DirR || d == QChar::DirAL) return QChar(0x2068) + value + QChar(0x2069);
+    }
+    return QChar(0x2066) + value + QChar(0x2069);
+}
+
+// A whole Arabic phrase laid out right to left whatever the direction of the line it stands in:
+// a label that begins with a figure ("46 يوماً") otherwise takes the figure's direction and puts
+// the word before the number.
+inline QString rightToLeftPhrase(const QString& phrase) { return QChar(0x2067) + phrase + QChar(0x2069); }

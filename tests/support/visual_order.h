@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <optional>
+#include <vector>
+
+// Lays `text` out on one line as a right-to-left paragraph in `font` and tells whether the
+// pieces of `value` (found in the text) appear on screen in their own left-to-right order: for a
+// date 2025-06-25 the year stands left of the month and the month left of the day. Answers
+// nothing when `value` is not in the text. This is what a reader of an Arabic sentence sees,
+// worked out by the same text engine that draws the labels.
+inline std::optional<bool> readsLeftToRightInRtl(const QString& text, const QString& value, const QFont& font) {
+    const qsizetype at = text.indexOf(value);
+    if (at < 0 || value.size() < 2) return std::nullopt;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1'000'000);
+    layout.endLayout();
+    // The cursor between each pair of neighbouring characters of the value, from the first pair
+    // to the last: inside a left-to-right run each one stands right of the one before.
+    std::vector<qreal> xs;
+    for (qsizetype i = at + 1; i < at + value.size(); ++i) xs.push_back(line.cursorToX(static_cast<int>(i)));
+    for (std::size_t i = 1; i < xs.size(); ++i) {
+        if (xs[i] <= xs[i - 1]) return false;
+    }
+    return true;
+}
