@@ -50,7 +50,7 @@ const SchemaEntity& vatLines() {
 const SchemaEntity& voucherHeaders() {
     static const SchemaEntity entity =
         index(QStringLiteral("idx_vouchers_status_headers"), QStringLiteral("vouchers"),
-              QStringLiteral("status, voucher_date, id, voucher_type, voucher_number, party_ledger_id, posted_at, reversal_of_voucher_id, "
+              QStringLiteral("status, voucher_type, voucher_date, voucher_number, party_ledger_id, posted_at, reversal_of_voucher_id, "
                              "reversal_of_voucher_number"));
     return entity;
 }

@@ -34,12 +34,12 @@ using Totals = std::unordered_map<std::int64_t, BigInt>;
 std::vector<PostedVoucher> postedVouchers(AppDatabase& db) {
     std::vector<PostedVoucher> vouchers;
     // Read in place: a year's vouchers are many, and only a few columns of each are kept, all of
-    // them in the header index.
+    // them in the header index, which is read in its own order; the caller puts them in date order.
     const auto counted = db.customSelect(QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE status = ?"), {enumName(VoucherStatus::posted)});
     vouchers.reserve(static_cast<std::size_t>(counted.front().at(0).integer()));
     db.customSelectEachInPlace(QStringLiteral("SELECT id, voucher_type, voucher_number, voucher_date, party_ledger_id, posted_at, "
                                               "reversal_of_voucher_id, reversal_of_voucher_number IS NOT NULL FROM vouchers "
-                                              "WHERE status = ? ORDER BY voucher_date, id"),
+                                              "WHERE status = ?"),
                                {enumName(VoucherStatus::posted)}, [&](const RowCursor& row) {
                                    PostedVoucher& v = vouchers.emplace_back();
                                    v.id = row.integer(0);
@@ -310,6 +310,9 @@ ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole r
         Vouchers all;
         all.reserve(rows.size());
         for (const PostedVoucher& v : rows) all.push_back(&v);
+        std::sort(all.begin(), all.end(), [](const PostedVoucher* a, const PostedVoucher* b) {
+            return a->date != b->date ? a->date < b->date : a->id < b->id;
+        });
 
         ContinuousAuditReport report;
         VoucherTotals totals(db, {VoucherType::payment, VoucherType::journal});
