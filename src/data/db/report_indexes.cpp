@@ -47,8 +47,25 @@ const SchemaEntity& vatLines() {
     return entity;
 }
 
+const SchemaEntity& voucherHeaders() {
+    static const SchemaEntity entity =
+        index(QStringLiteral("idx_vouchers_status_headers"), QStringLiteral("vouchers"),
+              QStringLiteral("status, voucher_type, voucher_date, voucher_number, party_ledger_id, posted_at, reversal_of_voucher_id, "
+                             "reversal_of_voucher_number"));
+    return entity;
+}
+
+const SchemaEntity& reversals() {
+    static const SchemaEntity entity{SchemaEntity::Kind::index, QStringLiteral("idx_vouchers_reversals"),
+                                     QStringLiteral("CREATE INDEX idx_vouchers_reversals ON vouchers (status, reversal_of_voucher_id, "
+                                                    "reversal_of_voucher_number) WHERE reversal_of_voucher_id IS NOT NULL OR "
+                                                    "reversal_of_voucher_number IS NOT NULL")};
+    return entity;
+}
+
 const std::vector<SchemaEntity>& all() {
-    static const std::vector<SchemaEntity> entities = {voucherLines(), ledgerLines(), eInvoiceStatus(), vatLines()};
+    static const std::vector<SchemaEntity> entities = {voucherLines(), ledgerLines(), eInvoiceStatus(), vatLines(), voucherHeaders(),
+                                                       reversals()};
     return entities;
 }
 

@@ -21,6 +21,14 @@ const SchemaEntity& eInvoiceStatus();
 // The lines in voucher order with their ledger, amount and VAT detail: the VAT return reads a
 // period's lines, of every voucher type, from it alone.
 const SchemaEntity& vatLines();
+// The vouchers by status and type with the header columns the reviews of a whole year read (date,
+// number, party, posting time and what a voucher reverses): the year's posted vouchers, or those of
+// some types, are read without visiting their rows, which also hold narrations and sync keys. The
+// type comes before the date so that reads of a stretch of days keep to the narrower date index.
+const SchemaEntity& voucherHeaders();
+// The posted reversals, and only them: which vouchers a reversal cancels is asked by every review
+// that leaves reversed pairs out, and reversals are few among a year's vouchers.
+const SchemaEntity& reversals();
 // All of them, in creation order.
 const std::vector<SchemaEntity>& all();
 

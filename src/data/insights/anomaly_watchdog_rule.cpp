@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -26,30 +25,19 @@ struct LedgerPostings {
 
 }  // namespace
 
-std::vector<Insight> AnomalyWatchdogRule::evaluate(AppDatabase& db, const InsightMoment& moment) const {
-    const std::int64_t from = insight_values::firstSecondAtOrAfter(moment.windowStart(kWindowDays));
+std::optional<std::int64_t> AnomalyWatchdogRule::linesFrom(const InsightMoment& moment) const {
+    return insight_values::firstSecondAtOrAfter(moment.windowStart(kWindowDays));
+}
+
+std::vector<Insight> AnomalyWatchdogRule::evaluate(AppDatabase& db, const InsightMoment& moment, const PostedLines& lines) const {
+    const std::int64_t from = *linesFrom(moment);
     // A posting dated exactly at the recent start still belongs to the baseline.
     const qint64 recentStartMs = moment.now.addMSecs(-qint64(kRecentDays) * 86'400'000).toMSecsSinceEpoch();
-
-    // The window's lines, put in date, voucher and line order here: sorting a few hundred
-    // thousand plain rows in memory costs less than having SQLite sort them.
-    struct Line {
-        std::int64_t date, voucherId, lineId, ledgerId, amount;
-    };
-    std::vector<Line> lines;
-    db.customSelectEachInPlace(QStringLiteral("SELECT v.voucher_date, v.id, e.id, e.ledger_id, e.amount_minor FROM vouchers v "
-                                              "JOIN voucher_entries e ON e.voucher_id = v.id WHERE v.status = ? AND v.voucher_date >= ?"),
-                               {enumName(VoucherStatus::posted), from}, [&](const RowCursor& row) {
-                                   lines.push_back({row.integer(0), row.integer(1), row.integer(2), row.integer(3), row.integer(4)});
-                               });
-    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-        return std::tie(a.date, a.voucherId, a.lineId) < std::tie(b.date, b.voucherId, b.lineId);
-    });
 
     // Ledgers in the order their first posting of the window is read, oldest first.
     std::vector<LedgerPostings> ledgers;
     std::unordered_map<std::int64_t, std::size_t> slot;
-    for (const Line& line : lines) {
+    for (const PostedLine& line : lines.since(from)) {
         auto [at, added] = slot.try_emplace(line.ledgerId, ledgers.size());
         if (added) ledgers.push_back({line.ledgerId, {}});
         ledgers[at->second].postings.push_back({line.date, line.voucherId, line.amount});

@@ -3,42 +3,26 @@
 #include "data/db/app_database.h"
 #include "data/repositories/reports_repository.h"
 
-#include <QStringList>
-
 #include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
 
-namespace {
+std::optional<std::int64_t> CashFlowForecastRule::linesFrom(const InsightMoment& moment) const {
+    return insight_values::firstSecondAtOrAfter(moment.windowStart(kWindowDays));
+}
 
-// Well below SQLite's limit on bound values.
-constexpr std::size_t kLedgersPerStatement = 500;
-
-}  // namespace
-
-std::vector<Insight> CashFlowForecastRule::evaluate(AppDatabase& db, const InsightMoment& moment) const {
+std::vector<Insight> CashFlowForecastRule::evaluate(AppDatabase& db, const InsightMoment& moment, const PostedLines& lines) const {
     const std::set<std::int64_t> cashOrBank = ReportsRepository(db).cashOrBankLedgerIds();
     if (cashOrBank.empty()) return {};
-    const std::int64_t from = insight_values::firstSecondAtOrAfter(moment.windowStart(kWindowDays));
-    // The window's lines read once per batch of cash and bank ledgers, counted and summed per
-    // ledger by the database. The unary plus keeps SQLite walking the window by date rather than
-    // every line of those ledgers for the whole year; only their lines reach the grouping.
-    const std::vector<std::int64_t> ids(cashOrBank.begin(), cashOrBank.end());
-    std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> flows;
-    for (std::size_t start = 0; start < ids.size(); start += kLedgersPerStatement) {
-        const std::size_t end = std::min(ids.size(), start + kLedgersPerStatement);
-        SqlParams params{enumName(VoucherStatus::posted), from};
-        QStringList marks;
-        for (std::size_t i = start; i < end; ++i) {
-            params.push_back(ids[i]);
-            marks << QStringLiteral("?");
-        }
-        db.customSelectEach(QStringLiteral("SELECT e.ledger_id, COUNT(*), SUM(e.amount_minor) FROM vouchers v "
-                                           "JOIN voucher_entries e ON e.voucher_id = v.id "
-                                           "WHERE v.status = ? AND v.voucher_date >= ? AND +e.ledger_id IN (%1) GROUP BY e.ledger_id")
-                                .arg(marks.join(QLatin1Char(','))),
-                            params, [&](const ResultRow& row) { flows[row.at(0).integer()] = {row.at(1).integer(), row.at(2).integer()}; });
+    // The window's lines of the cash and bank ledgers, counted and summed per ledger. The sums
+    // are wide enough for any number of 64-bit amounts.
+    std::map<std::int64_t, std::pair<std::int64_t, __int128>> flows;
+    for (const PostedLine& line : lines.since(*linesFrom(moment))) {
+        if (!cashOrBank.contains(line.ledgerId)) continue;
+        auto& [count, sum] = flows[line.ledgerId];
+        ++count;
+        sum += line.amount;
     }
     std::vector<Insight> insights;
     for (const Ledger& ledger : db.ledgers().select(QStringLiteral("ORDER BY id"))) {

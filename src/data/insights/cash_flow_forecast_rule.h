@@ -12,5 +12,7 @@ public:
     static constexpr double kHorizonDays = 30;
 
     FinancialCapability capability() const override { return FinancialCapability::forecasting; }
-    std::vector<Insight> evaluate(AppDatabase& db, const InsightMoment& moment) const override;
+    using InsightRule::evaluate;
+    std::optional<std::int64_t> linesFrom(const InsightMoment& moment) const override;
+    std::vector<Insight> evaluate(AppDatabase& db, const InsightMoment& moment, const PostedLines& lines) const override;
 };

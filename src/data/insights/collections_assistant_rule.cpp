@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace {
 
@@ -14,31 +15,37 @@ constexpr qint64 kDayMsecs = 86'400'000;
 
 }  // namespace
 
-std::vector<Insight> CollectionsAssistantRule::evaluate(AppDatabase& db, const InsightMoment& moment) const {
+std::optional<std::int64_t> CollectionsAssistantRule::linesFrom(const InsightMoment& moment) const {
+    // Lines dated strictly after the cut-off.
+    return dateTimeToUnixSeconds(moment.now.addMSecs(-qint64(kQuietDays) * kDayMsecs)) + 1;
+}
+
+std::vector<Insight> CollectionsAssistantRule::evaluate(AppDatabase& db, const InsightMoment& moment, const PostedLines& lines) const {
     std::set<std::int64_t> assetGroups;
     db.customSelectEach(QStringLiteral("SELECT id FROM ledger_groups WHERE nature_type = ?"), {enumName(LedgerNature::asset)},
                         [&](const ResultRow& row) { assetGroups.insert(row.at(0).integer()); });
     const std::set<std::int64_t> cashOrBank = ReportsRepository(db).cashOrBankLedgerIds();
-    std::set<std::int64_t> parties;
-    db.customSelectEach(QStringLiteral("SELECT ledger_id FROM party_tax_profiles UNION SELECT DISTINCT party_ledger_id FROM vouchers "
-                                       "WHERE voucher_type = ? AND status = ? AND party_ledger_id IS NOT NULL"),
-                        {enumName(VoucherType::sales), enumName(VoucherStatus::posted)},
-                        [&](const ResultRow& row) { parties.insert(row.at(0).integer()); });
     std::vector<Ledger> candidates;
     for (Ledger& ledger : db.ledgers().select(QStringLiteral("ORDER BY id"))) {
         if (!assetGroups.contains(ledger.groupId) || ledger.currentBalanceMinor <= 0 || cashOrBank.contains(ledger.id)) continue;
-        if (!ledger.maintainBillWise && !parties.contains(ledger.id)) continue;
         candidates.push_back(std::move(ledger));
+    }
+    // A ledger that does not keep bills counts when it is a party: one with a tax profile or named
+    // on a posted sale. The year's sales are read for that only when such a ledger owes money.
+    if (std::any_of(candidates.begin(), candidates.end(), [](const Ledger& ledger) { return !ledger.maintainBillWise; })) {
+        std::set<std::int64_t> parties;
+        db.customSelectEach(QStringLiteral("SELECT ledger_id FROM party_tax_profiles UNION SELECT DISTINCT party_ledger_id FROM vouchers "
+                                           "WHERE voucher_type = ? AND status = ? AND party_ledger_id IS NOT NULL"),
+                            {enumName(VoucherType::sales), enumName(VoucherStatus::posted)},
+                            [&](const ResultRow& row) { parties.insert(row.at(0).integer()); });
+        std::erase_if(candidates, [&](const Ledger& ledger) { return !ledger.maintainBillWise && !parties.contains(ledger.id); });
     }
     const QDateTime& now = moment.now;
     const QDateTime cutOff = now.addMSecs(-qint64(kQuietDays) * kDayMsecs);
-    // A ledger with a posted line after the cut-off is not quiet: one read of the last 45 days
-    // through the date index says which, without reading any customer's whole history.
-    std::set<std::int64_t> active;
-    db.customSelectEach(QStringLiteral("SELECT DISTINCT e.ledger_id FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
-                                       "WHERE v.status = ? AND v.voucher_date > ?"),
-                        {enumName(VoucherStatus::posted), dateTimeToUnixSeconds(cutOff)},
-                        [&](const ResultRow& row) { active.insert(row.at(0).integer()); });
+    // A ledger with a posted line after the cut-off is not quiet: the lines of the last 45 days
+    // say which, without reading any customer's whole history.
+    std::unordered_set<std::int64_t> active;
+    for (const PostedLine& line : lines.since(*linesFrom(moment))) active.insert(line.ledgerId);
     std::erase_if(candidates, [&](const Ledger& ledger) { return active.contains(ledger.id); });
     // The last posting of each quiet one, through the ledger index.
     std::map<std::int64_t, QDateTime> lastPosting;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -38,27 +37,17 @@ struct GroupKeyHash {
 
 }  // namespace
 
-std::vector<Insight> DuplicateEntryRule::evaluate(AppDatabase& db, const InsightMoment& moment) const {
-    const std::int64_t from = insight_values::firstSecondAtOrAfter(moment.windowStart(kWindowDays));
+std::optional<std::int64_t> DuplicateEntryRule::linesFrom(const InsightMoment& moment) const {
+    return insight_values::firstSecondAtOrAfter(moment.windowStart(kWindowDays));
+}
+
+std::vector<Insight> DuplicateEntryRule::evaluate(AppDatabase& db, const InsightMoment& moment, const PostedLines& lines) const {
     std::vector<Group> groups;
     std::unordered_map<GroupKey, std::size_t, GroupKeyHash> slot;
     // The window's debit lines are many and few of them pair up: voucher numbers are read only
-    // for the vouchers of a pair. The lines are put in date, voucher and line order here, which
-    // costs less than having SQLite sort them.
-    struct Line {
-        std::int64_t date, voucherId, lineId, ledgerId, amount;
-    };
-    std::vector<Line> lines;
-    db.customSelectEachInPlace(QStringLiteral("SELECT v.voucher_date, v.id, e.id, e.ledger_id, e.amount_minor FROM vouchers v "
-                                              "JOIN voucher_entries e ON e.voucher_id = v.id "
-                                              "WHERE v.status = ? AND v.voucher_date >= ? AND e.amount_minor > 0"),
-                               {enumName(VoucherStatus::posted), from}, [&](const RowCursor& row) {
-                                   lines.push_back({row.integer(0), row.integer(1), row.integer(2), row.integer(3), row.integer(4)});
-                               });
-    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-        return std::tie(a.date, a.voucherId, a.lineId) < std::tie(b.date, b.voucherId, b.lineId);
-    });
-    for (const Line& line : lines) {
+    // for the vouchers of a pair.
+    for (const PostedLine& line : lines.since(*linesFrom(moment))) {
+        if (line.amount <= 0) continue;
         const GroupKey key{line.ledgerId, line.amount};
         auto [at, added] = slot.try_emplace(key, groups.size());
         if (added) groups.push_back({key.ledgerId, key.amount, {}});

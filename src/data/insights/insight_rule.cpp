@@ -1,8 +1,11 @@
 #include "data/insights/insight_rule.h"
 
+#include "data/db/app_database.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 
 QDateTime InsightMoment::windowStart(int days) const {
     const QDateTime back = now.addMSecs(-qint64(days) * 86'400'000);
@@ -10,6 +13,48 @@ QDateTime InsightMoment::windowStart(int days) const {
     const QDateTime first(yearStart->toLocalTime().date(), QTime(0, 0));
     return first > back ? first : back;
 }
+
+PostedLines PostedLines::read(AppDatabase& db, std::int64_t fromSecond) {
+    PostedLines read;
+    read.from_ = fromSecond;
+    std::vector<PostedLine>& lines = read.lines_;
+    db.customSelectEachInPlace(QStringLiteral("SELECT v.voucher_date, v.id, e.id, e.ledger_id, e.amount_minor FROM vouchers v "
+                                              "JOIN voucher_entries e ON e.voucher_id = v.id WHERE v.status = ? AND v.voucher_date >= ?"),
+                               {enumName(VoucherStatus::posted), fromSecond}, [&](const RowCursor& row) {
+                                   lines.push_back({row.integer(0), row.integer(1), row.integer(2), row.integer(3), row.integer(4)});
+                               });
+    // Through the date index the vouchers usually come in date and id order already, each with its
+    // lines together: then only each voucher's few lines need ordering. Any other order the
+    // database chose is sorted whole.
+    const auto voucherBefore = [](const PostedLine& a, const PostedLine& b) {
+        return std::tie(a.date, a.voucherId) < std::tie(b.date, b.voucherId);
+    };
+    const auto lineBefore = [](const PostedLine& a, const PostedLine& b) {
+        return std::tie(a.date, a.voucherId, a.lineId) < std::tie(b.date, b.voucherId, b.lineId);
+    };
+    if (std::is_sorted(lines.begin(), lines.end(), voucherBefore)) {
+        for (auto start = lines.begin(); start != lines.end();) {
+            auto end = std::find_if(start, lines.end(), [&](const PostedLine& line) { return line.voucherId != start->voucherId; });
+            std::sort(start, end, lineBefore);
+            start = end;
+        }
+    } else {
+        std::sort(lines.begin(), lines.end(), lineBefore);
+    }
+    return read;
+}
+
+std::span<const PostedLine> PostedLines::since(std::int64_t second) const {
+    const auto first = std::lower_bound(lines_.begin(), lines_.end(), second, [](const PostedLine& line, std::int64_t s) { return line.date < s; });
+    return {first, lines_.end()};
+}
+
+std::vector<Insight> InsightRule::evaluate(AppDatabase& db, const InsightMoment& moment) const {
+    const std::optional<std::int64_t> from = linesFrom(moment);
+    return evaluate(db, moment, from ? PostedLines::read(db, *from) : PostedLines());
+}
+
+std::optional<std::int64_t> InsightRule::linesFrom(const InsightMoment&) const { return std::nullopt; }
 
 namespace insight_values {
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 class AppDatabase;
@@ -26,6 +27,32 @@ struct InsightMoment {
     QDateTime windowStart(int days) const;
 };
 
+// One posted ledger line with its voucher's date (Unix seconds).
+struct PostedLine {
+    std::int64_t date = 0;
+    std::int64_t voucherId = 0;
+    std::int64_t lineId = 0;
+    std::int64_t ledgerId = 0;
+    std::int64_t amount = 0;  // signed, as stored
+};
+
+// The posted lines of the recent part of the books, dated from a first second on, in date,
+// voucher and line order. Several rules look at the same recent lines: the feed reads them once
+// for all of them rather than once per rule.
+class PostedLines {
+public:
+    // Reads the lines whose voucher is dated at or after `fromSecond`.
+    static PostedLines read(AppDatabase& db, std::int64_t fromSecond);
+
+    std::int64_t from() const { return from_; }
+    // The lines dated at or after `second`, which may not lie before `from()`.
+    std::span<const PostedLine> since(std::int64_t second) const;
+
+private:
+    std::int64_t from_ = 0;
+    std::vector<PostedLine> lines_;
+};
+
 // One source of dashboard alerts. A rule keeps no state: every evaluation reads the books afresh.
 class InsightRule {
 public:
@@ -33,7 +60,12 @@ public:
     // What an operator must be allowed to see this rule's alerts.
     virtual FinancialCapability capability() const = 0;
     // The rule's alerts in its own order, limited by itself.
-    virtual std::vector<Insight> evaluate(AppDatabase& db, const InsightMoment& moment) const = 0;
+    std::vector<Insight> evaluate(AppDatabase& db, const InsightMoment& moment) const;
+    // The first second from which the rule looks at posted lines; none for a rule that reads no lines.
+    virtual std::optional<std::int64_t> linesFrom(const InsightMoment& moment) const;
+    // As `evaluate`, with the posted lines already read from `linesFrom(moment)` or earlier (an
+    // empty set for a rule that reads none).
+    virtual std::vector<Insight> evaluate(AppDatabase& db, const InsightMoment& moment, const PostedLines& lines) const = 0;
 };
 
 // The forms the alerts' arguments take.

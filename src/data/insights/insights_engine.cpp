@@ -10,7 +10,9 @@
 #include "data/insights/workflow_override_watchdog_rule.h"
 #include "data/intelligence/intelligence_permissions.h"
 
+#include <algorithm>
 #include <exception>
+#include <optional>
 
 const std::vector<std::unique_ptr<InsightRule>>& InsightsEngine::rules() {
     static const std::vector<std::unique_ptr<InsightRule>> all = [] {
@@ -32,12 +34,21 @@ std::vector<Insight> InsightsEngine::evaluateAll(AppDatabase& db, OperatorRole r
     // one after the other inside one job of its worker: no write lands between two rules, and
     // the feed keeps the rules' order whatever each one reads.
     return db.onWorker([&] {
-        std::vector<std::vector<Insight>> found;
-        std::exception_ptr failure;
+        std::vector<const InsightRule*> allowed;
+        std::optional<std::int64_t> linesFrom;
         for (const auto& rule : rules()) {
             if (!IntelligencePermissions::can(role, rule->capability())) continue;
+            allowed.push_back(rule.get());
+            if (const auto from = rule->linesFrom(moment)) linesFrom = std::min(linesFrom.value_or(*from), *from);
+        }
+        // The recent lines are read once for every rule that looks at them; a failure to read them
+        // fails the whole feed.
+        const PostedLines lines = linesFrom ? PostedLines::read(db, *linesFrom) : PostedLines();
+        std::vector<std::vector<Insight>> found;
+        std::exception_ptr failure;
+        for (const InsightRule* rule : allowed) {
             try {
-                found.push_back(rule->evaluate(db, moment));
+                found.push_back(rule->evaluate(db, moment, lines));
             } catch (...) {
                 if (!failure) failure = std::current_exception();
             }

@@ -3,7 +3,7 @@
 #include "data/db/app_database.h"
 #include "data/repositories/inventory_repository.h"
 
-std::vector<Insight> ReorderLevelRule::evaluate(AppDatabase& db, const InsightMoment&) const {
+std::vector<Insight> ReorderLevelRule::evaluate(AppDatabase& db, const InsightMoment&, const PostedLines&) const {
     std::vector<Insight> insights;
     for (const StockItem& item : InventoryRepository(db).belowReorderLevel()) {
         Insight insight;

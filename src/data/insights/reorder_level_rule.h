@@ -7,5 +7,6 @@
 class ReorderLevelRule : public InsightRule {
 public:
     FinancialCapability capability() const override { return FinancialCapability::positions; }
-    std::vector<Insight> evaluate(AppDatabase& db, const InsightMoment& moment) const override;
+    using InsightRule::evaluate;
+    std::vector<Insight> evaluate(AppDatabase& db, const InsightMoment& moment, const PostedLines& lines) const override;
 };

@@ -4,7 +4,7 @@
 
 #include <map>
 
-std::vector<Insight> StockDepletionRule::evaluate(AppDatabase& db, const InsightMoment& moment) const {
+std::vector<Insight> StockDepletionRule::evaluate(AppDatabase& db, const InsightMoment& moment, const PostedLines&) const {
     const std::int64_t from = insight_values::firstSecondAtOrAfter(moment.windowStart(kWindowDays));
     const std::vector<StockItem> items = db.stockItems().select(QStringLiteral("ORDER BY id"));
     std::map<std::int64_t, BigInt> consumption;

@@ -11,5 +11,6 @@ public:
     static constexpr double kHorizonDays = 14;
 
     FinancialCapability capability() const override { return FinancialCapability::positions; }
-    std::vector<Insight> evaluate(AppDatabase& db, const InsightMoment& moment) const override;
+    using InsightRule::evaluate;
+    std::vector<Insight> evaluate(AppDatabase& db, const InsightMoment& moment, const PostedLines& lines) const override;
 };

@@ -9,7 +9,7 @@ const QString kApprovalRejected = QStringLiteral("approval_rejected");
 
 }  // namespace
 
-std::vector<Insight> WorkflowOverrideWatchdogRule::evaluate(AppDatabase& db, const InsightMoment& moment) const {
+std::vector<Insight> WorkflowOverrideWatchdogRule::evaluate(AppDatabase& db, const InsightMoment& moment, const PostedLines&) const {
     const std::int64_t from = insight_values::firstSecondAtOrAfter(moment.windowStart(kWindowDays));
     std::vector<Insight> insights;
     // Rows of the same second keep the order they were written in, the later one first.

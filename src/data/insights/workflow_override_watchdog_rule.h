@@ -11,5 +11,6 @@ public:
     static constexpr std::size_t kLimit = 5;
 
     FinancialCapability capability() const override { return FinancialCapability::audit; }
-    std::vector<Insight> evaluate(AppDatabase& db, const InsightMoment& moment) const override;
+    using InsightRule::evaluate;
+    std::vector<Insight> evaluate(AppDatabase& db, const InsightMoment& moment, const PostedLines& lines) const override;
 };

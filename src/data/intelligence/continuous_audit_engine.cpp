@@ -1,7 +1,6 @@
 #include "data/intelligence/continuous_audit_engine.h"
 
 #include "data/db/app_database.h"
-#include "data/fraud/reversed_vouchers.h"
 #include "data/intelligence/intelligence_permissions.h"
 
 #include <QStringList>
@@ -25,6 +24,8 @@ struct PostedVoucher {
     std::int64_t date = 0;  // Unix seconds
     std::optional<std::int64_t> party;
     std::optional<std::int64_t> postedAt;  // Unix seconds
+    std::optional<std::int64_t> reversesId;
+    bool reverses = false;  // by id or by number
 };
 
 using Vouchers = std::vector<const PostedVoucher*>;
@@ -32,31 +33,83 @@ using Totals = std::unordered_map<std::int64_t, BigInt>;
 
 std::vector<PostedVoucher> postedVouchers(AppDatabase& db) {
     std::vector<PostedVoucher> vouchers;
-    // Read in place: a year's vouchers are many, and only six columns of each are kept.
-    db.customSelectEachInPlace(QStringLiteral("SELECT id, voucher_type, voucher_number, voucher_date, party_ledger_id, posted_at FROM vouchers "
-                                              "WHERE status = ? ORDER BY voucher_date, id"),
+    // Read in place: a year's vouchers are many, and only a few columns of each are kept, all of
+    // them in the header index, which is read in its own order; the caller puts them in date order.
+    const auto counted = db.customSelect(QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE status = ?"), {enumName(VoucherStatus::posted)});
+    vouchers.reserve(static_cast<std::size_t>(counted.front().at(0).integer()));
+    db.customSelectEachInPlace(QStringLiteral("SELECT id, voucher_type, voucher_number, voucher_date, party_ledger_id, posted_at, "
+                                              "reversal_of_voucher_id, reversal_of_voucher_number IS NOT NULL FROM vouchers "
+                                              "WHERE status = ?"),
                                {enumName(VoucherStatus::posted)}, [&](const RowCursor& row) {
-                                   PostedVoucher v;
+                                   PostedVoucher& v = vouchers.emplace_back();
                                    v.id = row.integer(0);
                                    v.type = ColumnTraits<VoucherType>::read(row.value(1));
                                    v.number = QString::fromUtf8(row.utf8(2));
                                    v.date = row.integer(3);
                                    if (!row.isNull(4)) v.party = row.integer(4);
                                    if (!row.isNull(5)) v.postedAt = row.integer(5);
-                                   vouchers.push_back(std::move(v));
+                                   if (!row.isNull(6)) v.reversesId = row.integer(6);
+                                   v.reverses = v.reversesId || row.integer(7) != 0;
                                });
     return vouchers;
 }
 
+// Both sides of every posted reversal: the posted vouchers that reverse another, by id or by
+// number, and the vouchers they name by id.
+std::unordered_set<std::int64_t> reversedVouchers(const std::vector<PostedVoucher>& vouchers) {
+    std::unordered_set<std::int64_t> ids;
+    for (const PostedVoucher& v : vouchers) {
+        if (!v.reverses) continue;
+        ids.insert(v.id);
+        if (v.reversesId) ids.insert(*v.reversesId);
+    }
+    return ids;
+}
+
+// The hour and weekday of posting times on the local clock (or a given zone's). Asking the time
+// zone is costly beside everything else the review does per voucher, so the offset is asked once
+// per UTC day and kept when it is the same at the day's first and last second, which holds for
+// every day but those of a clock change; on those each time is asked on its own.
+class LocalClock {
+public:
+    explicit LocalClock(const std::optional<QTimeZone>& zone) : zone_(zone) {}
+
+    QDateTime at(std::int64_t seconds) {
+        const std::int64_t day = seconds >= 0 ? seconds / kDaySeconds : -((-seconds + kDaySeconds - 1) / kDaySeconds);
+        auto known = offsets_.find(day);
+        if (known == offsets_.end()) {
+            const int first = offsetAt(day * kDaySeconds);
+            const int last = offsetAt(day * kDaySeconds + kDaySeconds - 1);
+            known = offsets_.emplace(day, first == last ? std::optional<int>(first) : std::nullopt).first;
+        }
+        if (!known->second) return convert(seconds);
+        // The local wall time as if it were UTC: its hour and weekday are the local ones.
+        return QDateTime::fromSecsSinceEpoch(seconds + *known->second, Qt::UTC);
+    }
+
+private:
+    QDateTime convert(std::int64_t seconds) const {
+        const QDateTime instant = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+        return zone_ ? instant.toTimeZone(*zone_) : instant.toLocalTime();
+    }
+    int offsetAt(std::int64_t seconds) const { return convert(seconds).offsetFromUtc(); }
+
+    std::optional<QTimeZone> zone_;
+    std::unordered_map<std::int64_t, std::optional<int>> offsets_;
+};
+
 // The debit total of every posted voucher of the types asked for: the sum of its lines above
 // zero. A voucher without such a line has no total. The types select the vouchers inside the
 // statement, so no list of voucher ids is ever bound; each type is read once per review, however
-// many checks ask for it.
+// many checks ask for it. The types the review will likely ask for later come along with the
+// first ones asked for, so the year's vouchers are gone through once.
 class VoucherTotals {
 public:
-    explicit VoucherTotals(AppDatabase& db) : db_(db) {}
+    VoucherTotals(AppDatabase& db, std::set<VoucherType> likely) : db_(db), likely_(std::move(likely)) {}
 
-    const Totals& of(const std::set<VoucherType>& types) {
+    const Totals& of(std::set<VoucherType> types) {
+        types.insert(likely_.begin(), likely_.end());
+        likely_.clear();
         SqlParams params{enumName(VoucherStatus::posted)};
         QStringList marks;
         for (const VoucherType type : types) {
@@ -77,6 +130,7 @@ public:
 
 private:
     AppDatabase& db_;
+    std::set<VoucherType> likely_;
     std::set<VoucherType> read_;
     Totals totals_;
 };
@@ -185,9 +239,9 @@ void postingTimeAnomalies(const Vouchers& own, const std::optional<QTimeZone>& z
         report.unavailableChecks.emplace(ContinuousCheck::weekendPosting, reason);
         return;
     }
+    LocalClock clock(zone);
     for (const PostedVoucher* v : timed) {
-        const QDateTime instant = QDateTime::fromSecsSinceEpoch(*v->postedAt, Qt::UTC);
-        const QDateTime local = zone ? instant.toTimeZone(*zone) : instant.toLocalTime();
+        const QDateTime local = clock.at(*v->postedAt);
         const int hour = local.time().hour();
         if (hour >= 22 || hour < 5) {
             report.findings.push_back(finding(ContinuousCheck::postedOutsideBusinessHours, AuditRisk::low, {v->id},
@@ -223,8 +277,8 @@ void sequentialCreditNotes(const Vouchers& vouchers, ContinuousAuditReport& repo
     }
 }
 
-void duplicatePayments(AppDatabase& db, VoucherTotals& voucherTotals, const Vouchers& vouchers, ContinuousAuditReport& report) {
-    const std::set<std::int64_t> reversed = ReversedVouchers::ids(db);
+void duplicatePayments(VoucherTotals& voucherTotals, const std::unordered_set<std::int64_t>& reversed, const Vouchers& vouchers,
+                       ContinuousAuditReport& report) {
     Vouchers payments;
     for (const PostedVoucher* v : vouchers) {
         if (v->type == VoucherType::payment && !reversed.contains(v->id)) payments.push_back(v);
@@ -256,9 +310,12 @@ ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole r
         Vouchers all;
         all.reserve(rows.size());
         for (const PostedVoucher& v : rows) all.push_back(&v);
+        std::sort(all.begin(), all.end(), [](const PostedVoucher* a, const PostedVoucher* b) {
+            return a->date != b->date ? a->date < b->date : a->id < b->id;
+        });
 
         ContinuousAuditReport report;
-        VoucherTotals totals(db);
+        VoucherTotals totals(db, {VoucherType::payment, VoucherType::journal});
         approvalLimitSplitting(db, totals, all, report);
         roundNumberJournals(totals, all, report);
         const std::unordered_set<std::int64_t> imported = importedVoucherIds(db);
@@ -267,7 +324,7 @@ ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole r
         backdatedEntries(own, report);
         postingTimeAnomalies(own, zone, report);
         sequentialCreditNotes(all, report);
-        duplicatePayments(db, totals, all, report);
+        duplicatePayments(totals, reversedVouchers(rows), all, report);
         std::stable_sort(report.findings.begin(), report.findings.end(),
                          [](const ContinuousFinding& a, const ContinuousFinding& b) { return enumIndex(a.risk) < enumIndex(b.risk); });
         report.vouchersExamined = static_cast<std::int64_t>(rows.size());

@@ -8,12 +8,45 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 
 namespace {
 
 EngineMessage dated(EngineMessageCode code, const QDateTime& date) { return {code, {{QStringLiteral("date"), date}}}; }
 
 EngineMessageArg whole(std::int64_t value) { return value; }
+
+struct CashClosing {
+    std::int64_t ledgerId = 0;
+    QString name;
+    BigInt closingMinor;
+};
+
+// Each cash and bank ledger's balance at the end of `at`, by name (equal names in id order). A
+// ledger's running balance is its opening balance plus every posted line, kept by posting, so
+// the balance at a moment is the running balance less the posted lines dated after it: those are
+// the few lines of the days ahead, read through the date index, instead of the ledgers' whole
+// year.
+std::vector<CashClosing> cashClosings(AppDatabase& db, const QDateTime& at) {
+    std::vector<CashClosing> rows;
+    const std::set<std::int64_t> ids = ReportsRepository(db).cashOrBankLedgerIds();
+    if (ids.empty()) return rows;
+    std::map<std::int64_t, std::size_t> rowOf;
+    for (const Ledger& ledger : db.ledgers().select(QStringLiteral("ORDER BY id"))) {
+        if (!ids.contains(ledger.id)) continue;
+        rowOf.emplace(ledger.id, rows.size());
+        rows.push_back({ledger.id, ledger.name, ledger.currentBalanceMinor});
+    }
+    db.customSelectEachInPlace(QStringLiteral("SELECT e.ledger_id, e.amount_minor FROM vouchers v CROSS JOIN voucher_entries e ON e.voucher_id = v.id "
+                                              "WHERE v.status = ? AND v.voucher_date > ?"),
+                               {enumName(VoucherStatus::posted), ColumnTraits<QDateTime>::write(at)}, [&](const RowCursor& row) {
+                                   const auto found = rowOf.find(row.integer(0));
+                                   if (found != rowOf.end()) rows[found->second].closingMinor -= row.integer(1);
+                               });
+    std::stable_sort(rows.begin(), rows.end(), [](const CashClosing& a, const CashClosing& b) { return a.name < b.name; });
+    return rows;
+}
 
 }  // namespace
 
@@ -38,20 +71,22 @@ std::vector<FinancialMetric> FinancialMetricsEngine::headlines(OperatorRole role
 FinancialMetric FinancialMetricsEngine::cashPosition(OperatorRole role, const std::optional<QDateTime>& asOf) const {
     IntelligencePermissions::require(role, FinancialCapability::positions);
     const QDateTime at = asOf.value_or(clock_());
-    const CashBankSummaryResult summary = ReportsRepository(db_, clock_).cashBankSummary(std::nullopt, at);
+    const std::vector<CashClosing> closings = db_.onWorker([&] { return cashClosings(db_, at); });
     const QString key = QStringLiteral("cash_position");
-    if (summary.rows.empty()) return FinancialMetric::unavailable(key, {EngineMessageCode::cashNoGroupFlagged, {}});
+    if (closings.empty()) return FinancialMetric::unavailable(key, {EngineMessageCode::cashNoGroupFlagged, {}});
 
     QList<SourceReference> sources;
-    for (const CashBankLedgerSummary& row : summary.rows) {
-        sources << SourceReference{SourceKind::ledger, row.ledgerId, row.ledgerName, row.closingMinor};
+    BigInt total = 0;
+    for (const CashClosing& row : closings) {
+        sources << SourceReference{SourceKind::ledger, row.ledgerId, row.name, row.closingMinor};
+        total += row.closingMinor;
     }
     const bool everReconciled = !db_.customSelect(QStringLiteral("SELECT 1 FROM reconciled_bank_lines LIMIT 1")).empty();
     QList<ConfidenceFactor> factors{{QStringLiteral("cash_ledgers_flagged"), std::nullopt, true, 3}};
     factors << (everReconciled ? ConfidenceFactor{QStringLiteral("bank_reconciled"), std::nullopt, true, 1}
                                : ConfidenceFactor{QStringLiteral("bank_reconciled"),
                                                   EngineMessage{EngineMessageCode::bankNeverReconciled, {}}, false, 1});
-    return {key, summary.totalClosingMinor, std::move(sources), DataConfidence::from(std::move(factors)),
+    return {key, std::move(total), std::move(sources), DataConfidence::from(std::move(factors)),
             dated(EngineMessageCode::cashPositionCalculation, at)};
 }
 

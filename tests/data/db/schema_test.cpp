@@ -134,6 +134,12 @@ TEST_F(SchemaTest, TriggerAndIndexTextsAreStoredExactlyAsWritten) {
         {"idx_voucher_entries_vat_lines",
          "CREATE INDEX idx_voucher_entries_vat_lines ON voucher_entries "
          "(voucher_id, ledger_id, amount_minor, vat_role, vat_treatment, vat_rate_percent)"},
+        {"idx_vouchers_status_headers",
+         "CREATE INDEX idx_vouchers_status_headers ON vouchers (status, voucher_type, voucher_date, voucher_number, "
+         "party_ledger_id, posted_at, reversal_of_voucher_id, reversal_of_voucher_number)"},
+        {"idx_vouchers_reversals",
+         "CREATE INDEX idx_vouchers_reversals ON vouchers (status, reversal_of_voucher_id, reversal_of_voucher_number) "
+         "WHERE reversal_of_voucher_id IS NOT NULL OR reversal_of_voucher_number IS NOT NULL"},
     };
     for (const auto& [name, sql] : reportIndexes) {
         EXPECT_EQ(stored[name], sql) << name.toStdString();

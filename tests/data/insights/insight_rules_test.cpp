@@ -147,6 +147,47 @@ TEST(InsightRules, WindowsStopAtTheStartOfTheOpenYear) {
     EXPECT_EQ(cashWarnings(std::nullopt)[0].arg("date"), "2025-02-04");
 }
 
+TEST(InsightRules, TheFeedFindsWhatEachRuleFindsReadingAlone) {
+    // The feed reads the recent lines once for all its rules; each rule on its own reads its own
+    // window. A book that trips every line rule, with the open year begun twenty days ago: the
+    // 90- and 30-day windows stop there while the 45 quiet days reach back before it.
+    RuleBooks b;
+    const QDateTime yearStart = daysAgo(20);
+    const std::int64_t rent = b.expenseLedger("Rent");
+    const std::int64_t fuel = b.expenseLedger("Fuel");
+    int n = 0;
+    const auto next = [&] { return QStringLiteral("V-%1").arg(++n); };
+    // Amounts that never repeat, so the habit itself pairs no duplicates.
+    for (const std::int64_t amount : {1000, 2000, 1100, 2100, 1200, 1500}) b.posting(next(), daysAgo(19 - n), {{rent, amount}, {b.books.cash, -amount}});
+    b.posting(next(), daysAgo(1), {{rent, 90000}, {b.books.cash, -90000}});
+    b.posting(next(), daysAgo(3), {{fuel, 50000}, {b.books.bank, -50000}}, VoucherType::payment);
+    b.posting(next(), daysAgo(2), {{fuel, 50000}, {b.books.bank, -50000}}, VoucherType::payment);
+    b.posting(next(), daysAgo(1.5), {{fuel, 50000}, {b.books.bank, -50000}}, VoucherType::payment);
+    // 1,500.00 out of the bank in the window: 16.67 a day, 400.00 lasts 24 days.
+    b.setBalance(b.books.bank, 40000);
+    // Customer A last moved thirty days ago, before the year's start but inside the quiet days;
+    // Customer B sixty days ago.
+    b.posting(next(), daysAgo(30), {{b.books.customer, 70000}, {b.books.sales, -70000}}, VoucherType::sales);
+    b.posting(next(), daysAgo(60), {{b.books.customer2, 80000}, {b.books.sales, -80000}}, VoucherType::sales);
+    b.setBalance(b.books.customer, 70000);
+    b.setBalance(b.books.customer2, 80000);
+
+    const InsightMoment moment(kNow, yearStart);
+    std::vector<Insight> alone;
+    for (const auto& rule : InsightsEngine::rules()) {
+        for (Insight& insight : rule->evaluate(b.db(), moment)) alone.push_back(std::move(insight));
+    }
+    const std::vector<Insight> feed = InsightsEngine::evaluateAll(b.db(), OperatorRole::owner, moment);
+    // The rent and its cash credit this week stand out; only Customer B is quiet; the fuel paid
+    // three times within two days pairs twice.
+    EXPECT_EQ(ids(feed), QStringList({QStringLiteral("cashflow-%1").arg(b.books.bank), "anomaly-V-7-Rent", "anomaly-V-7-Cash",
+                                      QStringLiteral("collections-%1").arg(b.books.customer2), "duplicate-V-8-V-9",
+                                      "duplicate-V-9-V-10"}));
+    EXPECT_EQ(ids(feed), ids(alone));
+    ASSERT_EQ(feed.size(), alone.size());
+    for (std::size_t i = 0; i < feed.size(); ++i) EXPECT_EQ(feed[i].args, alone[i].args) << feed[i].id.toStdString();
+}
+
 TEST(InsightRules, AnomalyIsStrictlyAboveThreeStandardDeviationsOfTheBaseline) {
     // The baseline as sizes (credits count by their size); Python's statistics give the ceiling.
     const std::vector<std::int64_t> baseline = {200000, -400000, 400000, 400000, 500000, -500000, 700000, 900000};

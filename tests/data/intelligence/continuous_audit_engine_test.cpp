@@ -278,6 +278,56 @@ TEST(ContinuousAudit, NightAndWeekendPostingsInLocalTime) {
     }
 }
 
+TEST(ContinuousAudit, PostingTimesAroundClockChangesFollowTheZone) {
+    // A zone that moves its clocks: the days of a change have two offsets, the days around them
+    // one. Many vouchers are posted on the same days, so each day's clock is asked for several.
+    const QTimeZone london("Europe/London");
+    ASSERT_TRUE(london.isValid());
+    using C = ContinuousCheck;
+    const std::vector<QDateTime> moments = {
+        // Sunday 30 March 2025: at 01:00 UTC the clocks go from 01:00 to 02:00.
+        QDateTime(QDate(2025, 3, 29), QTime(21, 59, 59), Qt::UTC), QDateTime(QDate(2025, 3, 29), QTime(22, 0), Qt::UTC),
+        QDateTime(QDate(2025, 3, 30), QTime(0, 30), Qt::UTC), QDateTime(QDate(2025, 3, 30), QTime(0, 59, 59), Qt::UTC),
+        QDateTime(QDate(2025, 3, 30), QTime(1, 0), Qt::UTC), QDateTime(QDate(2025, 3, 30), QTime(3, 59, 59), Qt::UTC),
+        QDateTime(QDate(2025, 3, 30), QTime(4, 0), Qt::UTC), QDateTime(QDate(2025, 3, 30), QTime(20, 59, 59), Qt::UTC),
+        QDateTime(QDate(2025, 3, 30), QTime(21, 0), Qt::UTC), QDateTime(QDate(2025, 3, 31), QTime(3, 59), Qt::UTC),
+        // Sunday 26 October 2025: at 01:00 UTC the clocks go from 02:00 back to 01:00.
+        QDateTime(QDate(2025, 10, 24), QTime(20, 59), Qt::UTC), QDateTime(QDate(2025, 10, 24), QTime(21, 0), Qt::UTC),
+        QDateTime(QDate(2025, 10, 26), QTime(0, 30), Qt::UTC), QDateTime(QDate(2025, 10, 26), QTime(1, 30), Qt::UTC),
+        QDateTime(QDate(2025, 10, 26), QTime(4, 59, 59), Qt::UTC), QDateTime(QDate(2025, 10, 26), QTime(5, 0), Qt::UTC),
+        QDateTime(QDate(2025, 10, 26), QTime(21, 59, 59), Qt::UTC), QDateTime(QDate(2025, 10, 26), QTime(22, 0), Qt::UTC),
+    };
+    AuditBooks b;
+    std::vector<ContinuousFinding> expected;
+    for (std::size_t i = 0; i < moments.size(); ++i) {
+        // The oracle: the local hour and ISO weekday of the posting moment in London.
+        QProcess date;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/London"));
+        date.setProcessEnvironment(env);
+        date.start(QStringLiteral("date"), {QStringLiteral("-d"), QStringLiteral("@%1").arg(moments[i].toSecsSinceEpoch()), QStringLiteral("+%H %u")});
+        ASSERT_TRUE(date.waitForFinished(10000));
+        const QStringList local = QString::fromLatin1(date.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        ASSERT_EQ(local.size(), 2);
+        const int hour = local[0].toInt();
+        const int weekday = local[1].toInt();
+        const QString number = QStringLiteral("RC-%1").arg(i + 1);
+        // Dated an hour before, so every voucher is read in the order of the moments.
+        const std::int64_t id = b.voucher(VoucherType::receipt, number, moments[i].addSecs(-3600), 1000, b.books.customer, moments[i]);
+        if (hour >= 22 || hour < 5) {
+            expected.push_back({C::postedOutsideBusinessHours, AuditRisk::low, {id}, Details{{"hour", QString::number(hour)}, {"voucherNumber", number}}});
+        }
+        if (weekday == 5 || weekday == 6) {
+            expected.push_back({C::weekendPosting, AuditRisk::low, {id}, Details{{"weekday", QString::number(weekday)}, {"voucherNumber", number}}});
+        }
+    }
+    std::vector<ContinuousFinding> found;
+    for (const ContinuousFinding& f : ContinuousAuditEngine::run(b.db(), OperatorRole::manager, london).findings) {
+        if (f.check == C::postedOutsideBusinessHours || f.check == C::weekendPosting) found.push_back(f);
+    }
+    EXPECT_EQ(found, expected);
+}
+
 TEST(ContinuousAudit, ThreeCreditNotesToOnePartyWithinThirtyDays) {
     struct Case {
         const char* name;
