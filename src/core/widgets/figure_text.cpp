@@ -45,6 +45,18 @@ void FigureText::setAlignedWidth(int width) {
     update();
 }
 
+void FigureText::lineUpIn(QWidget* root) {
+    QList<FigureText*> figures = root->findChildren<FigureText*>();
+    // Rows taken away are hidden until they are deleted: their figures no longer count.
+    figures.removeIf([root](const FigureText* figure) { return !figure->isVisibleTo(root); });
+    int widest = 0;
+    for (FigureText* figure : figures) {
+        figure->setAlignedWidth(0);
+        widest = std::max(widest, figure->sizeHint().width());
+    }
+    for (FigureText* figure : figures) figure->setAlignedWidth(widest);
+}
+
 bool FigureText::isRiyalSymbol(const QString& symbol) {
     return symbol == QLatin1String("SAR") || symbol == QString(QChar(0x20C1)) || symbol == QStringLiteral("ر.س") ||
            symbol == QStringLiteral("ر.س.");

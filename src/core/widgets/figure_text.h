@@ -25,6 +25,9 @@ public:
     // on one line when right-aligned, even where a row gives them only what they ask for (at a
     // right-to-left row's left end). Zero leaves the figure as wide as its own text.
     void setAlignedWidth(int width);
+    // Gives every figure shown under root the width of the widest there, so that right-aligned
+    // figures line up by place in both languages. Run again whenever an amount changes.
+    static void lineUpIn(QWidget* root);
 
     // What is drawn: whether the riyal picture leads, the text after it, its style and colour.
     bool drawsRiyalSign() const;

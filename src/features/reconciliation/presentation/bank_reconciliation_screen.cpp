@@ -50,6 +50,10 @@ using intelligence_ui::ElidedLabel;
 
 namespace {
 
+// Amounts stand right-aligned at one shared width in every pane, so they line up by place in both
+// languages (at the row's left end in Arabic a figure only as wide as itself would not).
+constexpr Qt::Alignment kFigureAlignment = Qt::AlignRight | Qt::AlignAbsolute;
+
 constexpr int kHistoryHeight = 220;
 constexpr std::size_t kSkipReasonsListed = 8;
 
@@ -736,7 +740,7 @@ void BankReconciliationScreen::refreshHistory() {
         layout->addWidget(new StyledLabel(date, TextStyles::labelMedium(), line));
         layout->addWidget(new ElidedLabel(row.statementDescription, TextStyles::body(), line), 1);
         const Money amount = intelligence_ui::money(row.statementAmountMinor, *currency);
-        layout->addWidget(new FigureText(amount, line, std::nullopt, true));
+        layout->addWidget(new FigureText(amount, line, std::nullopt, true, false, kFigureAlignment));
         const bool accepted = row.decision == ReconciliationDecision::accepted;
         const QString decision = accepted ? l.text("Accepted", "مقبول") : l.text("Rejected", "مرفوض");
         auto* status = new StyledLabel(decision, colouredLabel(accepted ? &AppSemanticColors::success : &AppSemanticColors::danger), line);
@@ -745,7 +749,7 @@ void BankReconciliationScreen::refreshHistory() {
         historyRows_->addWidget(line);
         historyTexts_ << date + QStringLiteral(" | ") + row.statementDescription + QStringLiteral(" | ") + amount.format() +
                              QStringLiteral(" | ") + decision;
-    }
+    }    FigureText::lineUpIn(historyRows_->parentWidget());
 }
 
 void BankReconciliationScreen::refreshSummary() {
@@ -850,6 +854,7 @@ void BankReconciliationScreen::rebuildCards() {
         cardRows_->addWidget(card);
         cards_ << card;
     }
+    FigureText::lineUpIn(host);
     if (focusedCard >= 0 && !cards_.isEmpty()) {
         MatchCard* card = cards_[std::min<int>(focusedCard, int(cards_.size()) - 1)];
         QPushButton* same = focusedButton.isEmpty() ? nullptr : card->findChild<QPushButton*>(focusedButton);
@@ -906,10 +911,10 @@ void BankReconciliationScreen::rebuildLedgerPane() {
         names->addWidget(new StyledLabel(date, TextStyles::labelMedium(), row));
         layout->addLayout(names, 1);
         const Money amount = intelligence_ui::money(candidate.amountMinor, *currency);
-        layout->addWidget(new FigureText(amount, row, std::nullopt, true), 0, Qt::AlignTop);
+        layout->addWidget(new FigureText(amount, row, std::nullopt, true, false, kFigureAlignment), 0, Qt::AlignTop);
         ledgerRows_->addWidget(row);
         ledgerPaneTexts_ << name + QStringLiteral(" | ") + date + QStringLiteral(" | ") + amount.format();
-    }
+    }    FigureText::lineUpIn(ledgerRows_->parentWidget());
 }
 
 bool BankReconciliationScreen::event(QEvent* event) {

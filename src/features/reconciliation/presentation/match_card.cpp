@@ -119,7 +119,7 @@ void MatchCard::build() {
     titleLabel->setToolTip(title);
     head->addWidget(titleLabel, 1);
     const BigInt total = match_.statementTotalMinor();
-    head->addWidget(new FigureText(money(total), this, std::nullopt, true), 0, Qt::AlignVCenter);
+    head->addWidget(new FigureText(money(total), this, std::nullopt, true, false, Qt::AlignRight | Qt::AlignAbsolute), 0, Qt::AlignVCenter);
     layout->addLayout(head);
     texts_ << badge->text() << title + QStringLiteral(" | ") + money(total).format();
 
@@ -155,7 +155,7 @@ void MatchCard::build() {
         row->addWidget(new ElidedLabel(matched, TextStyles::body(), this), 1);
         const QString date = reconciliation_text::day(candidate.voucherDate);
         row->addWidget(new StyledLabel(date, TextStyles::labelMedium(), this));
-        row->addWidget(new FigureText(money(candidate.amountMinor), this, std::nullopt, true));
+        row->addWidget(new FigureText(money(candidate.amountMinor), this, std::nullopt, true, false, Qt::AlignRight | Qt::AlignAbsolute));
         layout->addLayout(row);
         texts_ << matched + QStringLiteral(" | ") + date + QStringLiteral(" | ") + money(candidate.amountMinor).format();
     }

@@ -78,7 +78,7 @@ void ReportViewBase::redraw() {
     if (body_ && currencies_.isLoaded() && !currencies_.error()) {
         const std::optional<std::vector<KeptFigureRows::Row>> rows = figureRows();
         if (rows && keptRows_.update(*rows)) {
-            report_parts::lineUpFigures(body_);
+            FigureText::lineUpIn(body_);
             return;
         }
     }
@@ -109,7 +109,7 @@ void ReportViewBase::redrawWhole() {
     layout->setSpacing(0);
     outer_->addWidget(body_);
     if (!showState(currencies_, layout)) drawBody(layout, baseCurrency());
-    report_parts::lineUpFigures(body_);
+    FigureText::lineUpIn(body_);
 
     const QList<KeyboardRow*> rows = body_->findChildren<KeyboardRow*>();
     if (focusedRow >= 0 && !rows.isEmpty()) {
@@ -259,16 +259,6 @@ QWidget* cellsRow(const std::vector<std::pair<QWidget*, int>>& cells, const QStr
         layout->addWidget(cell, stretch);
     }
     return row;
-}
-
-void lineUpFigures(QWidget* root) {
-    const QList<FigureText*> figures = root->findChildren<FigureText*>();
-    int widest = 0;
-    for (FigureText* figure : figures) {
-        figure->setAlignedWidth(0);
-        widest = std::max(widest, figure->sizeHint().width());
-    }
-    for (FigureText* figure : figures) figure->setAlignedWidth(widest);
 }
 
 QWidget* besideKeyboardRows(QWidget* row) {

@@ -144,10 +144,6 @@ QWidget* besideKeyboardRows(QWidget* row);
 // A vertical scroll area without frame around `content`.
 QWidget* scrolling(QWidget* content, QWidget* parent);
 
-// Gives every figure under root the width of the widest, so figures line up by place in both
-// languages. Run again whenever a figure's amount changes.
-void lineUpFigures(QWidget* root);
-
 }  // namespace report_parts
 
 namespace report_parts {
