@@ -14,19 +14,20 @@ namespace {
 
 // Beyond any text shown here: the width of a line that is never wrapped.
 constexpr qreal kUnwrapped = 1.0e6;
-// How many widths' layouts are kept; a layout settles within a few.
-constexpr std::size_t kKeptWidths = 4;
+// How many widths' sizes are kept; a layout settles within a few.
+constexpr std::size_t kKeptWidths = 6;
 
 }  // namespace
 
-// The text laid out for one width: one layout per line of the text, each line's distance to the
-// next, the widest line and the height.
-struct HelpText::Laid {
-    qreal width = 0;
+// The text shaped once, one layout per line of the text, kept shaped while its lines are broken
+// again for another width; with the widths already measured.
+struct HelpText::Shaped {
     std::vector<std::unique_ptr<QTextLayout>> paragraphs;
+    // The width the lines are broken for now, and each line's distance to the next.
+    qreal brokenFor = -1;
     std::vector<qreal> pitches;
-    qreal widest = 0;
-    qreal height = 0;
+    // Width asked, widest line and height.
+    std::vector<std::pair<qreal, QSizeF>> sizes;
 };
 
 HelpText::HelpText(StyledLabel::StylePicker picker, QWidget* parent) : QWidget(parent), picker_(std::move(picker)) {
@@ -65,7 +66,7 @@ void HelpText::restyle() {
 }
 
 void HelpText::forget() {
-    kept_.clear();
+    shaped_.reset();
     updateGeometry();
     update();
 }
@@ -75,69 +76,88 @@ qreal HelpText::linePitch(qreal natural) const {
     return std::max(*style_.lineHeight * style_.size, natural);
 }
 
-const HelpText::Laid& HelpText::laidOut(qreal width) const {
-    for (const auto& laid : kept_) {
-        if (laid->width == width) return *laid;
+HelpText::Shaped& HelpText::brokenFor(qreal width) const {
+    if (!shaped_) {
+        shaped_ = std::make_unique<Shaped>();
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setTextDirection(layoutDirection());
+        option.setWrapMode(QTextOption::WordWrap);
+        for (const QString& paragraph : text_.split(u'\n')) {
+            auto layout = std::make_unique<QTextLayout>(paragraph, font_);
+            layout->setTextOption(option);
+            // Keeps the glyphs between line breakings, so a new width does not shape the text again.
+            layout->setCacheEnabled(true);
+            shaped_->paragraphs.push_back(std::move(layout));
+        }
     }
-    auto laid = std::make_unique<Laid>();
-    laid->width = width;
-    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
-    option.setTextDirection(layoutDirection());
-    option.setWrapMode(QTextOption::WordWrap);
-    for (const QString& paragraph : text_.split(u'\n')) {
-        auto layout = std::make_unique<QTextLayout>(paragraph, font_);
-        layout->setTextOption(option);
+    Shaped& shaped = *shaped_;
+    if (shaped.brokenFor == width) return shaped;
+    shaped.brokenFor = width;
+    shaped.pitches.clear();
+    for (const auto& layout : shaped.paragraphs) {
         layout->beginLayout();
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
             line.setLineWidth(width);
-            const qreal pitch = linePitch(line.ascent() + line.descent());
-            laid->pitches.push_back(pitch);
-            laid->widest = std::max(laid->widest, line.naturalTextWidth());
-            laid->height += pitch;
+            shaped.pitches.push_back(linePitch(line.ascent() + line.descent()));
         }
         layout->endLayout();
-        laid->paragraphs.push_back(std::move(layout));
     }
-    if (kept_.size() >= kKeptWidths) kept_.erase(kept_.begin());
-    kept_.push_back(std::move(laid));
-    return *kept_.back();
+    return shaped;
+}
+
+QSizeF HelpText::sizeFor(qreal width) const {
+    if (shaped_) {
+        for (const auto& [asked, size] : shaped_->sizes) {
+            if (asked == width) return size;
+        }
+    }
+    Shaped& shaped = brokenFor(width);
+    qreal widest = 0;
+    for (const auto& layout : shaped.paragraphs) {
+        for (int i = 0; i < layout->lineCount(); ++i) widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
+    }
+    qreal height = 0;
+    for (const qreal pitch : shaped.pitches) height += pitch;
+    if (shaped.sizes.size() >= kKeptWidths) shaped.sizes.erase(shaped.sizes.begin());
+    shaped.sizes.emplace_back(width, QSizeF(widest, height));
+    return shaped.sizes.back().second;
 }
 
 QSize HelpText::sizeHint() const {
     // A hint only, worked out from the unwrapped text rather than laid out again: about eighty
     // characters a line, or the text's own width when shorter, and as many lines as that takes.
     // The height the text really needs comes from heightForWidth.
-    const Laid& line = laidOut(kUnwrapped);
-    const qreal comfortable = std::min(QFontMetricsF(font_).averageCharWidth() * 80, line.widest);
-    const qreal lines = comfortable > 0 ? std::ceil(line.widest / comfortable) : 1;
-    return QSize(static_cast<int>(std::ceil(comfortable)), static_cast<int>(std::ceil(line.height * lines)));
+    const QSizeF line = sizeFor(kUnwrapped);
+    const qreal comfortable = std::min(QFontMetricsF(font_).averageCharWidth() * 80, line.width());
+    const qreal lines = comfortable > 0 ? std::ceil(line.width() / comfortable) : 1;
+    return QSize(static_cast<int>(std::ceil(comfortable)), static_cast<int>(std::ceil(line.height() * lines)));
 }
 
 QSize HelpText::minimumSizeHint() const {
     // As high as the unwrapped text. Any width a help column can have holds the longest word, so
     // the text never asks for more than a few words' room.
-    const Laid& line = laidOut(kUnwrapped);
-    const qreal few = std::min(QFontMetricsF(font_).averageCharWidth() * 10, line.widest);
-    return QSize(static_cast<int>(std::ceil(few)), static_cast<int>(std::ceil(line.height)));
+    const QSizeF line = sizeFor(kUnwrapped);
+    const qreal few = std::min(QFontMetricsF(font_).averageCharWidth() * 10, line.width());
+    return QSize(static_cast<int>(std::ceil(few)), static_cast<int>(std::ceil(line.height())));
 }
 
 int HelpText::heightForWidth(int width) const {
-    return static_cast<int>(std::ceil(laidOut(std::max(0, width)).height));
+    return static_cast<int>(std::ceil(sizeFor(std::max(0, width)).height()));
 }
 
 void HelpText::paintEvent(QPaintEvent*) {
     const QRect room = contentsRect();
-    const Laid& laid = laidOut(room.width());
+    const Shaped& shaped = brokenFor(room.width());
     QPainter painter(this);
     painter.setFont(font_);
     painter.setPen(style_.color);
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
     qreal top = room.top();
     std::size_t index = 0;
-    for (const auto& layout : laid.paragraphs) {
+    for (const auto& layout : shaped.paragraphs) {
         for (int i = 0; i < layout->lineCount(); ++i, ++index) {
             const QTextLine line = layout->lineAt(i);
-            const qreal pitch = laid.pitches[index];
+            const qreal pitch = shaped.pitches[index];
             // Half of the room the line height adds goes above the glyphs and half below.
             const qreal glyphTop = std::round(top + (pitch - line.ascent() - line.descent()) / 2);
             const qreal start = rightToLeft ? room.right() + 1 - line.naturalTextWidth() : room.left();
