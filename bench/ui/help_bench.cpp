@@ -61,7 +61,16 @@ public:
                                             WorkspaceTabType::budgets, WorkspaceTabType::approvals, WorkspaceTabType::currencies}) {
             context_->workspace().openNewTab(workspaceTabLabelEnglish(type), type);
         }
-        QCoreApplication::processEvents();
+        settle();
+    }
+
+    // Lets the open screens take in what their loads sent back, so that a measured step pays
+    // only for itself.
+    static void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QTest::qWait(20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
     ~HelpSession() {
         window_.reset();
@@ -130,7 +139,7 @@ void BM_HelpOpen(benchmark::State& state) {
         worst = std::max(worst, ms);
         // Closed again outside the timing, so every round opens a new tab.
         busy.context().workspace().closeActiveTab();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        HelpSession::settle();
     }
     report(state, total, worst, baseline);
 }

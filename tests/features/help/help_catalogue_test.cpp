@@ -1,10 +1,13 @@
 #include "core/localization/app_language.h"
+#include "core/theme/app_theme.h"
 #include "features/help/presentation/financial_iq.h"
 #include "features/help/presentation/help_topics.h"
 #include "features/shell/presentation/shell_keyboard_map.h"
 
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -426,4 +429,97 @@ TEST(HelpSearchTest, FindsTrimmedQueriesInTitlesOrBodiesInAnyCase) {
     };
     for (const Case& c : cases) EXPECT_EQ(keysOf(matchingHelpTopics(*c.topics, c.query)), c.expected) << c.query.toStdString();
     EXPECT_TRUE(keysOf(matchingHelpTopics(arabic, "مستند الدفع")).contains("voucherPayment"));
+}
+
+TEST(HelpSearchTest, AnArabicQueryFindsTheWordsInTheFormsTheTextsWriteThem) {
+    const std::vector<HelpTopic> arabic = helpTopics(AppLanguage::arabic);
+    const auto keysOf = [](const std::vector<HelpTopic>& topics) {
+        QStringList keys;
+        for (const HelpTopic& t : topics) keys << t.key;
+        return keys;
+    };
+    struct Case {
+        QString query;
+        QStringList found;
+        QStringList notFound;
+    };
+    const Case cases[] = {
+        // The restore topic speaks of "نسخة احتياطية", not of "النسخ الاحتياطي".
+        {"النسخ الاحتياطي", {"backup", "restore"}, {"ledgers", "units"}},
+        // Ta marbuta typed as ha, and a query without its article.
+        {"نسخه احتياطيه", {"backup", "restore"}, {"ledgers"}},
+        {"الاستعاده", {"restore"}, {"units"}},
+        // Without the hamza the texts write: "إصدار أحدث".
+        {"اصدار احدث", {"restore"}, {"units"}},
+        // Without the vowel marks the texts carry: "رُحِّل".
+        {"رحل اليه", {"ledgers"}, {"units"}},
+        // Half typed: the article of the next word so far.
+        {"النسخ ال", {"backup", "restore"}, {"units"}},
+        {"مستند الدفع", {"voucherPayment"}, {"units"}},
+        // A key with the name the sidebar gives its screen.
+        {"Ctrl+Alt+L دفتر الأستاذ", {"keyboardShortcuts"}, {"units"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        const QStringList found = keysOf(matchingHelpTopics(arabic, c.query));
+        for (const QString& key : c.found) EXPECT_TRUE(found.contains(key)) << key.toStdString();
+        for (const QString& key : c.notFound) EXPECT_FALSE(found.contains(key)) << key.toStdString();
+        QStringList inOrder = found;
+        std::sort(inOrder.begin(), inOrder.end(), [&](const QString& a, const QString& b) {
+            const QStringList all = keysOf(arabic);
+            return all.indexOf(a) < all.indexOf(b);
+        });
+        EXPECT_EQ(found, inOrder) << "the catalogue's order stays";
+    }
+    // Whatever the text holds as typed is found, every title finds its own topic, and an English
+    // query is matched as it is, spaces and all.
+    for (const HelpTopic& topic : arabic) {
+        EXPECT_TRUE(keysOf(matchingHelpTopics(arabic, topic.title)).contains(topic.key)) << topic.title.toStdString();
+        const QString phrase = topic.body.section(u' ', 2, 3);
+        EXPECT_TRUE(keysOf(matchingHelpTopics(arabic, phrase)).contains(topic.key)) << phrase.toStdString();
+    }
+    const std::vector<HelpTopic> english = helpTopics(AppLanguage::english);
+    EXPECT_EQ(keysOf(matchingHelpTopics(english, "ctrl+alt+l ledgers")), QStringList{"keyboardShortcuts"})
+        << "a no-break space in the text meets a typed space";
+    EXPECT_EQ(keysOf(matchingHelpTopics(english, "Ctrl+Alt+T e-invoicing")), QStringList{"keyboardShortcuts"})
+        << "so does a hyphen held to its word";
+    EXPECT_TRUE(keysOf(matchingHelpTopics(english, "ledger groups")).contains("ledgerGroups"));
+    EXPECT_FALSE(keysOf(matchingHelpTopics(english, "groups ledger")).contains("ledgerGroups"));
+}
+
+TEST(HelpCatalogueTest, TheShortcutListsNeverPartAKeyFromWhatItOpens) {
+    // Laid out as the help shows them, at the widths of a narrow and a wide window, every entry of
+    // the shortcut lists ("Ctrl+Alt+L دفتر الأستاذ") stands on one line, and no line ends with a key.
+    const QFont font = AppTheme::light().typography().body.font();
+    static const QRegularExpression entry(QStringLiteral("(?:") + kKeyPattern.pattern() + QStringLiteral(")(?:\u00A0[^ ,،.;:]+)+"));
+    static const QRegularExpression endsWithKey(QStringLiteral("(?:") + kKeyPattern.pattern() + QStringLiteral(")[,،]?$"));
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::arabic}) {
+        const HelpTopic topic = byKey(language).at("keyboardShortcuts");
+        int entries = 0;
+        for (const QString& paragraph : topic.paragraphs()) {
+            for (const int width : {260, 300, 340, 420, 560, 700}) {
+                QTextLayout layout(paragraph, font);
+                QTextOption option;
+                option.setTextDirection(language == AppLanguage::arabic ? Qt::RightToLeft : Qt::LeftToRight);
+                option.setWrapMode(QTextOption::WordWrap);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                QStringList lines;
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(width);
+                    lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+                }
+                layout.endLayout();
+                SCOPED_TRACE(lines.join(u'|').toStdString());
+                for (qsizetype i = 0; i + 1 < lines.size(); ++i) EXPECT_FALSE(lines[i].contains(endsWithKey)) << width;
+                for (auto it = entry.globalMatch(paragraph); it.hasNext();) {
+                    const QString whole = it.next().captured().trimmed();
+                    if (width == 260) ++entries;
+                    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(whole); }))
+                        << width << " splits " << whole.toStdString();
+                }
+            }
+        }
+        EXPECT_GE(entries, 39) << "every voucher and screen key is written as an entry";
+    }
 }

@@ -119,7 +119,7 @@ TEST_F(HelpScreenKeyboardTest, SearchOpenATopicAnswerWronglyThenRightlyAndTryAga
     EXPECT_EQ(states(card), (std::vector<S>{S::correct, S::other, S::chosenWrong, S::other}));
     EXPECT_TRUE(std::none_of(card->options().begin(), card->options().end(), [](const IqAnswerOption* o) { return o->isPickable(); }))
         << "nothing more can be picked until Try again";
-    EXPECT_TRUE(help->findChild<QLabel*>("iqExplanation")->isVisible());
+    EXPECT_TRUE(help->findChild<QWidget*>("iqExplanation")->isVisible());
     ASSERT_EQ(focus(), card->tryAgainButton());
     EXPECT_EQ(card->tryAgainButton()->text(), "Try again");
     press(Qt::Key_Space);

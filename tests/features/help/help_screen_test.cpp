@@ -1,4 +1,5 @@
 #include "core/preferences/locale_controller.h"
+#include "core/theme/app_theme.h"
 #include "core/preferences/secure_ui_preference_store.h"
 #include "core/preferences/theme_mode_controller.h"
 #include "data/providers/company_scope.h"
@@ -126,7 +127,10 @@ TEST_F(HelpScreenTest, ScreenshotsOfTheHelpTabInTheShell) {
         for (const QString mode : {"light", "dark"}) {
             const QString suffix = language + "-" + mode;
             start({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
-            QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
+            // The stored theme may arrive late on a busy machine; the pictures wait until the
+            // window has finished turning to it.
+            const QColor surface = (mode == "dark" ? AppTheme::dark() : AppTheme::light()).palette().color(QPalette::Window);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return run_->window().theme().palette().color(QPalette::Window) == surface; }, 5000));
             AppShell* shell = signIn(owner_);
             HelpScreen* help = pressF1(shell);
             ASSERT_NE(help, nullptr);

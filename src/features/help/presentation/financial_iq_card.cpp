@@ -4,6 +4,7 @@
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "features/help/presentation/financial_iq.h"
+#include "features/help/presentation/help_text.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
@@ -66,8 +67,7 @@ protected:
 IqAnswerOption::IqAnswerOption(const QString& text, QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
     auto* layout = new QHBoxLayout(this);
-    label_ = new StyledLabel(text, TextStyles::labelMedium(), this);
-    label_->setWordWrap(true);
+    label_ = new HelpText(text, TextStyles::labelMedium(), this);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(label_, 1);
     placeText();
@@ -183,9 +183,8 @@ FinancialIqCard::FinancialIqCard(QWidget* parent) : CardBox(parent) {
     header->addWidget(header_);
     header->addStretch();
     layout->addLayout(header);
-    prompt_ = new StyledLabel(TextStyles::body(), this);
+    prompt_ = new HelpText(TextStyles::body(), this);
     prompt_->setObjectName(QStringLiteral("iqPrompt"));
-    prompt_->setWordWrap(true);
     layout->addWidget(prompt_);
     optionsLayout_ = new QVBoxLayout;
     optionsLayout_->setSpacing(6);
@@ -193,9 +192,8 @@ FinancialIqCard::FinancialIqCard(QWidget* parent) : CardBox(parent) {
     verdict_ = new StyledLabel(TextStyles::bodyStrong(), this);
     verdict_->setObjectName(QStringLiteral("iqVerdict"));
     layout->addWidget(verdict_);
-    explanation_ = new StyledLabel(TextStyles::labelSmall(), this);
+    explanation_ = new HelpText(TextStyles::labelSmall(), this);
     explanation_->setObjectName(QStringLiteral("iqExplanation"));
-    explanation_->setWordWrap(true);
     layout->addWidget(explanation_);
     tryAgain_ = new QPushButton(this);
     tryAgain_->setObjectName(QStringLiteral("iqTryAgain"));

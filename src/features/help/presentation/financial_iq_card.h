@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class HelpText;
 class QPushButton;
 class QVBoxLayout;
 class StyledLabel;
@@ -41,7 +42,7 @@ private:
     void restyle();
     void placeText();
 
-    StyledLabel* label_;
+    HelpText* label_;
     IqOptionState state_ = IqOptionState::unanswered;
     std::function<void()> onPick_;
 };
@@ -79,9 +80,9 @@ private:
     std::optional<int> chosen_;
     QVBoxLayout* optionsLayout_;
     StyledLabel* header_;
-    StyledLabel* prompt_;
+    HelpText* prompt_;
     std::vector<IqAnswerOption*> options_;
     StyledLabel* verdict_;
-    StyledLabel* explanation_;
+    HelpText* explanation_;
     QPushButton* tryAgain_;
 };

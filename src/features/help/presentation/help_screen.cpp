@@ -5,6 +5,7 @@
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "features/help/presentation/financial_iq_card.h"
+#include "features/help/presentation/help_text.h"
 #include "features/shell/presentation/shell_icons.h"
 #include "l10n/app_localizations.h"
 
@@ -126,8 +127,7 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
     title_ = new StyledLabel([](const AppTheme& t) { return t.textTheme().titleLarge; }, this);
     title_->setObjectName(QStringLiteral("helpTitle"));
     titles->addWidget(title_);
-    subtitle_ = new StyledLabel(TextStyles::secondary(), this);
-    subtitle_->setWordWrap(true);
+    subtitle_ = new HelpText(TextStyles::secondary(), this);
     titles->addWidget(subtitle_);
     header->addLayout(titles, 1);
     // The update check panel is put here, at the header's end side.
@@ -198,14 +198,14 @@ QStringList HelpScreen::listedTitles() const {
 
 QString HelpScreen::shownTitle() const {
     if (!view_) return {};
-    auto* title = view_->findChild<StyledLabel*>(QStringLiteral("helpTopicTitle"));
+    auto* title = view_->findChild<HelpText*>(QStringLiteral("helpTopicTitle"));
     return title ? title->text() : QString();
 }
 
 QStringList HelpScreen::shownParagraphs() const {
     QStringList paragraphs;
     if (!view_) return paragraphs;
-    for (const StyledLabel* label : view_->findChildren<StyledLabel*>(QStringLiteral("helpParagraph"))) paragraphs << label->text();
+    for (const HelpText* text : view_->findChildren<HelpText*>(QStringLiteral("helpParagraph"))) paragraphs << text->text();
     return paragraphs;
 }
 
@@ -288,15 +288,13 @@ void HelpScreen::showTopic(const std::optional<HelpTopic>& topic) {
     auto* column = new QVBoxLayout(view_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* title = new StyledLabel(topic->title, [](const AppTheme& t) { return t.textTheme().titleMedium; }, view_);
+    auto* title = new HelpText(topic->title, [](const AppTheme& t) { return t.textTheme().titleMedium; }, view_);
     title->setObjectName(QStringLiteral("helpTopicTitle"));
-    title->setWordWrap(true);
     column->addWidget(title);
     column->addSpacing(10);
     for (const QString& paragraph : topic->paragraphs()) {
-        auto* text = new StyledLabel(paragraph, TextStyles::body(), view_);
+        auto* text = new HelpText(paragraph, TextStyles::body(), view_);
         text->setObjectName(QStringLiteral("helpParagraph"));
-        text->setWordWrap(true);
         column->addWidget(text);
         column->addSpacing(8);
     }

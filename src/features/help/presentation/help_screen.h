@@ -10,6 +10,7 @@
 #include <optional>
 
 class FinancialIqCard;
+class HelpText;
 class QHBoxLayout;
 class QLineEdit;
 class QScrollArea;
@@ -56,7 +57,7 @@ private:
     std::optional<QString> shownKey_;
     QString shownLanguage_;
     StyledLabel* title_;
-    StyledLabel* subtitle_;
+    HelpText* subtitle_;
     QHBoxLayout* updateSlot_;
     QLineEdit* search_;
     QWidget* list_;

@@ -15,12 +15,12 @@ const HelpTopicSource kTopics[] = {
      "\n\n"
      "Each ledger sits in a ledger group, and the group decides its class: asset, liability, equity, income or expense. The class decides the report the ledger appears in and whether a debit raises or lowers its balance."
      "\n\n"
-     "When you create a ledger you may give it an opening balance, debit or credit, as of the start of the year. After that the balance is never typed by hand: it is computed from the opening balance and every posted voucher, so it always agrees with the vouchers behind it. Open the ledger list with Ctrl+Alt+L.",
+     "When you create a ledger you may give it an opening balance, debit or credit, as of the start of the year. After that the balance is never typed by hand: it is computed from the opening balance and every posted voucher, so it always agrees with the vouchers behind it. The Ledgers screen opens with Ctrl+Alt+L.",
      "الحساب هو حساب مُسمّى تُرحَّل إليه المبالغ: حساب بنكي، أو عميل، أو مورد، أو مصروف الإيجار، أو إيراد المبيعات. كل سطر في المستند يحدد حسابًا واحدًا، ورصيد الحساب هو ما رُحِّل إليه."
      "\n\n"
      "يقع كل حساب في مجموعة حسابات، والمجموعة هي التي تحدد تصنيفه: أصول، أو خصوم، أو حقوق ملكية، أو إيرادات، أو مصروفات. ويحدد التصنيف التقرير الذي يظهر فيه الحساب، وهل يزيد المدين رصيده أم ينقصه."
      "\n\n"
-     "عند إنشاء الحساب يمكنك إعطاؤه رصيدًا افتتاحيًا، مدينًا أو دائنًا، في بداية السنة. بعد ذلك لا يُكتب الرصيد يدويًا أبدًا: بل يُحسب من الرصيد الافتتاحي ومن كل مستند مُرحَّل، فيتفق دائمًا مع المستندات التي وراءه. افتح قائمة الحسابات بالضغط على Ctrl+Alt+L."},
+     "عند إنشاء الحساب يمكنك إعطاؤه رصيدًا افتتاحيًا، مدينًا أو دائنًا، في بداية السنة. بعد ذلك لا يُكتب الرصيد يدويًا أبدًا: بل يُحسب من الرصيد الافتتاحي ومن كل مستند مُرحَّل، فيتفق دائمًا مع المستندات التي وراءه. افتح دفتر الأستاذ بالضغط على Ctrl+Alt+L."},
     {"ledgerGroups",
      "Ledger Groups",
      "مجموعات الحسابات",
@@ -461,26 +461,26 @@ const HelpTopicSource kTopics[] = {
     {"keyboardShortcuts",
      "Keyboard Shortcuts",
      "اختصارات لوحة المفاتيح",
-     "Vouchers: F4 contra, F5 payment, F6 receipt, F7 journal, F8 sales, F9 purchase, Ctrl+F8 credit note, Ctrl+F9 debit note, Ctrl+Alt+G sales order, Ctrl+Alt+J purchase order, Ctrl+Alt+Shift+D delivery note, Ctrl+Alt+Shift+N receipt note."
+     "Vouchers: F4\u00A0contra, F5\u00A0payment, F6\u00A0receipt, F7\u00A0journal, F8\u00A0sales, F9\u00A0purchase, Ctrl+F8\u00A0credit\u00A0note, Ctrl+F9\u00A0debit\u00A0note, Ctrl+Alt+G\u00A0sales\u00A0order, Ctrl+Alt+J\u00A0purchase\u00A0order, Ctrl+Alt+Shift+D\u00A0delivery\u00A0note, Ctrl+Alt+Shift+N\u00A0receipt\u00A0note."
      "\n\n"
-     "Screens with Ctrl+Alt and a letter: Ctrl+Alt+L ledgers, Ctrl+Alt+I stock items, Ctrl+Alt+E currencies and exchange rates, Ctrl+Alt+R report hub, Ctrl+Alt+D dashboard, Ctrl+Alt+T e-invoicing, Ctrl+Alt+N approvals, Ctrl+Alt+K bank reconciliation, Ctrl+Alt+F year-end closing, Ctrl+Alt+B backup and restore, Ctrl+Alt+S company settings, Ctrl+Alt+H data integrity audit, Ctrl+Alt+M manage operators, Ctrl+Alt+P HR and payroll, Ctrl+Alt+O switch company, Ctrl+Alt+U switch user."
+     "Screens with Ctrl+Alt and a letter: Ctrl+Alt+L\u00A0ledgers, Ctrl+Alt+I\u00A0stock\u00A0items, Ctrl+Alt+E\u00A0currencies\u00A0and\u00A0exchange\u00A0rates, Ctrl+Alt+R\u00A0report\u00A0hub, Ctrl+Alt+D\u00A0dashboard, Ctrl+Alt+T\u00A0e-\u2060invoicing, Ctrl+Alt+N\u00A0approvals, Ctrl+Alt+K\u00A0bank\u00A0reconciliation, Ctrl+Alt+F\u00A0year-\u2060end\u00A0closing, Ctrl+Alt+B\u00A0backup\u00A0and\u00A0restore, Ctrl+Alt+S\u00A0company\u00A0settings, Ctrl+Alt+H\u00A0data\u00A0integrity\u00A0audit, Ctrl+Alt+M\u00A0manage\u00A0operators, Ctrl+Alt+P\u00A0HR\u00A0and\u00A0payroll, Ctrl+Alt+O\u00A0switch\u00A0company, Ctrl+Alt+U\u00A0switch\u00A0user."
      "\n\n"
-     "Screens with Ctrl+Alt+Shift and a letter: Ctrl+Alt+Shift+B budgets, Ctrl+Alt+Shift+A fixed assets, Ctrl+Alt+Shift+C cost centres, Ctrl+Alt+Shift+R recurring vouchers, Ctrl+Alt+Shift+I financial command centre, Ctrl+Alt+Shift+O collections, Ctrl+Alt+Shift+U supplier intelligence, Ctrl+Alt+Shift+F cash flow forecast, Ctrl+Alt+Shift+M margin intelligence, Ctrl+Alt+Shift+G continuous audit, Ctrl+Alt+Shift+P Kelvaro Pulse."
+     "Screens with Ctrl+Alt+Shift and a letter: Ctrl+Alt+Shift+B\u00A0budgets, Ctrl+Alt+Shift+A\u00A0fixed\u00A0assets, Ctrl+Alt+Shift+C\u00A0cost\u00A0centres, Ctrl+Alt+Shift+R\u00A0recurring\u00A0vouchers, Ctrl+Alt+Shift+I\u00A0financial\u00A0command\u00A0centre, Ctrl+Alt+Shift+O\u00A0collections\u00A0intelligence, Ctrl+Alt+Shift+U\u00A0supplier\u00A0intelligence, Ctrl+Alt+Shift+F\u00A0cash\u00A0flow\u00A0forecast, Ctrl+Alt+Shift+M\u00A0margin\u00A0intelligence, Ctrl+Alt+Shift+G\u00A0continuous\u00A0audit, Ctrl+Alt+Shift+P\u00A0Kelvaro\u00A0Pulse."
      "\n\n"
-     "Inside a voucher: Ctrl+Enter posts, and Alt+C creates a missing ledger. In a voucher's detail, Ctrl+Shift+H shows its audit history."
+     "Inside a voucher: Ctrl+Enter\u00A0posts, and Alt+C\u00A0creates a missing ledger. In a voucher's detail, Ctrl+Shift+H\u00A0shows its audit history."
      "\n\n"
-     "Anywhere: F1 help, Ctrl+K or Alt+G the command palette. Tabs: Ctrl+Tab or Ctrl+PgDown the next tab, Ctrl+Shift+Tab or Ctrl+PgUp the previous one, and Ctrl+W, Alt+W or Ctrl+Shift+X closes the current tab."
+     "Anywhere: F1\u00A0help, Ctrl+K\u00A0or\u00A0Alt+G\u00A0the command palette. Tabs: Ctrl+Tab\u00A0or\u00A0Ctrl+PgDown\u00A0the next tab, Ctrl+Shift+Tab\u00A0or\u00A0Ctrl+PgUp\u00A0the previous one, and Ctrl+W,\u00A0Alt+W\u00A0or\u00A0Ctrl+Shift+X\u00A0closes the current tab."
      "\n\n"
      "Outside a text field, type g then t within a moment to switch between light and dark, and g then l to switch between English and Arabic. A key whose screen your role may not open does nothing.",
-     "المستندات: F4 التحويل الداخلي، F5 الدفع، F6 القبض، F7 اليومية، F8 المبيعات، F9 المشتريات، Ctrl+F8 الإشعار الدائن، Ctrl+F9 الإشعار المدين، Ctrl+Alt+G أمر البيع، Ctrl+Alt+J أمر الشراء، Ctrl+Alt+Shift+D إذن التسليم، Ctrl+Alt+Shift+N إذن الاستلام."
+     "المستندات: F4\u00A0التحويل\u00A0الداخلي، F5\u00A0الدفع، F6\u00A0القبض، F7\u00A0اليومية، F8\u00A0المبيعات، F9\u00A0المشتريات، Ctrl+F8\u00A0الإشعار\u00A0الدائن، Ctrl+F9\u00A0الإشعار\u00A0المدين، Ctrl+Alt+G\u00A0أمر\u00A0البيع، Ctrl+Alt+J\u00A0أمر\u00A0الشراء، Ctrl+Alt+Shift+D\u00A0إذن\u00A0التسليم، Ctrl+Alt+Shift+N\u00A0إذن\u00A0الاستلام."
      "\n\n"
-     "الشاشات بالضغط على Ctrl+Alt مع حرف: Ctrl+Alt+L الحسابات، Ctrl+Alt+I أصناف المخزون، Ctrl+Alt+E العملات وأسعار الصرف، Ctrl+Alt+R مركز التقارير، Ctrl+Alt+D لوحة التحكم، Ctrl+Alt+T الفوترة الإلكترونية، Ctrl+Alt+N الموافقات، Ctrl+Alt+K مطابقة البنك، Ctrl+Alt+F إقفال السنة المالية، Ctrl+Alt+B النسخ الاحتياطي والاستعادة، Ctrl+Alt+S إعدادات الشركة، Ctrl+Alt+H تدقيق سلامة البيانات، Ctrl+Alt+M إدارة المشغّلين، Ctrl+Alt+P الموارد البشرية والرواتب، Ctrl+Alt+O تبديل الشركة، Ctrl+Alt+U تبديل المستخدم."
+     "الشاشات بالضغط على Ctrl+Alt مع حرف: Ctrl+Alt+L\u00A0دفتر\u00A0الأستاذ، Ctrl+Alt+I\u00A0أصناف\u00A0المخزون، Ctrl+Alt+E\u00A0العملات\u00A0وأسعار\u00A0الصرف، Ctrl+Alt+R\u00A0مركز\u00A0التقارير، Ctrl+Alt+D\u00A0لوحة\u00A0التحكم، Ctrl+Alt+T\u00A0الفوترة\u00A0الإلكترونية، Ctrl+Alt+N\u00A0الموافقات، Ctrl+Alt+K\u00A0مطابقة\u00A0البنك، Ctrl+Alt+F\u00A0إقفال\u00A0السنة\u00A0المالية، Ctrl+Alt+B\u00A0النسخ\u00A0الاحتياطي\u00A0والاستعادة، Ctrl+Alt+S\u00A0إعدادات\u00A0الشركة، Ctrl+Alt+H\u00A0تدقيق\u00A0سلامة\u00A0البيانات، Ctrl+Alt+M\u00A0إدارة\u00A0المشغّلين، Ctrl+Alt+P\u00A0الموارد\u00A0البشرية\u00A0والرواتب، Ctrl+Alt+O\u00A0تبديل\u00A0الشركة، Ctrl+Alt+U\u00A0تبديل\u00A0المستخدم."
      "\n\n"
-     "الشاشات بالضغط على Ctrl+Alt+Shift مع حرف: Ctrl+Alt+Shift+B الميزانيات، Ctrl+Alt+Shift+A الأصول الثابتة، Ctrl+Alt+Shift+C مراكز التكلفة، Ctrl+Alt+Shift+R المستندات المتكررة، Ctrl+Alt+Shift+I مركز القيادة المالي، Ctrl+Alt+Shift+O التحصيل، Ctrl+Alt+Shift+U ذكاء الموردين، Ctrl+Alt+Shift+F توقعات التدفق النقدي، Ctrl+Alt+Shift+M ذكاء هوامش الربح، Ctrl+Alt+Shift+G التدقيق المستمر، Ctrl+Alt+Shift+P نبض كلفارو."
+     "الشاشات بالضغط على Ctrl+Alt+Shift مع حرف: Ctrl+Alt+Shift+B\u00A0الميزانيات، Ctrl+Alt+Shift+A\u00A0الأصول\u00A0الثابتة، Ctrl+Alt+Shift+C\u00A0مراكز\u00A0التكلفة، Ctrl+Alt+Shift+R\u00A0المستندات\u00A0المتكررة، Ctrl+Alt+Shift+I\u00A0مركز\u00A0القيادة\u00A0المالي، Ctrl+Alt+Shift+O\u00A0ذكاء\u00A0التحصيل، Ctrl+Alt+Shift+U\u00A0ذكاء\u00A0الموردين، Ctrl+Alt+Shift+F\u00A0توقعات\u00A0التدفق\u00A0النقدي، Ctrl+Alt+Shift+M\u00A0ذكاء\u00A0هوامش\u00A0الربح، Ctrl+Alt+Shift+G\u00A0التدقيق\u00A0المستمر، Ctrl+Alt+Shift+P\u00A0نبض\u00A0كلفارو."
      "\n\n"
-     "داخل المستند: Ctrl+Enter للترحيل، وAlt+C لإنشاء حساب غير موجود. وفي تفاصيل المستند يعرض Ctrl+Shift+H سجل تدقيقه."
+     "داخل المستند: Ctrl+Enter\u00A0للترحيل، وAlt+C\u00A0لإنشاء حساب غير موجود. وفي تفاصيل المستند يعرض Ctrl+Shift+H\u00A0سجل تدقيقه."
      "\n\n"
-     "في أي مكان: F1 المساعدة، وCtrl+K أو Alt+G لوحة الأوامر. التبويبات: Ctrl+Tab أو Ctrl+PgDown للتبويب التالي، وCtrl+Shift+Tab أو Ctrl+PgUp للسابق، وCtrl+W أو Alt+W أو Ctrl+Shift+X لإغلاق التبويب الحالي."
+     "في أي مكان: F1\u00A0المساعدة، وCtrl+K\u00A0أو\u00A0Alt+G\u00A0لوحة الأوامر. التبويبات: Ctrl+Tab\u00A0أو\u00A0Ctrl+PgDown\u00A0للتبويب التالي، وCtrl+Shift+Tab\u00A0أو\u00A0Ctrl+PgUp\u00A0للسابق، وCtrl+W\u00A0أو\u00A0Alt+W\u00A0أو\u00A0Ctrl+Shift+X\u00A0لإغلاق التبويب الحالي."
      "\n\n"
      "خارج حقول الكتابة، اكتب g ثم t خلال لحظة للتبديل بين المظهر الفاتح والداكن، وg ثم l للتبديل بين العربية والإنجليزية. والمفتاح الذي لا يسمح دورك بفتح شاشته لا يفعل شيئًا."},
     {"languageAndTheme",
