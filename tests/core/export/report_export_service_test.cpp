@@ -1,5 +1,6 @@
 #include "core/export/report_export_service.h"
 #include "core/export/pdf_text.h"
+#include "core/export/printed_document_checks.h"
 #include "core/export/workbook_rows.h"
 
 #include <QBuffer>
@@ -109,6 +110,22 @@ TEST(ReportExportService, AnArabicReportReadsBackJoinedOnEveryPageOfThePdfAndOfA
     printer.setOutputFileName(dir.filePath("printed.pdf"));
     EXPECT_EQ(ReportExportService::paint(table, printer, kNow), 3);
     expectReadableArabicReport(pdfText(dir.filePath("printed.pdf")), table, 3);
+}
+
+TEST(ReportExportService, EveryTextReadsBackJoinedAndInOrderAndNothingPrintsPastTheMargins) {
+    ReportTable english{"Kelvaro Trading", "Trial Balance", "As of 2025-03-31", {"Ledger", "Debit", "Credit"},
+                        {{"Cash at the main branch of the bank", "1,000.00", ""}, {"Capital", "", "1,000.00"}},
+                        QStringList{"Total", "1,000.00", "1,000.00"}};
+    struct Case {
+        const char* name;
+        ReportTable table;
+        int pages;
+        bool arabic;
+    };
+    const Case cases[] = {{"report_pdf_arabic_300dpi", arabicReport(2), 2, true}, {"report_pdf_english_300dpi", english, 1, false}};
+    for (const Case& c : cases) {
+        expectPrintedWell(ReportExportService::buildPdfBytes(c.table, kNow), reportDrawnTexts(c.table, c.pages, c.arabic, QStringLiteral("2025-03-07 09:05")), QString::fromLatin1(c.name));
+    }
 }
 
 TEST(ReportExportService, AnEnglishReportEndsWithItsTotalsOrItsLastRow) {

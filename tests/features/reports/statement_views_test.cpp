@@ -10,6 +10,7 @@
 #include "core/widgets/keyboard_row.h"
 #include "report_views_fixture.h"
 #include "core/export/pdf_text.h"
+#include "core/export/printed_document_checks.h"
 #include "core/export/workbook_rows.h"
 #include "support/external_tool.h"
 
@@ -216,6 +217,26 @@ TEST_F(StatementViewsTest, WithoutCurrenciesTheStatementsSaySo) {
     EXPECT_EQ(show<TrialBalanceView>(false, false, recordDrill())->centredText(), "No posted vouchers yet");
     EXPECT_EQ(show<ProfitAndLossView>(false, false, recordDrill())->centredText(), "No currencies configured yet");
     EXPECT_EQ(show<BalanceSheetView>(true, false, recordDrill())->centredText(), "لم يتم إعداد أي عملات بعد");
+}
+
+TEST_F(StatementViewsTest, PrintedStatementsReadBackInTheirLanguageAndKeepInsideTheirMargins) {
+    postSmallBook();
+    const QDateTime now(QDate(2025, 6, 15), QTime(10, 0));
+    struct Case {
+        const char* name;
+        bool arabic;
+        bool balanceSheet;
+    };
+    const Case cases[] = {{"balance_sheet_pdf_ar_300dpi", true, true}, {"balance_sheet_pdf_en_300dpi", false, true},
+                          {"trial_balance_pdf_ar_300dpi", true, false}, {"trial_balance_pdf_en_300dpi", false, false}};
+    for (const Case& c : cases) {
+        const ReportTable table = c.balanceSheet ? show<BalanceSheetView>(c.arabic, false, recordDrill())->exportTable()
+                                                 : show<TrialBalanceView>(c.arabic, false, recordDrill())->exportTable();
+        // The date line speaks the report's language.
+        EXPECT_EQ(table.periodText, c.arabic ? QStringLiteral("كما في 2025-06-15") : QStringLiteral("As of 2025-06-15")) << c.name;
+        expectPrintedWell(ReportExportService::buildPdfBytes(table, now), reportDrawnTexts(table, 1, c.arabic, "2025-06-15 10:00"),
+                          QString::fromLatin1(c.name));
+    }
 }
 
 TEST_F(StatementViewsTest, AnArabicBalanceSheetReadsBackFromItsPdfAndItsWorkbook) {
