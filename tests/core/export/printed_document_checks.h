@@ -15,33 +15,27 @@
 // 2 cm, the margin every document of the program keeps on each side of an A4 page.
 constexpr qreal kDocumentMarginPoints = 56.69;
 
-// The parts of a text a reader must find whole. A text in one script is read as written; a text
-// that mixes Arabic and Latin words is laid out in runs of each direction, whose visual order
-// pdftotext guesses from the page (it moves a slash between runs to either side), so each run is
-// found on its own: "رقم الفاتورة / Invoice No: 7" gives "رقم الفاتورة" and "Invoice No: 7".
+// The parts of a text a reader must find whole. A text in Latin letters is read as written. In a
+// text with Arabic letters, or with none, pdftotext guesses the visual order of the figures and
+// punctuation between right-to-left words from the page and often moves them (a slash, a colon, a
+// bracket or the parts of a date go to the other side), so such a text is read as its runs of
+// letters and its groups of digits, each of which must come back whole and in its own order:
+// "رقم الفاتورة / Invoice No: 7" gives "رقم الفاتورة", "Invoice No" and "7".
 inline QStringList readingRuns(const QString& text) {
     const auto arabic = [](QChar c) { return c.script() == QChar::Script_Arabic && c.isLetter(); };
     const auto latin = [](QChar c) { return c.script() == QChar::Script_Latin && c.isLetter(); };
-    if (!std::any_of(text.begin(), text.end(), arabic) || !std::any_of(text.begin(), text.end(), latin)) return {text};
+    if (!std::any_of(text.begin(), text.end(), arabic) && std::any_of(text.begin(), text.end(), latin)) return {text};
     QStringList runs;
     QString run;
-    int runScript = 0;  // 1 Arabic, 2 Latin, 0 none yet
+    int runKind = 0;  // 1 Arabic words, 2 Latin words, 3 digits
     for (const QChar c : text) {
-        const int script = arabic(c) ? 1 : latin(c) ? 2 : 0;
-        if (script != 0 && runScript != 0 && script != runScript) {
-            runs << run;
-            run.clear();
-        }
-        if (script != 0) runScript = script;
-        run += c;
+        const int kind = arabic(c) ? 1 : latin(c) ? 2 : c.isDigit() ? 3 : c.isSpace() && runKind != 3 ? runKind : 0;
+        if (kind != runKind && !run.trimmed().isEmpty()) runs << run.trimmed();
+        if (kind != runKind) run.clear();
+        runKind = kind;
+        if (kind != 0) run += c;
     }
-    runs << run;
-    static const QString edges = QStringLiteral(" /:·—-");
-    for (QString& part : runs) {
-        while (!part.isEmpty() && edges.contains(part.front())) part.remove(0, 1);
-        while (!part.isEmpty() && edges.contains(part.back())) part.chop(1);
-    }
-    runs.removeAll(QString());
+    if (!run.trimmed().isEmpty()) runs << run.trimmed();
     return runs;
 }
 

@@ -85,10 +85,10 @@ void expectReadableArabicReport(const QString& text, const ReportTable& table, i
                                   table.rows.front()[0], table.rows.back()[0], (*table.totals)[0]}) {
         EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString();
     }
-    for (int page = 1; page <= pages; ++page) {
-        EXPECT_TRUE(text.contains(QStringLiteral("Generated 2025-03-07 09:05 — page %1 of %2").arg(page).arg(pages))) << page << "\n" << text.right(3000).toStdString();
-    }
-    EXPECT_FALSE(text.contains(QStringLiteral("page %1 of").arg(pages + 1)));
+    // An Arabic report's footer is Arabic, once on every page.
+    EXPECT_EQ(text.count(QStringLiteral("أنشئ في")), pages) << text.right(3000).toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("صفحة")), pages);
+    EXPECT_FALSE(text.contains(QStringLiteral("Generated")));
 }
 
 TEST(ReportExportService, AnArabicReportReadsBackJoinedOnEveryPageOfThePdfAndOfAPrint) {

@@ -52,7 +52,7 @@ TEST(PayslipDocument, EveryItemReadsBackInItsLanguageAndNothingPrintsPastTheMarg
         EXPECT_EQ(table.rows.size(), 11u) << arabic;
         EXPECT_EQ(table.totals->at(0), arabic ? QStringLiteral("صافي الأجر") : QStringLiteral("Net pay"));
         expectPrintedWell(ReportExportService::buildPdfBytes(table, now),
-                          reportDrawnTexts(table, 1, ReportExportService::isRightToLeft(table.title + u' ' + table.headers.join(u' ')),
+                          reportDrawnTexts(table, 1, ReportExportService::isRightToLeft(table),
                                            QStringLiteral("2025-07-01 08:30")),
                           arabic ? QStringLiteral("payslip_pdf_ar_300dpi") : QStringLiteral("payslip_pdf_en_300dpi"));
     }

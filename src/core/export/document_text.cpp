@@ -1,0 +1,72 @@
+#include "core/export/document_text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextOption>
+
+#include <limits>
+
+namespace {
+
+// The text's runs outside Arabic script, drawn without shaping.
+QList<QTextLayout::FormatRange> unshapedRuns(const QString& text, const QFont& font) {
+    QFont plain = font;
+    plain.setStyleStrategy(QFont::PreferNoShaping);
+    QTextCharFormat format;
+    format.setFont(plain);
+    QList<QTextLayout::FormatRange> ranges;
+    int start = -1;
+    for (int i = 0; i <= text.size(); ++i) {
+        const bool arabic = i < text.size() && text[i].script() == QChar::Script_Arabic;
+        const bool end = i == text.size();
+        if (!arabic && !end && start < 0) start = i;
+        if ((arabic || end) && start >= 0) {
+            ranges.push_back({start, i - start, format});
+            start = -1;
+        }
+    }
+    return ranges;
+}
+
+void layOut(QTextLayout& layout, const QFont& font, qreal width, Qt::Alignment alignment, Qt::LayoutDirection direction,
+            QTextOption::WrapMode wrap, qreal* height) {
+    QTextOption option(alignment);
+    option.setTextDirection(direction);
+    option.setWrapMode(wrap);
+    // Advances from the font's design, not rounded to the small pixel sizes the scaled painter
+    // works in, so joined letters meet and measured widths match what is drawn.
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.setFormats(unshapedRuns(layout.text(), font));
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    if (height) *height = std::max(y, QFontMetricsF(font).height());
+}
+
+}  // namespace
+
+DocumentText::DocumentText(const QString& text, const QFont& font, qreal width, Qt::Alignment alignment,
+                           Qt::LayoutDirection direction)
+    : layout_(std::make_unique<QTextLayout>(text, font)) {
+    layOut(*layout_, font, std::max<qreal>(width, 1), alignment | Qt::AlignAbsolute, direction,
+           QTextOption::WrapAtWordBoundaryOrAnywhere, &height_);
+}
+
+DocumentText::~DocumentText() = default;
+
+void DocumentText::draw(QPainter& painter, qreal left, qreal top) const { layout_->draw(&painter, QPointF(left, top)); }
+
+qreal DocumentText::naturalWidth(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layOut(layout, font, std::numeric_limits<qreal>::max() / 4, Qt::AlignLeft | Qt::AlignAbsolute, Qt::LayoutDirectionAuto,
+           QTextOption::NoWrap, nullptr);
+    qreal width = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) width = std::max(width, layout.lineAt(i).naturalTextWidth());
+    return width;
+}
