@@ -2,11 +2,32 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextOption>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
+
+// Figures joined by hyphens, colons, slashes or points ("2025-03-07", "09:05") kept in their written
+// order. After an Arabic letter the bidi algorithm takes each group of digits as an Arabic number
+// that a hyphen does not bind, and a date would print as 07-03-2025; a left-to-right isolate keeps
+// the whole figure together, and being a format character it draws nothing.
+QString figuresInWrittenOrder(const QString& text) {
+    const bool hasArabic = std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic && c.isLetter(); });
+    if (!hasArabic) return text;
+    // A figure on its own: digits inside a code such as INV/2024/0007 belong to the code's own run.
+    static const QRegularExpression figure(QStringLiteral("(?<![\\p{L}\\d/.:,_-])\\d+(?:[-:/.,]\\d+)+(?![\\p{L}\\d/_])"));
+    QString kept;
+    qsizetype from = 0;
+    for (auto match = figure.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        kept += text.mid(from, m.capturedStart() - from) + QChar(0x2066) + m.captured() + QChar(0x2069);
+        from = m.capturedEnd();
+    }
+    return kept + text.mid(from);
+}
 
 // The text's runs outside Arabic script, drawn without shaping.
 QList<QTextLayout::FormatRange> unshapedRuns(const QString& text, const QFont& font) {
@@ -53,7 +74,7 @@ void layOut(QTextLayout& layout, const QFont& font, qreal width, Qt::Alignment a
 
 DocumentText::DocumentText(const QString& text, const QFont& font, qreal width, Qt::Alignment alignment,
                            Qt::LayoutDirection direction)
-    : layout_(std::make_unique<QTextLayout>(text, font)) {
+    : layout_(std::make_unique<QTextLayout>(figuresInWrittenOrder(text), font)) {
     layOut(*layout_, font, std::max<qreal>(width, 1), alignment | Qt::AlignAbsolute, direction,
            QTextOption::WrapAtWordBoundaryOrAnywhere, &height_);
 }
@@ -63,7 +84,7 @@ DocumentText::~DocumentText() = default;
 void DocumentText::draw(QPainter& painter, qreal left, qreal top) const { layout_->draw(&painter, QPointF(left, top)); }
 
 qreal DocumentText::naturalWidth(const QString& text, const QFont& font) {
-    QTextLayout layout(text, font);
+    QTextLayout layout(figuresInWrittenOrder(text), font);
     layOut(layout, font, std::numeric_limits<qreal>::max() / 4, Qt::AlignLeft | Qt::AlignAbsolute, Qt::LayoutDirectionAuto,
            QTextOption::NoWrap, nullptr);
     qreal width = 0;
