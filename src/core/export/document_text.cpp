@@ -12,8 +12,8 @@ namespace {
 
 // Figures joined by hyphens, colons, slashes or points ("2025-03-07", "09:05") kept in their written
 // order. After an Arabic letter the bidi algorithm takes each group of digits as an Arabic number
-// that a hyphen does not bind, and a date would print as 07-03-2025; a left-to-right isolate keeps
-// the whole figure together, and being a format character it draws nothing.
+// that a hyphen does not bind, and a date would print as 07-03-2025; a left-to-right mark before it makes
+// its digits European ones that the separators bind, and being a format character it draws nothing.
 QString figuresInWrittenOrder(const QString& text) {
     const bool hasArabic = std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic && c.isLetter(); });
     if (!hasArabic) return text;
@@ -23,7 +23,7 @@ QString figuresInWrittenOrder(const QString& text) {
     qsizetype from = 0;
     for (auto match = figure.globalMatch(text); match.hasNext();) {
         const QRegularExpressionMatch m = match.next();
-        kept += text.mid(from, m.capturedStart() - from) + QChar(0x2066) + m.captured() + QChar(0x2069);
+        kept += text.mid(from, m.capturedStart() - from) + QChar(0x200E) + m.captured();
         from = m.capturedEnd();
     }
     return kept + text.mid(from);
