@@ -33,10 +33,6 @@ QFont ExportFonts::font(int size, bool bold) const {
     // Pixels, not points: the painter is scaled to points, so the size holds on any device.
     font.setPixelSize(size);
     font.setWeight(bold ? QFont::DemiBold : QFont::Normal);
-    // Inter swaps hyphens, colons and dashes between figures for contextual forms that carry no
-    // character of their own, so readers of the PDF lost them ("2025-03-07" came back as
-    // "2025 03 07"). Latin runs are drawn unshaped; Arabic is still shaped and joined.
-    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

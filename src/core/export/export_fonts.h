@@ -10,6 +10,7 @@ class ExportFonts {
 public:
     ExportFonts();
     // A font `size` points high when the painter works in points; `bold` takes the heavier faces.
+    // Draw with it through DocumentText, which shapes Arabic and leaves Latin runs unshaped.
     QFont font(int size, bool bold) const;
 
 private:

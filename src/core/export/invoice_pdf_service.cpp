@@ -1,5 +1,6 @@
 #include "core/export/invoice_pdf_service.h"
 
+#include "core/export/document_text.h"
 #include "core/export/export_fonts.h"
 #include "core/export/qr_code_image.h"
 #include "core/export/report_export_service.h"
@@ -69,12 +70,10 @@ public:
     void paint(QPainter& painter, int page) const {
         for (const Item& item : pages_[page]) {
             if (const auto* text = std::get_if<TextItem>(&item)) {
-                QTextOption option(text->alignment | Qt::AlignVCenter);
-                option.setTextDirection(Qt::LayoutDirectionAuto);
-                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                // Each text reads in the direction of its own first letters, centred in its box.
+                const DocumentText paragraph(text->text, text->font, text->box.width(), text->alignment);
                 painter.setPen(Qt::black);
-                painter.setFont(text->font);
-                painter.drawText(text->box, text->text, option);
+                paragraph.draw(painter, text->box.left(), text->box.top() + (text->box.height() - paragraph.height()) / 2);
             } else if (const auto* frame = std::get_if<FrameItem>(&item)) {
                 painter.setPen(QPen(Qt::black, 1));
                 painter.drawRect(frame->box);
@@ -85,23 +84,22 @@ public:
                 painter.drawImage(image->box, image->image);
             }
         }
-        const QString footer = QStringLiteral("صفحة %1 من %2  ·  Page %1 of %2").arg(page + 1).arg(pageCount());
-        const QFont font = fonts_.font(8, false);
-        QTextOption option(kRight | Qt::AlignBottom);
-        option.setTextDirection(Qt::LayoutDirectionAuto);
+        // The footer's last line rests on the bottom margin.
+        const DocumentText footer(footerText(page + 1, pageCount()), fonts_.font(8, false), kWidth, kRight);
         painter.setPen(kFooterGrey);
-        painter.setFont(font);
-        painter.drawText(QRectF(kMargin, kPageHeight - kMargin - lineHeight(font), kWidth, lineHeight(font)), footer, option);
+        footer.draw(painter, kMargin, kPageHeight - kMargin - footer.height());
     }
 
 private:
     static qreal lineHeight(const QFont& font) { return QFontMetricsF(font).lineSpacing(); }
     static qreal textHeight(const QString& text, const QFont& font, qreal width) {
-        const QRectF bounds = QFontMetricsF(font).boundingRect(QRectF(0, 0, std::max<qreal>(width, 1), 1e6),
-                                                               Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
-        return std::max(bounds.height(), lineHeight(font));
+        return DocumentText(text, font, width, kLeft).height();
     }
-    qreal bottom() const { return kPageHeight - kMargin - 14; }  // above the footer
+    static QString footerText(int page, int pageCount) {
+        return QStringLiteral("صفحة %1 من %2  ·  Page %1 of %2").arg(page).arg(pageCount);
+    }
+    // Above the footer, with a gap that keeps the two apart for readers that group lines.
+    qreal bottom() const { return kPageHeight - kMargin - textHeight(footerText(99, 99), fonts_.font(8, false), kWidth) - 6; }
 
     void add(Item item) { pages_.back().push_back(std::move(item)); }
     void newPage() {
@@ -135,9 +133,10 @@ private:
 
         // The heading stays on one line, reaching left past its column when it must.
         const QFont headingFont = fonts_.font(14, true);
-        add(TextItem{QRectF(kMargin, y_, kWidth, lineHeight(headingFont)), QStringLiteral("فاتورة ضريبية / TAX INVOICE"), headingFont,
-                     kRight});
-        qreal right = y_ + lineHeight(headingFont) + 4;
+        const QString heading = QStringLiteral("فاتورة ضريبية / TAX INVOICE");
+        const qreal headingHeight = textHeight(heading, headingFont, kWidth);
+        add(TextItem{QRectF(kMargin, y_, kWidth, headingHeight), heading, headingFont, kRight});
+        qreal right = y_ + headingHeight + 4;
         right = text(rightLeft, rightWidth, right, QStringLiteral("رقم الفاتورة / Invoice No: ") + d_.invoiceNumber, 9, false, kRight);
         right = text(rightLeft, rightWidth, right, QStringLiteral("التاريخ / Date: ") + d_.invoiceDate, 9, false, kRight);
         if (d_.qrData) {
@@ -200,14 +199,15 @@ private:
 
     void totalsRow(const QString& label, const QString& value, bool bold) {
         const QFont font = fonts_.font(bold ? 11 : 9, bold);
-        const qreal height = lineHeight(font);
+        const qreal height = std::max(textHeight(label, font, 220), textHeight(value, font, 220));
         const qreal left = kMargin + kWidth - 220;
         add(TextItem{QRectF(left, y_, 220, height), label, font, kLeft});
         add(TextItem{QRectF(left, y_, 220, height), value, font, kRight});
         y_ += height;
     }
     void totals() {
-        ensureRoom(3 * 14 + 16);
+        // The block stays whole: three rows at the total's size, the rule and its spaces.
+        ensureRoom(3 * textHeight(d_.total, fonts_.font(11, true), 220) + 16);
         totalsRow(QStringLiteral("المجموع الفرعي / Subtotal"), d_.subtotal, false);
         if (d_.tax) totalsRow(QStringLiteral("الضريبة / Tax"), *d_.tax, false);
         y_ += 4;
@@ -219,10 +219,12 @@ private:
 
     void block(const QString& caption, const QString& body) {
         y_ += 16;
-        ensureRoom(2 * 14);
+        const QStringList lines = body.split(u'\n');
+        // The caption goes with the first line of its text.
+        ensureRoom(textHeight(caption, fonts_.font(9, true), kWidth) + textHeight(lines.front(), fonts_.font(9, false), kWidth));
         y_ = text(kMargin, kWidth, y_, caption, 9, true, kLeft);
-        for (const QString& line : body.split(u'\n')) {
-            ensureRoom(14);
+        for (const QString& line : lines) {
+            ensureRoom(textHeight(line, fonts_.font(9, false), kWidth));
             y_ = text(kMargin, kWidth, y_, line, 9, false, kLeft);
         }
     }

@@ -1,6 +1,8 @@
 #include "core/export/report_export_service.h"
 
+#include "core/export/document_text.h"
 #include "core/export/export_fonts.h"
+#include "core/localization/export_labels.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -54,7 +56,7 @@ class ReportLayout {
 public:
     ReportLayout(const ReportTable& table, const QSizeF& pageSize) : table_(table) {
         const ExportFonts& fonts = exportFonts();
-        rtl_ = ReportExportService::isRightToLeft(joinedText(table));
+        rtl_ = ReportExportService::isRightToLeft(table);
         companyFont_ = fonts.font(16, true);
         titleFont_ = fonts.font(12, false);
         periodFont_ = fonts.font(10, false);
@@ -63,8 +65,11 @@ public:
         footerFont_ = fonts.font(8, false);
         content_ = QRectF(kMargin, kMargin, pageSize.width() - 2 * kMargin, pageSize.height() - 2 * kMargin);
 
-        headerHeight_ = lineHeight(companyFont_) + lineHeight(titleFont_) + lineHeight(periodFont_) + 12;
-        footerHeight_ = lineHeight(footerFont_) + 18;  // clear of the last row, for readers that group lines
+        const qreal width = content_.width();
+        headerHeight_ = wrappedHeight(table.companyName, companyFont_, width) + wrappedHeight(table.title, titleFont_, width) +
+                        wrappedHeight(table.periodText, periodFont_, width) + 12;
+        // Clear of the last row, for readers that group lines.
+        footerHeight_ = wrappedHeight(footerText(QStringLiteral("2025-01-01 00:00"), 1, 1), footerFont_, width) + 18;
         columnWidths();
         tableHeaderHeight_ = rowHeight(table.headers, headerFont_);
         if (table.totals) totalsHeight_ = 4 + 1 + 6 + rowHeightEqual(*table.totals, headerFont_) + 6;
@@ -104,21 +109,22 @@ public:
             }
         }
 
+        // The footer's last line rests on the bottom margin.
         painter.setPen(kFooterGrey);
-        const QString footer = QStringLiteral("Generated %1 — page %2 of %3").arg(generated).arg(number).arg(pages_.size());
-        QTextOption option(end | Qt::AlignBottom);
-        option.setTextDirection(Qt::LeftToRight);
-        painter.setFont(footerFont_);
-        painter.drawText(QRectF(content_.left(), content_.bottom() - footerHeight_, content_.width(), footerHeight_), footer, option);
+        const DocumentText footer(footerText(generated, number, static_cast<int>(pages_.size())), footerFont_, content_.width(), end);
+        footer.draw(painter, content_.left(), content_.bottom() - footer.height());
     }
 
 private:
     static qreal lineHeight(const QFont& font) { return QFontMetricsF(font).lineSpacing(); }
 
-    qreal wrappedHeight(const QString& text, const QFont& font, qreal width) const {
-        const QRectF bounds = QFontMetricsF(font).boundingRect(QRectF(0, 0, std::max<qreal>(width, 1), 1e6),
-                                                               Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
-        return std::max(bounds.height(), lineHeight(font));
+    static qreal wrappedHeight(const QString& text, const QFont& font, qreal width) {
+        return DocumentText(text, font, width, Qt::AlignLeft).height();
+    }
+
+    // In the language the report is written in, judged as its direction is.
+    QString footerText(const QString& generated, int page, int pageCount) const {
+        return reportFooterLabel(rtl_ ? AppLanguage::arabic : AppLanguage::english, generated, page, pageCount);
     }
 
     // Each column as wide as its widest text needs, shrunk in proportion when they do not fit.
@@ -126,9 +132,8 @@ private:
         const int columns = std::max<int>(1, table_.headers.size());
         std::vector<qreal> natural(columns, 20);
         const auto widen = [&](const QStringList& row, const QFont& font) {
-            const QFontMetricsF metrics(font);
             for (int c = 0; c < std::min<int>(columns, row.size()); ++c) {
-                natural[c] = std::max(natural[c], metrics.horizontalAdvance(row[c]) + 2 * kCellPadding + 1);
+                natural[c] = std::max(natural[c], DocumentText::naturalWidth(row[c], font) + 2 * kCellPadding + 1);
             }
         };
         widen(table_.headers, headerFont_);
@@ -184,21 +189,18 @@ private:
     }
 
     qreal text(QPainter& painter, const QString& value, const QFont& font, qreal y, Qt::Alignment alignment) const {
-        const qreal height = wrappedHeight(value, font, content_.width());
-        QTextOption option(alignment | Qt::AlignTop);
-        option.setTextDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        painter.setFont(font);
-        painter.drawText(QRectF(content_.left(), y, content_.width(), height), value, option);
-        return y + std::max(height, lineHeight(font));
+        // Each paragraph reads in the direction of its own text, placed at the document's start.
+        const DocumentText paragraph(value, font, content_.width(), alignment);
+        paragraph.draw(painter, content_.left(), y);
+        return y + paragraph.height();
     }
 
     void cellText(QPainter& painter, const QString& value, const QFont& font, const QRectF& box, Qt::Alignment alignment) const {
-        QTextOption option(alignment | Qt::AlignVCenter);
-        option.setTextDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        painter.setFont(font);
-        painter.drawText(box.adjusted(kCellPadding, 0, -kCellPadding, 0), value, option);
+        // A cell reads in the direction of its own text ("-SAR975.00" keeps its sign in front in an
+        // Arabic report) and sits at the document's start, centred from top to bottom.
+        const QRectF inner = box.adjusted(kCellPadding, 0, -kCellPadding, 0);
+        const DocumentText paragraph(value, font, inner.width(), alignment);
+        paragraph.draw(painter, inner.left(), inner.top() + (inner.height() - paragraph.height()) / 2);
     }
 
     // One table row with a line around each cell; columns run from the start of the document's direction.
@@ -268,6 +270,8 @@ bool ReportExportService::isRightToLeft(const QString& text) {
     }
     return counted > 0 && rtlWords * 10 > counted * 4;
 }
+
+bool ReportExportService::isRightToLeft(const ReportTable& table) { return isRightToLeft(joinedText(table)); }
 
 bool ReportExportService::hasNonLatinCharacters(const ReportTable& table) {
     const auto nonLatin = [](const QString& text) {

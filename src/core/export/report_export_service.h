@@ -34,6 +34,9 @@ public:
     static QString safeFileName(const QString& text);
     // Whether more than 40 % of the words with letters in them are written right to left.
     static bool isRightToLeft(const QString& text);
+    // Whether a report is laid out right to left, judged from its company name, title, headers and
+    // rows; its footer is then written in Arabic.
+    static bool isRightToLeft(const ReportTable& table);
     // Whether any text holds a character beyond Latin, common punctuation and currency signs.
     static bool hasNonLatinCharacters(const ReportTable& table);
     // Local time as 2025-03-07 09:05.

@@ -1,5 +1,6 @@
 #include "core/export/invoice_pdf_service.h"
 #include "core/export/pdf_text.h"
+#include "core/export/printed_document_checks.h"
 
 #include <QDir>
 #include <QImage>
@@ -88,6 +89,45 @@ TEST(InvoicePdfService, AnArabicInvoiceOverTwoPagesReadsBackAndItsQrDecodes) {
     printer.setOutputFileName(dir.filePath("printed.pdf"));
     EXPECT_EQ(InvoicePdfService::paint(d, printer), 2);
     expectReadableInvoice(pdfText(dir.filePath("printed.pdf")), d, 2);
+}
+
+// The same invoice for a buyer and seller written in Latin letters, with English notes.
+InvoicePdfDocument englishInvoice() {
+    InvoicePdfDocument d = arabicInvoice(3);
+    d.sellerName = QStringLiteral("Kelvaro Trading Co.");
+    d.buyerName = QStringLiteral("Al Fajr Contracting");
+    d.buyerAddressLines = {QStringLiteral("King Fahd Road"), QStringLiteral("Riyadh 12271")};
+    d.lines[0].description = QStringLiteral("Green tea, case of 12");
+    d.notes = QStringLiteral("Thank you for your business.\nPayment due within 30 days.");
+    return d;
+}
+
+// Every text the invoice draws, as a reader of the file should find it.
+QStringList drawnTexts(const InvoicePdfDocument& d, int pages) {
+    QStringList texts{QStringLiteral("فاتورة ضريبية / TAX INVOICE"), QStringLiteral("رقم الفاتورة / Invoice No: ") + d.invoiceNumber,
+                      QStringLiteral("التاريخ / Date: ") + d.invoiceDate, QStringLiteral("فاتورة إلى / Bill To"),
+                      QStringLiteral("الوصف / Description"), QStringLiteral("الكمية / Qty"), QStringLiteral("الوحدة / Unit"),
+                      QStringLiteral("السعر / Rate"), QStringLiteral("المبلغ / Amount"), QStringLiteral("المجموع الفرعي / Subtotal"),
+                      QStringLiteral("الضريبة / Tax"), QStringLiteral("الإجمالي / Total"), QStringLiteral("ملاحظات / Notes"),
+                      QStringLiteral("بيانات البنك / Bank Details"), QStringLiteral("الرقم الضريبي / VAT No: ") + *d.sellerVatNumber,
+                      QStringLiteral("الرقم الضريبي / VAT No: ") + *d.buyerVatNumber, d.sellerName, d.buyerName, d.subtotal, *d.tax,
+                      d.total};
+    texts << d.sellerAddressLines << d.buyerAddressLines << d.notes->split(u'\n') << d.bankDetails->split(u'\n');
+    for (const InvoicePdfLine& line : d.lines) texts << line.description << line.amount;
+    for (int page = 1; page <= pages; ++page) texts << QStringLiteral("صفحة %1 من %2  ·  Page %1 of %2").arg(page).arg(pages);
+    return texts;
+}
+
+TEST(InvoicePdfService, EveryTextReadsBackJoinedAndInOrderAndNothingPrintsPastTheMargins) {
+    struct Case {
+        const char* name;
+        InvoicePdfDocument document;
+        int pages;
+    };
+    const Case cases[] = {{"invoice_pdf_arabic_300dpi", arabicInvoice(26), 2}, {"invoice_pdf_english_300dpi", englishInvoice(), 1}};
+    for (const Case& c : cases) {
+        expectPrintedWell(InvoicePdfService::buildPdfBytes(c.document), drawnTexts(c.document, c.pages), QString::fromLatin1(c.name));
+    }
 }
 
 TEST(InvoicePdfService, WithoutQrOrTaxTheInvoiceShowsNeither) {

@@ -3,15 +3,22 @@
 #include "support/external_tool.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+
+// What pdftotext finds in a document, exactly as it gives it.
+inline QString pdfRawText(const QString& pdfPath) {
+    const ToolResult result = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdfPath,
+                                                                     QStringLiteral("-")});
+    return QString::fromUtf8(result.out);
+}
 
 // What a PDF reader finds in a document: pdftotext's text, with Arabic presentation forms folded
 // back by NFKC and the bidi marks it wraps around right-to-left runs removed.
 inline QString pdfText(const QString& pdfPath) {
-    const ToolResult result = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdfPath,
-                                                                     QStringLiteral("-")});
-    QString text = QString::fromUtf8(result.out).normalized(QString::NormalizationForm_KC);
+    QString text = pdfRawText(pdfPath).normalized(QString::NormalizationForm_KC);
     for (const char16_t mark : {u'\u200E', u'\u200F', u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E', u'\u2066',
                                 u'\u2067', u'\u2068', u'\u2069'}) {
         text.remove(QChar(mark));
@@ -26,4 +33,26 @@ inline QString pdfTextOfBytes(const QByteArray& bytes, const QTemporaryDir& dir)
     file.write(bytes);
     file.close();
     return pdfText(path);
+}
+
+// The words of pdftotext's raw text whose Arabic letters were drawn apart. A shaped letter that
+// joins the next one is drawn with an initial or medial glyph, which the PDF maps back to a
+// presentation form (U+FB50 to U+FEFF); a letter that joins on both sides but comes back as its
+// plain code point directly before another Arabic letter was drawn in its isolated form.
+inline QStringList unjoinedArabicWords(const QString& rawText) {
+    const auto joinsBothWays = [](char16_t c) {
+        return c == 0x0626 || c == 0x0628 || (c >= 0x062A && c <= 0x062E) || (c >= 0x0633 && c <= 0x063A) ||
+               (c >= 0x0641 && c <= 0x0647) || c == 0x064A || c == 0x06A9 || c == 0x06AF || c == 0x06CC;
+    };
+    const auto arabicLetter = [](char16_t c) { return (c >= 0x0621 && c <= 0x064A) || (c >= 0x0671 && c <= 0x06D3); };
+    QStringList found;
+    for (const QString& word : rawText.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        for (int i = 0; i + 1 < word.size(); ++i) {
+            if (joinsBothWays(word[i].unicode()) && arabicLetter(word[i + 1].unicode())) {
+                found << word;
+                break;
+            }
+        }
+    }
+    return found;
 }

@@ -1,5 +1,6 @@
 #include "core/export/report_export_service.h"
 #include "core/export/pdf_text.h"
+#include "core/export/printed_document_checks.h"
 #include "core/export/workbook_rows.h"
 
 #include <QBuffer>
@@ -84,10 +85,10 @@ void expectReadableArabicReport(const QString& text, const ReportTable& table, i
                                   table.rows.front()[0], table.rows.back()[0], (*table.totals)[0]}) {
         EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString();
     }
-    for (int page = 1; page <= pages; ++page) {
-        EXPECT_TRUE(text.contains(QStringLiteral("Generated 2025-03-07 09:05 — page %1 of %2").arg(page).arg(pages))) << page << "\n" << text.right(3000).toStdString();
-    }
-    EXPECT_FALSE(text.contains(QStringLiteral("page %1 of").arg(pages + 1)));
+    // An Arabic report's footer is Arabic, once on every page.
+    EXPECT_EQ(text.count(QStringLiteral("أنشئ في")), pages) << text.right(3000).toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("صفحة")), pages);
+    EXPECT_FALSE(text.contains(QStringLiteral("Generated")));
 }
 
 TEST(ReportExportService, AnArabicReportReadsBackJoinedOnEveryPageOfThePdfAndOfAPrint) {
@@ -109,6 +110,22 @@ TEST(ReportExportService, AnArabicReportReadsBackJoinedOnEveryPageOfThePdfAndOfA
     printer.setOutputFileName(dir.filePath("printed.pdf"));
     EXPECT_EQ(ReportExportService::paint(table, printer, kNow), 3);
     expectReadableArabicReport(pdfText(dir.filePath("printed.pdf")), table, 3);
+}
+
+TEST(ReportExportService, EveryTextReadsBackJoinedAndInOrderAndNothingPrintsPastTheMargins) {
+    ReportTable english{"Kelvaro Trading", "Trial Balance", "As of 2025-03-31", {"Ledger", "Debit", "Credit"},
+                        {{"Cash at the main branch of the bank", "1,000.00", ""}, {"Capital", "", "1,000.00"}},
+                        QStringList{"Total", "1,000.00", "1,000.00"}};
+    struct Case {
+        const char* name;
+        ReportTable table;
+        int pages;
+        bool arabic;
+    };
+    const Case cases[] = {{"report_pdf_arabic_300dpi", arabicReport(2), 2, true}, {"report_pdf_english_300dpi", english, 1, false}};
+    for (const Case& c : cases) {
+        expectPrintedWell(ReportExportService::buildPdfBytes(c.table, kNow), reportDrawnTexts(c.table, c.pages, c.arabic, QStringLiteral("2025-03-07 09:05")), QString::fromLatin1(c.name));
+    }
 }
 
 TEST(ReportExportService, AnEnglishReportEndsWithItsTotalsOrItsLastRow) {

@@ -60,11 +60,11 @@ TEST_F(DrillViewsTest, TheDayBookListsNewestFirstOpensFromTheKeyboardAndExports)
     EXPECT_EQ(table.rows[1], QStringList({"2025-04-02", "Payment", "P-1", "", money(12500)}));
     EXPECT_FALSE(table.totals.has_value());
 
-    // In Arabic the labels change, the period keeps its English words.
+    // In Arabic the labels and the period's words change.
     auto* arabic = host<DayBookView>(true, true, recordOpen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return arabic->rowTexts().size() == 3; }, 10000));
     EXPECT_EQ(arabic->exportTable().title, "دفتر اليومية");
-    EXPECT_EQ(arabic->exportTable().periodText, "As of 2025-06-15");
+    EXPECT_EQ(arabic->exportTable().periodText, "كما في 2025-06-15");
     EXPECT_EQ(arabic->exportTable().headers.first(), "التاريخ");
     shoot(QStringLiteral("day_book_ar_dark"));
     shootAt(QStringLiteral("day_book_ar_dark_narrow"), 560);

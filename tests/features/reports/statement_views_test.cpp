@@ -10,6 +10,7 @@
 #include "core/widgets/keyboard_row.h"
 #include "report_views_fixture.h"
 #include "core/export/pdf_text.h"
+#include "core/export/printed_document_checks.h"
 #include "core/export/workbook_rows.h"
 #include "support/external_tool.h"
 
@@ -127,7 +128,7 @@ TEST_F(StatementViewsTest, TheSmallBookShowsItsHandWorkedFiguresAndDrillsFromThe
                                            "إجمالي الخصوم وحقوق الملكية | " + money(160000)}));
     const ReportTable bsTable = bs->exportTable();
     EXPECT_EQ(bsTable.title, "الميزانية العمومية");
-    EXPECT_EQ(bsTable.periodText, "As of 2025-06-15");
+    EXPECT_EQ(bsTable.periodText, "كما في 2025-06-15");
     EXPECT_EQ(bsTable.headers, QStringList({"البند", "المبلغ"}));
     EXPECT_EQ(bsTable.rows, (std::vector<QStringList>{{"Till", money(160000)}, {"إجمالي الأصول", money(160000)},
                                                       {"Supplier loan", money(30000)}, {"Capital", money(100000)},
@@ -255,6 +256,28 @@ TEST_F(StatementViewsTest, WithoutCurrenciesTheStatementsSaySo) {
     EXPECT_EQ(show<BalanceSheetView>(true, false, recordDrill())->centredText(), "لم يتم إعداد أي عملات بعد");
 }
 
+TEST_F(StatementViewsTest, PrintedStatementsReadBackInTheirLanguageAndKeepInsideTheirMargins) {
+    postSmallBook();
+    const QDateTime now(QDate(2025, 6, 15), QTime(10, 0));
+    struct Case {
+        const char* name;
+        bool arabic;
+        bool balanceSheet;
+    };
+    const Case cases[] = {{"balance_sheet_pdf_ar_300dpi", true, true}, {"balance_sheet_pdf_en_300dpi", false, true},
+                          {"trial_balance_pdf_ar_300dpi", true, false}, {"trial_balance_pdf_en_300dpi", false, false}};
+    for (const Case& c : cases) {
+        const ReportTable table = c.balanceSheet ? show<BalanceSheetView>(c.arabic, false, recordDrill())->exportTable()
+                                                 : show<TrialBalanceView>(c.arabic, false, recordDrill())->exportTable();
+        // The date line speaks the report's language.
+        EXPECT_EQ(table.periodText, c.arabic ? QStringLiteral("كما في 2025-06-15") : QStringLiteral("As of 2025-06-15")) << c.name;
+        // The footer follows the layout: an Arabic trial balance of ledgers named in English reads left to right.
+        expectPrintedWell(ReportExportService::buildPdfBytes(table, now),
+                          reportDrawnTexts(table, 1, ReportExportService::isRightToLeft(table), "2025-06-15 10:00"),
+                          QString::fromLatin1(c.name));
+    }
+}
+
 TEST_F(StatementViewsTest, AnArabicBalanceSheetReadsBackFromItsPdfAndItsWorkbook) {
     postSmallBook();
     auto* bs = show<BalanceSheetView>(true, false, recordDrill());
@@ -262,7 +285,7 @@ TEST_F(StatementViewsTest, AnArabicBalanceSheetReadsBackFromItsPdfAndItsWorkbook
     QTemporaryDir dir;
     const QByteArray pdf = ReportExportService::buildPdfBytes(table, QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
     const QString text = pdfTextOfBytes(pdf, dir);
-    for (const QString& phrase : {QStringLiteral("Acme"), QStringLiteral("الميزانية العمومية"), QStringLiteral("As of 2025-06-15"),
+    for (const QString& phrase : {QStringLiteral("Acme"), QStringLiteral("الميزانية العمومية"), QStringLiteral("كما في"),
                                   QStringLiteral("البند"), QStringLiteral("المبلغ"), QStringLiteral("إجمالي الأصول"),
                                   QStringLiteral("ربح/خسارة الفترة الحالية"), QStringLiteral("إجمالي الخصوم وحقوق الملكية"),
                                   QStringLiteral("Supplier loan"), QStringLiteral("1,600.00"), QStringLiteral("300.00")}) {
@@ -278,7 +301,7 @@ TEST_F(StatementViewsTest, AnArabicBalanceSheetReadsBackFromItsPdfAndItsWorkbook
     ASSERT_GE(rows.size(), 12);
     EXPECT_EQ(csvCells(rows[0]), QStringList{"Acme"});
     EXPECT_EQ(csvCells(rows[1]), QStringList{"الميزانية العمومية"});
-    EXPECT_EQ(csvCells(rows[2]), QStringList{"As of 2025-06-15"});
+    EXPECT_EQ(csvCells(rows[2]), QStringList{"كما في 2025-06-15"});
     EXPECT_EQ(csvCells(rows[4]), table.headers);
     for (std::size_t i = 0; i < table.rows.size(); ++i) EXPECT_EQ(csvCells(rows[5 + static_cast<int>(i)]), table.rows[i]);
     EXPECT_EQ(csvCells(rows[5 + static_cast<int>(table.rows.size())]), *table.totals);

@@ -79,7 +79,7 @@ TEST_F(StockReportViewsTest, ShowTheStockFiguresWithTheirMarksAndExportThem) {
         shoot(QStringLiteral("stock_summary") + suffix);
         const ReportTable summaryTable = exported(summary);
         EXPECT_EQ(summaryTable.title, isArabic ? "ملخص المخزون" : "Stock Summary");
-        EXPECT_EQ(summaryTable.periodText, "As of 2025-06-15");  // English in both languages
+        EXPECT_EQ(summaryTable.periodText, isArabic ? "كما في 2025-06-15" : "As of 2025-06-15");
         EXPECT_EQ(summaryTable.headers, isArabic ? QStringList({"الصنف", "الوحدة", "الكمية", "متوسط السعر", "القيمة"})
                                                  : QStringList({"Item", "Unit", "Qty", "Avg Rate", "Value"}));
         EXPECT_EQ(summaryTable.rows.size(), 4u);

@@ -45,7 +45,7 @@ ReportTable DayBookView::exportTable() const {
     ReportTable table;
     table.companyName = scope_.state().companyName.value_or(QString());
     table.title = l.text("Day Book", "دفتر اليومية");
-    table.periodText = report_view::asOfToday(scope_.clock()());
+    table.periodText = report_view::asOfToday(l.language(), scope_.clock()());
     table.headers = {l.text("Date", "التاريخ"), l.text("Type", "النوع"), l.text("Voucher No.", "رقم المستند"), l.text("Narration", "البيان"),
                      l.text("Amount", "المبلغ")};
     if (!data_.isLoaded()) return table;

@@ -1,5 +1,6 @@
 #include "features/reports/presentation/drill_view_parts.h"
 
+#include "core/localization/export_labels.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
@@ -115,6 +116,6 @@ StyledLabel* showSentence(QVBoxLayout* layout, QWidget* parent, const QString& s
     return label;
 }
 
-QString asOfToday(const QDateTime& now) { return QStringLiteral("As of ") + dayText(now); }
+QString asOfToday(AppLanguage language, const QDateTime& now) { return asOfLabel(language, dayText(now)); }
 
 }  // namespace report_view

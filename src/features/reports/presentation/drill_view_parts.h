@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/localization/app_language.h"
 #include "core/money/money.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/uncaught_error_notice.h"
@@ -83,7 +84,7 @@ void runThenAct(Database& db, QObject* context, const UncaughtErrorNotice& notic
         });
 }
 
-// "As of 2025-03-07": English words in both languages, as the exports of the books are titled.
-QString asOfToday(const QDateTime& now);
+// "As of 2025-03-07" in the report's language, as the exports of the books are titled.
+QString asOfToday(AppLanguage language, const QDateTime& now);
 
 }  // namespace report_view

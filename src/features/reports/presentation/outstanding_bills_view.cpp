@@ -83,7 +83,7 @@ ReportTable OutstandingBillsView::exportTable() const {
     ReportTable table;
     table.companyName = scope_.state().companyName.value_or(QString());
     table.title = receivables_ ? l.text("Outstanding Receivables", "الذمم المدينة القائمة") : l.text("Outstanding Payables", "الذمم الدائنة القائمة");
-    table.periodText = report_view::asOfToday(scope_.clock()());
+    table.periodText = report_view::asOfToday(l.language(), scope_.clock()());
     table.headers = {l.text("Party", "الجهة"),           l.text("Bill Ref", "مرجع الفاتورة"), l.text("Bill Date", "تاريخ الفاتورة"),
                      l.text("Due Date", "تاريخ الاستحقاق"), l.text("Ageing", "الأعمار"),        l.text("Outstanding", "المتبقي")};
     const std::optional<Currency> display = data_.isLoaded() ? baseCurrencyOf(data_->currencies) : std::nullopt;

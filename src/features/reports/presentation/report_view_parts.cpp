@@ -1,6 +1,7 @@
 #include "features/reports/presentation/report_view_parts.h"
 
 #include "app/app_context.h"
+#include "core/localization/export_labels.h"
 #include "core/export/report_export_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/error_state.h"
@@ -183,7 +184,9 @@ ReportTable ReportViewBase::newTable(const QString& title, const QString& period
     return table;
 }
 
-QString ReportViewBase::asOfToday() const { return report_parts::asOfText(scope_.clock()().toLocalTime().date()); }
+QString ReportViewBase::asOfToday() const {
+    return report_parts::asOfText(l10n().language(), scope_.clock()().toLocalTime().date());
+}
 
 std::function<void()> drillAction(const LedgerDrill& drill, const ReportLineItem& line) {
     return [drill, id = line.ledgerId, name = line.ledgerName] {
@@ -225,7 +228,7 @@ namespace report_parts {
 
 QString dateLabel(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 
-QString asOfText(const QDate& date) { return QStringLiteral("As of ") + dateLabel(date); }
+QString asOfText(AppLanguage language, const QDate& date) { return asOfLabel(language, dateLabel(date)); }
 
 QWidget* divider(QWidget* parent) {
     auto* line = new QFrame(parent);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/export/report_table.h"
+#include "core/localization/app_language.h"
 #include "core/money/money.h"
 #include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/watched_value.h"
@@ -97,7 +98,7 @@ protected:
     const AppLocalizations& l10n() const;
     // An export table with the company's name as it is now, the title, period and headers.
     ReportTable newTable(const QString& title, const QString& periodText, const QStringList& headers) const;
-    // "As of " and today's date, as the statements' exports say it.
+    // "As of " and today's date in the report's language, as the statements' exports say it.
     QString asOfToday() const;
 
     AppContext& context_;
@@ -124,8 +125,8 @@ namespace report_parts {
 
 // Today's local date as 2025-03-07.
 QString dateLabel(const QDate& date);
-// "As of " and the date, in English in both languages.
-QString asOfText(const QDate& date);
+// "As of " and the date, in `language`.
+QString asOfText(AppLanguage language, const QDate& date);
 // A thin line in the theme's outline colour.
 QWidget* divider(QWidget* parent);
 // A heading in the small label style.

@@ -1,6 +1,7 @@
 #include "features/reports/presentation/stock_report_view.h"
 
 #include "app/app_context.h"
+#include "core/localization/export_labels.h"
 #include "core/export/report_export_service.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
@@ -306,8 +307,7 @@ ReportTable StockReportView::exportTable() const {
     ReportTable table;
     table.companyName = scope_.state().companyName.value_or(QString());
     table.title = l.text(title());
-    // English in both languages.
-    table.periodText = QStringLiteral("As of ") + dateText(scope_.clock()());
+    table.periodText = asOfLabel(l.language(), dateText(scope_.clock()()));
     for (const Column& column : columns()) table.headers << l.text(column.header);
     const std::optional<Currency> currency = base();
     if (!currency || !rowsLoaded_) return table;
