@@ -2,6 +2,7 @@
 
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
+#include "core/widgets/figure_text.h"
 #include "data/repositories/ledger_repository.h"
 #include "data/repositories/new_voucher.h"
 #include "data/repositories/voucher_repository.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -449,6 +451,16 @@ TEST_F(BankReconciliationScreenTest, Screenshots) {
         ASSERT_TRUE(pressOn(screen->historyButton()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->historyTexts().isEmpty(); }, 10000));
         shoot(QStringLiteral("bank_reconciliation_cards_") + QString::fromLatin1(names[i]));
+        // Every amount on the cards ends on one vertical line, so amounts line up by place in both
+        // languages (a right-aligned figure's text ends at its widget's right edge).
+        std::set<int> rightEdges;
+        for (MatchCard* card : screen->cards()) {
+            for (FigureText* figure : card->findChildren<FigureText*>()) {
+                if (figure->isVisibleTo(card)) rightEdges.insert(figure->mapTo(figure->window(), QPoint(figure->width(), 0)).x());
+            }
+        }
+        ASSERT_FALSE(rightEdges.empty());
+        EXPECT_LE(*rightEdges.rbegin() - *rightEdges.begin(), 1) << names[i];
         ASSERT_TRUE(pressOn(screen->cards()[2]->createVoucherButton()));
         QDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
