@@ -1,6 +1,7 @@
 #include "data/intelligence/margin_engine.h"
 
 #include "data/db/app_database.h"
+#include "data/intelligence/exact_ratio.h"
 #include "data/intelligence/intelligence_permissions.h"
 #include "data/inventory/valuation_engine.h"
 
@@ -47,6 +48,11 @@ std::optional<double> MarginResult::grossMarginPercent() const {
     return grossMarginMinor().convert_to<double>() / revenueMinor.convert_to<double>() * 100;
 }
 
+std::optional<BigInt> MarginResult::grossMarginTenthsOfPercent() const {
+    if (revenueMinor.is_zero()) return std::nullopt;
+    return roundedRatio(grossMarginMinor() * 1000, revenueMinor);
+}
+
 std::map<std::int64_t, std::vector<std::pair<VoucherType, BigInt>>> MarginEngine::salesLinesByItem(
     AppDatabase& db, const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
     const auto [where, params] = countedVouchers(from, to);
@@ -89,7 +95,7 @@ QList<MarginResult> MarginEngine::byProduct(AppDatabase& db, OperatorRole role, 
         for (const auto& [type, amount] : own) (type == VoucherType::creditNote ? returns : sales) += abs(amount);
         const CostOfGoodsSoldResult& cost = figures.at(item.id).second;
         results << MarginResult{item.name, sales - returns, cost.costOfGoodsSoldMinor, returns,
-                                productConfidence(static_cast<std::int64_t>(own.size()), cost.quantitySoldMinor, cost.costOfGoodsSoldMinor)};
+                                productConfidence(static_cast<std::int64_t>(own.size()), cost.quantitySoldMinor, cost.costOfGoodsSoldMinor), item.id};
     }
     sortByRevenue(results);
     return results;
@@ -178,7 +184,8 @@ QList<MarginResult> MarginEngine::byCustomer(AppDatabase& db, OperatorRole role,
                                     {QStringLiteral("hasLines"), EngineMessage{EngineMessageCode::customerHasNoMovements, {}}, c.lines > 0, 3},
                                     {QStringLiteral("averagedCost"), EngineMessage{EngineMessageCode::customerCostAveraged, {}}, false, 1},
                                     {QStringLiteral("enoughLines"), EngineMessage{EngineMessageCode::fewLines, {}}, c.lines >= 3, 1},
-                                })};
+                                }),
+                                ledgerId};
     }
     sortByRevenue(results);
     return results;
