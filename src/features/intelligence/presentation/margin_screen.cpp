@@ -33,6 +33,8 @@ namespace {
 
 constexpr int kColumnWidth = 900;
 constexpr int kStatWidth = 200;
+// Amounts and percentages of a column line up on their last digit in either language.
+constexpr Qt::Alignment kFigureColumn = Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter;
 
 QString title(const AppLocalizations& l) { return l.text("Margin Intelligence", "ذكاء هوامش الربح"); }
 
@@ -104,10 +106,10 @@ Money hundredths(const BigInt& minor, const Currency& currency) {
 }
 
 // "-12.3%" keeps its sign before the number in either language: the label reads left to right,
-// and sits at the start of the line (or at its end with `trailing`) of the screen's direction.
-Qt::Alignment figureAlignment(QWidget* label, Qt::LayoutDirection screen, Qt::Alignment vertical, bool trailing = false) {
+// and sits at the start of the line of the screen's direction.
+Qt::Alignment figureAlignment(QWidget* label, Qt::LayoutDirection screen, Qt::Alignment vertical) {
     label->setLayoutDirection(Qt::LeftToRight);
-    const bool right = (screen == Qt::RightToLeft) != trailing;
+    const bool right = screen == Qt::RightToLeft;
     return Qt::AlignAbsolute | (right ? Qt::AlignRight : Qt::AlignLeft) | vertical;
 }
 
@@ -298,7 +300,7 @@ void MarginScreen::refresh() {
                 s.weight = 700;
                 style = s;
             }
-            grid->addWidget(new FigureText(amount, table, style, false, strong), r, 1, Qt::AlignTrailing | Qt::AlignVCenter);
+            grid->addWidget(new FigureText(amount, table, style, false, strong), r, 1, kFigureColumn);
             lines_ << label + QStringLiteral(" | ") + amount.format();
             ++r;
         };
@@ -341,10 +343,11 @@ void MarginScreen::addTable(const QString& tableTitle, const QList<MarginResult>
         const Money margin = hundredths(result.grossMarginMinor(), currency);
         const QString percent = percentText(l, result);
         grid->addWidget(new ElidedLabel(result.label, TextStyles::body(), table), r, 0);
-        grid->addWidget(new FigureText(revenue, table), r, 1, Qt::AlignTrailing | Qt::AlignVCenter);
-        grid->addWidget(new FigureText(margin, table, std::nullopt, true), r, 2, Qt::AlignTrailing | Qt::AlignVCenter);
+        grid->addWidget(new FigureText(revenue, table), r, 1, kFigureColumn);
+        grid->addWidget(new FigureText(margin, table, std::nullopt, true), r, 2, kFigureColumn);
         auto* percentLabel = new StyledLabel(percent, mutedSmall(), table);
-        percentLabel->setAlignment(figureAlignment(percentLabel, layoutDirection(), Qt::AlignVCenter, true));
+        percentLabel->setLayoutDirection(Qt::LeftToRight);
+        percentLabel->setAlignment(kFigureColumn);
         grid->addWidget(percentLabel, r, 3);
         const QString row = result.label + QStringLiteral(" | ") + revenue.format() + QStringLiteral(" | ") + margin.formatNumberOnly() +
                             QStringLiteral(" | ") + percent;
