@@ -144,24 +144,26 @@ QList<SupplierItemPrice> SupplierIntelligence::priceHistory(OperatorRole role) c
     IntelligencePermissions::require(role, FinancialCapability::counterpartyRisk);
     QList<SupplierItemPrice> histories;
     std::map<std::pair<std::int64_t, std::int64_t>, qsizetype> groups;
-    db_.customSelectEach(QStringLiteral("SELECT v.party_ledger_id, l.stock_item_id, v.voucher_date, l.quantity_minor, l.rate_minor,"
-                                        " l.amount_minor FROM voucher_inventory_lines l JOIN vouchers v ON v.id = l.voucher_id"
-                                        " WHERE v.status = ? AND v.voucher_type = ? ORDER BY l.id"),
-                         {enumName(VoucherStatus::posted), enumName(VoucherType::purchase)}, [&](const ResultRow& row) {
-                             if (row.at(0).isNull()) return;
-                             BigInt quantity = amountOf(row.at(3));
-                             if (quantity.is_zero()) return;
-                             const std::pair key{row.at(0).integer(), row.at(1).integer()};
-                             auto [at, added] = groups.try_emplace(key, histories.size());
-                             if (added) {
-                                 SupplierItemPrice history;
-                                 history.supplierLedgerId = key.first;
-                                 history.stockItemId = key.second;
-                                 histories.push_back(std::move(history));
-                             }
-                             histories[at->second].observations.push_back(PurchaseObservation{
-                                 ColumnTraits<QDateTime>::read(row.at(2)), std::move(quantity), amountOf(row.at(4)), amountOf(row.at(5))});
-                         });
+    // Read in place: on a year of purchases this loop is most of the work.
+    db_.customSelectEachInPlace(
+        QStringLiteral("SELECT v.party_ledger_id, l.stock_item_id, v.voucher_date, l.quantity_minor, l.rate_minor,"
+                       " l.amount_minor FROM voucher_inventory_lines l JOIN vouchers v ON v.id = l.voucher_id"
+                       " WHERE v.status = ? AND v.voucher_type = ? ORDER BY l.id"),
+        {enumName(VoucherStatus::posted), enumName(VoucherType::purchase)}, [&](const RowCursor& row) {
+            if (row.isNull(0)) return;
+            const std::int64_t quantity = row.integer(3);
+            if (quantity == 0) return;
+            const std::pair key{row.integer(0), row.integer(1)};
+            auto [at, added] = groups.try_emplace(key, histories.size());
+            if (added) {
+                SupplierItemPrice history;
+                history.supplierLedgerId = key.first;
+                history.stockItemId = key.second;
+                histories.push_back(std::move(history));
+            }
+            histories[at->second].observations.push_back(PurchaseObservation{
+                ColumnTraits<QDateTime>::read(row.value(2)), BigInt(quantity), BigInt(row.integer(4)), BigInt(row.integer(5))});
+        });
     if (histories.isEmpty()) return histories;
 
     QHash<std::int64_t, QString> ledgerNames;
