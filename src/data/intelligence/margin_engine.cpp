@@ -6,6 +6,7 @@
 #include "data/inventory/valuation_engine.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -127,20 +128,6 @@ QList<MarginResult> MarginEngine::byCustomer(AppDatabase& db, OperatorRole role,
     };
     std::vector<std::int64_t> order;  // ledgers in the order of their first line
     QHash<std::int64_t, Customer> customers;
-    QHash<std::int64_t, BigInt> unitCosts;
-    const auto unitCostOf = [&](std::int64_t itemId) -> const BigInt& {
-        auto found = unitCosts.find(itemId);
-        if (found != unitCosts.end()) return *found;
-        const auto item = db.stockItems().selectOne(QStringLiteral("WHERE id = ?"), {itemId});
-        BigInt unit = 0;
-        if (item) {
-            const CostOfGoodsSoldResult cost = InventoryValuationEngine::valuate(db, *item, ValuationPeriod::between(from, to)).second;
-            // Truncated toward zero, as whole minor units per quantity unit.
-            if (!cost.quantitySoldMinor.is_zero()) unit = cost.costOfGoodsSoldMinor / cost.quantitySoldMinor;
-        }
-        return *unitCosts.insert(itemId, unit);
-    };
-
     struct Row {
         std::int64_t ledgerId;
         QString ledgerName;
@@ -160,6 +147,26 @@ QList<MarginResult> MarginEngine::byCustomer(AppDatabase& db, OperatorRole role,
             rows.push_back(Row{row.at(0).integer(), row.at(1).text(), row.at(2).text() == enumName(VoucherType::creditNote),
                                row.at(3).integer(), abs(amountOf(row.at(4))), abs(amountOf(row.at(5)))});
         });
+
+    // Each item's unit cost of the period: its cost of goods sold over its quantity sold, in whole
+    // minor units truncated toward zero, 0 when none was sold. The items are valued together in
+    // one replay, as each would be alone.
+    QHash<std::int64_t, BigInt> unitCosts;
+    {
+        QSet<std::int64_t> wanted;
+        for (const Row& row : rows) wanted.insert(row.itemId);
+        std::vector<StockItem> items;
+        for (StockItem& item : db.stockItems().select(QStringLiteral("ORDER BY id"))) {
+            if (wanted.contains(item.id)) items.push_back(std::move(item));
+        }
+        if (!items.empty()) {
+            for (const auto& [itemId, figures] : InventoryValuationEngine::valuateAll(db, items, ValuationPeriod::between(from, to))) {
+                const CostOfGoodsSoldResult& cost = figures.second;
+                unitCosts.insert(itemId, cost.quantitySoldMinor.is_zero() ? BigInt(0) : BigInt(cost.costOfGoodsSoldMinor / cost.quantitySoldMinor));
+            }
+        }
+    }
+    const auto unitCostOf = [&unitCosts](std::int64_t itemId) { return unitCosts.value(itemId, BigInt(0)); };
 
     for (const Row& row : rows) {
         if (!customers.contains(row.ledgerId)) order.push_back(row.ledgerId);
