@@ -298,9 +298,10 @@ QWidget* SupplierIntelligenceScreen::priceRow(const SupplierItemPrice& history, 
     auto* average = new QVBoxLayout;
     average->setSpacing(2);
     const Money averageRate = intelligence_ui::money(history.roundedWeightedAverageRate().value_or(BigInt(0)), currency);
-    average->addWidget(new FigureText(averageRate, row), 0, Qt::AlignTrailing);
+    // The averages of the rows line up on their last digit in either language.
+    average->addWidget(new FigureText(averageRate, row), 0, Qt::AlignAbsolute | Qt::AlignRight);
     const QString count = purchasesText(l, history.purchaseCount());
-    average->addWidget(new StyledLabel(count, mutedSmall(), row), 0, Qt::AlignTrailing);
+    average->addWidget(new StyledLabel(count, mutedSmall(), row), 0, Qt::AlignAbsolute | Qt::AlignRight);
     layout->addLayout(average, 1);
 
     QString range;
