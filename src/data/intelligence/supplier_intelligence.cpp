@@ -13,8 +13,6 @@
 
 namespace {
 
-BigInt amountOf(const SqlValue& value) { return ColumnTraits<BigInt>::read(value); }
-
 std::optional<double> averageOf(const BigInt& rateQuantity, const BigInt& quantity) {
     if (quantity.is_zero()) return std::nullopt;
     return rateQuantity.convert_to<double>() / quantity.convert_to<double>();
