@@ -1,10 +1,12 @@
 #include "data/intelligence/margin_engine.h"
 
 #include "data/db/app_database.h"
+#include "data/intelligence/exact_ratio.h"
 #include "data/intelligence/intelligence_permissions.h"
 #include "data/inventory/valuation_engine.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -45,6 +47,11 @@ void sortByRevenue(QList<MarginResult>& results) {
 std::optional<double> MarginResult::grossMarginPercent() const {
     if (revenueMinor.is_zero()) return std::nullopt;
     return grossMarginMinor().convert_to<double>() / revenueMinor.convert_to<double>() * 100;
+}
+
+std::optional<BigInt> MarginResult::grossMarginTenthsOfPercent() const {
+    if (revenueMinor.is_zero()) return std::nullopt;
+    return roundedRatio(grossMarginMinor() * 1000, revenueMinor);
 }
 
 std::map<std::int64_t, std::vector<std::pair<VoucherType, BigInt>>> MarginEngine::salesLinesByItem(
@@ -89,7 +96,7 @@ QList<MarginResult> MarginEngine::byProduct(AppDatabase& db, OperatorRole role, 
         for (const auto& [type, amount] : own) (type == VoucherType::creditNote ? returns : sales) += abs(amount);
         const CostOfGoodsSoldResult& cost = figures.at(item.id).second;
         results << MarginResult{item.name, sales - returns, cost.costOfGoodsSoldMinor, returns,
-                                productConfidence(static_cast<std::int64_t>(own.size()), cost.quantitySoldMinor, cost.costOfGoodsSoldMinor)};
+                                productConfidence(static_cast<std::int64_t>(own.size()), cost.quantitySoldMinor, cost.costOfGoodsSoldMinor), item.id};
     }
     sortByRevenue(results);
     return results;
@@ -121,20 +128,6 @@ QList<MarginResult> MarginEngine::byCustomer(AppDatabase& db, OperatorRole role,
     };
     std::vector<std::int64_t> order;  // ledgers in the order of their first line
     QHash<std::int64_t, Customer> customers;
-    QHash<std::int64_t, BigInt> unitCosts;
-    const auto unitCostOf = [&](std::int64_t itemId) -> const BigInt& {
-        auto found = unitCosts.find(itemId);
-        if (found != unitCosts.end()) return *found;
-        const auto item = db.stockItems().selectOne(QStringLiteral("WHERE id = ?"), {itemId});
-        BigInt unit = 0;
-        if (item) {
-            const CostOfGoodsSoldResult cost = InventoryValuationEngine::valuate(db, *item, ValuationPeriod::between(from, to)).second;
-            // Truncated toward zero, as whole minor units per quantity unit.
-            if (!cost.quantitySoldMinor.is_zero()) unit = cost.costOfGoodsSoldMinor / cost.quantitySoldMinor;
-        }
-        return *unitCosts.insert(itemId, unit);
-    };
-
     struct Row {
         std::int64_t ledgerId;
         QString ledgerName;
@@ -154,6 +147,26 @@ QList<MarginResult> MarginEngine::byCustomer(AppDatabase& db, OperatorRole role,
             rows.push_back(Row{row.at(0).integer(), row.at(1).text(), row.at(2).text() == enumName(VoucherType::creditNote),
                                row.at(3).integer(), abs(amountOf(row.at(4))), abs(amountOf(row.at(5)))});
         });
+
+    // Each item's unit cost of the period: its cost of goods sold over its quantity sold, in whole
+    // minor units truncated toward zero, 0 when none was sold. The items are valued together in
+    // one replay, as each would be alone.
+    QHash<std::int64_t, BigInt> unitCosts;
+    {
+        QSet<std::int64_t> wanted;
+        for (const Row& row : rows) wanted.insert(row.itemId);
+        std::vector<StockItem> items;
+        for (StockItem& item : db.stockItems().select(QStringLiteral("ORDER BY id"))) {
+            if (wanted.contains(item.id)) items.push_back(std::move(item));
+        }
+        if (!items.empty()) {
+            for (const auto& [itemId, figures] : InventoryValuationEngine::valuateAll(db, items, ValuationPeriod::between(from, to))) {
+                const CostOfGoodsSoldResult& cost = figures.second;
+                unitCosts.insert(itemId, cost.quantitySoldMinor.is_zero() ? BigInt(0) : BigInt(cost.costOfGoodsSoldMinor / cost.quantitySoldMinor));
+            }
+        }
+    }
+    const auto unitCostOf = [&unitCosts](std::int64_t itemId) { return unitCosts.value(itemId, BigInt(0)); };
 
     for (const Row& row : rows) {
         if (!customers.contains(row.ledgerId)) order.push_back(row.ledgerId);
@@ -178,7 +191,8 @@ QList<MarginResult> MarginEngine::byCustomer(AppDatabase& db, OperatorRole role,
                                     {QStringLiteral("hasLines"), EngineMessage{EngineMessageCode::customerHasNoMovements, {}}, c.lines > 0, 3},
                                     {QStringLiteral("averagedCost"), EngineMessage{EngineMessageCode::customerCostAveraged, {}}, false, 1},
                                     {QStringLiteral("enoughLines"), EngineMessage{EngineMessageCode::fewLines, {}}, c.lines >= 3, 1},
-                                })};
+                                }),
+                                ledgerId};
     }
     sortByRevenue(results);
     return results;

@@ -126,6 +126,12 @@ public:
         db().voucherInventoryLines().insert(VoucherInventoryLinesCompanion::insert(voucherId, itemId, godown_, quantity, rate, amount));
     }
 
+    // A stock line whose amount is given apart from its quantity and rate, as a line whose value
+    // was typed over can carry.
+    void stockLineWorth(std::int64_t voucherId, std::int64_t itemId, std::int64_t quantity, std::int64_t rate, std::int64_t amount) {
+        db().voucherInventoryLines().insert(VoucherInventoryLinesCompanion::insert(voucherId, itemId, godown_, quantity, rate, amount));
+    }
+
     // Goods bought for cash.
     std::int64_t buyStock(std::int64_t itemId, std::int64_t quantity, std::int64_t rate, const QDateTime& date) {
         const auto id = transfer(VoucherType::purchase, date, purchases, cash, quantity * rate);

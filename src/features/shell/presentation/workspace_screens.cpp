@@ -16,7 +16,9 @@
 #include "features/insights/presentation/continuous_audit_screen.h"
 #include "features/integrity/presentation/data_integrity_audit_screen.h"
 #include "features/intelligence/presentation/command_centre_screen.h"
+#include "features/intelligence/presentation/margin_screen.h"
 #include "features/intelligence/presentation/pulse_screen.h"
+#include "features/intelligence/presentation/supplier_intelligence_screen.h"
 #include "features/inventory/presentation/inventory_screen.h"
 #include "features/ledgers/presentation/cost_centres_screen.h"
 #include "features/ledgers/presentation/ledger_list_screen.h"
@@ -72,6 +74,8 @@ QWidget* buildWorkspaceScreen(const WorkspaceTab& tab, AppContext& context, Comp
     case WorkspaceTabType::cashForecast: return new CashForecastScreen(context, scope, parent);
     case WorkspaceTabType::collections: return new CollectionsScreen(context, scope, parent);
     case WorkspaceTabType::bankReconciliation: return new BankReconciliationScreen(context, scope, parent);
+    case WorkspaceTabType::marginIntelligence: return new MarginScreen(context, scope, parent);
+    case WorkspaceTabType::supplierIntelligence: return new SupplierIntelligenceScreen(context, scope, parent);
     case WorkspaceTabType::contra:
     case WorkspaceTabType::payment:
     case WorkspaceTabType::receipt:

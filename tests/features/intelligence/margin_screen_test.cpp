@@ -1,0 +1,238 @@
+#include "features/intelligence/presentation/margin_screen.h"
+
+#include "core/money/money.h"
+#include "data/intelligence/margin_engine.h"
+#include "data/repositories/new_voucher.h"
+#include "data/repositories/voucher_repository.h"
+#include "features/intelligence/financial_screens_fixture.h"
+#include "l10n/app_localizations.h"
+
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+// The calendar year to 20 July 2025 of a trading company: dates sold below cost, coffee sold
+// with a margin and partly returned, rice bought at rising prices, a cash sale without a party,
+// and a product sold with no purchase behind it.
+class MarginScreenTest : public FinancialScreensFixture {
+protected:
+    void writeBook(bool arabicNames = false) {
+        const auto name = [arabicNames](const char* english, const char16_t* arabic) {
+            return arabicNames ? QString::fromUtf16(arabic) : QString::fromUtf8(english);
+        };
+        sales_ = ledger(QStringLiteral("Sales"), income_);
+        purchases_ = ledger(QStringLiteral("Purchases"), expenses_);
+        cash_ = ledger(QStringLiteral("Cash"), assets_);
+        noura_ = ledger(name("Noura Trading", u"مؤسسة نورة التجارية"), assets_);
+        bayan_ = ledger(name("Bayan Stores", u"متاجر بيان"), assets_);
+        const auto dates = stockItem(name("Dates 1kg", u"تمر ١ كجم"));
+        const auto coffee = stockItem(name("Arabic coffee", u"قهوة عربية"));
+        const auto rice = stockItem(name("Rice 5kg", u"أرز ٥ كجم"));
+        const auto saffron = stockItem(name("Saffron", u"زعفران"));
+        buy(dates, 20, 1000, day(5));
+        buy(coffee, 20, 500, day(5));
+        buy(rice, 4, 1000, day(6));
+        buy(rice, 5, 1200, day(7));
+        buy(rice, 3, 900, day(8));
+        buy(rice, 2, 1100, day(9));
+        sell(dates, 5, 800, day(20), noura_);
+        sell(coffee, 4, 1000, day(30), bayan_);
+        sell(coffee, 3, 1000, day(31));  // cash, no party
+        sell(coffee, 1, 1000, day(35), bayan_, VoucherType::creditNote);
+        sell(rice, 10, 1500, day(40), noura_);
+        sell(saffron, 1, 2000, day(41), noura_);
+    }
+
+    void buy(std::int64_t item, std::int64_t qty, std::int64_t rate, const QDateTime& date) {
+        stockLine(transfer(VoucherType::purchase, date, purchases_, cash_, qty * rate), item, qty, rate);
+    }
+    void sell(std::int64_t item, std::int64_t qty, std::int64_t rate, const QDateTime& date, std::optional<std::int64_t> customer = std::nullopt,
+              VoucherType type = VoucherType::sales) {
+        const std::int64_t party = customer.value_or(cash_);
+        const bool isReturn = type == VoucherType::creditNote;
+        const auto id = isReturn ? transfer(type, date, sales_, party, qty * rate, customer) : transfer(type, date, party, sales_, qty * rate, customer);
+        stockLine(id, item, isReturn ? qty : -qty, rate);
+    }
+
+    QString fmt(std::int64_t minor) { return Money(minor, 2, db().currencies().selectOne()->symbol).format(); }
+    static QString plain(std::int64_t minor) { return Money(minor, 2, QString()).formatNumberOnly(); }
+
+    // The table rows the screen must show, worked out from the engine for the same period.
+    QStringList expectedRows(const QList<MarginResult>& results) {
+        const AppLocalizations l = lookupAppLocalizations(QLocale(QLocale::English));
+        QStringList rows;
+        for (qsizetype i = 0; i < results.size() && i < MarginScreen::kTableRows; ++i) {
+            const MarginResult& r = results[i];
+            rows << r.label + " | " + fmt(r.revenueMinor.convert_to<std::int64_t>()) + " | " +
+                        plain(r.grossMarginMinor().convert_to<std::int64_t>()) + " | " + MarginScreen::percentText(l, r);
+        }
+        return rows;
+    }
+
+    std::int64_t noura_ = 0, bayan_ = 0;
+};
+
+const QStringList fixedLines{
+    "Leakage categories that cannot be measured here",
+    "• Discounting: a discount is applied to the sale rate with no list price stored to compare against, so the amount discounted cannot be recovered.",
+    "• Free deliveries: delivery is not tracked as a cost.",
+    "• Expired stock: expiry dates are recorded on batches, but a write-off is not distinguished from any other stock adjustment.",
+    "• Overtime: payroll has no overtime component.",
+    "• Credit notes: counted under returns rather than separately, because a credit note is how a return is recorded here.",
+    "Dimensions this app cannot measure",
+    "• This app has no branch dimension.",
+    "• This app has no project dimension.",
+    "• Stock items are not grouped into categories.",
+    "• Cost centres are recorded on ledger entries but not on inventory lines, so cost of goods sold cannot be attributed to one.",
+    "• A salesperson is recorded on the sale but not on the cost of what was sold, so only revenue could be attributed, not margin.",
+};
+
+TEST_F(MarginScreenTest, ShowsTheYearToDateMarginsAndLeakageFromTheShellShortcut) {
+    writeBook();
+    auto* screen = openTab<MarginScreen>(Qt::Key_M);
+    ASSERT_NE(screen, nullptr);
+    const auto [from, to] = MarginScreen::periodTo(scope().clock()());
+    EXPECT_EQ(from, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+    const QStringList lines = screen->bodyLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0], QStringLiteral("Margin Intelligence"));
+    // Revenue: dates 40.00, coffee 70.00 less 10.00 returned, rice 150.00, saffron 20.00.
+    // Cost: dates 50.00, coffee 3 net at 5.00, rice 10 of the 14 bought at their average
+    // (4,000 + 6,000 + 2,700 + 2,200) / 14, saffron nothing.
+    const MarginResult company = MarginEngine::forCompany(db(), OperatorRole::owner, from, to);
+    EXPECT_EQ(company.revenueMinor, BigInt(27000));
+    const std::int64_t cost = company.costOfGoodsSoldMinor.convert_to<std::int64_t>();
+    EXPECT_EQ(lines[1], "Revenue: " + fmt(27000) + " | Cost of goods sold: " + fmt(cost) + " | Gross margin: " + fmt(27000 - cost) +
+                            " | Margin %: " + MarginScreen::percentText(lookupAppLocalizations(QLocale(QLocale::English)), company));
+    EXPECT_EQ(screen->productRows(), expectedRows(MarginEngine::byProduct(db(), OperatorRole::owner, from, to)));
+    ASSERT_EQ(screen->productRows().size(), 4);
+    // Sold with nothing bought behind it: revenue and margin shown, the percentage cannot be.
+    EXPECT_EQ(screen->productRows().last(), "Saffron | " + fmt(2000) + " | " + plain(2000) + " | Cannot be calculated");
+    // The cash sale counts for the product and the company but for no customer.
+    EXPECT_EQ(screen->customerRows(), expectedRows(MarginEngine::byCustomer(db(), OperatorRole::owner, from, to)));
+    ASSERT_EQ(screen->customerRows().size(), 2);
+    EXPECT_TRUE(screen->customerRows()[1].startsWith("Bayan Stores | " + fmt(3000) + " | ")) << screen->customerRows()[1].toStdString();
+
+    // Dates lost 10.00; 10.00 came back; rice rose (12.00 − 10.00) × 5 + (11.00 − 10.00) × 2.
+    const int heading = lines.indexOf(QStringLiteral("Measurable margin leakage"));
+    ASSERT_GE(heading, 0);
+    EXPECT_EQ(lines.mid(heading + 1, 4), (QStringList{"Purchase price increases | " + fmt(1200), "Sold below cost | " + fmt(1000),
+                                                      "Returns | " + fmt(1000), "Total measurable leakage | " + fmt(3200)}));
+    EXPECT_EQ(lines.mid(heading + 5), fixedLines);
+    window_.shoot(QStringLiteral("margin_shell_en"));
+}
+
+TEST_F(MarginScreenTest, TheTablesHoldTheTwentyFiveLargestInRevenueOrder) {
+    cash_ = ledger(QStringLiteral("Cash"), assets_);
+    sales_ = ledger(QStringLiteral("Sales"), income_);
+    purchases_ = ledger(QStringLiteral("Purchases"), expenses_);
+    // Thirty products and customers; pairs share a revenue so that ties are settled by the
+    // order the items and customers were read in.
+    for (int i = 0; i < 30; ++i) {
+        const auto item = stockItem(QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')));
+        const auto customer = ledger(QStringLiteral("Customer %1").arg(i, 2, 10, QLatin1Char('0')), assets_);
+        buy(item, 5, 100, day(3));
+        sell(item, 1, 1000 + (i / 2) * 100, day(10 + i), customer);
+    }
+    auto* screen = open<MarginScreen>();
+    const QStringList products = screen->productRows();
+    ASSERT_EQ(products.size(), 25);
+    ASSERT_EQ(screen->customerRows().size(), 25);
+    QStringList names;
+    for (const QString& row : products) names << row.section(QStringLiteral(" | "), 0, 0);
+    QStringList expected;
+    for (int i = 29; i >= 5; --i) expected << QStringLiteral("Item %1").arg(i - (i % 2 == 1 ? 1 : -1), 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(products[0], "Item 28 | " + fmt(2400) + " | " + plain(2300) + " | 95.8%");
+    EXPECT_TRUE(screen->customerRows()[0].startsWith(QStringLiteral("Customer 28 | "))) << screen->customerRows()[0].toStdString();
+    shoot(QStringLiteral("margin_thirty_en_light"));
+}
+
+TEST_F(MarginScreenTest, NoticesForAViewerAndNothingSold) {
+    cash_ = ledger(QStringLiteral("Cash"), assets_);
+    purchases_ = ledger(QStringLiteral("Purchases"), expenses_);
+    // Only purchases so far: nothing sold, but the rise in price is already leakage.
+    const auto rice = stockItem(QStringLiteral("Rice 5kg"));
+    buy(rice, 4, 1000, day(6));
+    buy(rice, 5, 1200, day(7));
+    // Last year's sale stays out of this year's figures.
+    sales_ = ledger(QStringLiteral("Sales"), income_);
+    sell(rice, 1, 5000, QDateTime(QDate(2024, 12, 30), QTime(10, 0)));
+
+    auto* screen = open<MarginScreen>();
+    EXPECT_TRUE(screen->noticeText().isEmpty());
+    EXPECT_EQ(screen->bodyLines().mid(0, 5),
+              (QStringList{"Margin Intelligence", "Nothing has been sold in this period, so there is no margin to report.", "Measurable margin leakage",
+                           "Purchase price increases | " + fmt(1000), "Total measurable leakage | " + fmt(1000)}));
+    EXPECT_TRUE(screen->productRows().isEmpty());
+    EXPECT_EQ(screen->bodyLines().mid(5), fixedLines);
+    shoot(QStringLiteral("margin_nothing_sold_en_light"));
+
+    session().signIn(addViewer());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && !screen->noticeText().isEmpty(); }, 10000));
+    EXPECT_EQ(screen->noticeText(), QStringLiteral("Profitability is not visible to your role, so margin cannot be shown."));
+    EXPECT_TRUE(screen->bodyLines().isEmpty());
+    shoot(QStringLiteral("margin_viewer_en_light"));
+}
+
+TEST_F(MarginScreenTest, APostingWorksTheFiguresOutAgain) {
+    writeBook();
+    auto* screen = open<MarginScreen>();
+    const int before = screen->computeCount();
+    const auto item = db().stockItems().selectOne(QStringLiteral("WHERE name = ?"), {QStringLiteral("Arabic coffee")})->id;
+    const auto godown = db().godowns().selectOne()->id;
+    scope().vouchers().postVoucher(NewVoucher{
+        .voucherType = VoucherType::sales,
+        .voucherNumber = QStringLiteral("S-NEW"),
+        .voucherDate = day(199),
+        .lines = {VoucherLineInput{.ledgerId = cash_, .amountMinor = 5000, .currencyId = currency_},
+                  VoucherLineInput{.ledgerId = sales_, .amountMinor = -5000, .currencyId = currency_, .lineOrder = 1}},
+        .operatorId = owner_,
+        .acknowledgeDuplicateWarning = true,
+        .acknowledgeCreditWarning = true,
+        .inventoryLines = {VoucherInventoryLineInput{.stockItemId = item, .godownId = godown, .quantityMinor = -5, .rateMinor = 1000}}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->computeCount() > before && screen->isLoaded(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->bodyLines().size() > 1 && screen->bodyLines()[1].startsWith("Revenue: " + fmt(32000)); }, 10000))
+        << screen->bodyLines().value(1).toStdString();
+}
+
+TEST_F(MarginScreenTest, Screenshots) {
+    writeBook(true);
+    const char* names[] = {"en_light", "ar_light", "en_dark", "ar_dark"};
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (int i = 0; i < 4; ++i) {
+        const bool arabic = i % 2 == 1;
+        auto* screen = open<MarginScreen>(arabic, i >= 2);
+        ASSERT_EQ(screen->productRows().size(), 4);
+        if (arabic) {
+            for (const QString& line : screen->bodyLines()) {
+                // Amounts carry the currency's code; every word around them is Arabic.
+                QString words = line;
+                words.remove(QRegularExpression(QStringLiteral("SAR|SR")));
+                EXPECT_FALSE(words.contains(latin)) << line.toStdString();
+            }
+        }
+        shoot(QStringLiteral("margin_") + QString::fromLatin1(names[i]));
+        // The keyboard scrolls the column to the fixed lists at the end.
+        QScrollArea* scroll = nullptr;
+        // The column is taller than the window once its layout has settled.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QScrollArea* area : screen->findChildren<QScrollArea*>()) {
+                if (area->verticalScrollBar()->maximum() > 0) scroll = area;
+            }
+            return scroll != nullptr;
+        }, 5000));
+        for (int k = 0; k < 8; ++k) QTest::keyClick(scroll->verticalScrollBar(), Qt::Key_PageDown);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+        QTest::qWait(30);
+        shoot(QStringLiteral("margin_end_") + QString::fromLatin1(names[i]));
+    }
+    open<MarginScreen>(true, false);
+    host_->resize(600, 900);
+    QTest::qWait(50);
+    shoot(QStringLiteral("margin_narrow_ar_light"));
+}
+
+}  // namespace
