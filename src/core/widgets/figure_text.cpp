@@ -47,8 +47,14 @@ void FigureText::setAlignedWidth(int width) {
 
 void FigureText::lineUpIn(QWidget* root) {
     QList<FigureText*> figures = root->findChildren<FigureText*>();
-    // Rows taken away are hidden until they are deleted: their figures no longer count.
-    figures.removeIf([root](const FigureText* figure) { return !figure->isVisibleTo(root); });
+    // Rows taken away are hidden until they are deleted: their figures no longer count. Rows just
+    // added are not shown yet either, but they were never hidden on purpose.
+    figures.removeIf([root](const QWidget* widget) {
+        for (; widget && widget != root; widget = widget->parentWidget()) {
+            if (widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && widget->testAttribute(Qt::WA_WState_Hidden)) return true;
+        }
+        return false;
+    });
     int widest = 0;
     for (FigureText* figure : figures) {
         figure->setAlignedWidth(0);

@@ -918,6 +918,12 @@ void BankReconciliationScreen::rebuildLedgerPane() {
 }
 
 bool BankReconciliationScreen::event(QEvent* event) {
-    if (event->type() == kUiScopeChangedEvent) refreshAll();
+    if (event->type() == kUiScopeChangedEvent) {
+        refreshAll();
+        // The cards draw themselves again for the new language or theme once this event reaches
+        // them too: their amounts are lined up again after that.
+        QPointer<QWidget> cards(cardRows_->parentWidget());
+        QMetaObject::invokeMethod(this, [cards] { if (cards) FigureText::lineUpIn(cards); }, Qt::QueuedConnection);
+    }
     return QWidget::event(event);
 }
