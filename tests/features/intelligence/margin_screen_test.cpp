@@ -74,6 +74,32 @@ protected:
     std::int64_t noura_ = 0, bayan_ = 0;
 };
 
+// The scrolled column's sections stand one below the other once the layout has settled (on a busy
+// machine that takes a few turns of the event loop): a table whose rows outgrew the place the
+// column gave it would be drawn over the next section. Pictures are taken only after this.
+void expectSectionsApart(QWidget* screen) {
+    QScrollArea* scroll = screen->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QWidget* column = scroll->widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(column, nullptr);
+    const auto firstOverlap = [column]() -> QString {
+        int bottom = -1;
+        QString above;
+        for (QObject* child : column->children()) {
+            auto* section = qobject_cast<QWidget*>(child);
+            if (!section || !section->isVisible()) continue;
+            const QRect r = section->geometry();
+            const QString name = QString::fromLatin1(section->metaObject()->className());
+            if (r.top() < bottom) return name + QStringLiteral(" at %1 overlaps the ").arg(r.top()) + above + QStringLiteral(" ending at %1").arg(bottom);
+            bottom = r.bottom();
+            above = name;
+        }
+        return {};
+    };
+    QTest::qWaitFor([&] { return firstOverlap().isEmpty(); }, 3000);
+    EXPECT_EQ(firstOverlap(), QString());
+}
+
 const QStringList fixedLines{
     "Leakage categories that cannot be measured here",
     "• Discounting: a discount is applied to the sale rate with no list price stored to compare against, so the amount discounted cannot be recovered.",
@@ -147,6 +173,7 @@ TEST_F(MarginScreenTest, TheTablesHoldTheTwentyFiveLargestInRevenueOrder) {
     EXPECT_EQ(names, expected);
     EXPECT_EQ(products[0], "Item 28 | " + fmt(2400) + " | " + plain(2300) + " | 95.8%");
     EXPECT_TRUE(screen->customerRows()[0].startsWith(QStringLiteral("Customer 28 | "))) << screen->customerRows()[0].toStdString();
+    expectSectionsApart(screen);
     shoot(QStringLiteral("margin_thirty_en_light"));
 }
 
@@ -214,6 +241,7 @@ TEST_F(MarginScreenTest, Screenshots) {
                 EXPECT_FALSE(words.contains(latin)) << line.toStdString();
             }
         }
+        expectSectionsApart(screen);
         shoot(QStringLiteral("margin_") + QString::fromLatin1(names[i]));
         // The keyboard scrolls the column to the fixed lists at the end.
         QScrollArea* scroll = nullptr;
