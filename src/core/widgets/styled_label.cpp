@@ -88,7 +88,13 @@ void StyledLabel::alignToLayout() {
     if (!atStart || (horizontal != Qt::AlignLeft && !alignsToLayout_)) return;
     alignsToLayout_ = true;
     const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    setAlignment(start | Qt::AlignAbsolute | (alignment() & Qt::AlignVertical_Mask));
+    QLabel::setAlignment(start | Qt::AlignAbsolute | (alignment() & Qt::AlignVertical_Mask));
+}
+
+void StyledLabel::setAlignment(Qt::Alignment alignment) {
+    alignsToLayout_ = false;
+    QLabel::setAlignment(alignment);
+    alignToLayout();
 }
 
 bool StyledLabel::laysOutByStyle() const {

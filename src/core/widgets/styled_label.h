@@ -25,6 +25,10 @@ public:
     StyledLabel(const QString& text, StylePicker picker, QWidget* parent);
 
     void setStylePicker(StylePicker picker);
+    // Sets where the text stands. Only the default start (left or leading) follows the layout's
+    // direction when it changes; any other alignment given here holds, so a figure placed at the
+    // right stays there when the label is later turned left to right.
+    void setAlignment(Qt::Alignment alignment);
     // Applies the current theme's style now.
     void restyle();
     const TextStyle& textStyle() const { return style_; }

@@ -151,6 +151,45 @@ TEST(StyledLabel, LinesStandTheStylesLineHeightApartAndNeverCloserThanTheirGlyph
     EXPECT_GE(runStarts(ink.rows).size(), 3u);
 }
 
+TEST(StyledLabel, OnlyTheDefaultStartFollowsTheDirectionAndAGivenAlignmentHolds) {
+    TestUiScope scope;
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignAbsolute;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignAbsolute;
+    const struct {
+        const char* name;
+        std::optional<Qt::Alignment> given;
+        Qt::Alignment rightToLeft;
+        Qt::Alignment turnedLeftToRight;
+    } cases[] = {
+        {"the default start", std::nullopt, right, left},
+        {"leading, given", Qt::AlignLeading | Qt::AlignVCenter, right, left},
+        // A figure at the right of its cell in an Arabic window, whose own run reads left to right.
+        {"right, given", right | Qt::AlignVCenter, right, right},
+        {"centred, given", Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignHCenter, Qt::AlignHCenter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StyledLabel label(QStringLiteral("27.3%"), TextStyles::body(), &window);
+        if (c.given) label.setAlignment(*c.given);
+        label.ensurePolished();
+        const auto horizontal = [&label] { return label.alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute); };
+        EXPECT_EQ(horizontal(), c.rightToLeft);
+        label.setLayoutDirection(Qt::LeftToRight);
+        label.ensurePolished();
+        EXPECT_EQ(horizontal(), c.turnedLeftToRight);
+    }
+
+    // The order a percentage cell is made in: its run turned left to right, then placed at the
+    // right of its cell; polishing it later keeps it there.
+    StyledLabel percent(QStringLiteral("-25.0%"), TextStyles::body(), &window);
+    percent.setLayoutDirection(Qt::LeftToRight);
+    percent.setAlignment(right | Qt::AlignVCenter);
+    percent.ensurePolished();
+    EXPECT_EQ(percent.alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute), right);
+}
+
 TEST(StyledLabel, AmountsInTheFigureStyleAlignDigitByDigit) {
     TestUiScope scope;
     const StyledLabel::StylePicker figure = [](const AppTheme& t) { return t.typography().figure; };
