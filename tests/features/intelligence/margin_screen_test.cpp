@@ -1,15 +1,19 @@
 #include "features/intelligence/presentation/margin_screen.h"
 
 #include "core/money/money.h"
+#include "core/widgets/figure_text.h"
 #include "data/intelligence/margin_engine.h"
 #include "data/repositories/new_voucher.h"
 #include "data/repositories/voucher_repository.h"
 #include "features/intelligence/financial_screens_fixture.h"
 #include "l10n/app_localizations.h"
 
+#include <QGridLayout>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <set>
 
 namespace {
 
@@ -242,6 +246,18 @@ TEST_F(MarginScreenTest, Screenshots) {
             }
         }
         expectSectionsApart(screen);
+        // The product and customer tables are separate grids; their amounts still end in the
+        // same two places, the revenue's and the margin's (once the grids have placed them).
+        const auto ends = [screen] {
+            std::set<int> xs;
+            for (FigureText* figure : screen->findChildren<FigureText*>()) {
+                auto* grid = qobject_cast<QGridLayout*>(figure->parentWidget()->layout());
+                if (grid && grid->columnCount() == 4) xs.insert(figure->mapTo(screen, QPoint(figure->width(), 0)).x());
+            }
+            return xs;
+        };
+        QTest::qWaitFor([&] { return ends().size() >= 2; }, 3000);
+        EXPECT_EQ(ends().size(), 2u) << names[i];
         shoot(QStringLiteral("margin_") + QString::fromLatin1(names[i]));
         // The keyboard scrolls the column to the fixed lists at the end.
         QScrollArea* scroll = nullptr;

@@ -25,7 +25,9 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 using namespace intelligence_ui;
 
@@ -275,8 +277,19 @@ void MarginScreen::refresh() {
         cards->setMinimumHeight(cards->findChild<CardBox*>()->sizeHint().height());
         body_->addWidget(cards);
         lines_ << cardTexts.join(QStringLiteral(" | "));
-        addTable(l.text("By product", "حسب الصنف"), data.products, *currency, productRows_);
-        addTable(l.text("By customer", "حسب العميل"), data.customers, *currency, customerRows_);
+        // The two tables are separate grids: their percentage columns take the width of the
+        // wider, so the figures before them stand in the same place in both.
+        int percentWidth = 110;
+        std::vector<QGridLayout*> grids;
+        for (QGridLayout* grid : {addTable(l.text("By product", "حسب الصنف"), data.products, *currency, productRows_),
+                                  addTable(l.text("By customer", "حسب العميل"), data.customers, *currency, customerRows_)}) {
+            if (!grid) continue;
+            grids.push_back(grid);
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                if (QLayoutItem* cell = grid->itemAtPosition(r, 3)) percentWidth = std::max(percentWidth, cell->sizeHint().width());
+            }
+        }
+        for (QGridLayout* grid : grids) grid->setColumnMinimumWidth(3, percentWidth);
     }
 
     body_->addSpacing(8);
@@ -321,15 +334,18 @@ void MarginScreen::refresh() {
     body_->addSpacing(8);
     addLine(l.text("Dimensions this app cannot measure", "أبعاد لا يستطيع هذا التطبيق قياسها"), smallHeading());
     for (const QString& text : dimensionTexts(l)) addLine(QStringLiteral("• ") + text, mutedSmall());
+    // The product, customer and leakage tables are separate grids: figures of one width give their
+    // columns the same place in each, so the amounts of all three line up.
+    FigureText::lineUpIn(body_->parentWidget());
 }
 
-void MarginScreen::addTable(const QString& tableTitle, const QList<MarginResult>& results, const Currency& currency, QStringList& rows) {
+QGridLayout* MarginScreen::addTable(const QString& tableTitle, const QList<MarginResult>& results, const Currency& currency, QStringList& rows) {
     const AppLocalizations& l = AppLocalizations::require(this);
     body_->addSpacing(8);
     addLine(tableTitle, smallHeading());
     if (results.isEmpty()) {
         addLine(nothingSold(l), mutedSmall());
-        return;
+        return nullptr;
     }
     auto* table = new QWidget(body_->parentWidget());
     auto* grid = new QGridLayout(table);
@@ -355,9 +371,9 @@ void MarginScreen::addTable(const QString& tableTitle, const QList<MarginResult>
         lines_ << row;
     }
     grid->setColumnStretch(0, 1);
-    grid->setColumnMinimumWidth(3, 110);
     keepHeight(table);
     body_->addWidget(table);
+    return grid;
 }
 
 bool MarginScreen::event(QEvent* event) {

@@ -15,6 +15,7 @@
 class AppContext;
 class AppLocalizations;
 class CompanyScope;
+class QGridLayout;
 class QVBoxLayout;
 template <class T>
 class ReportRecompute;
@@ -70,7 +71,8 @@ protected:
 private:
     void watch();
     void refresh();
-    void addTable(const QString& title, const QList<MarginResult>& results, const Currency& currency, QStringList& rows);
+    // Adds a titled table of results; its grid, or null when there is nothing to list.
+    QGridLayout* addTable(const QString& title, const QList<MarginResult>& results, const Currency& currency, QStringList& rows);
     StyledLabel* addLine(const QString& text, StyledLabel::StylePicker style);
 
     AppContext& context_;

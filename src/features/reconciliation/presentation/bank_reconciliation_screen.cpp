@@ -749,7 +749,8 @@ void BankReconciliationScreen::refreshHistory() {
         historyRows_->addWidget(line);
         historyTexts_ << date + QStringLiteral(" | ") + row.statementDescription + QStringLiteral(" | ") + amount.format() +
                              QStringLiteral(" | ") + decision;
-    }    FigureText::lineUpIn(historyRows_->parentWidget());
+    }
+    FigureText::lineUpIn(historyRows_->parentWidget());
 }
 
 void BankReconciliationScreen::refreshSummary() {
@@ -914,7 +915,8 @@ void BankReconciliationScreen::rebuildLedgerPane() {
         layout->addWidget(new FigureText(amount, row, std::nullopt, true, false, kFigureAlignment), 0, Qt::AlignTop);
         ledgerRows_->addWidget(row);
         ledgerPaneTexts_ << name + QStringLiteral(" | ") + date + QStringLiteral(" | ") + amount.format();
-    }    FigureText::lineUpIn(ledgerRows_->parentWidget());
+    }
+    FigureText::lineUpIn(ledgerRows_->parentWidget());
 }
 
 bool BankReconciliationScreen::event(QEvent* event) {
