@@ -10,6 +10,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -147,20 +149,25 @@ QList<MarginResult> MarginEngine::byCustomer(AppDatabase& db, OperatorRole role,
         BigInt amountMinor;
     };
     std::vector<Row> rows;
-    // A ledger's name is the same on every row of it: it is read once per ledger.
+    // Every stock item is read anyway for the valuation, and the party ledgers are few: a line
+    // whose item or ledger does not exist is left out here, as an inner join would leave it,
+    // instead of two more lookups in SQLite for each of a year's lines.
+    std::unordered_map<std::int64_t, StockItem> itemsById;
+    for (StockItem& item : db.stockItems().select(QStringLiteral("ORDER BY id"))) itemsById.emplace(item.id, std::move(item));
     QHash<std::int64_t, QString> ledgerNames;
+    db.customSelectEachInPlace(QStringLiteral("SELECT id, name FROM ledgers"), {},
+                               [&](const RowCursor& row) { ledgerNames.insert(row.value(0).integer(), row.value(1).text()); });
     const QByteArray creditNote = enumName(VoucherType::creditNote).toUtf8();
     const auto [where, params] = countedVouchers(from, to);
     db.customSelectEachInPlace(
-        QStringLiteral("SELECT p.id, p.name, v.voucher_type, l.stock_item_id, l.quantity_minor, l.amount_minor"
-                       " FROM voucher_inventory_lines l CROSS JOIN vouchers v ON v.id = l.voucher_id"
-                       " JOIN stock_items s ON s.id = l.stock_item_id JOIN ledgers p ON p.id = v.party_ledger_id WHERE ") +
+        QStringLiteral("SELECT v.party_ledger_id, v.voucher_type, l.stock_item_id, l.quantity_minor, l.amount_minor"
+                       " FROM voucher_inventory_lines l CROSS JOIN vouchers v ON v.id = l.voucher_id WHERE v.party_ledger_id IS NOT NULL AND ") +
             where + QStringLiteral(" ORDER BY l.id"),
         params, [&](const RowCursor& row) {
             const std::int64_t ledgerId = row.value(0).integer();
-            if (!ledgerNames.contains(ledgerId)) ledgerNames.insert(ledgerId, row.value(1).text());
-            rows.push_back(Row{ledgerId, row.utf8(2) == creditNote,
-                               row.value(3).integer(), abs(amountOf(row.value(4))), abs(amountOf(row.value(5)))});
+            const std::int64_t itemId = row.value(2).integer();
+            if (!ledgerNames.contains(ledgerId) || !itemsById.contains(itemId)) return;
+            rows.push_back(Row{ledgerId, row.utf8(1) == creditNote, itemId, abs(amountOf(row.value(3))), abs(amountOf(row.value(4)))});
         });
 
     // Each item's unit cost of the period: its cost of goods sold over its quantity sold, in whole
@@ -168,12 +175,11 @@ QList<MarginResult> MarginEngine::byCustomer(AppDatabase& db, OperatorRole role,
     // one replay, as each would be alone.
     QHash<std::int64_t, BigInt> unitCosts;
     {
-        QSet<std::int64_t> wanted;
+        std::set<std::int64_t> wanted;
         for (const Row& row : rows) wanted.insert(row.itemId);
         std::vector<StockItem> items;
-        for (StockItem& item : db.stockItems().select(QStringLiteral("ORDER BY id"))) {
-            if (wanted.contains(item.id)) items.push_back(std::move(item));
-        }
+        items.reserve(wanted.size());
+        for (const std::int64_t id : wanted) items.push_back(std::move(itemsById.at(id)));
         if (!items.empty()) {
             for (const auto& [itemId, figures] : InventoryValuationEngine::valuateAll(db, items, ValuationPeriod::between(from, to))) {
                 const CostOfGoodsSoldResult& cost = figures.second;

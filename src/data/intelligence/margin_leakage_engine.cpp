@@ -53,26 +53,29 @@ public:
             std::optional<Line> line = read(row);
             if (!line) return;
             if (!numbers_.contains(line->voucherId)) numbers_.insert(line->voucherId, row.value(2).text());
-            lines_.push_back(Entry{row.integer(1), row.value(0).integer(), std::move(*line)});
+            order_.push_back(Key{row.integer(1), row.value(0).integer(), lines_.size()});
+            lines_.push_back(std::move(*line));
         });
-        std::sort(lines_.begin(), lines_.end(), [](const Entry& a, const Entry& b) {
+        // The keys are sorted rather than the lines, which carry amounts of any size.
+        std::sort(order_.begin(), order_.end(), [](const Key& a, const Key& b) {
             return a.date != b.date ? a.date < b.date : a.lineId < b.lineId;
         });
     }
 
     template <class Visit>
     void each(Visit visit) const {
-        for (const Entry& entry : lines_) visit(entry.line);
+        for (const Key& key : order_) visit(lines_[key.index]);
     }
     const QString& numberOf(std::int64_t voucherId) const { return *numbers_.constFind(voucherId); }
 
 private:
-    struct Entry {
+    struct Key {
         std::int64_t date;
         std::int64_t lineId;
-        Line line;
+        std::size_t index;
     };
-    std::vector<Entry> lines_;
+    std::vector<Key> order_;
+    std::vector<Line> lines_;
     QHash<std::int64_t, QString> numbers_;
 };
 
