@@ -64,19 +64,11 @@ std::map<std::int64_t, std::vector<std::pair<VoucherType, BigInt>>> MarginEngine
     AppDatabase& db, const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
     const auto [where, params] = countedVouchers(from, to);
     std::map<std::int64_t, std::vector<std::pair<VoucherType, BigInt>>> lines;
-    // Lines of one item often follow each other; the item found last is tried first.
-    std::int64_t lastItem = 0;
-    std::vector<std::pair<VoucherType, BigInt>>* lastList = nullptr;
     db.customSelectEachInPlace(QStringLiteral("SELECT l.stock_item_id, v.voucher_type, l.amount_minor FROM voucher_inventory_lines l"
                                               " CROSS JOIN vouchers v ON v.id = l.voucher_id WHERE ") +
                                    where + QStringLiteral(" ORDER BY l.id"),
-                               params, [&](const RowCursor& row) {
-                                   const std::int64_t item = row.value(0).integer();
-                                   if (!lastList || item != lastItem) {
-                                       lastItem = item;
-                                       lastList = &lines[item];
-                                   }
-                                   lastList->emplace_back(enumAt<VoucherType>(row, 1), amountOf(row.value(2)));
+                               params, [&lines](const RowCursor& row) {
+                                   lines[row.value(0).integer()].emplace_back(enumAt<VoucherType>(row, 1), amountOf(row.value(2)));
                                });
     return lines;
 }
@@ -149,9 +141,9 @@ QList<MarginResult> MarginEngine::byCustomer(AppDatabase& db, OperatorRole role,
         BigInt amountMinor;
     };
     std::vector<Row> rows;
-    // Every stock item is read anyway for the valuation, and the party ledgers are few: a line
-    // whose item or ledger does not exist is left out here, as an inner join would leave it,
-    // instead of two more lookups in SQLite for each of a year's lines.
+    // Every stock item is read anyway for the valuation, and the ledgers are few beside a year's
+    // stock lines: a line whose item or party ledger does not exist is left out here, as an inner
+    // join would leave it, instead of two more lookups in SQLite for each line.
     std::unordered_map<std::int64_t, StockItem> itemsById;
     for (StockItem& item : db.stockItems().select(QStringLiteral("ORDER BY id"))) itemsById.emplace(item.id, std::move(item));
     QHash<std::int64_t, QString> ledgerNames;
