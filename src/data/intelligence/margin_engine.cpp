@@ -1,6 +1,7 @@
 #include "data/intelligence/margin_engine.h"
 
 #include "data/db/app_database.h"
+#include "data/db/sql/row_cursor_reads.h"
 #include "data/intelligence/exact_ratio.h"
 #include "data/intelligence/intelligence_permissions.h"
 #include "data/inventory/valuation_engine.h"
@@ -9,12 +10,17 @@
 #include <QSet>
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
 
 namespace {
 
 BigInt amountOf(const SqlValue& value) { return ColumnTraits<BigInt>::read(value); }
 
-// The posted sales and credit notes of the period, as a WHERE clause on vouchers "v".
+// The posted sales and credit notes of the period, as a WHERE clause on vouchers "v". The queries
+// walk the stock lines in id order and find each voucher by its id ("CROSS JOIN" keeps that order):
+// sales and credit notes are most of a trading book's lines, and reaching them through the voucher
+// index instead leaves them to be sorted by line id afterwards, which costs more than the walk.
 std::pair<QString, SqlParams> countedVouchers(const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
     QString where = QStringLiteral("v.status = ? AND v.voucher_type IN (?, ?)");
     SqlParams params{enumName(VoucherStatus::posted), enumName(VoucherType::sales), enumName(VoucherType::creditNote)};
@@ -58,13 +64,12 @@ std::map<std::int64_t, std::vector<std::pair<VoucherType, BigInt>>> MarginEngine
     AppDatabase& db, const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
     const auto [where, params] = countedVouchers(from, to);
     std::map<std::int64_t, std::vector<std::pair<VoucherType, BigInt>>> lines;
-    db.customSelectEach(QStringLiteral("SELECT l.stock_item_id, v.voucher_type, l.amount_minor FROM voucher_inventory_lines l"
-                                       " JOIN vouchers v ON v.id = l.voucher_id WHERE ") +
-                            where + QStringLiteral(" ORDER BY l.id"),
-                        params, [&lines](const ResultRow& row) {
-                            const VoucherType type = *enumFromName<VoucherType>(row.at(1).text());
-                            lines[row.at(0).integer()].emplace_back(type, amountOf(row.at(2)));
-                        });
+    db.customSelectEachInPlace(QStringLiteral("SELECT l.stock_item_id, v.voucher_type, l.amount_minor FROM voucher_inventory_lines l"
+                                              " CROSS JOIN vouchers v ON v.id = l.voucher_id WHERE ") +
+                                   where + QStringLiteral(" ORDER BY l.id"),
+                               params, [&lines](const RowCursor& row) {
+                                   lines[row.value(0).integer()].emplace_back(enumAt<VoucherType>(row, 1), amountOf(row.value(2)));
+                               });
     return lines;
 }
 
@@ -130,22 +135,31 @@ QList<MarginResult> MarginEngine::byCustomer(AppDatabase& db, OperatorRole role,
     QHash<std::int64_t, Customer> customers;
     struct Row {
         std::int64_t ledgerId;
-        QString ledgerName;
         bool isReturn;
         std::int64_t itemId;
         BigInt quantityMinor;
         BigInt amountMinor;
     };
     std::vector<Row> rows;
+    // Every stock item is read anyway for the valuation, and the ledgers are few beside a year's
+    // stock lines: a line whose item or party ledger does not exist is left out here, as an inner
+    // join would leave it, instead of two more lookups in SQLite for each line.
+    std::unordered_map<std::int64_t, StockItem> itemsById;
+    for (StockItem& item : db.stockItems().select(QStringLiteral("ORDER BY id"))) itemsById.emplace(item.id, std::move(item));
+    QHash<std::int64_t, QString> ledgerNames;
+    db.customSelectEachInPlace(QStringLiteral("SELECT id, name FROM ledgers"), {},
+                               [&](const RowCursor& row) { ledgerNames.insert(row.value(0).integer(), row.value(1).text()); });
+    const QByteArray creditNote = enumName(VoucherType::creditNote).toUtf8();
     const auto [where, params] = countedVouchers(from, to);
-    db.customSelectEach(
-        QStringLiteral("SELECT p.id, p.name, v.voucher_type, l.stock_item_id, l.quantity_minor, l.amount_minor"
-                       " FROM voucher_inventory_lines l JOIN vouchers v ON v.id = l.voucher_id"
-                       " JOIN stock_items s ON s.id = l.stock_item_id JOIN ledgers p ON p.id = v.party_ledger_id WHERE ") +
+    db.customSelectEachInPlace(
+        QStringLiteral("SELECT v.party_ledger_id, v.voucher_type, l.stock_item_id, l.quantity_minor, l.amount_minor"
+                       " FROM voucher_inventory_lines l CROSS JOIN vouchers v ON v.id = l.voucher_id WHERE v.party_ledger_id IS NOT NULL AND ") +
             where + QStringLiteral(" ORDER BY l.id"),
-        params, [&rows](const ResultRow& row) {
-            rows.push_back(Row{row.at(0).integer(), row.at(1).text(), row.at(2).text() == enumName(VoucherType::creditNote),
-                               row.at(3).integer(), abs(amountOf(row.at(4))), abs(amountOf(row.at(5)))});
+        params, [&](const RowCursor& row) {
+            const std::int64_t ledgerId = row.value(0).integer();
+            const std::int64_t itemId = row.value(2).integer();
+            if (!ledgerNames.contains(ledgerId) || !itemsById.contains(itemId)) return;
+            rows.push_back(Row{ledgerId, row.utf8(1) == creditNote, itemId, abs(amountOf(row.value(3))), abs(amountOf(row.value(4)))});
         });
 
     // Each item's unit cost of the period: its cost of goods sold over its quantity sold, in whole
@@ -153,12 +167,11 @@ QList<MarginResult> MarginEngine::byCustomer(AppDatabase& db, OperatorRole role,
     // one replay, as each would be alone.
     QHash<std::int64_t, BigInt> unitCosts;
     {
-        QSet<std::int64_t> wanted;
+        std::set<std::int64_t> wanted;
         for (const Row& row : rows) wanted.insert(row.itemId);
         std::vector<StockItem> items;
-        for (StockItem& item : db.stockItems().select(QStringLiteral("ORDER BY id"))) {
-            if (wanted.contains(item.id)) items.push_back(std::move(item));
-        }
+        items.reserve(wanted.size());
+        for (const std::int64_t id : wanted) items.push_back(std::move(itemsById.at(id)));
         if (!items.empty()) {
             for (const auto& [itemId, figures] : InventoryValuationEngine::valuateAll(db, items, ValuationPeriod::between(from, to))) {
                 const CostOfGoodsSoldResult& cost = figures.second;
@@ -171,7 +184,7 @@ QList<MarginResult> MarginEngine::byCustomer(AppDatabase& db, OperatorRole role,
     for (const Row& row : rows) {
         if (!customers.contains(row.ledgerId)) order.push_back(row.ledgerId);
         Customer& customer = customers[row.ledgerId];
-        customer.name = row.ledgerName;
+        customer.name = ledgerNames.value(row.ledgerId);
         ++customer.lines;
         const BigInt lineCost = unitCostOf(row.itemId) * row.quantityMinor;
         if (row.isReturn) {

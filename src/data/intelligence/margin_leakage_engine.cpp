@@ -1,6 +1,7 @@
 #include "data/intelligence/margin_leakage_engine.h"
 
 #include "data/db/app_database.h"
+#include "data/db/sql/row_cursor_reads.h"
 #include "data/intelligence/intelligence_permissions.h"
 #include "data/intelligence/margin_engine.h"
 
@@ -8,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -37,6 +39,46 @@ SqlParams periodParams(VoucherType type, const QDateTime& from, const QDateTime&
     return {enumName(VoucherStatus::posted), enumName(type), ColumnTraits<QDateTime>::write(from), ColumnTraits<QDateTime>::write(to)};
 }
 
+// The stock lines a query keeps, in voucher date order and then line id, with the number of each
+// voucher they belong to. The query walks the stock lines by id and finds each voucher by its id;
+// the rows are then put in date order here: sorting them in SQLite costs more than both. The
+// statement's first three columns are the line id, the voucher date and the voucher number;
+// `read` turns a row into a line, or into nothing for a row left out.
+template <class Line>
+class LinesInDateOrder {
+public:
+    template <class Read>
+    LinesInDateOrder(AppDatabase& db, const QString& sql, const SqlParams& params, Read read) {
+        db.customSelectEachInPlace(sql, params, [&](const RowCursor& row) {
+            std::optional<Line> line = read(row);
+            if (!line) return;
+            if (!numbers_.contains(line->voucherId)) numbers_.insert(line->voucherId, row.value(2).text());
+            order_.push_back(Key{row.integer(1), row.value(0).integer(), lines_.size()});
+            lines_.push_back(std::move(*line));
+        });
+        // The keys are sorted rather than the lines, which carry amounts of any size.
+        std::sort(order_.begin(), order_.end(), [](const Key& a, const Key& b) {
+            return a.date != b.date ? a.date < b.date : a.lineId < b.lineId;
+        });
+    }
+
+    template <class Visit>
+    void each(Visit visit) const {
+        for (const Key& key : order_) visit(lines_[key.index]);
+    }
+    const QString& numberOf(std::int64_t voucherId) const { return *numbers_.constFind(voucherId); }
+
+private:
+    struct Key {
+        std::int64_t date;
+        std::int64_t lineId;
+        std::size_t index;
+    };
+    std::vector<Key> order_;
+    std::vector<Line> lines_;
+    QHash<std::int64_t, QString> numbers_;
+};
+
 }  // namespace
 
 LeakageReport MarginLeakageEngine::analyse(AppDatabase& db, OperatorRole role, const QDateTime& from, const QDateTime& to) {
@@ -65,36 +107,48 @@ std::optional<MarginLeak> MarginLeakageEngine::belowCostSales(AppDatabase& db, O
     if (losing.isEmpty()) return std::nullopt;
     // The sales and credit notes of the losing items: each voucher with the net sales value of
     // those items on it (a credit note's value given back counts against it).
+    struct Line {
+        std::int64_t voucherId;
+        BigInt value;
+    };
+    const QByteArray creditNote = enumName(VoucherType::creditNote).toUtf8();
+    const LinesInDateOrder<Line> lines(
+        db,
+        QStringLiteral("SELECT l.id, v.voucher_date, v.voucher_number, v.id, v.voucher_type, l.stock_item_id, l.amount_minor"
+                       " FROM voucher_inventory_lines l CROSS JOIN vouchers v ON v.id = l.voucher_id"
+                       " WHERE v.status = ? AND v.voucher_type IN (?, ?) AND v.voucher_date >= ? AND v.voucher_date <= ?"),
+        {enumName(VoucherStatus::posted), enumName(VoucherType::sales), enumName(VoucherType::creditNote),
+         ColumnTraits<QDateTime>::write(from), ColumnTraits<QDateTime>::write(to)},
+        [&](const RowCursor& row) -> std::optional<Line> {
+            if (!losing.contains(row.value(5).integer())) return std::nullopt;
+            const BigInt value = abs(amountOf(row.value(6)));
+            return Line{row.value(3).integer(), row.utf8(4) == creditNote ? BigInt(-value) : value};
+        });
     VoucherTally tally;
-    db.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_number, v.voucher_type, l.stock_item_id, l.amount_minor"
-                                       " FROM voucher_inventory_lines l JOIN vouchers v ON v.id = l.voucher_id"
-                                       " WHERE v.status = ? AND v.voucher_type IN (?, ?) AND v.voucher_date >= ? AND v.voucher_date <= ?"
-                                       " ORDER BY v.voucher_date, l.id"),
-                        {enumName(VoucherStatus::posted), enumName(VoucherType::sales), enumName(VoucherType::creditNote),
-                         ColumnTraits<QDateTime>::write(from), ColumnTraits<QDateTime>::write(to)},
-                        [&](const ResultRow& row) {
-                            if (!losing.contains(row.at(3).integer())) return;
-                            const BigInt value = abs(amountOf(row.at(4)));
-                            const bool isReturn = row.at(2).text() == enumName(VoucherType::creditNote);
-                            tally.add(row.at(0).integer(), row.at(1).text(), isReturn ? BigInt(-value) : value);
-                        });
+    lines.each([&](const Line& line) { tally.add(line.voucherId, lines.numberOf(line.voucherId), line.value); });
     return MarginLeak{LeakageCategory::belowCostSales, std::move(amount), tally.take()};
 }
 
 std::optional<MarginLeak> MarginLeakageEngine::returns(AppDatabase& db, const QDateTime& from, const QDateTime& to) {
+    struct Line {
+        std::int64_t voucherId;
+        BigInt value;
+    };
+    const LinesInDateOrder<Line> lines(db,
+                                       QStringLiteral("SELECT l.id, v.voucher_date, v.voucher_number, v.id, l.amount_minor"
+                                                      " FROM voucher_inventory_lines l CROSS JOIN vouchers v ON v.id = l.voucher_id"
+                                                      " WHERE v.status = ? AND v.voucher_type = ? AND v.voucher_date >= ? AND v.voucher_date <= ?"),
+                                       periodParams(VoucherType::creditNote, from, to), [](const RowCursor& row) -> std::optional<Line> {
+                                           return Line{row.value(3).integer(), abs(amountOf(row.value(4)))};
+                                       });
     bool any = false;
     BigInt amount = 0;
     VoucherTally tally;
-    db.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_number, l.amount_minor FROM voucher_inventory_lines l"
-                                       " JOIN vouchers v ON v.id = l.voucher_id"
-                                       " WHERE v.status = ? AND v.voucher_type = ? AND v.voucher_date >= ? AND v.voucher_date <= ?"
-                                       " ORDER BY v.voucher_date, l.id"),
-                        periodParams(VoucherType::creditNote, from, to), [&](const ResultRow& row) {
-                            any = true;
-                            const BigInt value = abs(amountOf(row.at(2)));
-                            amount += value;
-                            tally.add(row.at(0).integer(), row.at(1).text(), value);
-                        });
+    lines.each([&](const Line& line) {
+        any = true;
+        amount += line.value;
+        tally.add(line.voucherId, lines.numberOf(line.voucherId), line.value);
+    });
     // Even lines worth nothing say that goods came back.
     if (!any) return std::nullopt;
     return MarginLeak{LeakageCategory::returns, std::move(amount), tally.take()};
@@ -106,23 +160,31 @@ std::optional<MarginLeak> MarginLeakageEngine::purchasePriceIncreases(AppDatabas
     QHash<std::int64_t, BigInt> baselines;
     BigInt amount = 0;
     VoucherTally tally;
-    db.customSelectEach(QStringLiteral("SELECT v.id, v.voucher_number, l.stock_item_id, l.rate_minor, l.quantity_minor"
-                                       " FROM voucher_inventory_lines l JOIN vouchers v ON v.id = l.voucher_id"
-                                       " WHERE v.status = ? AND v.voucher_type = ? AND v.voucher_date >= ? AND v.voucher_date <= ?"
-                                       " ORDER BY v.voucher_date, l.id"),
-                        periodParams(VoucherType::purchase, from, to), [&](const ResultRow& row) {
-                            const std::int64_t item = row.at(2).integer();
-                            const BigInt rate = amountOf(row.at(3));
-                            const auto baseline = baselines.constFind(item);
-                            if (baseline == baselines.cend()) {
-                                baselines.insert(item, rate);
-                                return;
-                            }
-                            if (rate <= *baseline) return;
-                            const BigInt rise = (rate - *baseline) * abs(amountOf(row.at(4)));
-                            amount += rise;
-                            tally.add(row.at(0).integer(), row.at(1).text(), rise);
-                        });
+    struct Line {
+        std::int64_t voucherId;
+        std::int64_t itemId;
+        BigInt rate;
+        BigInt quantity;
+    };
+    const LinesInDateOrder<Line> lines(
+        db,
+        QStringLiteral("SELECT l.id, v.voucher_date, v.voucher_number, v.id, l.stock_item_id, l.rate_minor, l.quantity_minor"
+                       " FROM voucher_inventory_lines l CROSS JOIN vouchers v ON v.id = l.voucher_id"
+                       " WHERE v.status = ? AND v.voucher_type = ? AND v.voucher_date >= ? AND v.voucher_date <= ?"),
+        periodParams(VoucherType::purchase, from, to), [](const RowCursor& row) -> std::optional<Line> {
+            return Line{row.value(3).integer(), row.value(4).integer(), amountOf(row.value(5)), amountOf(row.value(6))};
+        });
+    lines.each([&](const Line& line) {
+        const auto baseline = baselines.constFind(line.itemId);
+        if (baseline == baselines.cend()) {
+            baselines.insert(line.itemId, line.rate);
+            return;
+        }
+        if (line.rate <= *baseline) return;
+        const BigInt rise = (line.rate - *baseline) * abs(line.quantity);
+        amount += rise;
+        tally.add(line.voucherId, lines.numberOf(line.voucherId), rise);
+    });
     if (amount.is_zero()) return std::nullopt;
     return MarginLeak{LeakageCategory::purchasePriceIncrease, std::move(amount), tally.take()};
 }

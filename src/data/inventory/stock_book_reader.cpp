@@ -3,6 +3,7 @@
 #include "data/db/app_database.h"
 #include "data/db/sql/column_types.h"
 #include "data/db/sql/enum_traits.h"
+#include "data/db/sql/row_cursor_reads.h"
 
 #include <QStringList>
 
@@ -51,6 +52,9 @@ private:
     QStringList conditions_;
     SqlParams params_;
 };
+
+// A whole number as the general reader gives it: a value of any other kind is refused the same way.
+std::int64_t integerAt(const RowCursor& row, int column) { return row.value(column).integer(); }
 
 std::optional<QString> optionalText(const SqlValue& value) {
     if (value.isNull()) return std::nullopt;
@@ -104,11 +108,16 @@ std::vector<StockBook::VoucherLine> StockBookReader::voucherLines(const ItemIds&
         const auto count = db_.customSelect(QStringLiteral("SELECT COUNT(*) FROM voucher_inventory_lines"));
         lines.reserve(std::size_t(count.front().at(0).integer()));
     }
-    db_.customSelectEach(query.sql, query.params, [&](const ResultRow& row) {
-        lines.push_back(StockBook::VoucherLine{row.at(0).integer(), row.at(1).integer(), row.at(2).integer(), ColumnTraits<VoucherType>::read(row.at(3)),
-                                               instantAt(row.at(4).integer()), row.at(5).integer(), row.at(6).integer(),
-                                               row.size() > 7 ? StockBook::Batch{optionalText(row.at(7)), optionalDate(row.at(8))}
-                                                              : StockBook::Batch{}});
+    // Read in place: a whole year's lines pass through here on every valuation, and making a
+    // general row of each (a string for every voucher type) costs more than SQLite's own step.
+    // Ids and dates are whole numbers by the schema and are taken as such; the quantity and the
+    // rate are refused as before when they are anything else.
+    const bool withBatches = batches == LineBatches::read;
+    db_.customSelectEachInPlace(query.sql, query.params, [&](const RowCursor& row) {
+        lines.push_back(StockBook::VoucherLine{row.integer(0), row.integer(1), row.integer(2), enumAt<VoucherType>(row, 3),
+                                               instantAt(row.integer(4)), integerAt(row, 5), integerAt(row, 6),
+                                               withBatches ? StockBook::Batch{optionalText(row.value(7)), optionalDate(row.value(8))}
+                                                           : StockBook::Batch{}});
     });
     return lines;
 }
