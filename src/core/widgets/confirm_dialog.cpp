@@ -8,6 +8,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kMaxWidth = 420;
 }
@@ -46,6 +48,9 @@ ConfirmDialog::ConfirmDialog(const QString& message, const QString& cancelText, 
 
 void ConfirmDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // The first size is measured for the question's unwrapped width; once the width is capped the
+    // wrapped question needs more lines than that height holds.
+    if (layout()->hasHeightForWidth()) resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
     if (!event->spontaneous()) confirm_->setFocus(Qt::OtherFocusReason);
 }
 

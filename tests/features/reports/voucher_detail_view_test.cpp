@@ -63,8 +63,7 @@ TEST_F(VoucherDetailViewTest, ShowsTheVoucherAndReversesItThroughTheGate) {
     ConfirmDialog* dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 10000));
     EXPECT_TRUE(dialog->message().startsWith("Reverse J-9?\n\nThis posts a new voucher, REV-J-9, dated today, with every line of this one negated."));
-    shoot(QStringLiteral("voucher_reverse_question_en_light"));
-    window_.shoot(QStringLiteral("voucher_reverse_dialog_en_light"), dialog);
+    window_.shoot(QStringLiteral("voucher_reverse_question_en_light"), dialog);
     QTest::keyClick(dialog->cancelButton(), Qt::Key_Space);
     QTest::qWait(50);
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 1);
