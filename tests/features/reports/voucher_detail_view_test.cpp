@@ -85,6 +85,9 @@ TEST_F(VoucherDetailViewTest, ShowsTheVoucherAndReversesItThroughTheGate) {
     auto* mirror = openDetail(reversal.front().at(0).integer(), true, true);
     EXPECT_EQ(mirror->detailTexts().value(0), "2025-06-15");
     EXPECT_EQ(mirror->detailTexts().value(1), "عكسٌ للمستند J-9");
+    // The narration the program wrote for the reversal reads in Arabic too; the stored text is kept.
+    EXPECT_EQ(mirror->detailTexts().value(2), "عكسٌ للمستند J-9");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE narration = 'Reversal of J-9'"), 1);
     EXPECT_EQ(mirror->lineTexts(), QStringList({"Cash | " + money(-11500), "Sales | " + money(11500)}));
     EXPECT_EQ(mirror->reverseButton(), nullptr);
     shoot(QStringLiteral("voucher_detail_reversal_ar_dark"));
