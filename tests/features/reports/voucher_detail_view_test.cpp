@@ -114,10 +114,12 @@ TEST_F(VoucherDetailViewTest, AViewerSeesNoReversalButASaleStillOffersItsInvoice
     ASSERT_TRUE(QTest::qWaitFor([&] { return outputs.size() == 2 && view->printInvoiceButton(); }, 10000));
     EXPECT_EQ(outputs, (std::vector<std::pair<QString, bool>>{{"S-1", false}, {"S-1", true}}));
 
-    // A failure reaches the uncaught-error notice and the buttons come back.
+    // A failure of the printer itself, which is none of the program's own refusals, reaches the
+    // uncaught-error notice in the general sentence, and the buttons come back.
     view->setInvoiceOutput([](const InvoicePdfDocument&, bool) { throw std::runtime_error("printer on fire"); });
     QTest::keyClick(view->printInvoiceButton(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !snack().isEmpty() && view->printInvoiceButton(); }, 10000));
+    EXPECT_EQ(snack(), "Something went wrong. Please try again.");
     shoot(QStringLiteral("voucher_detail_sale_viewer_en_light"));
 }
 
