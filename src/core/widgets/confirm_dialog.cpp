@@ -23,6 +23,8 @@ ConfirmDialog::ConfirmDialog(const QString& message, const QString& cancelText, 
     setFont(theme.typography().body.font());
     setWindowTitle(confirmText);
     setMaximumWidth(kMaxWidth);
+    // A dialog is a window of its own and would not follow an Arabic window's direction by itself.
+    if (parent) setLayoutDirection(parent->layoutDirection());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 22, 24, 18);

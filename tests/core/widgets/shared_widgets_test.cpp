@@ -302,3 +302,17 @@ TEST(ConfirmDialog, AWrappedQuestionIsShownWholeAboveTheButtons) {
         dialog->close();
     }
 }
+
+// Over an Arabic window the question reads right to left, with Cancel and the action mirrored.
+TEST(ConfirmDialog, FollowsTheReadingDirectionOfItsWindow) {
+    for (const auto& [language, direction] : {std::pair{QLocale::English, Qt::LeftToRight}, std::pair{QLocale::Arabic, Qt::RightToLeft}}) {
+        auto window = TestUiScope::dressed(AppTheme::light(), QLocale(language), QSize(900, 700));
+        window->show();
+        ConfirmDialog* dialog = ConfirmDialog::ask(window.get(), QStringLiteral("؟"), QStringLiteral("إلغاء"), QStringLiteral("حذف"), {});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_EQ(dialog->layoutDirection(), direction);
+        const bool actionIsRightmost = dialog->confirmButton()->x() > dialog->cancelButton()->x();
+        EXPECT_EQ(actionIsRightmost, direction == Qt::LeftToRight);
+        dialog->close();
+    }
+}
