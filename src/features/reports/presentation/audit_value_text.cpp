@@ -115,10 +115,10 @@ QString AuditValueText::field(const QString& key) const {
 }
 
 QString AuditValueText::path(const QString& stored) const {
-    static const QRegularExpression keyAndIndex(QStringLiteral("^([^\\[]*)(\\[.*\\])?$"));
+    static const QRegularExpression piece(QStringLiteral("^([^\\[]*)(\\[.*\\])?$"));
     QStringList parts;
     for (const QString& step : stored.split(QLatin1Char('.'))) {
-        const QRegularExpressionMatch match = keyAndIndex.match(step);
+        const QRegularExpressionMatch match = piece.match(step);
         parts << (match.captured(2).isEmpty() ? field(match.captured(1)) : field(match.captured(1)) + QLatin1Char(' ') + match.captured(2));
     }
     return parts.join(QStringLiteral(" › "));
