@@ -1,10 +1,8 @@
-#include "features/reports/presentation/audit_value_text.h"
 #include "features/reports/presentation/voucher_attachments_section.h"
 #include "features/reports/presentation/voucher_audit_history_dialog.h"
 #include "features/reports/presentation/voucher_detail_view.h"
 
 #include "core/export/invoice_pdf_service.h"
-#include "core/localization/accounting_labels.h"
 #include "core/widgets/app_messenger.h"
 #include "drill_views_fixture.h"
 #include "support/external_tool.h"
@@ -181,32 +179,12 @@ TEST_F(VoucherDetailViewTest, CtrlShiftHOpensTheAuditHistoryWithItsChanges) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->entryTexts().isEmpty() && dialog->isLoaded(); }, 10000));
     const QStringList texts = dialog->entryTexts();
     ASSERT_GE(texts.size(), 3);
-    // Actions, fields, ledgers, amounts and stored moments are written for a person, not as stored.
-    const QString at = VoucherAuditHistoryDialog::formatTimestamp(window_.now_);
-    EXPECT_EQ(texts, QStringList({"Posted | " + at, "Owner", "First recorded action — there is nothing before it to compare against.",
-                                  "Reversed | " + at, "Owner", "Lines | — | Cash: " + money(-100) + "\nSales: " + money(100),
-                                  "Lines | Cash: " + money(100) + "\nSales: " + money(-100) + " | —", "Narration | — | —",
-                                  "Reverses | — | J-1", "Reversed by | — | REV-J-1", "Date | 01/04/2025 09:00 | —",
-                                  "Voucher number | J-1 | —", "Voucher type | Journal | —"}));
-    EXPECT_EQ(dialog->layoutDirection(), Qt::LeftToRight);
+    EXPECT_TRUE(texts[0].startsWith("post | ")) << texts.join('\n').toStdString();
+    EXPECT_EQ(texts[1], "Owner");
+    EXPECT_EQ(texts[2], "First recorded action — there is nothing before it to compare against.");
     window_.shoot(QStringLiteral("voucher_audit_history_en_light"), dialog);
     QTest::keyClick(dialog->closeButton(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<VoucherAuditHistoryDialog*>(); }, 10000));
-    {
-        auto* arabicView = openDetail(id, true, false);
-        auto* arabicHistory = static_cast<VoucherAuditHistoryDialog*>(arabicView->openAuditHistory());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return arabicHistory->isLoaded() && !arabicHistory->entryTexts().isEmpty(); }, 10000));
-        // In Arabic the dialog reads right to left, with its actions and fields in Arabic.
-        EXPECT_EQ(arabicHistory->layoutDirection(), Qt::RightToLeft);
-        const QStringList arabicTexts = arabicHistory->entryTexts();
-        ASSERT_EQ(arabicTexts.size(), texts.size());
-        EXPECT_EQ(arabicTexts[0], "رُحِّل | " + at);
-        EXPECT_EQ(arabicTexts[3], "عُكس | " + at);
-        EXPECT_EQ(arabicTexts[5], "البنود | — | Cash: " + money(-100) + "\nSales: " + money(100));
-        EXPECT_EQ(arabicTexts.back(), "نوع المستند | قيد يومية | —");
-        window_.shoot(QStringLiteral("voucher_audit_history_ar_light"), arabicHistory);
-        arabicHistory->close();
-    }
 
     // A voucher with no audit rows says so.
     const std::int64_t raw = db().vouchers().insert(
@@ -219,56 +197,16 @@ TEST_F(VoucherDetailViewTest, CtrlShiftHOpensTheAuditHistoryWithItsChanges) {
     empty->close();
 }
 
-// What the trail stores is written for a person: ledgers by name, amounts as money of the base
-// currency's decimals, stored moments in local time, fields and actions in the reader's language;
-// what is not known is written as stored.
-TEST(VoucherAuditHistoryDialog, StoredValuesAreWrittenAsAPersonReadsThem) {
-    Currency base;
-    base.decimalPlaces = 3;
-    base.symbol = QStringLiteral("KD");
-    const auto money = [&](std::int64_t minor) { return Money(minor, 3, QStringLiteral("KD")).format(); };
-    const AuditValueText english(AppLanguage::english, {{1, QStringLiteral("Cash")}, {4, QStringLiteral("Sales")}},
-                                 {{2, QStringLiteral("REV-J-1")}}, base);
-    const std::vector<std::tuple<const char*, Json, QString>> values = {
-        {"narration", Json(), "—"},
-        {"narration", Json("rent"), "rent"},
-        {"someCount", Json(1500), "1500"},
-        {"fulfilled", Json(true), "Yes"},
-        {"lines[0].ledgerId", Json(1), "Cash"},
-        {"lines[0].ledgerId", Json(99), "#99"},
-        {"lines[0].amountMinor", Json("-1500"), money(-1500)},
-        {"thresholdAmountMinor", Json(250), money(250)},
-        {"lines", Json::parse(R"([{"ledgerId": 1, "amountMinor": "100"}, {"ledgerId": 4, "amountMinor": "-100"}])"),
-         "Cash: " + money(100) + "\nSales: " + money(-100)},
-        {"voucherDate", Json("2025-04-01T09:05:00.000"), "01/04/2025 09:05"},
-        {"voucherDate", Json("not a date"), "not a date"},
-        {"voucherType", Json("journal"), "Journal"},
-        {"reversalVoucherId", Json(2), "REV-J-1"},
-        {"reversalVoucherId", Json(7), "#7"},
-        {"other", Json::parse(R"([1, "a", null])"), "1\na\n—"},
-        {"details", Json::parse(R"({"fulfilled": false, "partyLedgerId": 4})"), "Fulfilled: No, Party: Sales"},
+TEST(VoucherAuditHistoryDialog, ValuesAndTimesAreWrittenPlainly) {
+    const std::vector<std::pair<Json, const char*>> values = {
+        {Json(), "—"},
+        {Json("rent"), "rent"},
+        {Json(1500), "1500"},
+        {Json(true), "true"},
+        {Json::parse(R"([1, "a", null])"), "[1, a, —]"},
+        {Json::parse(R"({"b": 1, "a": {"x": [true]}})"), "{b: 1, a: {x: [true]}}"},
     };
-    for (const auto& [path, value, text] : values) EXPECT_EQ(english.value(QString::fromLatin1(path), value), text) << path;
-
-    const AuditValueText arabic(AppLanguage::arabic, {}, {}, std::nullopt);
-    const std::vector<std::tuple<const AuditValueText*, const char*, QString>> paths = {
-        {&english, "lines[1].amountMinor", "Lines [1] › Amount"},
-        {&english, "voucherDate", "Date"},
-        {&english, "somethingNew", "somethingNew"},
-        {&arabic, "lines[1].amountMinor", "البنود [1] › المبلغ"},
-    };
-    for (const auto& [reader, path, text] : paths) EXPECT_EQ(reader->path(QString::fromLatin1(path)), text) << path;
-    const std::vector<std::tuple<const AuditValueText*, const char*, QString>> actions = {
-        {&english, "post", "Posted"},
-        {&english, "mark_order_fulfilled", "Marked fulfilled"},
-        {&english, "brand_new_action", "Brand new action"},
-        {&arabic, "post", "رُحِّل"},
-        {&arabic, "reverse", "عُكس"},
-    };
-    for (const auto& [reader, stored, text] : actions) EXPECT_EQ(reader->action(QString::fromLatin1(stored)), text) << stored;
-    // Without a currency an amount has two decimals and no symbol; a voucher type reads in Arabic.
-    EXPECT_EQ(arabic.value(QStringLiteral("amountMinor"), Json("-100")), Money(-100, 2, QString()).format());
-    EXPECT_EQ(arabic.value(QStringLiteral("voucherType"), Json("journal")), voucherTypeLabel(AppLanguage::arabic, VoucherType::journal));
+    for (const auto& [value, text] : values) EXPECT_EQ(VoucherAuditHistoryDialog::renderValue(value), QString::fromUtf8(text));
     EXPECT_EQ(VoucherAuditHistoryDialog::formatTimestamp(QDateTime(QDate(2025, 3, 7), QTime(9, 5, 59))), "07/03/2025 09:05");
 }
 

@@ -8,11 +8,6 @@
 #include "core/widgets/ui_scope.h"
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
-#include "core/localization/bilingual_text.h"
-#include "data/repositories/currency_repository.h"
-#include "data/repositories/ledger_repository.h"
-#include "data/repositories/reports_repository.h"
-#include "features/reports/presentation/audit_value_text.h"
 #include "features/reports/presentation/view_recompute.h"
 #include "l10n/app_localizations.h"
 
@@ -21,8 +16,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -63,8 +56,6 @@ VoucherAuditHistoryDialog::VoucherAuditHistoryDialog(CompanyScope& scope, std::i
     : QDialog(parent), scope_(scope), voucherId_(voucherId) {
     setObjectName(QStringLiteral("voucherAuditHistory"));
     const AppLocalizations& l = AppLocalizations::require(parent);
-    // A dialog is a window of its own: it takes the reading direction of the language itself.
-    setLayoutDirection(l.isEnglish() ? Qt::LeftToRight : Qt::RightToLeft);
     setWindowTitle(l.text("Voucher audit history", "سجل تدقيق القيد"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
@@ -101,40 +92,35 @@ VoucherAuditHistoryDialog::~VoucherAuditHistoryDialog() = default;
 int VoucherAuditHistoryDialog::recomputeCount() const { return recompute_ ? recompute_->count() : 0; }
 
 void VoucherAuditHistoryDialog::recompute() {
-    CompanyScope* scope = &scope_;
+    VoucherAuditHistory& history = scope_.auditHistory();
     const std::int64_t id = voucherId_;
-    scope_.database().submit<Reading>(
-        this,
-        [scope, id] {
-            Reading reading;
-            reading.entries = scope->auditHistory().forVoucher(id);
-            for (const Ledger& ledger : scope->ledgers().ledgers()) reading.ledgerNames.insert(ledger.id, ledger.name);
-            const std::vector<Currency> currencies = scope->currencies().currencies();
-            const auto base = std::find_if(currencies.begin(), currencies.end(), [](const Currency& c) { return c.isBaseCurrency; });
-            if (base != currencies.end()) reading.base = *base;
-            else if (!currencies.empty()) reading.base = currencies.front();
-            QSet<std::int64_t> voucherIds;
-            for (const VoucherAuditEntry& entry : reading.entries) {
-                for (const FieldChange& change : entry.changes) {
-                    AuditValueText::collectVoucherIds(change.path, change.before, voucherIds);
-                    AuditValueText::collectVoucherIds(change.path, change.after, voucherIds);
-                }
-            }
-            // A voucher that cannot be read keeps its id.
-            for (const std::int64_t voucherId : voucherIds) {
-                try {
-                    reading.voucherNumbers.insert(voucherId, scope->reports().voucherById(voucherId).voucherNumber);
-                } catch (const std::exception&) {
-                }
-            }
-            return reading;
-        },
-        history_.onResult([this] { redraw(); }), history_.onError([this] { redraw(); }));
+    scope_.database().submit<std::vector<VoucherAuditEntry>>(
+        this, [&history, id] { return history.forVoucher(id); }, history_.onResult([this] { redraw(); }),
+        history_.onError([this] { redraw(); }));
 }
 
-QString VoucherAuditHistoryDialog::formatTimestamp(const QDateTime& moment) { return AuditValueText::formatTimestamp(moment); }
+QString VoucherAuditHistoryDialog::formatTimestamp(const QDateTime& moment) {
+    const QDateTime local = moment.toLocalTime();
+    return local.toString(QStringLiteral("dd/MM/")) + QString::number(local.date().year()) + local.toString(QStringLiteral(" HH:mm"));
+}
 
-QWidget* VoucherAuditHistoryDialog::entry(const VoucherAuditEntry& record, const AuditValueText& values, QWidget* parent) {
+QString VoucherAuditHistoryDialog::renderValue(const Json& value) {
+    if (value.is_null()) return QStringLiteral("—");
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.is_number()) return QString::fromStdString(value.dump());
+    QStringList parts;
+    if (value.is_array()) {
+        for (const Json& item : value) parts << renderValue(item);
+        return QStringLiteral("[") + parts.join(QStringLiteral(", ")) + QStringLiteral("]");
+    }
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        parts << QString::fromStdString(it.key()) + QStringLiteral(": ") + renderValue(it.value());
+    }
+    return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
+}
+
+QWidget* VoucherAuditHistoryDialog::entry(const VoucherAuditEntry& record, QWidget* parent) {
     const AppLocalizations& l = AppLocalizations::require(this);
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
@@ -143,8 +129,7 @@ QWidget* VoucherAuditHistoryDialog::entry(const VoucherAuditEntry& record, const
     QStringList texts;
 
     auto* top = new QHBoxLayout;
-    const QString actionText = values.action(record.action);
-    auto* action = new StyledLabel(actionText, [](const AppTheme& t) {
+    auto* action = new StyledLabel(record.action, [](const AppTheme& t) {
         TextStyle s = t.typography().body;
         s.weight = 700;
         return s;
@@ -153,7 +138,7 @@ QWidget* VoucherAuditHistoryDialog::entry(const VoucherAuditEntry& record, const
     const QString time = formatTimestamp(record.occurredAt);
     top->addWidget(smallLabel(time, box));
     column->addLayout(top);
-    texts << actionText + QStringLiteral(" | ") + time;
+    texts << record.action + QStringLiteral(" | ") + time;
 
     column->addSpacing(2);
     if (record.operatorName) {
@@ -181,12 +166,11 @@ QWidget* VoucherAuditHistoryDialog::entry(const VoucherAuditEntry& record, const
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 2, 0, 2);
             line->setSpacing(0);
-            const QString fieldText = values.path(change.path);
-            auto* path = smallLabel(fieldText, row);
+            auto* path = smallLabel(change.path, row);
             path->setFixedWidth(220);
             line->addWidget(path, 0, Qt::AlignTop);
-            const QString before = values.value(change.path, change.before);
-            const QString after = values.value(change.path, change.after);
+            const QString before = renderValue(change.before);
+            const QString after = renderValue(change.after);
             // What was there before is struck through, unless there was nothing.
             auto* old = smallLabel(before, row, [](const AppTheme& t) { return t.semantic().danger; }, change.kind != ChangeKind::added);
             old->setObjectName(QStringLiteral("before"));
@@ -198,7 +182,7 @@ QWidget* VoucherAuditHistoryDialog::entry(const VoucherAuditEntry& record, const
             neu->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             line->addWidget(neu, 1, Qt::AlignTop);
             column->addWidget(row);
-            texts << fieldText + QStringLiteral(" | ") + before + QStringLiteral(" | ") + after;
+            texts << change.path + QStringLiteral(" | ") + before + QStringLiteral(" | ") + after;
         }
     }
     box->setProperty("entryText", texts);
@@ -231,7 +215,7 @@ void VoucherAuditHistoryDialog::redraw() {
         return;
     }
     const AppLocalizations& l = AppLocalizations::require(this);
-    if (history_->entries.empty()) {
+    if (history_->empty()) {
         auto* empty = new StyledLabel(l.text("No actions have been recorded against this voucher.", "لم تُسجَّل أي إجراءات على هذا القيد."),
                                       TextStyles::body(), box);
         empty->setProperty("rowText", empty->text());
@@ -240,9 +224,8 @@ void VoucherAuditHistoryDialog::redraw() {
         content_->addSpacing(24);
         return;
     }
-    const AuditValueText values(l.language(), history_->ledgerNames, history_->voucherNumbers, history_->base);
     bool first = true;
-    for (const VoucherAuditEntry& record : history_->entries) {
+    for (const VoucherAuditEntry& record : *history_) {
         if (!first) {
             // A divider 24 px tall: the line in the middle of its own space.
             auto* divider = new QFrame(box);
@@ -251,17 +234,14 @@ void VoucherAuditHistoryDialog::redraw() {
             content_->addWidget(divider);
             content_->addSpacing(11);
         }
-        content_->addWidget(entry(record, values, box));
+        content_->addWidget(entry(record, box));
         first = false;
     }
     content_->addStretch();
 }
 
 bool VoucherAuditHistoryDialog::event(QEvent* event) {
-    if (event->type() == kUiScopeChangedEvent) {
-        if (const AppLocalizations* l = AppLocalizations::of(parentWidget())) setLayoutDirection(l->isEnglish() ? Qt::LeftToRight : Qt::RightToLeft);
-        redraw();
-    }
+    if (event->type() == kUiScopeChangedEvent) redraw();
     return QDialog::event(event);
 }
 

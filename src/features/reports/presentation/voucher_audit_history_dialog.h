@@ -2,10 +2,8 @@
 
 #include "core/widgets/watched_value.h"
 #include "data/audit/voucher_audit_history.h"
-#include "data/db/tables/currencies_table.h"
 
 #include <QDialog>
-#include <QHash>
 
 #include <cstdint>
 #include <vector>
@@ -27,21 +25,16 @@ public:
 
     bool isLoaded() const { return history_.isLoaded() || history_.error(); }
     // Each action as its lines: "action | time", the operator, then the sentence or one line per
-    // change as "field | before | after", all as the dialog writes them.
+    // change as "path | before | after".
     QStringList entryTexts() const;
     QPushButton* closeButton() const { return close_; }
     int recomputeCount() const;
 
     // 07/03/2025 09:05 in local time.
     static QString formatTimestamp(const QDateTime& moment);
-
-    // What one reading gives: the history and what its values refer to.
-    struct Reading {
-        std::vector<VoucherAuditEntry> entries;
-        QHash<std::int64_t, QString> ledgerNames;
-        QHash<std::int64_t, QString> voucherNumbers;
-        std::optional<Currency> base;
-    };
+    // A stored value as the dialog writes it: "—" for null, texts without quotes, lists and maps
+    // in brackets and braces.
+    static QString renderValue(const Json& value);
 
 protected:
     bool event(QEvent* event) override;
@@ -49,11 +42,11 @@ protected:
 private:
     void recompute();
     void redraw();
-    QWidget* entry(const VoucherAuditEntry& entry, const class AuditValueText& values, QWidget* parent);
+    QWidget* entry(const VoucherAuditEntry& entry, QWidget* parent);
 
     CompanyScope& scope_;
     std::int64_t voucherId_;
-    WatchedValue<Reading> history_;
+    WatchedValue<std::vector<VoucherAuditEntry>> history_;
     ViewRecompute* recompute_ = nullptr;
     QVBoxLayout* content_;
     QPushButton* close_;
