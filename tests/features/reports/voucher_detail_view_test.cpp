@@ -193,6 +193,7 @@ TEST_F(VoucherDetailViewTest, CtrlShiftHOpensTheAuditHistoryWithItsChanges) {
     auto* empty = arabic->openAuditHistory();
     ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<VoucherAuditHistoryDialog*>(empty)->isLoaded(); }, 10000));
     EXPECT_EQ(static_cast<VoucherAuditHistoryDialog*>(empty)->entryTexts(), QStringList({"لم تُسجَّل أي إجراءات على هذا القيد."}));
+    EXPECT_EQ(empty->layoutDirection(), Qt::RightToLeft) << "a dialog is a window of its own and reads as its language does";
     window_.shoot(QStringLiteral("voucher_audit_history_empty_ar_dark"), empty);
     empty->close();
 }
