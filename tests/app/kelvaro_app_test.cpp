@@ -4,6 +4,7 @@
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
 #include "data/repositories/operator_repository.h"
+#include "core/widgets/confirm_dialog.h"
 #include "features/company/presentation/card_grid.h"
 #include "features/company/presentation/company_setup_screen.h"
 #include "features/company/presentation/create_company_form.h"
@@ -17,9 +18,11 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -178,6 +181,47 @@ TEST(KelvaroApp, AStoredArabicStartsTheWindowRightToLeftAndAnEarlierToggleWins) 
         EXPECT_EQ(run.store().read(LocaleController::kStoreKey), QStringLiteral("ar"));
         EXPECT_EQ(run.store().read(ThemeModeController::kStoreKey), QStringLiteral("light"));
     }
+}
+
+// A picture whose name says light or dark comes out in that theme, whatever theme the window was
+// in before; a question over the window follows it; a name without a theme leaves the window as it is.
+TEST(KelvaroApp, APictureComesOutInTheThemeItsNameSays) {
+    QTemporaryDir shots;
+    const QByteArray outerShots = qgetenv("KELVARO_SCREENSHOT_DIR");
+    qputenv("KELVARO_SCREENSHOT_DIR", shots.path().toUtf8());
+    {
+        TestAppWindow run;
+        run.show();
+        settlePreferences(run);
+        auto* gateway = run.waitFor<CompanySetupScreen>(KelvaroApp::Page::gateway);
+        const auto isDarkPicture = [&](const QString& name) {
+            const QImage picture(shots.filePath(name + ".png"));
+            EXPECT_FALSE(picture.isNull()) << name.toStdString();
+            return picture.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0).lightness() < 128;
+        };
+        struct Shot {
+            const char* name;
+            bool isOfQuestion;
+            bool isDark;
+        };
+        const std::vector<Shot> shotsInOrder = {
+            {"gateway_en_light", false, false},      {"gateway_en_dark", false, true},   {"gateway-light-en", false, false},
+            {"gateway_ar_dark_narrow", false, true}, {"gateway_plain", false, true},     {"question_en_light", true, false},
+            {"question_en_dark", true, true},        {"gateway_lightly", false, true},
+        };
+        for (const Shot& shot : shotsInOrder) {
+            QWidget* subject = nullptr;
+            if (shot.isOfQuestion) {
+                subject = ConfirmDialog::ask(gateway, "Delete the draft?", "Cancel", "Delete", {});
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(subject));
+            }
+            run.shoot(shot.name, subject);
+            EXPECT_EQ(isDarkPicture(shot.name), shot.isDark) << shot.name;
+            if (subject) subject->close();
+        }
+    }
+    if (outerShots.isNull()) qunsetenv("KELVARO_SCREENSHOT_DIR");
+    else qputenv("KELVARO_SCREENSHOT_DIR", outerShots);
 }
 
 // Pictures of each main state in both themes and both languages, for a person to look at.

@@ -2,6 +2,8 @@
 
 #include "app/app_context.h"
 #include "app/kelvaro_app.h"
+#include "core/preferences/theme_mode_controller.h"
+#include "core/theme/app_theme.h"
 #include "data/db/app_database.h"
 #include "data/providers/active_company_controller.h"
 #include "data/repositories/company_repository.h"
@@ -12,9 +14,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 // The whole window over temporary folders and an in-memory store, with a clock the test moves by
 // hand. Screenshots go to the folder named by KELVARO_SCREENSHOT_DIR when it is set.
@@ -75,12 +80,23 @@ public:
         QWidget* target = keyTarget();
         for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, target->windowHandle(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+    // Saves a picture of `widget`, or of the whole window. A name that says "light" or "dark" is
+    // kept true for whatever lives in this window: the window is switched to that theme first.
     void shoot(const QString& name, QWidget* widget = nullptr) {
         const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");
         if (dir.isEmpty()) return;
+        QWidget* subject = widget ? widget : window_.get();
+        if (const std::optional<ThemeMode> named = themeNamedIn(name); named && isInWindow(subject)) switchTheme(*named);
         QDir().mkpath(dir);
         QTest::qWait(60);
-        (widget ? widget : window_.get())->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+        subject->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+    // The theme a picture's name asks for: a word "light" or "dark" between '_' or '-'.
+    static std::optional<ThemeMode> themeNamedIn(const QString& name) {
+        const QStringList words = name.split(QRegularExpression(QStringLiteral("[_-]")));
+        if (words.contains(QLatin1String("dark"))) return ThemeMode::dark;
+        if (words.contains(QLatin1String("light"))) return ThemeMode::light;
+        return std::nullopt;
     }
 
     AppContext& context() { return *context_; }
@@ -89,6 +105,19 @@ public:
     QDateTime now_{QDate(2025, 6, 15), QTime(10, 0)};
 
 private:
+    bool isInWindow(const QWidget* widget) const {
+        for (; widget; widget = widget->parentWidget()) {
+            if (widget == window_.get()) return true;
+        }
+        return false;
+    }
+    // Switches as the user would and waits until the change has finished painting.
+    void switchTheme(ThemeMode mode) {
+        if (context_->themeMode().mode() != mode) context_->themeMode().toggle();
+        const QColor target = (mode == ThemeMode::dark ? AppTheme::dark() : AppTheme::light()).palette().color(QPalette::Window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window_->theme().palette().color(QPalette::Window) == target; }, 5000));
+    }
+
     // The open dialog, or else the window, once it holds the keyboard.
     QWidget* keyTarget() {
         QWidget* target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window_.get();

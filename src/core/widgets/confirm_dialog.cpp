@@ -8,6 +8,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kMaxWidth = 420;
 }
@@ -21,6 +23,8 @@ ConfirmDialog::ConfirmDialog(const QString& message, const QString& cancelText, 
     setFont(theme.typography().body.font());
     setWindowTitle(confirmText);
     setMaximumWidth(kMaxWidth);
+    // A dialog is a window of its own and would not follow an Arabic window's direction by itself.
+    if (parent) setLayoutDirection(parent->layoutDirection());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 22, 24, 18);
@@ -46,6 +50,9 @@ ConfirmDialog::ConfirmDialog(const QString& message, const QString& cancelText, 
 
 void ConfirmDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // The first size is measured for the question's unwrapped width; once the width is capped the
+    // wrapped question needs more lines than that height holds.
+    if (layout()->hasHeightForWidth()) resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
     if (!event->spontaneous()) confirm_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -97,7 +97,8 @@ TrialBalanceResult ReportsRepository::trialBalanceOnWorker() {
         if (balance == 0) continue;
         const LedgerGroup* group = books.groupOf(ledger);
         TrialBalanceRow row{ledger.id, ledger.name, group ? group->name : QString(), balance > 0 ? balance : BigInt(0),
-                            balance < 0 ? BigInt(-balance) : BigInt(0)};
+                            balance < 0 ? BigInt(-balance) : BigInt(0),
+                            group && group->isSystemDefault ? std::optional(group->natureType) : std::nullopt};
         result.totalDebitMinor += row.debitMinor;
         result.totalCreditMinor += row.creditMinor;
         result.rows.push_back(std::move(row));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/money/big_int.h"
+#include "data/db/enums.h"
 
 #include <QString>
 
@@ -18,6 +19,8 @@ struct TrialBalanceRow {
     QString groupName;  // empty for a ledger whose group no longer exists
     BigInt debitMinor;
     BigInt creditMinor;
+    // Set when the group is one of the system groups, whose name a screen gives in its own language.
+    std::optional<LedgerNature> systemGroupNature;
 
     bool operator==(const TrialBalanceRow&) const = default;
 };

@@ -552,7 +552,7 @@ std::int64_t VoucherRepository::reverseVoucher(std::int64_t operatorId, std::int
             db_.voucherEntries().select(QStringLiteral("WHERE voucher_id = ? ORDER BY id"), {voucherId});
 
         auto row = VouchersCompanion::insert(original.voucherType, reversalNumber, reversalDate, VoucherStatus::posted);
-        row.narration = std::optional<QString>(QStringLiteral("Reversal of ") + original.voucherNumber);
+        row.narration = std::optional<QString>(reversalNarration(original.voucherNumber));
         row.reversalOfVoucherId = std::optional<std::int64_t>(voucherId);
         row.postedAt = std::optional<QDateTime>(clock_());
         row.vatDetailRecorded = original.vatDetailRecorded;

@@ -50,6 +50,8 @@ public:
 
     // Why the voucher cannot be reversed, or nothing when it can.
     std::optional<ReversalRefusal> reversalRefusal(const Voucher& voucher);
+    // The narration a reversal is stored with.
+    static QString reversalNarration(const QString& reversedNumber) { return QStringLiteral("Reversal of ") + reversedNumber; }
 
     // Posts the mirror voucher of `voucherId` under `reversalNumber` and gives its id.
     std::int64_t reverseVoucher(std::int64_t operatorId, std::int64_t voucherId, const QDateTime& reversalDate,

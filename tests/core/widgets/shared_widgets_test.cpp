@@ -1,5 +1,6 @@
 #include "core/errors/friendly_error_message.h"
 #include "core/widgets/app_messenger.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
@@ -319,5 +320,38 @@ TEST(AppMessenger, ANoticeThatFitsTheWindowIsShownWholeAndOnlyALongOneIsCut) {
         EXPECT_TRUE(messenger.shownText().startsWith(QStringLiteral("The wages file could not"))) << messenger.shownText().toStdString();
         EXPECT_LE(messenger.width(), scope.width());
         EXPECT_EQ(messenger.currentText(), longNotice);
+    }
+}
+
+// However long the question, its every line and the buttons under it fit inside the dialog.
+TEST(ConfirmDialog, AWrappedQuestionIsShownWholeAboveTheButtons) {
+    const QString longQuestion = QStringLiteral(
+        "Reverse J-9?\n\nThis posts a new voucher, REV-J-9, dated today, with every line of this one negated. This voucher "
+        "stays in the books unchanged: the two together net to zero.");
+    for (const QString& question : {QStringLiteral("Delete the draft?"), longQuestion, longQuestion + longQuestion}) {
+        auto window = TestUiScope::dressed(AppTheme::light(), QLocale(QLocale::English), QSize(900, 700));
+        window->show();
+        ConfirmDialog* dialog = ConfirmDialog::ask(window.get(), question, QStringLiteral("Cancel"), QStringLiteral("Reverse"), {});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        auto* message = dialog->findChild<QLabel*>();
+        ASSERT_NE(message, nullptr);
+        EXPECT_GE(message->height(), message->heightForWidth(message->width())) << question.toStdString();
+        EXPECT_LE(dialog->confirmButton()->geometry().bottom(), dialog->rect().bottom()) << question.toStdString();
+        EXPECT_LE(message->geometry().bottom(), dialog->confirmButton()->geometry().top()) << question.toStdString();
+        dialog->close();
+    }
+}
+
+// Over an Arabic window the question reads right to left, with Cancel and the action mirrored.
+TEST(ConfirmDialog, FollowsTheReadingDirectionOfItsWindow) {
+    for (const auto& [language, direction] : {std::pair{QLocale::English, Qt::LeftToRight}, std::pair{QLocale::Arabic, Qt::RightToLeft}}) {
+        auto window = TestUiScope::dressed(AppTheme::light(), QLocale(language), QSize(900, 700));
+        window->show();
+        ConfirmDialog* dialog = ConfirmDialog::ask(window.get(), QStringLiteral("؟"), QStringLiteral("إلغاء"), QStringLiteral("حذف"), {});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_EQ(dialog->layoutDirection(), direction);
+        const bool actionIsRightmost = dialog->confirmButton()->x() > dialog->cancelButton()->x();
+        EXPECT_EQ(actionIsRightmost, direction == Qt::LeftToRight);
+        dialog->close();
     }
 }

@@ -52,13 +52,13 @@ TEST_F(ReportsSmallBookTest, TheStatementsOfTheBookMatchTheFiguresWorkedByHand) 
     const TrialBalanceResult tb = reports.trialBalance();
     const std::vector<TrialBalanceRow> rows = {
         {b.bank, QStringLiteral("Bank"), QStringLiteral("Bank accounts"), 3000, 0},
-        {b.capital, QStringLiteral("Capital"), QStringLiteral("Equity"), 0, 13000},
+        {b.capital, QStringLiteral("Capital"), QStringLiteral("Equity"), 0, 13000, LedgerNature::equity},
         {b.cash, QStringLiteral("Cash"), QStringLiteral("Cash and bank"), 9300, 0},
-        {b.customer, QStringLiteral("Customer A"), QStringLiteral("Assets"), 1500, 0},
-        {b.purchases, QStringLiteral("Purchases"), QStringLiteral("Expenses"), 2000, 0},
-        {rent, QStringLiteral("Rent"), QStringLiteral("Expenses"), 700, 0},
-        {b.sales, QStringLiteral("Sales"), QStringLiteral("Income"), 0, 4500},
-        {b.supplier, QStringLiteral("Supplier"), QStringLiteral("Liabilities"), 0, 2000},
+        {b.customer, QStringLiteral("Customer A"), QStringLiteral("Assets"), 1500, 0, LedgerNature::asset},
+        {b.purchases, QStringLiteral("Purchases"), QStringLiteral("Expenses"), 2000, 0, LedgerNature::expense},
+        {rent, QStringLiteral("Rent"), QStringLiteral("Expenses"), 700, 0, LedgerNature::expense},
+        {b.sales, QStringLiteral("Sales"), QStringLiteral("Income"), 0, 4500, LedgerNature::income},
+        {b.supplier, QStringLiteral("Supplier"), QStringLiteral("Liabilities"), 0, 2000, LedgerNature::liability},
     };
     EXPECT_EQ(tb.rows, rows);
     EXPECT_EQ(tb.openingStockMinor, 3000);

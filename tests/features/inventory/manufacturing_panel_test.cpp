@@ -116,6 +116,51 @@ TEST_F(ManufacturingPanelTest, RecordsARunFilledFromTheBillOfMaterials) {
     ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("Add at least one component."));
 }
 
+// The quantities of a run and of a bill of materials read Arabic-Indic and Extended Arabic-Indic
+// digits as the same numbers, as the labour amount beside them does.
+TEST_F(ManufacturingPanelTest, QuantitiesTypedInArabicIndicDigitsReadAsTheSameNumbers) {
+    scope().manufacturing().saveBom(cake_, 10, {{flour_, 3}, {sugar_, 5}}, owner_);
+    ManufacturingPanel* panel = openPanel({cake_, flour_, sugar_});
+    ASSERT_EVENTUALLY_EQ(panel->rows().size(), 2u);
+    struct Case {
+        QString made;         // quantity made, as typed
+        QStringList scaled;   // the rows the bill of materials fills for it
+        QString flour;        // the flour row's quantity, retyped
+        QString labour;       // labour and overhead, as typed
+        QString number;       // the run number proposed
+        std::int64_t quantity, flourUsed, additionalCost;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("٢٠"), {"Flour | 6 | Main", "Sugar | 10 | Main"}, QStringLiteral("٣"), QStringLiteral("١٢٫٥٠"), "MFG-1", 20, 3, 1250},
+        {QStringLiteral("۳"), {"Flour | 1 | Main", "Sugar | 2 | Main"}, QStringLiteral("۲"), QStringLiteral("۷"), "MFG-2", 3, 2, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.made.toStdString());
+        ASSERT_EVENTUALLY_EQ(panel->runNumberField()->text(), c.number);
+        retype(panel->quantityField(), c.made);
+        ASSERT_EVENTUALLY_EQ(panel->rowTexts(), c.scaled);
+        retype(panel->rows().front().quantity, c.flour);
+        retype(panel->labourField(), c.labour);
+        press(panel->mainButton());
+        ASSERT_EVENTUALLY_EQ(panel->successText(), QStringLiteral("Run ") + c.number + QStringLiteral(" recorded."));
+        EXPECT_TRUE(panel->errorText().isEmpty()) << panel->errorText().toStdString();
+        const ProductionRun run = db().productionRuns().selectSingle(QStringLiteral("WHERE run_number = ?"), {c.number});
+        EXPECT_EQ(run.quantityMinor, c.quantity);
+        EXPECT_EQ(run.additionalCostMinor, c.additionalCost);
+        const ProductionRunComponent flour = db().productionRunComponents().selectSingle(
+            QStringLiteral("WHERE run_id = ? AND component_item_id = ?"), {run.id, flour_});
+        EXPECT_EQ(flour.quantityMinor, c.flourUsed);
+    }
+
+    press(panel->bomModeButton());
+    ASSERT_EVENTUALLY_EQ(panel->rowTexts(), QStringList({"Flour | 3", "Sugar | 5"}));
+    retype(panel->batchField(), QStringLiteral("٤"));
+    retype(panel->rows().back().quantity, QStringLiteral("۶"));
+    press(panel->mainButton());
+    ASSERT_EVENTUALLY_EQ(panel->successText(), QStringLiteral("Bill of materials saved."));
+    EXPECT_EQ(scope().manufacturing().bomFor(cake_), (Bom{4, {{flour_, 3}, {sugar_, 6}}}));
+}
+
 TEST_F(ManufacturingPanelTest, KeepsBillsOfMaterialsAndRefusesALoop) {
     scope().manufacturing().saveBom(cake_, 10, {{flour_, 3}, {sugar_, 5}}, owner_);
     ManufacturingPanel* panel = openPanel({cake_, flour_, sugar_});

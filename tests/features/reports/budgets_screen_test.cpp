@@ -81,8 +81,11 @@ TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
     screen = open<BudgetsScreen>(true, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 1; }, 10000));
     EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("delete-%1").arg(group("Income"))), nullptr);
+    // In Arabic the system groups go by their Arabic names, on the tiles, in the export and in the form.
+    EXPECT_EQ(screen->rowTexts(), QStringList({"الإيرادات | " + money(20000) + " | " + money(30000) + " | " + money(10000) + " | ok"}));
+    EXPECT_EQ(screen->exportTable().rows.front().front(), "الإيرادات");
     shoot(QStringLiteral("budgets_ar_dark"));
-    setBudget(screen, QStringLiteral("Expenses (مصروف)"), QStringLiteral("50"));
+    setBudget(screen, QStringLiteral("المصروفات (مصروف)"), QStringLiteral("50"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->form()->findChild<QLabel*>("error")->text().isEmpty(); }, 10000));
     EXPECT_EQ(count(QStringLiteral("budgets")), 1);
     shoot(QStringLiteral("budgets_form_ar_dark"));

@@ -135,7 +135,16 @@ TEST_F(StatementViewsTest, TheSmallBookShowsItsHandWorkedFiguresAndDrillsFromThe
                                                       {"ربح/خسارة الفترة الحالية", money(30000)}}));
     EXPECT_EQ(bsTable.totals, QStringList({"إجمالي الخصوم وحقوق الملكية", money(160000)}));
     shoot(QStringLiteral("balance_sheet_ar_dark"));
-    expectColumnsLineUp(show<TrialBalanceView>(true, false, recordDrill()), 2);
+    // In Arabic the system groups go by their Arabic names, on screen and in the export.
+    auto* arabicTb = show<TrialBalanceView>(true, false, recordDrill());
+    EXPECT_EQ(arabicTb->rowTexts(), QStringList({"Capital | حقوق الملكية | " + m0 + " | " + money(100000),
+                                                 "Rent | المصروفات | " + money(20000) + " | " + m0,
+                                                 "Shop sales | الإيرادات | " + m0 + " | " + money(50000),
+                                                 "Supplier loan | الخصوم | " + m0 + " | " + money(30000),
+                                                 "Till | الأصول | " + money(160000) + " | " + m0,
+                                                 "الإجمالي | " + money(180000) + " | " + money(180000)}));
+    EXPECT_EQ(arabicTb->exportTable().rows.front(), QStringList({"Capital", "حقوق الملكية", m0, money(100000)}));
+    expectColumnsLineUp(arabicTb, 2);
     shoot(QStringLiteral("trial_balance_ar_light"));
     expectColumnsLineUp(show<ProfitAndLossView>(true, true, recordDrill()), 1);
     shoot(QStringLiteral("profit_and_loss_ar_dark"));

@@ -63,8 +63,7 @@ TEST_F(VoucherDetailViewTest, ShowsTheVoucherAndReversesItThroughTheGate) {
     ConfirmDialog* dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 10000));
     EXPECT_TRUE(dialog->message().startsWith("Reverse J-9?\n\nThis posts a new voucher, REV-J-9, dated today, with every line of this one negated."));
-    shoot(QStringLiteral("voucher_reverse_question_en_light"));
-    window_.shoot(QStringLiteral("voucher_reverse_dialog_en_light"), dialog);
+    window_.shoot(QStringLiteral("voucher_reverse_question_en_light"), dialog);
     QTest::keyClick(dialog->cancelButton(), Qt::Key_Space);
     QTest::qWait(50);
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 1);
@@ -86,6 +85,9 @@ TEST_F(VoucherDetailViewTest, ShowsTheVoucherAndReversesItThroughTheGate) {
     auto* mirror = openDetail(reversal.front().at(0).integer(), true, true);
     EXPECT_EQ(mirror->detailTexts().value(0), "2025-06-15");
     EXPECT_EQ(mirror->detailTexts().value(1), "عكسٌ للمستند J-9");
+    // The narration the program wrote for the reversal reads in Arabic too; the stored text is kept.
+    EXPECT_EQ(mirror->detailTexts().value(2), "عكسٌ للمستند J-9");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE narration = 'Reversal of J-9'"), 1);
     EXPECT_EQ(mirror->lineTexts(), QStringList({"Cash | " + money(-11500), "Sales | " + money(11500)}));
     EXPECT_EQ(mirror->reverseButton(), nullptr);
     shoot(QStringLiteral("voucher_detail_reversal_ar_dark"));
@@ -110,10 +112,12 @@ TEST_F(VoucherDetailViewTest, AViewerSeesNoReversalButASaleStillOffersItsInvoice
     ASSERT_TRUE(QTest::qWaitFor([&] { return outputs.size() == 2 && view->printInvoiceButton(); }, 10000));
     EXPECT_EQ(outputs, (std::vector<std::pair<QString, bool>>{{"S-1", false}, {"S-1", true}}));
 
-    // A failure reaches the uncaught-error notice and the buttons come back.
+    // A failure of the printer itself, which is none of the program's own refusals, reaches the
+    // uncaught-error notice in the general sentence, and the buttons come back.
     view->setInvoiceOutput([](const InvoicePdfDocument&, bool) { throw std::runtime_error("printer on fire"); });
     QTest::keyClick(view->printInvoiceButton(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !snack().isEmpty() && view->printInvoiceButton(); }, 10000));
+    EXPECT_EQ(snack(), "Something went wrong. Please try again.");
     shoot(QStringLiteral("voucher_detail_sale_viewer_en_light"));
 }
 
@@ -189,6 +193,7 @@ TEST_F(VoucherDetailViewTest, CtrlShiftHOpensTheAuditHistoryWithItsChanges) {
     auto* empty = arabic->openAuditHistory();
     ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<VoucherAuditHistoryDialog*>(empty)->isLoaded(); }, 10000));
     EXPECT_EQ(static_cast<VoucherAuditHistoryDialog*>(empty)->entryTexts(), QStringList({"لم تُسجَّل أي إجراءات على هذا القيد."}));
+    EXPECT_EQ(empty->layoutDirection(), Qt::RightToLeft) << "a dialog is a window of its own and reads as its language does";
     window_.shoot(QStringLiteral("voucher_audit_history_empty_ar_dark"), empty);
     empty->close();
 }

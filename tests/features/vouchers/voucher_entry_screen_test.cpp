@@ -432,6 +432,47 @@ TEST_F(VoucherEntryTest, ScreenshotsInBothLanguagesAndThemes) {
     }
 }
 
+// The threshold form reads a threshold and tier count typed in Arabic-Indic or Extended
+// Arabic-Indic digits as the same numbers; a fraction is still refused.
+TEST_F(VoucherEntryTest, TheApprovalThresholdFormReadsArabicIndicDigits) {
+    press(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+    ApprovalsScreen* approvals = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        approvals = qobject_cast<ApprovalsScreen*>(shell_->activeScreen());
+        return approvals && approvals->isLoaded() && approvals->thresholdForm();
+    }, 10000));
+    QWidget* form = approvals->thresholdForm();
+    auto* amount = form->findChild<QLineEdit*>("thresholdAmount");
+    auto* tiers = form->findChild<QLineEdit*>("tiers");
+    auto* error = form->findChild<QLabel*>("error");
+    struct Case {
+        QString amount, tiers;
+        std::optional<std::int64_t> saved;  // none: refused with the form's sentence
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("٥٠٠٠"), QStringLiteral("١"), 5000},
+        {QStringLiteral("۷۵۰۰"), QStringLiteral("۱"), 7500},
+        {QStringLiteral("٢٫٥"), QStringLiteral("١"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount.toStdString());
+        for (QLineEdit* field : {amount, tiers}) field->clear();
+        typeInto(amount, c.amount);
+        typeInto(tiers, c.tiers);
+        QTest::keyClick(tiers, Qt::Key_Return);
+        if (!c.saved) {
+            EXPECT_TRUE(error->isVisibleTo(form));
+            EXPECT_EQ(error->text(), "Enter a positive threshold amount and at least 1 tier");
+            continue;
+        }
+        const QString text = QStringLiteral("Payment / Threshold: %1 minor units — 1 tier(s)").arg(*c.saved);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return approvals->thresholdTexts() == QStringList{text}; }, 10000))
+            << (error->isVisibleTo(form) ? error->text() : approvals->thresholdTexts().join(", ")).toStdString();
+        EXPECT_FALSE(error->isVisibleTo(form));
+        EXPECT_EQ(count(QStringLiteral("SELECT threshold_amount_minor FROM approval_thresholds WHERE voucher_type = 'payment'")), *c.saved);
+    }
+}
+
 // A held payment is approved on the approvals screen by another manager and posted in the
 // requester's name; the requester may not approve it, and Esc in the comment dialog decides nothing.
 TEST_F(VoucherEntryTest, AHeldVoucherIsApprovedByAnotherManagerAndPostedInTheRequestersName) {

@@ -55,8 +55,9 @@ QString refusalSentence(const AppLocalizations& l, ManufacturingRefusal reason) 
 
 QString quantitiesSentence(const AppLocalizations& l) { return refusalSentence(l, ManufacturingRefusal::nonPositiveQuantity); }
 
+// Quantities typed with Arabic-Indic digits count the same as the labour amount beside them does.
 std::optional<BigInt> positiveWhole(const QString& text) {
-    const std::optional<BigInt> value = readWholeNumber(text);
+    const std::optional<BigInt> value = readWholeNumber(Money::westernNumerals(text));
     if (!value || *value <= 0) return std::nullopt;
     return value;
 }

@@ -30,10 +30,11 @@
 
 namespace {
 
-// A whole number with an optional sign, of any size; none for anything else.
+// A whole number with an optional sign, of any size; none for anything else. Arabic-Indic digits
+// count as they do in every other amount field.
 std::optional<BigInt> wholeNumber(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString trimmed = text.trimmed();
+    const QString trimmed = Money::westernNumerals(text).trimmed();
     if (!pattern.match(trimmed).hasMatch()) return std::nullopt;
     return BigInt((trimmed.startsWith(QLatin1Char('+')) ? trimmed.mid(1) : trimmed).toStdString());
 }

@@ -27,6 +27,8 @@
 #include <QDate>
 #include <QFrame>
 #include <QHBoxLayout>
+
+#include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -56,7 +58,7 @@ public:
         group_ = new ChoiceBox(this);
         group_->setObjectName(QStringLiteral("group"));
         for (const LedgerGroup& group : groups) {
-            group_->addItem(group.name + QStringLiteral(" (") + ledgerNatureLabel(l.language(), group.natureType) + QStringLiteral(")"),
+            group_->addItem(ledgerGroupDisplayName(l.language(), group) + QStringLiteral(" (") + ledgerNatureLabel(l.language(), group.natureType) + QStringLiteral(")"),
                             QVariant::fromValue<qlonglong>(group.id));
         }
         auto* groupBox = new FormField(group_, this);
@@ -192,7 +194,7 @@ BudgetsScreen::BudgetsScreen(AppContext& context, CompanyScope& scope, QWidget* 
     connect(previous_, &QPushButton::clicked, this, [this] { shiftMonth(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { shiftMonth(1); });
     scope_.currencies().watchCurrencies(this, currencies_.onResult([this] { showList(); }), currencies_.onError([this] { showList(); }));
-    scope_.ledgers().watchGroups(this, groups_.onResult([] {}), groups_.onError([] {}));
+    scope_.ledgers().watchGroups(this, groups_.onResult([this] { showList(); }), groups_.onError([] {}));
     connect(&scope_.booksRevision(), &BooksRevision::changed, this, [this] { recompute(); });
     retranslate();
     watchMonth();
@@ -272,7 +274,7 @@ ReportTable BudgetsScreen::exportTable() const {
     if (!base || !comparison_.isLoaded()) return table;
     const auto money = [&](const BigInt& minor) { return Money(minor, base->decimalPlaces, base->symbol).format(); };
     for (const BudgetVsActualRow& row : comparison_->rows) {
-        table.rows.push_back({row.groupName, money(row.budgetedMinor), money(row.actualMinor), money(row.varianceMinor())});
+        table.rows.push_back({groupText(row), money(row.budgetedMinor), money(row.actualMinor), money(row.varianceMinor())});
     }
     return table;
 }
@@ -310,7 +312,7 @@ void BudgetsScreen::showList() {
         tile->setStyleSheet(QStringLiteral("QFrame#budgetRow { border: 1px solid %1; border-radius: 8px; }")
                                 .arg(AppTheme::of(this).scheme().outline.name()));
         const Money variance = money(row.varianceMinor());
-        tile->setProperty("rowText", QStringList{row.groupName, money(row.budgetedMinor).format(), money(row.actualMinor).format(),
+        tile->setProperty("rowText", QStringList{groupText(row), money(row.budgetedMinor).format(), money(row.actualMinor).format(),
                                                  variance.format(), row.isAdverse() ? QStringLiteral("adverse") : QStringLiteral("ok")}
                                          .join(QStringLiteral(" | ")));
         auto* tileLayout = new QHBoxLayout(tile);
@@ -318,7 +320,7 @@ void BudgetsScreen::showList() {
         tileLayout->setSpacing(16);
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
-        names->addWidget(new StyledLabel(row.groupName, TextStyles::bodyStrong(), tile));
+        names->addWidget(new StyledLabel(groupText(row), TextStyles::bodyStrong(), tile));
         names->addWidget(new StyledLabel(ledgerNatureLabel(l.language(), row.nature), TextStyles::secondary(), tile));
         tileLayout->addLayout(names, 2);
         tileLayout->addWidget(figureColumn(l.text("Budgeted", "المُقدَّر"), new FigureText(money(row.budgetedMinor), tile), tile), 1);
@@ -344,11 +346,20 @@ void BudgetsScreen::showList() {
     rows_->addStretch();
 }
 
+QString BudgetsScreen::groupText(const BudgetVsActualRow& row) const {
+    if (groups_.isLoaded()) {
+        const auto group = std::find_if(groups_->begin(), groups_->end(), [&](const LedgerGroup& g) { return g.id == row.ledgerGroupId; });
+        if (group != groups_->end()) return ledgerGroupDisplayName(AppLocalizations::require(this).language(), *group);
+    }
+    return row.groupName;
+}
+
 void BudgetsScreen::confirmDelete(const BudgetVsActualRow& row, std::int64_t budgetId) {
     const AppLocalizations& l = AppLocalizations::require(this);
+    const QString group = groupText(row);
     const QString question =
-        l.text(QStringLiteral("Delete the %1 budget for %2?").arg(row.groupName, monthLabel()),
-               QStringLiteral("حذف موازنة %1 لشهر %2؟").arg(row.groupName, monthLabel())) +
+        l.text(QStringLiteral("Delete the %1 budget for %2?").arg(group, monthLabel()),
+               QStringLiteral("حذف موازنة %1 لشهر %2؟").arg(group, monthLabel())) +
         QStringLiteral("\n\n") +
         l.text("Only the budget figure is removed. Posted vouchers, and so the actual figure, are not affected.",
                "يُحذف رقم الموازنة فقط. لا تتأثر المستندات المرحَّلة، ولا يتأثر بذلك الرقم الفعلي.");

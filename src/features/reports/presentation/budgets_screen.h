@@ -62,6 +62,8 @@ private:
     void openForm();
     void closeForm();
     void confirmDelete(const BudgetVsActualRow& row, std::int64_t budgetId);
+    // A system group in the screen's language, any other group as it was named.
+    QString groupText(const BudgetVsActualRow& row) const;
 
     AppContext& context_;
     CompanyScope& scope_;

@@ -1,5 +1,6 @@
 #include "features/reports/presentation/trial_balance_view.h"
 
+#include "core/localization/accounting_labels.h"
 #include "core/widgets/keyboard_row.h"
 #include "core/widgets/styled_label.h"
 #include "data/providers/company_scope.h"
@@ -9,6 +10,14 @@
 #include <QVBoxLayout>
 
 using namespace report_parts;
+
+namespace {
+
+QString groupText(const AppLocalizations& l, const TrialBalanceRow& row) {
+    return row.systemGroupNature ? localisedDefaultGroupName(l.language(), *row.systemGroupNature) : row.groupName;
+}
+
+}  // namespace
 
 TrialBalanceView::TrialBalanceView(AppContext& context, CompanyScope& scope, DrillToLedger onDrillToLedger, QWidget* parent)
     : ReportViewBase(context, scope, parent), onDrillToLedger_(std::move(onDrillToLedger)) {
@@ -28,7 +37,7 @@ std::vector<KeptFigureRows::Row> TrialBalanceView::rows() const {
     std::vector<KeptFigureRows::Row> out;
     out.reserve(r.rows.size() + 2);
     for (const TrialBalanceRow& row : r.rows) {
-        out.push_back({QStringLiteral("ledger|%1").arg(row.ledgerId), {row.ledgerName, row.groupName}, {money(row.debitMinor), money(row.creditMinor)}});
+        out.push_back({QStringLiteral("ledger|%1").arg(row.ledgerId), {row.ledgerName, groupText(l, row)}, {money(row.debitMinor), money(row.creditMinor)}});
     }
     if (r.openingStockMinor != 0) out.push_back({QStringLiteral("opening"), {l.text("Opening stock", "مخزون أول المدة")}, {money(r.openingStockMinor)}});
     out.push_back({QStringLiteral("total"), {l.text("Total", "الإجمالي")}, {money(r.totalDebitMinor), money(r.totalCreditMinor)}});
@@ -80,7 +89,7 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
     column->setSpacing(0);
     for (const TrialBalanceRow& row : result->rows) {
         QWidget* cells = cellsRow({{label(row.ledgerName), 3},
-                                   {label(row.groupName, TextStyles::labelSmall()), 2},
+                                   {label(groupText(l, row), TextStyles::labelSmall()), 2},
                                    {figure(next->amounts[0], owner), 1},
                                    {figure(next->amounts[1], owner), 1}},
                                   next->texts(), owner);
@@ -116,7 +125,7 @@ ReportTable TrialBalanceView::exportTable() const {
     const WatchedValue<TrialBalanceResult>& result = statement_->value();
     if (!result.isLoaded()) return table;
     for (const TrialBalanceRow& row : result->rows) {
-        table.rows.push_back({row.ledgerName, row.groupName, money(row.debitMinor).format(), money(row.creditMinor).format()});
+        table.rows.push_back({row.ledgerName, groupText(l, row), money(row.debitMinor).format(), money(row.creditMinor).format()});
     }
     if (result->openingStockMinor != 0) {
         table.rows.push_back({l.text("Opening stock", "مخزون أول المدة"), QString(), money(result->openingStockMinor).format(),

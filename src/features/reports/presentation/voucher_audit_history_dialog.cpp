@@ -56,6 +56,8 @@ VoucherAuditHistoryDialog::VoucherAuditHistoryDialog(CompanyScope& scope, std::i
     : QDialog(parent), scope_(scope), voucherId_(voucherId) {
     setObjectName(QStringLiteral("voucherAuditHistory"));
     const AppLocalizations& l = AppLocalizations::require(parent);
+    // A dialog is a window of its own: it takes the reading direction of the language itself.
+    setLayoutDirection(l.isEnglish() ? Qt::LeftToRight : Qt::RightToLeft);
     setWindowTitle(l.text("Voucher audit history", "سجل تدقيق القيد"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
@@ -241,7 +243,10 @@ void VoucherAuditHistoryDialog::redraw() {
 }
 
 bool VoucherAuditHistoryDialog::event(QEvent* event) {
-    if (event->type() == kUiScopeChangedEvent) redraw();
+    if (event->type() == kUiScopeChangedEvent) {
+        if (const AppLocalizations* l = AppLocalizations::of(parentWidget())) setLayoutDirection(l->isEnglish() ? Qt::LeftToRight : Qt::RightToLeft);
+        redraw();
+    }
     return QDialog::event(event);
 }
 

@@ -240,13 +240,18 @@ void VoucherDetailView::redraw() {
         column->addWidget(label);
     };
     detail(report_view::dayText(v.voucherDate));
-    if (data_->reversesNumber) detail(l.text("Reversal of ", "عكسٌ للمستند ") + *data_->reversesNumber);
+    const auto reversalOf = [&l](const QString& number) { return l.text("Reversal of ", "عكسٌ للمستند ") + number; };
+    if (data_->reversesNumber) detail(reversalOf(*data_->reversesNumber));
     if (data_->reversedByNumber) detail(l.text("Reversed by ", "عُكس بالمستند ") + *data_->reversedByNumber);
     column->addSpacing(8);
     column->addWidget(actions(*display));
     if (v.narration) {
         column->addSpacing(8);
-        auto* narration = new StyledLabel(*v.narration, TextStyles::body(), content_);
+        // The narration the program wrote on a reversal reads in the screen's language; one a
+        // person typed stays as typed.
+        const bool isWrittenForReversal =
+            data_->reversesNumber && *v.narration == VoucherRepository::reversalNarration(*data_->reversesNumber);
+        auto* narration = new StyledLabel(isWrittenForReversal ? reversalOf(*data_->reversesNumber) : *v.narration, TextStyles::body(), content_);
         narration->setObjectName(QStringLiteral("detailLine"));
         narration->setTextFormat(Qt::PlainText);
         narration->setWordWrap(true);
