@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -33,11 +34,12 @@ public:
     HelpTopicRow(std::function<void()> onActivate, QWidget* parent) : KeyboardRow(std::move(onActivate), false, parent) {}
 
     const QString& title() const { return title_; }
-    void setTitle(const QString& title, const QFont& font, const QFontMetrics& metrics) {
+    // `advance` is the title's width in `font`, measured as `metrics` did.
+    void setTitle(const QString& title, const QFont& font, const QFontMetrics& metrics, int advance) {
         if (title == title_ && font == font_) return;
         title_ = title;
         font_ = font;
-        hint_ = QSize(metrics.horizontalAdvance(title) + 2 * kInset, metrics.height() + 14 + 2 * kBorderWidth);
+        hint_ = QSize(advance + 2 * kInset, metrics.height() + 14 + 2 * kBorderWidth);
         setAccessibleName(title);
         updateGeometry();
         update();
@@ -89,6 +91,16 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), AppTheme::of(this).scheme().outline); }
 };
+
+// A title's width in the list's font. Every help tab lists the same titles in the same font, so
+// each is measured once.
+int titleAdvance(const QFontMetrics& metrics, const QString& fontKey, const QString& title) {
+    static QHash<QString, int> measured;
+    const QString key = fontKey + u'\n' + title;
+    const auto found = measured.constFind(key);
+    if (found != measured.cend()) return *found;
+    return *measured.insert(key, metrics.horizontalAdvance(title));
+}
 
 QScrollArea* plainScrollArea(QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
@@ -224,7 +236,11 @@ void HelpScreen::rebuildRows() {
         }
     }
     const QFontMetrics metrics(titleFont_);
-    for (const HelpTopic& topic : topics) static_cast<HelpTopicRow*>(rowByKey_.at(topic.key))->setTitle(topic.title, titleFont_, metrics);
+    const QString fontKey = titleFont_.key() + u'|' + titleFont_.families().join(u',');
+    for (const HelpTopic& topic : topics) {
+        static_cast<HelpTopicRow*>(rowByKey_.at(topic.key))
+            ->setTitle(topic.title, titleFont_, metrics, titleAdvance(metrics, fontKey, topic.title));
+    }
     list_->updateGeometry();
 }
 
