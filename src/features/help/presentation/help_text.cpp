@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/ui_scope.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -55,9 +56,16 @@ struct HelpText::Shaped {
 
 namespace {
 
+using KeptTexts = std::vector<std::pair<TextKey, std::shared_ptr<HelpText::Shaped>>>;
+
 // The texts met lately, the most recently used last.
-std::vector<std::pair<TextKey, std::shared_ptr<HelpText::Shaped>>>& keptTexts() {
-    static std::vector<std::pair<TextKey, std::shared_ptr<HelpText::Shaped>>> kept;
+KeptTexts& keptTexts() {
+    static KeptTexts kept;
+    // Their layouts hold on to fonts, which must go before the application does.
+    [[maybe_unused]] static const bool isReleasedWithTheApplication = [] {
+        qAddPostRoutine([] { keptTexts().clear(); });
+        return true;
+    }();
     return kept;
 }
 
