@@ -12,11 +12,15 @@ namespace {
 constexpr qreal kRadius = 12;
 }
 
-KeyboardRow::KeyboardRow(QWidget* child, std::function<void()> onActivate, bool autofocus, QWidget* parent)
+KeyboardRow::KeyboardRow(std::function<void()> onActivate, bool autofocus, QWidget* parent)
     : QWidget(parent), onActivate_(std::move(onActivate)), autofocus_(autofocus) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+}
+
+KeyboardRow::KeyboardRow(QWidget* child, std::function<void()> onActivate, bool autofocus, QWidget* parent)
+    : KeyboardRow(std::move(onActivate), autofocus, parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kBorderWidth, kBorderWidth, kBorderWidth, kBorderWidth);
     child->setParent(this);
@@ -25,6 +29,8 @@ KeyboardRow::KeyboardRow(QWidget* child, std::function<void()> onActivate, bool 
 }
 
 void KeyboardRow::paintEvent(QPaintEvent*) {
+    // At rest the row shows nothing of its own: the border it reserves is transparent.
+    if (!hasFocus() && !hovered_) return;
     const QColor primary = AppTheme::of(this).scheme().primary;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

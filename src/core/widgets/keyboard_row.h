@@ -19,6 +19,9 @@ public:
     bool isHovered() const { return hovered_; }
 
 protected:
+    // A row that draws its content itself: it holds no child and no layout.
+    KeyboardRow(std::function<void()> onActivate, bool autofocus, QWidget* parent);
+
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -156,6 +156,7 @@ TEST_F(HelpScreenKeyboardTest, SearchOpenATopicAnswerWronglyThenRightlyAndTryAga
 
 TEST_F(HelpScreenKeyboardTest, SwitchingToArabicKeepsTheTopicAndTheAnswerAndSearchesArabicText) {
     HelpScreen* help = open(false, false);
+    EXPECT_EQ(help->findChild<QWidget*>("helpRow-ledgers")->accessibleName(), "Ledgers");
     openFirstMatch(help, QStringLiteral("sales voucher"));
     ASSERT_EQ(help->shownKey(), "voucherSales");
     FinancialIqCard* card = help->quizCard();
@@ -175,6 +176,7 @@ TEST_F(HelpScreenKeyboardTest, SwitchingToArabicKeepsTheTopicAndTheAnswerAndSear
     EXPECT_EQ(card->tryAgainButton()->text(), "حاول مرة أخرى");
     EXPECT_EQ(states(card), (std::vector<S>{S::correct, S::chosenWrong, S::other, S::other}));
     EXPECT_EQ(help->listedTitles().value(0), "الحسابات");
+    EXPECT_EQ(help->findChild<QWidget*>("helpRow-ledgers")->accessibleName(), "الحسابات") << "a screen reader names the row in the new language";
 
     search(help, QStringLiteral("sales"));
     EXPECT_TRUE(help->listedTitles().isEmpty()) << "an English word finds nothing in the Arabic texts";

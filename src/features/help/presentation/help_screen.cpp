@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,58 +24,35 @@
 
 namespace {
 
-// A topic's title in the list: one line in the screen's one title font, cut short with an
-// ellipsis when the list is narrower than the title. It draws itself rather than being a label, so
-// that the 79 rows need no text layout and no font resolution of their own when laid out.
-class TopicTitle : public QWidget {
+// A row of the topic list: the topic's title on one line in the screen's one title font, cut short
+// with an ellipsis when the list is narrower than the title. The row of the topic on show carries
+// a faint primary background. The row draws its title itself rather than holding a label, so that
+// each of the 79 rows is one widget with no layout, text layout or font resolution of its own when
+// the tab opens; its size is worked out once per title and font.
+class HelpTopicRow : public KeyboardRow {
 public:
-    TopicTitle(const QFont& font, QWidget* parent) : QWidget(parent), font_(font) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    HelpTopicRow(std::function<void()> onActivate, QWidget* parent) : KeyboardRow(std::move(onActivate), false, parent) {}
 
-    const QString& text() const { return text_; }
-    void setText(const QString& text) {
-        text_ = text;
+    const QString& title() const { return title_; }
+    // `advance` is the title's width in `font`, measured as `metrics` did.
+    void setTitle(const QString& title, const QFont& font, const QFontMetrics& metrics, int advance) {
+        if (title == title_ && font == font_) return;
+        title_ = title;
+        font_ = font;
+        hint_ = QSize(advance + 2 * kInset, metrics.height() + 14 + 2 * kBorderWidth);
+        setAccessibleName(title);
         updateGeometry();
         update();
     }
-    QSize sizeHint() const override {
-        const QFontMetrics metrics(font_);
-        return {metrics.horizontalAdvance(text_) + 2 * kPadding, metrics.height() + 14};
-    }
-    QSize minimumSizeHint() const override { return {2 * kPadding, sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setLayoutDirection(layoutDirection());
-        p.setFont(font_);
-        p.setPen(AppTheme::of(this).typography().body.color);
-        const QRect box = rect().adjusted(kPadding, 0, -kPadding, 0);
-        const QString shown = QFontMetrics(font_).elidedText(text_, Qt::ElideRight, box.width());
-        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
-    }
-
-private:
-    static constexpr int kPadding = 10;
-
-    const QFont& font_;
-    QString text_;
-};
-
-// A row of the topic list; the row of the topic on show carries a faint primary background.
-class HelpTopicRow : public KeyboardRow {
-public:
-    HelpTopicRow(TopicTitle* title, std::function<void()> onActivate, QWidget* parent)
-        : KeyboardRow(title, std::move(onActivate), false, parent), title_(title) {}
-
     void setShown(bool shown) {
         if (shown == shown_) return;
         shown_ = shown;
         update();
     }
     bool isShown() const { return shown_; }
-    TopicTitle* title() const { return title_; }
+
+    QSize sizeHint() const override { return hint_; }
+    QSize minimumSizeHint() const override { return {2 * kInset, hint_.height()}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -86,10 +64,22 @@ protected:
             p.fillPath(path, withOpacity(AppTheme::of(this).scheme().primary, 0.08));
         }
         KeyboardRow::paintEvent(event);
+        QPainter p(this);
+        p.setLayoutDirection(layoutDirection());
+        p.setFont(font_);
+        p.setPen(AppTheme::of(this).typography().body.color);
+        // The title stands inside the reserved border, with room on both sides.
+        const QRect box = rect().adjusted(kInset, kBorderWidth, -kInset, -kBorderWidth);
+        const QString shown = QFontMetrics(font_).elidedText(title_, Qt::ElideRight, box.width());
+        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
     }
 
 private:
-    TopicTitle* title_;
+    static constexpr int kInset = kBorderWidth + 10;
+
+    QString title_;
+    QFont font_;
+    QSize hint_;
     bool shown_ = false;
 };
 
@@ -101,6 +91,16 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), AppTheme::of(this).scheme().outline); }
 };
+
+// A title's width in the list's font. Every help tab lists the same titles in the same font, so
+// each is measured once.
+int titleAdvance(const QFontMetrics& metrics, const QString& fontKey, const QString& title) {
+    static QHash<QString, int> measured;
+    const QString key = fontKey + u'\n' + title;
+    const auto found = measured.constFind(key);
+    if (found != measured.cend()) return *found;
+    return *measured.insert(key, metrics.horizontalAdvance(title));
+}
 
 QScrollArea* plainScrollArea(QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
@@ -191,7 +191,7 @@ QStringList HelpScreen::listedTitles() const {
     QStringList titles;
     for (int i = 0; i < rows_->count(); ++i) {
         auto* row = dynamic_cast<HelpTopicRow*>(rows_->itemAt(i)->widget());
-        if (row && !row->isHidden()) titles << row->title()->text();
+        if (row && !row->isHidden()) titles << row->title();
     }
     return titles;
 }
@@ -228,15 +228,19 @@ void HelpScreen::rebuildRows() {
     const std::vector<HelpTopic> topics = helpTopics(AppLocalizations::require(this));
     if (rowByKey_.empty()) {
         for (const HelpTopic& topic : topics) {
-            auto* title = new TopicTitle(titleFont_, list_);
-            auto* row = new HelpTopicRow(title, [this, key = topic.key] { select(key); }, list_);
+            auto* row = new HelpTopicRow([this, key = topic.key] { select(key); }, list_);
             row->setObjectName(QStringLiteral("helpRow-") + topic.key);
             row->installEventFilter(this);
             rows_->insertWidget(rows_->count() - 1, row);
             rowByKey_[topic.key] = row;
         }
     }
-    for (const HelpTopic& topic : topics) static_cast<HelpTopicRow*>(rowByKey_.at(topic.key))->title()->setText(topic.title);
+    const QFontMetrics metrics(titleFont_);
+    const QString fontKey = titleFont_.key() + u'|' + titleFont_.families().join(u',');
+    for (const HelpTopic& topic : topics) {
+        static_cast<HelpTopicRow*>(rowByKey_.at(topic.key))
+            ->setTitle(topic.title, titleFont_, metrics, titleAdvance(metrics, fontKey, topic.title));
+    }
     list_->updateGeometry();
 }
 

@@ -3,32 +3,87 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/ui_scope.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
 // Beyond any text shown here: the width of a line that is never wrapped.
 constexpr qreal kUnwrapped = 1.0e6;
-// How many widths' sizes are kept; a layout settles within a few.
-constexpr std::size_t kKeptWidths = 6;
+// How many widths' sizes a text keeps: the layouts around a text ask for a dozen widths while they
+// settle, the same ones each time the tab opens.
+constexpr std::size_t kKeptSizes = 24;
+// How many widths a text keeps its lines broken for, glyphs and all, ready to draw.
+constexpr std::size_t kKeptBreakings = 2;
+// How many texts outlive their widgets: a few topics' worth.
+constexpr std::size_t kKeptTexts = 48;
+
+// What a text's line breaks and sizes depend on besides the text itself.
+struct TextKey {
+    QString text;
+    QString font;
+    bool isRightToLeft;
+    std::optional<qreal> lineHeight;
+    qreal size;
+
+    bool operator==(const TextKey&) const = default;
+};
 
 }  // namespace
 
-// The text shaped once, one layout per line of the text, kept shaped while its lines are broken
-// again for another width; with the widths already measured.
-struct HelpText::Shaped {
+// One layout per line of the text, and each line's distance to the next.
+struct HelpText::Breaking {
+    qreal width = -1;
     std::vector<std::unique_ptr<QTextLayout>> paragraphs;
-    // The width the lines are broken for now, and each line's distance to the next.
-    qreal brokenFor = -1;
     std::vector<qreal> pitches;
+};
+
+// A text's sizes for the widths asked so far, and its lines broken for the latest widths. Breaking
+// lines for a new width shapes the text again, which is what opening a topic spends its time on,
+// so both are kept, and kept beyond the widget: the next tab showing the text finds them ready.
+struct HelpText::Shaped {
+    std::vector<Breaking> breakings;
     // Width asked, widest line and height.
     std::vector<std::pair<qreal, QSizeF>> sizes;
 };
+
+namespace {
+
+using KeptTexts = std::vector<std::pair<TextKey, std::shared_ptr<HelpText::Shaped>>>;
+
+// The texts met lately, the most recently used last.
+KeptTexts& keptTexts() {
+    static KeptTexts kept;
+    // Their layouts hold on to fonts, which must go before the application does.
+    [[maybe_unused]] static const bool isReleasedWithTheApplication = [] {
+        qAddPostRoutine([] { keptTexts().clear(); });
+        return true;
+    }();
+    return kept;
+}
+
+}  // namespace
+
+std::shared_ptr<HelpText::Shaped> HelpText::shapedText() const {
+    TextKey key{text_, font_.key() + u'|' + font_.families().join(u','), layoutDirection() == Qt::RightToLeft,
+                style_.lineHeight, style_.size};
+    auto& kept = keptTexts();
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) { return entry.first == key; });
+    if (found != kept.end()) {
+        std::rotate(found, found + 1, kept.end());
+        return kept.back().second;
+    }
+    if (kept.size() >= kKeptTexts) kept.erase(kept.begin());
+    kept.emplace_back(std::move(key), std::make_shared<Shaped>());
+    return kept.back().second;
+}
 
 HelpText::HelpText(StyledLabel::StylePicker picker, QWidget* parent) : QWidget(parent), picker_(std::move(picker)) {
     restyle();
@@ -76,51 +131,49 @@ qreal HelpText::linePitch(qreal natural) const {
     return std::max(*style_.lineHeight * style_.size, natural);
 }
 
-HelpText::Shaped& HelpText::brokenFor(qreal width) const {
-    if (!shaped_) {
-        shaped_ = std::make_unique<Shaped>();
-        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
-        option.setTextDirection(layoutDirection());
-        option.setWrapMode(QTextOption::WordWrap);
-        for (const QString& paragraph : text_.split(u'\n')) {
-            auto layout = std::make_unique<QTextLayout>(paragraph, font_);
-            layout->setTextOption(option);
-            // Keeps the glyphs between line breakings, so a new width does not shape the text again.
-            layout->setCacheEnabled(true);
-            shaped_->paragraphs.push_back(std::move(layout));
-        }
-    }
-    Shaped& shaped = *shaped_;
-    if (shaped.brokenFor == width) return shaped;
-    shaped.brokenFor = width;
-    shaped.pitches.clear();
-    for (const auto& layout : shaped.paragraphs) {
+const HelpText::Breaking& HelpText::brokenFor(qreal width) const {
+    if (!shaped_) shaped_ = shapedText();
+    std::vector<Breaking>& breakings = shaped_->breakings;
+    const auto found = std::find_if(breakings.begin(), breakings.end(), [&](const Breaking& b) { return b.width == width; });
+    if (found != breakings.end()) return *found;
+    if (breakings.size() >= kKeptBreakings) breakings.erase(breakings.begin());
+    Breaking& breaking = breakings.emplace_back();
+    breaking.width = width;
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(layoutDirection());
+    option.setWrapMode(QTextOption::WordWrap);
+    for (const QString& paragraph : text_.split(u'\n')) {
+        auto layout = std::make_unique<QTextLayout>(paragraph, font_);
+        layout->setTextOption(option);
+        // Keeps the glyphs for drawing.
+        layout->setCacheEnabled(true);
         layout->beginLayout();
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
             line.setLineWidth(width);
-            shaped.pitches.push_back(linePitch(line.ascent() + line.descent()));
+            breaking.pitches.push_back(linePitch(line.ascent() + line.descent()));
         }
         layout->endLayout();
+        breaking.paragraphs.push_back(std::move(layout));
     }
-    return shaped;
+    return breaking;
 }
 
 QSizeF HelpText::sizeFor(qreal width) const {
-    if (shaped_) {
-        for (const auto& [asked, size] : shaped_->sizes) {
-            if (asked == width) return size;
-        }
+    if (!shaped_) shaped_ = shapedText();
+    for (const auto& [asked, size] : shaped_->sizes) {
+        if (asked == width) return size;
     }
-    Shaped& shaped = brokenFor(width);
+    const Breaking& breaking = brokenFor(width);
     qreal widest = 0;
-    for (const auto& layout : shaped.paragraphs) {
+    for (const auto& layout : breaking.paragraphs) {
         for (int i = 0; i < layout->lineCount(); ++i) widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
     }
     qreal height = 0;
-    for (const qreal pitch : shaped.pitches) height += pitch;
-    if (shaped.sizes.size() >= kKeptWidths) shaped.sizes.erase(shaped.sizes.begin());
-    shaped.sizes.emplace_back(width, QSizeF(widest, height));
-    return shaped.sizes.back().second;
+    for (const qreal pitch : breaking.pitches) height += pitch;
+    std::vector<std::pair<qreal, QSizeF>>& sizes = shaped_->sizes;
+    if (sizes.size() >= kKeptSizes) sizes.erase(sizes.begin());
+    sizes.emplace_back(width, QSizeF(widest, height));
+    return sizes.back().second;
 }
 
 QSize HelpText::sizeHint() const {
@@ -147,7 +200,7 @@ int HelpText::heightForWidth(int width) const {
 
 void HelpText::paintEvent(QPaintEvent*) {
     const QRect room = contentsRect();
-    const Shaped& shaped = brokenFor(room.width());
+    const Breaking& shaped = brokenFor(room.width());
     QPainter painter(this);
     painter.setFont(font_);
     painter.setPen(style_.color);

@@ -9,12 +9,13 @@
 #include <vector>
 
 // A wrapped text of the help centre (a topic's title or paragraph, a question, an answer) in a text
-// style of the window's theme, restyled when the theme changes. It shapes its text once and keeps
-// the glyphs, breaking the lines again only for a width it has not met, and remembers the sizes
-// it worked out: the layouts around it ask for the height of every wrapped text many times while
-// they settle, and shaping a long paragraph, Arabic above all, is what opening a topic would
-// otherwise spend its time on. Lines stand the style's
-// line height apart, never closer than the glyphs need, and start on the window's leading side.
+// style of the window's theme, restyled when the theme changes. The layouts around it ask for the
+// height of every wrapped text at a dozen widths while they settle, and breaking the lines for a
+// new width shapes the text again, Arabic above all: that is what opening a topic would otherwise
+// spend its time on. So it remembers the size it worked out for each width, and keeps its lines
+// broken, glyphs and all, for the latest widths; and what it worked out lasts beyond the widget,
+// so that the next tab showing the same text finds it ready. Lines stand the style's line height
+// apart, never closer than the glyphs need, and start on the window's leading side.
 class HelpText : public QWidget {
     Q_OBJECT
 
@@ -32,18 +33,26 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
+    // A text's lines broken for one width.
+    struct Breaking;
+    // A text's sizes and line breakings in a font and a direction, shared by the widgets that show
+    // the same text.
+    struct Shaped;
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct Shaped;
     void restyle();
     // Drops the shaped text, after a change of text, font or direction.
     void forget();
     qreal linePitch(qreal natural) const;
-    // The shaped text with its lines broken `width` pixels wide.
-    Shaped& brokenFor(qreal width) const;
+    // The text with its lines broken `width` pixels wide.
+    const Breaking& brokenFor(qreal width) const;
+    // The text's sizes and breakings in the widget's font and direction, kept from before when it
+    // was met lately.
+    std::shared_ptr<Shaped> shapedText() const;
     // The widest line and the height of the text broken `width` pixels wide.
     QSizeF sizeFor(qreal width) const;
 
@@ -51,5 +60,5 @@ private:
     StyledLabel::StylePicker picker_;
     TextStyle style_;
     QFont font_;
-    mutable std::unique_ptr<Shaped> shaped_;
+    mutable std::shared_ptr<Shaped> shaped_;
 };

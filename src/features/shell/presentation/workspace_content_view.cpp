@@ -7,8 +7,33 @@
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// One page shown at a time. Qt's stack answers a height for a width from every page, hidden ones
+// too, so opening a tab would lay out the wrapped texts of every other open screen again, and a
+// dozen open screens made that the larger part of opening one. Only the shown page's answer
+// counts here: a hidden page is laid out when it is shown.
+class ShownPageLayout : public QStackedLayout {
+public:
+    using QStackedLayout::QStackedLayout;
+
+    bool hasHeightForWidth() const override {
+        const QWidget* page = currentWidget();
+        return page && page->hasHeightForWidth();
+    }
+    int heightForWidth(int width) const override {
+        const QWidget* page = currentWidget();
+        if (!page || !page->hasHeightForWidth()) return -1;
+        return std::min(page->heightForWidth(width), page->maximumHeight());
+    }
+};
+
+}  // namespace
 
 WorkspaceContentView::WorkspaceContentView(AppContext& context, CompanyScope& scope, WorkspaceController& workspace,
                                            QWidget* parent)
@@ -16,12 +41,13 @@ WorkspaceContentView::WorkspaceContentView(AppContext& context, CompanyScope& sc
     setObjectName(QStringLiteral("workspaceContentView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    stack_ = new QStackedWidget(this);
-    layout->addWidget(stack_);
-    empty_ = new StyledLabel(TextStyles::secondary(), stack_);
+    pages_ = new QWidget(this);
+    stack_ = new ShownPageLayout(pages_);
+    layout->addWidget(pages_);
+    empty_ = new StyledLabel(TextStyles::secondary(), pages_);
     empty_->setAlignment(Qt::AlignCenter);
     stack_->addWidget(empty_);
-    blank_ = new QWidget(stack_);
+    blank_ = new QWidget(pages_);
     stack_->addWidget(blank_);
     connect(&workspace_, &WorkspaceController::changed, this, &WorkspaceContentView::sync);
     sync();
@@ -65,7 +91,7 @@ void WorkspaceContentView::sync() {
     }
     for (const WorkspaceTab& tab : state.tabs) {
         if (contents_.contains(tab.id)) continue;
-        auto* content = new TabContent(tab.id, context_, scope_, workspace_, stack_);
+        auto* content = new TabContent(tab.id, context_, scope_, workspace_, pages_);
         contents_.insert(tab.id, content);
         stack_->addWidget(content);
         content->setRole(role_);
@@ -76,6 +102,8 @@ void WorkspaceContentView::sync() {
     if (next == stack_->currentWidget()) return;
     rememberFocus(shown_);
     stack_->setCurrentWidget(next);
+    // Whether the pages have a height for a width depends on the page shown.
+    stack_->invalidate();
     shown_ = qobject_cast<TabContent*>(next);
     if (shown_ && shown_->lastFocus && shown_->isAncestorOf(shown_->lastFocus)) shown_->lastFocus->setFocus(Qt::OtherFocusReason);
 }

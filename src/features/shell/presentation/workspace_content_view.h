@@ -10,7 +10,7 @@
 
 class AppContext;
 class CompanyScope;
-class QStackedWidget;
+class QStackedLayout;
 class StyledLabel;
 class TabContent;
 class WorkspaceController;
@@ -45,7 +45,9 @@ private:
     CompanyScope& scope_;
     WorkspaceController& workspace_;
     std::optional<OperatorRole> role_;
-    QStackedWidget* stack_;
+    // The pages: every tab's content, the empty text and a blank page; one shown at a time.
+    QWidget* pages_;
+    QStackedLayout* stack_;
     StyledLabel* empty_;
     QWidget* blank_;
     QHash<QString, TabContent*> contents_;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QHash>
 #include <QToolButton>
 
 namespace {
@@ -109,28 +110,17 @@ QWidget* WorkspaceTabStrip::header(int index) const { return headers_.value(inde
 void WorkspaceTabStrip::rebuild() {
     const AppLocalizations* l = AppLocalizations::of(this);
     if (!l) return;
-    const WorkspaceState& current = workspace_.state();
-    // Only the active tab changed: the headers stay and change their look.
-    QStringList ids;
-    for (const WorkspaceTab& tab : current.tabs) ids << tab.id;
-    if (ids == headerIds_ && language_ == l->localeName()) {
-        for (int i = 0; i < headers_.size(); ++i) {
-            static_cast<TabHeader*>(headers_[i])->setActive(current.activeId == ids[i]);
-            if (current.activeId == ids[i]) scroll_->ensureWidgetVisible(headers_[i], 0, 0);
-        }
-        return;
-    }
-    headerIds_ = ids;
-    language_ = l->localeName();
-    // A header may be the one whose close button is still emitting: it goes once control is back
-    // in the event loop.
-    for (QWidget* h : std::as_const(headers_)) {
-        rowLayout_->removeWidget(h);
-        h->hide();
-        h->deleteLater();
-    }
-    headers_.clear();
     const WorkspaceState& state = workspace_.state();
+    // The headers of tabs still open stay and change their look; only opened tabs get new ones, and
+    // a new language renames them all.
+    QHash<QString, QWidget*> kept;
+    if (language_ == l->localeName()) {
+        for (int i = 0; i < headers_.size(); ++i) kept.insert(headerIds_[i], headers_[i]);
+    }
+    QList<QWidget*> dropped = headers_;
+    headers_.clear();
+    headerIds_.clear();
+    language_ = l->localeName();
     empty_->setText(l->text("Workspace", "مساحة العمل"));
     empty_->setVisible(state.tabs.empty());
     scroll_->setVisible(!state.tabs.empty());
@@ -138,15 +128,33 @@ void WorkspaceTabStrip::rebuild() {
     for (const WorkspaceTab& tab : state.tabs) {
         const QString id = tab.id;
         const bool active = state.activeId == id;
-        auto* header = new TabHeader(workspaceTabLabel(*l, tab.type), active, [this, id] { workspace_.setActive(id); },
-                                     [this, id] {
-                                         workspace_.closeTab(id);
-                                         if (onClose_) onClose_();
-                                     },
-                                     row_);
-        rowLayout_->insertWidget(static_cast<int>(headers_.size()), header);
+        auto* header = static_cast<TabHeader*>(kept.take(id));
+        if (header) {
+            dropped.removeOne(header);
+            header->setActive(active);
+        } else {
+            header = new TabHeader(workspaceTabLabel(*l, tab.type), active, [this, id] { workspace_.setActive(id); },
+                                   [this, id] {
+                                       workspace_.closeTab(id);
+                                       if (onClose_) onClose_();
+                                   },
+                                   row_);
+        }
+        const int at = static_cast<int>(headers_.size());
+        if (rowLayout_->indexOf(header) != at) {
+            rowLayout_->removeWidget(header);
+            rowLayout_->insertWidget(at, header);
+        }
         headers_ << header;
+        headerIds_ << id;
         if (active) activeHeader = header;
+    }
+    // A header may be the one whose close button is still emitting: it goes once control is back
+    // in the event loop.
+    for (QWidget* h : std::as_const(dropped)) {
+        rowLayout_->removeWidget(h);
+        h->hide();
+        h->deleteLater();
     }
     if (activeHeader) scroll_->ensureWidgetVisible(activeHeader, 0, 0);
 }
