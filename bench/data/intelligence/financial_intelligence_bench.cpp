@@ -21,6 +21,7 @@
 #include "support/posting_book.h"
 #include "support/raw_statement.h"
 #include "support/reports_company.h"
+#include "support/timed_calls.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -89,55 +90,12 @@ private:
     }
 };
 
-using Job = std::function<void(AppDatabase&)>;
+using timed_calls::Job;
 
 void headlines(AppDatabase& db) { benchmark::DoNotOptimize(FinancialMetricsEngine(db, atYearEnd()).headlines(OperatorRole::owner)); }
 void pulse(AppDatabase& db) { benchmark::DoNotOptimize(PulseEngine::compute(db, OperatorRole::owner, atYearEnd())); }
 void forecast(AppDatabase& db) {
     benchmark::DoNotOptimize(CashForecastEngine(db, atYearEnd()).forecast(OperatorRole::owner, ForecastScenario::expected));
-}
-
-void counters(benchmark::State& state, double meanMs, double worstMs, double bareMs) {
-    state.counters["bare_read_ms"] = bareMs;
-    state.counters["x_bare_read"] = meanMs / bareMs;
-    state.counters["worst_ms"] = worstMs;
-}
-
-// Each iteration opens a new connection to the big book, with SQLite's page cache and the
-// engines' caches empty, and times the first call on it.
-void runCold(benchmark::State& state, const Job& job, double bareMs) {
-    double totalMs = 0;
-    double worstMs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto db = ReportsCompany::instance().openAnother();
-        db->customSelect(QStringLiteral("SELECT 1"));
-        state.ResumeTiming();
-        const double ms = millisecondsOf([&] { job(*db); });
-        totalMs += ms;
-        worstMs = std::max(worstMs, ms);
-        state.PauseTiming();
-        db->close();
-        state.ResumeTiming();
-    }
-    counters(state, totalMs / static_cast<double>(state.iterations()), worstMs, bareMs);
-}
-
-// A copy of the big book, worked out once, then posted into before each timed call.
-void runAfterPosting(benchmark::State& state, const Job& job, double bareMs) {
-    PostingCopy copy;
-    job(copy.db());
-    double totalMs = 0;
-    double worstMs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        copy.postJournal();
-        state.ResumeTiming();
-        const double ms = millisecondsOf([&] { job(copy.db()); });
-        totalMs += ms;
-        worstMs = std::max(worstMs, ms);
-    }
-    counters(state, totalMs / static_cast<double>(state.iterations()), worstMs, bareMs);
 }
 
 [[maybe_unused]] const bool registered = [] {
@@ -152,12 +110,19 @@ void runAfterPosting(benchmark::State& state, const Job& job, double bareMs) {
     for (const Named& named : jobs) {
         const std::string base = std::string("BM_FinancialIntelligence/") + named.name;
         benchmark::RegisterBenchmark((base + "/cold").c_str(),
-                                     [&named](benchmark::State& s) { runCold(s, named.job, Floors::instance().*named.floor); })
+                                     [&named](benchmark::State& s) {
+                                         timed_calls::cold(s, [] { return ReportsCompany::instance().openAnother(); }, named.job,
+                                                           Floors::instance().*named.floor);
+                                     })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3);
         benchmark::RegisterBenchmark((base + "/afterPosting").c_str(),
-                                     [&named](benchmark::State& s) { runAfterPosting(s, named.job, Floors::instance().*named.floor); })
+                                     [&named](benchmark::State& s) {
+                                         PostingCopy copy;
+                                         timed_calls::afterPosting(s, copy.db(), [&copy] { copy.postJournal(); }, named.job,
+                                                                   Floors::instance().*named.floor);
+                                     })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(10);

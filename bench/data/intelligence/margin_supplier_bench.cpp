@@ -25,6 +25,7 @@
 #include "support/raw_statement.h"
 #include "support/reports_company.h"
 #include "support/temp_folders.h"
+#include "support/timed_calls.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -204,60 +205,19 @@ void marginTab(AppDatabase& db) {
 }
 void supplierAlerts(AppDatabase& db) { benchmark::DoNotOptimize(SupplierIntelligence(db).priceAlerts(OperatorRole::owner)); }
 
-void counters(benchmark::State& state, double meanMs, double worstMs, double bareMs) {
-    state.counters["bare_read_ms"] = bareMs;
-    state.counters["x_bare_read"] = meanMs / bareMs;
-    state.counters["worst_ms"] = worstMs;
-}
-
-template <class Open>
-void runCold(benchmark::State& state, Open open, const std::function<void(AppDatabase&)>& job, double bareMs) {
-    double totalMs = 0;
-    double worstMs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto db = open();
-        db->customSelect(QStringLiteral("SELECT 1"));
-        state.ResumeTiming();
-        const double ms = millisecondsOf([&] { job(*db); });
-        totalMs += ms;
-        worstMs = std::max(worstMs, ms);
-        state.PauseTiming();
-        db->close();
-        state.ResumeTiming();
-    }
-    counters(state, totalMs / static_cast<double>(state.iterations()), worstMs, bareMs);
-}
-
-template <class Post>
-void runAfterPosting(benchmark::State& state, AppDatabase& db, Post post, const std::function<void(AppDatabase&)>& job, double bareMs) {
-    job(db);
-    double totalMs = 0;
-    double worstMs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        post();
-        state.ResumeTiming();
-        const double ms = millisecondsOf([&] { job(db); });
-        totalMs += ms;
-        worstMs = std::max(worstMs, ms);
-    }
-    counters(state, totalMs / static_cast<double>(state.iterations()), worstMs, bareMs);
-}
-
 void BM_MarginTab_cold(benchmark::State& state) {
-    runCold(state, [] { return MarginBook::instance().openAnother(); }, marginTab, marginFloor());
+    timed_calls::cold(state, [] { return MarginBook::instance().openAnother(); }, marginTab, marginFloor());
 }
 void BM_MarginTab_afterPosting(benchmark::State& state) {
     MarginBook& book = MarginBook::instance();
-    runAfterPosting(state, book.db(), [&book] { book.postSale(); }, marginTab, marginFloor());
+    timed_calls::afterPosting(state, book.db(), [&book] { book.postSale(); }, marginTab, marginFloor());
 }
 void BM_SupplierAlerts_cold(benchmark::State& state) {
-    runCold(state, [] { return reports_company::ReportsCompany::instance().openAnother(); }, supplierAlerts, supplierFloor());
+    timed_calls::cold(state, [] { return reports_company::ReportsCompany::instance().openAnother(); }, supplierAlerts, supplierFloor());
 }
 void BM_SupplierAlerts_afterPosting(benchmark::State& state) {
     reports_company::PostingCopy copy(QStringLiteral("company_7e5e0040"));
-    runAfterPosting(state, copy.db(), [&copy] { copy.postJournal(); }, supplierAlerts, supplierFloor());
+    timed_calls::afterPosting(state, copy.db(), [&copy] { copy.postJournal(); }, supplierAlerts, supplierFloor());
 }
 
 BENCHMARK(BM_MarginTab_cold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
