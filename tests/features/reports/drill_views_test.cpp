@@ -11,6 +11,7 @@
 #include "drill_views_fixture.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -48,12 +49,18 @@ void expectFigureColumnsLineUp(QWidget* view, const QStringList& headers, const 
     std::map<int, std::vector<int>> edges;
     for (const FigureText* figure : figures) {
         const int column = nthOfLine[figure->parentWidget()]++;
-        edges[column].push_back(inkRightEdge(shown, figure));
-        // Whole: as wide as its amount and nowhere clipped by what holds it.
-        EXPECT_GE(figure->width(), figure->sizeHint().width()) << figure->money().format().toStdString() << " is cut";
-        EXPECT_EQ(figure->visibleRegion().boundingRect(), figure->rect()) << figure->money().format().toStdString() << " is cut";
+        // A row scrolled out of the list, wholly or in part, is not measured; it still must not be
+        // cut at the sides.
+        const QRect visible = figure->visibleRegion().boundingRect();
+        if (visible.isEmpty()) continue;
+        const std::string amount = figure->money().format().toStdString();
+        EXPECT_GE(figure->width(), figure->sizeHint().width()) << amount << " is cut";
+        EXPECT_EQ(visible.left(), 0) << amount << " is cut";
+        EXPECT_EQ(visible.right(), figure->rect().right()) << amount << " is cut";
+        if (visible.height() == figure->height()) edges[column].push_back(inkRightEdge(shown, figure));
     }
     for (const auto& [column, ends] : edges) {
+        ASSERT_FALSE(ends.empty()) << "column " << column << " shows no whole figure";
         const auto [low, high] = std::minmax_element(ends.begin(), ends.end());
         EXPECT_GE(*low, 0) << "column " << column;
         EXPECT_LE(*high - *low, 1) << "column " << column << " ends from x " << *low << " to " << *high;
@@ -77,12 +84,14 @@ protected:
     std::function<void(std::int64_t)> recordOpen() {
         return [this](std::int64_t id) { opened_.push_back(id); };
     }
-    // Shoots the host at `width` (0 keeps its width) and checks the view's figure columns there;
-    // `headers` name the figure columns' headers, the last columns' ones.
-    void shootAndCheckColumns(QWidget* view, const QString& name, int width, const QStringList& headers = {}) {
+    // Shoots the host at `width` (0 keeps its size) and checks the view's figure columns there;
+    // `headers` name the figure columns' headers, the last columns' ones; `there` checks more at that size.
+    void shootAndCheckColumns(QWidget* view, const QString& name, int width, const QStringList& headers = {}, int height = 700,
+                              const std::function<void()>& there = {}) {
         const QSize before = host_->size();
-        if (width > 0) host_->resize(width, 700);
+        if (width > 0) host_->resize(width, height);
         QTest::qWait(30);
+        if (there) there();
         shoot(name);
         expectFigureColumnsLineUp(view, headers, name.toStdString());
         host_->resize(before);
@@ -266,6 +275,10 @@ TEST_F(DrillViewsTest, RegistersSumTheirVouchersAndAReversalLowersTheTotals) {
     EXPECT_EQ(opened_, std::vector<std::int64_t>({sale}));
     shootAndCheckColumns(view, QStringLiteral("sales_register_en_light"), 0, {"Taxable", "Tax", "Total"});
     shootAndCheckColumns(view, QStringLiteral("sales_register_en_light_narrow"), 600, {"Taxable", "Tax", "Total"});
+    // So low that the list scrolls: the scroll bar takes room from the rows, and the header and
+    // totals leave the same room, so they still stand over and under the rows' amounts.
+    shootAndCheckColumns(view, QStringLiteral("sales_register_en_light_scrolling"), 600, {"Taxable", "Tax", "Total"}, 250,
+                         [&] { EXPECT_TRUE(view->list()->verticalScrollBar()->isVisible()); });
 
     // No purchase yet: the selector and toolbar stay over the sentence; the export has the headers
     // and a totals row of zeros.
@@ -288,6 +301,8 @@ TEST_F(DrillViewsTest, RegistersSumTheirVouchersAndAReversalLowersTheTotals) {
     const QStringList arabicHeaders{"الخاضع للضريبة", "الضريبة", "الإجمالي"};
     shootAndCheckColumns(arabic, QStringLiteral("sales_register_ar_dark"), 0, arabicHeaders);
     shootAndCheckColumns(arabic, QStringLiteral("sales_register_ar_dark_narrow"), 600, arabicHeaders);
+    shootAndCheckColumns(arabic, QStringLiteral("sales_register_ar_dark_scrolling"), 600, arabicHeaders, 250,
+                         [&] { EXPECT_TRUE(arabic->list()->verticalScrollBar()->isVisible()); });
 }
 
 TEST_F(DrillViewsTest, OutstandingBillsShowWhatIsOwedOnEachSideAndOpenTheLedger) {
