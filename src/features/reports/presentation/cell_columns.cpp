@@ -57,7 +57,9 @@ bool CellColumns::widen(const ColumnCell& cell) {
     if (cell.span != 1 || !cell.item->widget() || cell.first >= count()) return false;
     Column& column = columns_[std::size_t(cell.first)];
     int& widest = cell.isReadWhole ? column.widestWhole : column.widestText;
-    const int width = cell.item->widget()->sizeHint().width();
+    // The item keeps the widget's size hint until the widget says it changed: a figure's takes
+    // drawing its riyal sign, too dear to ask each time a long list lays out again.
+    const int width = cell.item->sizeHint().width();
     if (width <= widest) return false;
     widest = width;
     return true;
@@ -199,7 +201,7 @@ CellColumnsLayout::~CellColumnsLayout() {
 
 void CellColumnsLayout::addCell(QWidget* cell, int span, bool isReadWhole) {
     addChildWidget(cell);
-    cells_.push_back({new QWidgetItem(cell), nextColumn_, span, isReadWhole});
+    cells_.push_back({new QWidgetItemV2(cell), nextColumn_, span, isReadWhole});
     nextColumn_ += span;
     invalidate();
 }
@@ -224,7 +226,10 @@ QLayoutItem* CellColumnsLayout::takeAt(int index) {
 }
 
 int CellColumnsLayout::cellsHeight() const {
-    int height = 0;
+    // Asked for by every layout around the row on each pass; kept until the row changes.
+    if (cellsHeight_ >= 0) return cellsHeight_;
+    int& height = cellsHeight_;
+    height = 0;
     for (const Cell& cell : cells_) {
         if (cell.item->isEmpty()) continue;
         height = std::max(height, cell.item->sizeHint().height());
@@ -265,8 +270,10 @@ void CellColumnsLayout::setGeometry(const QRect& rect) {
 }
 
 void CellColumnsLayout::invalidate() {
-    // A row already laid out changed (a new font, a new amount): its widths may have shrunk.
-    if (isPlaced_) columns_->remeasureLater();
+    // A row already laid out changed (a new font, a new amount): its cells join the widths again
+    // when it is next laid out. Columns only widen here; they narrow when rows go.
+    isPlaced_ = false;
+    cellsHeight_ = -1;
     QLayout::invalidate();
 }
 

@@ -112,4 +112,5 @@ private:
     std::vector<Cell> cells_;
     int nextColumn_ = 0;
     bool isPlaced_ = false;
+    mutable int cellsHeight_ = -1;
 };

@@ -60,8 +60,6 @@ StyledLabel* CellRow::text(const QString& text, StyledLabel::StylePicker style, 
     const bool trailing = (align & Qt::AlignHorizontal_Mask) == Qt::AlignTrailing;
     label->setAlignment((trailing ? report_parts::kFigureColumnAlignment : align) | Qt::AlignVCenter);
     label->setTextFormat(Qt::PlainText);
-    label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (span == 1) layout_->columns()->declare(layout_->nextColumn(), stretch, fixedWidth);
     layout_->addCell(label, span, trailing);
     addText(text);
@@ -71,8 +69,6 @@ StyledLabel* CellRow::text(const QString& text, StyledLabel::StylePicker style, 
 StyledLabel* CellRow::elided(const QString& text, StyledLabel::StylePicker style, int stretch) {
     auto* label = new ElidedLabel(text, std::move(style), row_);
     label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout_->columns()->declare(layout_->nextColumn(), stretch, 0);
     layout_->addCell(label, 1, false);
     addText(text);
