@@ -49,9 +49,7 @@ void CellColumns::detach(CellColumnsLayout* row) {
     remeasureLater();
 }
 
-void CellColumns::remeasureLater() {
-    if (!isRelayingOut_) isMeasured_ = false;
-}
+void CellColumns::remeasureLater() { isMeasured_ = false; }
 
 bool CellColumns::widen(const ColumnCell& cell) {
     if (cell.span != 1 || !cell.item->widget() || cell.first >= count()) return false;
@@ -86,13 +84,12 @@ void CellColumns::fold(const CellColumnsLayout* row) {
 }
 
 void CellColumns::relayOutAll() {
-    // Every row lays out again by the new widths, so the columns stay one above the other.
-    isRelayingOut_ = true;
+    // Every row lays out again by the new widths, so the columns stay one above the other; the
+    // rows' own cells are as they were, so they are not measured again.
     for (CellColumnsLayout* row : rows_) {
         row->QLayout::invalidate();
         if (QWidget* widget = row->parentWidget()) widget->updateGeometry();
     }
-    isRelayingOut_ = false;
 }
 
 int CellColumns::spacingTotal() const { return columns_.empty() ? 0 : spacing_ * (count() - 1); }

@@ -22,8 +22,9 @@ struct ColumnCell {
 // stands at the same x in every one of them whatever each row holds. A column takes a fixed
 // width or a share of what is left by its stretch; a cell that must be read whole (an amount, a
 // figure column's header) makes its column at least as wide as the widest such cell of any row.
-// When the width runs short, columns of text give way first, then the room figure columns keep
-// beyond their widest amount; amounts themselves are never cut.
+// When the width runs short, the room figure columns keep beyond their widest amount goes first,
+// then the text columns give way; amounts themselves are never cut. Columns widen as rows come or
+// grow, and narrow again when rows go.
 class CellColumns {
 public:
     explicit CellColumns(int spacing = 12);
@@ -57,7 +58,7 @@ private:
 
     void attach(CellColumnsLayout* row);
     void detach(CellColumnsLayout* row);
-    // A row's cells changed (added, resized, new font): measure again before the next placing.
+    // Rows went, or lost cells: measure every row again before the next placing.
     void remeasureLater();
     void measure();
     // Widens the cell's column to it; true when it grew.
@@ -72,7 +73,6 @@ private:
     std::vector<Column> columns_;
     std::unordered_set<CellColumnsLayout*> rows_;
     bool isMeasured_ = false;
-    bool isRelayingOut_ = false;
 };
 
 }  // namespace report_view
