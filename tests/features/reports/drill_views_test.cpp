@@ -11,15 +11,91 @@
 #include "drill_views_fixture.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QStackedWidget>
 
+#include <algorithm>
+#include <map>
+
 namespace {
+
+// Where the ink of a widget ends, in its window's coordinates: the last column of the widget's
+// place in the window's picture drawn in anything but the place's most common colour, its
+// background. Amounts ending in the same digit line up by place when these are equal.
+int inkRightEdge(const QImage& window, const QWidget* widget) {
+    const QRect place = QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()).intersected(window.rect());
+    std::map<QRgb, int> counts;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x) ++counts[window.pixel(x, y)];
+    if (counts.empty()) return -1;
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) { return a.second < b.second; })->first;
+    for (int x = place.right(); x >= place.left(); --x)
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            if (qAbs(qGray(window.pixel(x, y)) - qGray(background)) > 60) return x;
+    return -1;
+}
+
+// The amounts of a list as columns: the n-th figure of every line (a row or the totals) is column
+// n. Each column's figures must end on one vertical line (a pixel of rounding), each named header
+// must end over its column, and no figure may be cut by the list or the window.
+void expectFigureColumnsLineUp(QWidget* view, const QStringList& headers, const std::string& where) {
+    SCOPED_TRACE(where);
+    QList<FigureText*> figures = view->findChildren<FigureText*>();
+    // Rows taken away stay hidden until they are deleted: only what is shown counts.
+    figures.removeIf([view](const FigureText* figure) { return !figure->isVisibleTo(view); });
+    ASSERT_FALSE(figures.isEmpty());
+    const QImage shown = view->window()->grab().toImage();
+    std::map<const QWidget*, int> nthOfLine;
+    std::map<int, std::vector<int>> edges;
+    for (const FigureText* figure : figures) {
+        const int column = nthOfLine[figure->parentWidget()]++;
+        // A row scrolled out of the list, wholly or in part, is not measured; it still must not be
+        // cut at the sides.
+        const QRect visible = figure->visibleRegion().boundingRect();
+        if (visible.isEmpty()) continue;
+        const std::string amount = figure->money().format().toStdString();
+        EXPECT_GE(figure->width(), figure->sizeHint().width()) << amount << " is cut";
+        EXPECT_EQ(visible.left(), 0) << amount << " is cut";
+        EXPECT_EQ(visible.right(), figure->rect().right()) << amount << " is cut";
+        if (visible.height() == figure->height()) edges[column].push_back(inkRightEdge(shown, figure));
+    }
+    for (const auto& [column, ends] : edges) {
+        ASSERT_FALSE(ends.empty()) << "column " << column << " shows no whole figure";
+        const auto [low, high] = std::minmax_element(ends.begin(), ends.end());
+        EXPECT_GE(*low, 0) << "column " << column;
+        EXPECT_LE(*high - *low, 1) << "column " << column << " ends from x " << *low << " to " << *high;
+    }
+    ASSERT_LE(headers.size(), int(edges.size()));
+    for (int i = 0; i < headers.size(); ++i) {
+        // The header line is the one holding that text and no figure (the totals' label may read the same).
+        const QList<QLabel*> labels = view->findChildren<QLabel*>();
+        const auto header = std::find_if(labels.begin(), labels.end(), [&](const QLabel* label) {
+            return label->text() == headers[i] && label->isVisibleTo(view) && label->parentWidget()->findChildren<FigureText*>().isEmpty();
+        });
+        ASSERT_NE(header, labels.end()) << headers[i].toStdString();
+        const int column = int(edges.size()) - int(headers.size()) + i;
+        EXPECT_NEAR(inkRightEdge(shown, *header), edges[column].front(), 2) << "header " << headers[i].toStdString();
+    }
+}
 
 class DrillViewsTest : public DrillViewsFixture {
 protected:
     std::vector<std::int64_t> opened_;
     std::function<void(std::int64_t)> recordOpen() {
         return [this](std::int64_t id) { opened_.push_back(id); };
+    }
+    // Shoots the host at `width` (0 keeps its size) and checks the view's figure columns there;
+    // `headers` name the figure columns' headers, the last columns' ones; `there` checks more at that size.
+    void shootAndCheckColumns(QWidget* view, const QString& name, int width, const QStringList& headers = {}, int height = 700,
+                              const std::function<void()>& there = {}) {
+        const QSize before = host_->size();
+        if (width > 0) host_->resize(width, height);
+        QTest::qWait(30);
+        if (there) there();
+        shoot(name);
+        expectFigureColumnsLineUp(view, headers, name.toStdString());
+        host_->resize(before);
+        QTest::qWait(30);
     }
     // Waits until the view's list holds the focus on row `index`.
     void waitForFocusOn(DrillList* list, int index) { ASSERT_TRUE(QTest::qWaitFor([&] { return list->focusedIndex() == index; }, 10000)); }
@@ -48,8 +124,8 @@ TEST_F(DrillViewsTest, TheDayBookListsNewestFirstOpensFromTheKeyboardAndExports)
     key(Qt::Key_Up);
     key(Qt::Key_Space);
     EXPECT_EQ(opened_, std::vector<std::int64_t>({third, second, first, second}));
-    shoot(QStringLiteral("day_book_en_light"));
-    shootAt(QStringLiteral("day_book_en_light_narrow"), 560);
+    shootAndCheckColumns(view, QStringLiteral("day_book_en_light"), 0);
+    shootAndCheckColumns(view, QStringLiteral("day_book_en_light_narrow"), 560);
 
     const ReportTable table = view->exportTable();
     EXPECT_EQ(table.companyName, "Acme");
@@ -66,8 +142,8 @@ TEST_F(DrillViewsTest, TheDayBookListsNewestFirstOpensFromTheKeyboardAndExports)
     EXPECT_EQ(arabic->exportTable().title, "دفتر اليومية");
     EXPECT_EQ(arabic->exportTable().periodText, "كما في 2025-06-15");
     EXPECT_EQ(arabic->exportTable().headers.first(), "التاريخ");
-    shoot(QStringLiteral("day_book_ar_dark"));
-    shootAt(QStringLiteral("day_book_ar_dark_narrow"), 560);
+    shootAndCheckColumns(arabic, QStringLiteral("day_book_ar_dark"), 0);
+    shootAndCheckColumns(arabic, QStringLiteral("day_book_ar_dark_narrow"), 560);
 }
 
 TEST_F(DrillViewsTest, TheBroughtForwardNarrationSaysSoWithOrWithoutText) {
@@ -123,7 +199,7 @@ TEST_F(DrillViewsTest, LedgerPostingsRunFromTheOpeningBalanceAndFollowEachPostin
     key(Qt::Key_Down);
     key(Qt::Key_Return);
     EXPECT_EQ(opened_, std::vector<std::int64_t>({down}));
-    shoot(QStringLiteral("ledger_postings_en_light"));
+    shootAndCheckColumns(view, QStringLiteral("ledger_postings_en_light"), 0);
 
     // A posting dated between the two takes its place by date, in one recompute, and the focus stays.
     const int before = view->recomputeCount();
@@ -137,8 +213,8 @@ TEST_F(DrillViewsTest, LedgerPostingsRunFromTheOpeningBalanceAndFollowEachPostin
 
     auto* arabic = host<LedgerVoucherListView>(true, true, customer_, recordOpen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return arabic->rowTexts().size() == 3; }, 10000));
-    shoot(QStringLiteral("ledger_postings_ar_dark"));
-    shootAt(QStringLiteral("ledger_postings_ar_dark_narrow"), 520);
+    shootAndCheckColumns(arabic, QStringLiteral("ledger_postings_ar_dark"), 0);
+    shootAndCheckColumns(arabic, QStringLiteral("ledger_postings_ar_dark_narrow"), 520);
 }
 
 TEST_F(DrillViewsTest, AHiddenViewCatchesUpOnceWhenShownAndAVisibleOneOncePerCommit) {
@@ -197,8 +273,12 @@ TEST_F(DrillViewsTest, RegistersSumTheirVouchersAndAReversalLowersTheTotals) {
     waitForFocusOn(view->list(), 0);
     key(Qt::Key_Return);
     EXPECT_EQ(opened_, std::vector<std::int64_t>({sale}));
-    shoot(QStringLiteral("sales_register_en_light"));
-    shootAt(QStringLiteral("sales_register_en_light_narrow"), 600);
+    shootAndCheckColumns(view, QStringLiteral("sales_register_en_light"), 0, {"Taxable", "Tax", "Total"});
+    shootAndCheckColumns(view, QStringLiteral("sales_register_en_light_narrow"), 600, {"Taxable", "Tax", "Total"});
+    // So low that the list scrolls: the scroll bar takes room from the rows, and the header and
+    // totals leave the same room, so they still stand over and under the rows' amounts.
+    shootAndCheckColumns(view, QStringLiteral("sales_register_en_light_scrolling"), 600, {"Taxable", "Tax", "Total"}, 250,
+                         [&] { EXPECT_TRUE(view->list()->verticalScrollBar()->isVisible()); });
 
     // No purchase yet: the selector and toolbar stay over the sentence; the export has the headers
     // and a totals row of zeros.
@@ -212,7 +292,17 @@ TEST_F(DrillViewsTest, RegistersSumTheirVouchersAndAReversalLowersTheTotals) {
     auto* arabic = host<VoucherRegisterView>(true, true, recordOpen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return arabic->rowTexts().size() == 3; }, 10000));
     EXPECT_EQ(arabic->exportTable().title, "سجل المبيعات");
-    shoot(QStringLiteral("sales_register_ar_dark"));
+    // The reversal's amounts are figures, drawn left to right with the minus before the number as
+    // in English, not right-to-left text that puts the minus after it.
+    const QList<FigureText*> reversal = arabic->list()->row(2)->findChildren<FigureText*>();
+    ASSERT_EQ(reversal.size(), 3);
+    EXPECT_EQ(reversal.back()->money().format(), money(-11500));
+    EXPECT_TRUE(reversal.back()->displayedText().startsWith('-')) << reversal.back()->displayedText().toStdString();
+    const QStringList arabicHeaders{"الخاضع للضريبة", "الضريبة", "الإجمالي"};
+    shootAndCheckColumns(arabic, QStringLiteral("sales_register_ar_dark"), 0, arabicHeaders);
+    shootAndCheckColumns(arabic, QStringLiteral("sales_register_ar_dark_narrow"), 600, arabicHeaders);
+    shootAndCheckColumns(arabic, QStringLiteral("sales_register_ar_dark_scrolling"), 600, arabicHeaders, 250,
+                         [&] { EXPECT_TRUE(arabic->list()->verticalScrollBar()->isVisible()); });
 }
 
 TEST_F(DrillViewsTest, OutstandingBillsShowWhatIsOwedOnEachSideAndOpenTheLedger) {
@@ -237,7 +327,7 @@ TEST_F(DrillViewsTest, OutstandingBillsShowWhatIsOwedOnEachSideAndOpenTheLedger)
     key(Qt::Key_Return);
     ASSERT_EQ(openedLedgers.size(), 1u);
     EXPECT_EQ(openedLedgers[0], std::make_pair(customer_, QStringLiteral("Customer A")));
-    shoot(QStringLiteral("outstanding_receivables_en_light"));
+    shootAndCheckColumns(view, QStringLiteral("outstanding_receivables_en_light"), 0, {"Outstanding"});
 
     // The supplier's bill of 1,000.00 less 400.00 paid is owed 600.00, shown positive; over 90 days
     // old, in the danger colour.
@@ -255,8 +345,8 @@ TEST_F(DrillViewsTest, OutstandingBillsShowWhatIsOwedOnEachSideAndOpenTheLedger)
     auto* arabic = host<OutstandingBillsView>(true, true, [](std::int64_t, QString) {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return arabic->rowTexts().size() == 1; }, 10000));
     EXPECT_EQ(arabic->rowTexts().first(), "Customer A | S-1 | — | ٠–٣٠ يوماً | " + money(115000));
-    shoot(QStringLiteral("outstanding_receivables_ar_dark"));
-    shootAt(QStringLiteral("outstanding_receivables_ar_dark_narrow"), 560);
+    shootAndCheckColumns(arabic, QStringLiteral("outstanding_receivables_ar_dark"), 0, {"المتبقي"});
+    shootAndCheckColumns(arabic, QStringLiteral("outstanding_receivables_ar_dark_narrow"), 560, {"المتبقي"});
 }
 
 TEST(OutstandingBillsLabels, EachBucketHasItsLabelInBothLanguages) {

@@ -76,9 +76,9 @@ void DayBookView::redraw() {
     };
     showRows(
         int(data_->entries.size()),
-        [cells](int index, QWidget* parent) {
+        [cells, columns = columns()](int index, QWidget* parent) {
             const Cells c = cells(index);
-            report_view::CellRow row(parent);
+            report_view::CellRow row(parent, columns);
             row.text(c.date, TextStyles::body(), 0, Qt::AlignLeading, 96);
             row.text(c.type, TextStyles::body(), 0, Qt::AlignLeading, 90);
             row.text(c.number, TextStyles::body(), 1);

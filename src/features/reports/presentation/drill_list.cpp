@@ -126,6 +126,18 @@ QStringList DrillList::rowTexts() const {
     return texts;
 }
 
+QSize DrillList::minimumSizeHint() const {
+    const QSize least = QScrollArea::minimumSizeHint();
+    const int bar = verticalScrollBar()->isVisibleTo(this) ? verticalScrollBar()->sizeHint().width() : 0;
+    return QSize(std::max(least.width(), content_->minimumSizeHint().width() + bar + 2 * frameWidth()), least.height());
+}
+
+bool DrillList::viewportEvent(QEvent* event) {
+    // The rows' least width changed (a wider amount, a new page): the list's own least width follows.
+    if (event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::viewportEvent(event);
+}
+
 void DrillList::moveFocus(int index) {
     KeyboardRow* target = row(std::clamp(index, 0, count_ - 1));
     if (!target) return;

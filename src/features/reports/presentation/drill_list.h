@@ -42,7 +42,11 @@ public:
     // The "rowText" of every row built so far, in order.
     QStringList rowTexts() const;
 
+    // At least as wide as the rows need to show their amounts whole.
+    QSize minimumSizeHint() const override;
+
 protected:
+    bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/providers/company_scope.h"
+#include "features/reports/presentation/cell_columns.h"
 #include "features/reports/presentation/drill_list.h"
 #include "features/reports/presentation/drill_view_parts.h"
 #include "features/reports/presentation/view_recompute.h"
@@ -12,11 +13,12 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
 DrillReportView::DrillReportView(AppContext& context, CompanyScope& scope, QWidget* parent)
-    : QWidget(parent), context_(context), scope_(scope) {
+    : QWidget(parent), context_(context), scope_(scope), columns_(std::make_shared<report_view::CellColumns>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 16);
     layout->setSpacing(0);
@@ -36,6 +38,7 @@ DrillReportView::DrillReportView(AppContext& context, CompanyScope& scope, QWidg
     layout->addWidget(state_, 1);
     list_ = new DrillList(this);
     layout->addWidget(list_, 1);
+    list_->verticalScrollBar()->installEventFilter(this);
     footer_ = new QWidget(this);
     footerLayout_ = new QVBoxLayout(footer_);
     footerLayout_->setContentsMargins(0, 0, 0, 0);
@@ -142,5 +145,20 @@ void DrillReportView::showRows(int count, std::function<QWidget*(int, QWidget*)>
 
 bool DrillReportView::event(QEvent* event) {
     if (event->type() == kUiScopeChangedEvent) redraw();
+    if (event->type() == QEvent::LayoutDirectionChange) matchRowsWidth();
     return QWidget::event(event);
+}
+
+bool DrillReportView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) matchRowsWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DrillReportView::matchRowsWidth() {
+    // The scroll bar takes its width from the rows, at the list's trailing side: the header and the
+    // totals leave the same room there, so their columns stand over and under the rows' columns.
+    const QScrollBar* bar = list_->verticalScrollBar();
+    const int room = bar->isVisibleTo(list_) ? bar->sizeHint().width() : 0;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    for (QWidget* line : {header_, footer_}) line->setContentsMargins(rtl ? room : 0, 0, rtl ? 0 : room, 0);
 }

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class AppContext;
 class CompanyScope;
@@ -15,6 +16,9 @@ class QHBoxLayout;
 class QVBoxLayout;
 class StyledLabel;
 class ViewRecompute;
+namespace report_view {
+class CellColumns;
+}
 
 // The frame of a report whose rows drill further: a top line (selectors, the export toolbar), the
 // list of rows, and in their place while there is nothing to list, one centred state. The figures
@@ -59,6 +63,11 @@ protected:
     void showTopBarOver(const QString& sentence);
 
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The columns the list's rows, header and totals share (see report_view::CellRow), the same
+    // across redraws, since rows that look as before are kept.
+    const std::shared_ptr<report_view::CellColumns>& columns() const { return columns_; }
 
     AppContext& context_;
     CompanyScope& scope_;
@@ -70,6 +79,8 @@ protected:
 
 private:
     void resetState();
+    // Keeps the header and totals as wide as the rows beside the list's scroll bar.
+    void matchRowsWidth();
 
     QWidget* state_;
     QVBoxLayout* stateLayout_;
@@ -79,4 +90,5 @@ private:
     ViewRecompute* recompute_ = nullptr;
     std::function<ReportTable()> buildTable_;
     ReportExportToolbar* toolbar_ = nullptr;
+    std::shared_ptr<report_view::CellColumns> columns_;
 };

@@ -1,13 +1,15 @@
 #include "features/reports/presentation/drill_view_parts.h"
 
 #include "core/localization/export_labels.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
 #include "core/widgets/progress_ring.h"
+#include "features/reports/presentation/cell_columns.h"
+#include "features/reports/presentation/report_view_parts.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -35,63 +37,63 @@ QString dayText(const QDateTime& moment) { return moment.toLocalTime().date().to
 
 Money money(const BigInt& minorUnits, const Currency& display) { return Money(minorUnits, display.decimalPlaces, display.symbol); }
 
-CellRow::CellRow(QWidget* parent, int verticalMargin, int sideMargin) : row_(new QWidget(parent)), layout_(new QHBoxLayout(row_)) {
+CellRow::CellRow(QWidget* parent, int verticalMargin, int sideMargin)
+    : CellRow(parent, std::make_shared<CellColumns>(), verticalMargin, sideMargin) {}
+
+CellRow::CellRow(QWidget* parent, std::shared_ptr<CellColumns> columns, int verticalMargin, int sideMargin)
+    : row_(new QWidget(parent)), layout_(new CellColumnsLayout(row_, std::move(columns))) {
     layout_->setContentsMargins(sideMargin, verticalMargin, sideMargin, verticalMargin);
-    layout_->setSpacing(12);
 }
 
-CellRow CellRow::overRows(QWidget* parent) { return CellRow(parent, 8, 8 + KeyboardRow::kBorderWidth); }
+CellRow CellRow::overRows(QWidget* parent, std::shared_ptr<CellColumns> columns) {
+    return CellRow(parent, std::move(columns), 8, 8 + KeyboardRow::kBorderWidth);
+}
 
-StyledLabel* CellRow::text(const QString& text, StyledLabel::StylePicker style, int stretch, Qt::Alignment align, int fixedWidth) {
-    auto* label = new StyledLabel(text, std::move(style), row_);
-    const bool trailing = (align & Qt::AlignHorizontal_Mask) == Qt::AlignTrailing;
-    if (trailing) {
-        // A label aligns by its text's own direction; a figure column ends where the layout ends,
-        // whatever the script of the amount.
-        const bool rtl = row_->layoutDirection() == Qt::RightToLeft;
-        label->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-    } else {
-        label->setAlignment(align | Qt::AlignVCenter);
-    }
-    label->setTextFormat(Qt::PlainText);
-    if (fixedWidth > 0) {
-        label->setFixedWidth(fixedWidth);
-    } else if (trailing) {
-        // Amounts are never cut: the text columns give way first.
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 2);
-    } else {
-        // Long texts give way to the figures: cut with an ellipsis rather than pushing them out.
-        label->setMinimumWidth(0);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    layout_->addWidget(label, fixedWidth > 0 ? 0 : stretch);
+void CellRow::addText(const QString& text) {
     texts_ << text;
     row_->setProperty("rowText", texts_.join(QStringLiteral(" | ")));
+}
+
+StyledLabel* CellRow::text(const QString& text, StyledLabel::StylePicker style, int stretch, Qt::Alignment align, int fixedWidth, int span) {
+    auto* label = new StyledLabel(text, std::move(style), row_);
+    // A figure column's header stands where its figures end: at the right in both languages.
+    const bool trailing = (align & Qt::AlignHorizontal_Mask) == Qt::AlignTrailing;
+    label->setAlignment((trailing ? report_parts::kFigureColumnAlignment : align) | Qt::AlignVCenter);
+    label->setTextFormat(Qt::PlainText);
+    if (span == 1) layout_->columns()->declare(layout_->nextColumn(), stretch, fixedWidth);
+    layout_->addCell(label, span, trailing);
+    addText(text);
     return label;
 }
 
 StyledLabel* CellRow::elided(const QString& text, StyledLabel::StylePicker style, int stretch) {
     auto* label = new ElidedLabel(text, std::move(style), row_);
     label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    layout_->addWidget(label, stretch);
-    texts_ << text;
-    row_->setProperty("rowText", texts_.join(QStringLiteral(" | ")));
+    layout_->columns()->declare(layout_->nextColumn(), stretch, 0);
+    layout_->addCell(label, 1, false);
+    addText(text);
     return label;
 }
 
 QWidget* CellRow::figure(const Money& amount, bool colorBySign, int stretch, bool strong) {
-    auto* figure = new FigureText(amount, row_, std::nullopt, colorBySign, strong, Qt::AlignTrailing | Qt::AlignVCenter);
-    if (stretch == 0) figure->setMinimumWidth(kFigureWidth);
-    layout_->addWidget(figure, stretch);
-    texts_ << amount.format();
-    row_->setProperty("rowText", texts_.join(QStringLiteral(" | ")));
+    std::optional<TextStyle> style;
+    if (strong) {
+        style = AppTheme::of(row_).typography().figure;
+        style->weight = 600;
+    }
+    // A figure reads left to right in both languages, so it stands at the right of its column,
+    // where the ones of every amount of the column fall one under the other.
+    auto* figure = new FigureText(amount, row_, style, colorBySign, false, report_parts::kFigureColumnAlignment);
+    layout_->columns()->declare(layout_->nextColumn(), stretch, stretch == 0 ? kFigureWidth : 0);
+    layout_->addCell(figure, 1, true);
+    addText(amount.format());
     return figure;
 }
 
-void CellRow::gap(int width) { layout_->addSpacing(width); }
+void CellRow::gap(int width) {
+    layout_->columns()->declare(layout_->nextColumn(), 0, width);
+    layout_->skipColumn();
+}
 
 QWidget* CellRow::widget() const { return row_; }
 

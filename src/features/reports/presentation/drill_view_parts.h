@@ -11,16 +11,19 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
-class QHBoxLayout;
+class CellColumnsLayout;
 class QVBoxLayout;
 class QWidget;
 
 // The pieces the drill-down reports share: dates and amounts as they show them, the cells of their
 // rows, and the centred states (loading, error, an empty sentence) that stand in a list's place.
 namespace report_view {
+
+class CellColumns;
 
 // The local calendar day as 2025-03-07.
 QString dayText(const QDateTime& moment);
@@ -29,28 +32,38 @@ QString dayText(const QDateTime& moment);
 Money money(const BigInt& minorUnits, const Currency& display);
 
 // A row of cells laid out start to end, with 8 px above and below unless said otherwise; its
-// "rowText" is the cells' texts joined by " | ".
+// "rowText" is the cells' texts joined by " | ". Each cell takes the next column of `columns`:
+// rows, header and totals of one list given the same columns have their cells one above the
+// other. A row given no columns has columns of its own.
 class CellRow {
 public:
     explicit CellRow(QWidget* parent, int verticalMargin = 8, int sideMargin = 8);
+    CellRow(QWidget* parent, std::shared_ptr<CellColumns> columns, int verticalMargin = 8, int sideMargin = 8);
     // A header or totals line over rows of a drill list, whose cells sit inside the rows' focus border.
-    static CellRow overRows(QWidget* parent);
+    static CellRow overRows(QWidget* parent, std::shared_ptr<CellColumns> columns);
 
-    // A text cell sharing the free width by `stretch`, or of a fixed width when `fixedWidth` is set.
+    // A text cell sharing the free width by `stretch`, or of a fixed width when `fixedWidth` is
+    // set; it gives way when the row is short of room. A trailing cell (a figure column's header)
+    // stands at the right like the figures under it and is never cut. With `span` the cell covers
+    // that many columns (a totals label over the text columns), whose widths the other rows set.
     StyledLabel* text(const QString& text, StyledLabel::StylePicker style, int stretch, Qt::Alignment align = Qt::AlignLeading,
-                      int fixedWidth = 0);
+                      int fixedWidth = 0, int span = 1);
     // A text cell on one line, cut with an ellipsis where it does not fit.
     StyledLabel* elided(const QString& text, StyledLabel::StylePicker style, int stretch);
-    // An amount at its own width (or sharing by `stretch`), aligned to the end. Figure columns of
-    // one list are given the same least width, so most amounts line up digit by digit.
+    // An amount at the right of its column, which is kFigureWidth wide (or shares by `stretch`)
+    // and never narrower than the column's widest amount, so the amounts of a column line up digit
+    // by digit in both languages. A strong amount is set in bold, as totals are.
     QWidget* figure(const Money& amount, bool colorBySign, int stretch = 0, bool strong = false);
     static constexpr int kFigureWidth = 120;
+    // An empty column of `width`.
     void gap(int width);
     QWidget* widget() const;
 
 private:
+    void addText(const QString& text);
+
     QWidget* row_;
-    QHBoxLayout* layout_;
+    CellColumnsLayout* layout_;
     QStringList texts_;
 };
 

@@ -40,10 +40,10 @@ void LedgerVoucherListView::redraw() {
     const Currency currency = *display;
     showRows(
         int(data_->entries.size()),
-        [this, currency](int index, QWidget* parent) {
+        [this, currency, columns = columns()](int index, QWidget* parent) {
             const AppLocalizations& l = AppLocalizations::require(this);
             const LedgerVoucherEntry& entry = data_->entries[size_t(index)];
-            report_view::CellRow row(parent);
+            report_view::CellRow row(parent, columns);
             row.text(report_view::dayText(entry.voucherDate), TextStyles::body(), 0, Qt::AlignLeading, 96);
             row.text(voucherTypeLabel(l.language(), entry.voucherType), TextStyles::body(), 0, Qt::AlignLeading, 90);
             row.text(entry.voucherNumber, TextStyles::body(), 1);

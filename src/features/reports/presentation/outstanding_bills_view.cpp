@@ -117,7 +117,7 @@ void OutstandingBillsView::redraw() {
     }
     const Currency currency = *display;
 
-    report_view::CellRow header = report_view::CellRow::overRows(this);
+    report_view::CellRow header = report_view::CellRow::overRows(this, columns());
     header.text(l.text("Party", "الجهة"), TextStyles::labelMedium(), 3);
     header.text(l.text("Bill Ref", "مرجع الفاتورة"), TextStyles::labelMedium(), 2);
     header.text(l.text("Due Date", "تاريخ الاستحقاق"), TextStyles::labelMedium(), 2);
@@ -129,18 +129,19 @@ void OutstandingBillsView::redraw() {
     BigInt total;
     for (const OutstandingBill* bill : shown) total += bill->owedAmountMinor();
     footerLayout_->addWidget(report_view::divider(this));
-    report_view::CellRow totals = report_view::CellRow::overRows(this);
-    totals.text(l.text("Total", "الإجمالي"), TextStyles::bodyStrong(), 9);
+    report_view::CellRow totals = report_view::CellRow::overRows(this, columns());
+    // The label covers the four text columns; the total stands under the amounts.
+    totals.text(l.text("Total", "الإجمالي"), TextStyles::bodyStrong(), 0, Qt::AlignLeading, 0, 4);
     totals.figure(report_view::money(total, currency), false, 1);
     totals.widget()->setObjectName(QStringLiteral("totalsLine"));
     footerLayout_->addWidget(totals.widget());
 
     showRows(
         int(shown.size()),
-        [this, shown, currency](int index, QWidget* parent) {
+        [this, shown, currency, columns = columns()](int index, QWidget* parent) {
             const OutstandingBill& bill = *shown[size_t(index)];
             const AppLocalizations& l = AppLocalizations::require(this);
-            report_view::CellRow row(parent);
+            report_view::CellRow row(parent, columns);
             row.text(bill.ledgerName, TextStyles::body(), 3);
             row.text(bill.billReference, TextStyles::body(), 2);
             row.text(dueText(bill), TextStyles::secondary(), 2);

@@ -25,6 +25,7 @@
 #include "data/repositories/reports_repository.h"
 #include "data/repositories/voucher_repository.h"
 #include "features/ledgers/presentation/chart_order.h"
+#include "features/reports/presentation/cell_columns.h"
 #include "features/reports/presentation/drill_view_parts.h"
 #include "features/reports/presentation/view_recompute.h"
 #include "features/reports/presentation/voucher_attachments_section.h"
@@ -269,8 +270,10 @@ void VoucherDetailView::redraw() {
     lines_->setSpacing(0);
     std::map<std::int64_t, QString> names;
     for (const Ledger& ledger : data_->ledgers) names[ledger.id] = ledger.name;
+    // One set of columns for all lines, so an amount wider than the others moves every amount with it.
+    const auto columns = std::make_shared<report_view::CellColumns>();
     for (const VoucherEntry& line : data_->lines) {
-        report_view::CellRow row(linesBox);
+        report_view::CellRow row(linesBox, columns);
         row.text(ledgerName(names, line.ledgerId), TextStyles::body(), 1);
         row.figure(report_view::money(line.amountMinor, *display), true);
         lines_->addWidget(row.widget());

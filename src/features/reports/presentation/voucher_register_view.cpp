@@ -111,9 +111,8 @@ void VoucherRegisterView::redraw() {
                                      : l.text("No posted Purchase vouchers yet", "لا توجد مستندات مشتريات مرحّلة بعد"));
     }
     const Currency currency = *display;
-    const auto format = [currency](const BigInt& minor) { return report_view::money(minor, currency).format(); };
 
-    report_view::CellRow header = report_view::CellRow::overRows(this);
+    report_view::CellRow header = report_view::CellRow::overRows(this, columns());
     header.text(l.text("Voucher No", "رقم المستند"), TextStyles::labelMedium(), 2);
     header.text(l.text("Date", "التاريخ"), TextStyles::labelMedium(), 2);
     header.text(l.text("Party", "الجهة"), TextStyles::labelMedium(), 3);
@@ -130,25 +129,26 @@ void VoucherRegisterView::redraw() {
         total += entry.totalMinor;
     }
     footerLayout_->addWidget(report_view::divider(this));
-    report_view::CellRow totals = report_view::CellRow::overRows(this);
-    totals.text(l.text("Total", "الإجمالي"), semiBold(), 7);
-    totals.text(format(taxable), semiBold(), 1, Qt::AlignTrailing);
-    totals.text(format(tax), semiBold(), 1, Qt::AlignTrailing);
-    totals.text(format(total), semiBold(), 1, Qt::AlignTrailing);
+    report_view::CellRow totals = report_view::CellRow::overRows(this, columns());
+    // The label covers the number, date and party columns; each total stands under its column.
+    totals.text(l.text("Total", "الإجمالي"), semiBold(), 0, Qt::AlignLeading, 0, 3);
+    totals.figure(report_view::money(taxable, currency), false, 1, true);
+    totals.figure(report_view::money(tax, currency), false, 1, true);
+    totals.figure(report_view::money(total, currency), false, 1, true);
     totals.widget()->setObjectName(QStringLiteral("totalsLine"));
     footerLayout_->addWidget(totals.widget());
 
     showRows(
         int(data_->entries.size()),
-        [this, format](int index, QWidget* parent) {
+        [this, currency, columns = columns()](int index, QWidget* parent) {
             const VoucherRegisterEntry& entry = data_->entries[size_t(index)];
-            report_view::CellRow row(parent);
+            report_view::CellRow row(parent, columns);
             row.text(entry.voucherNumber, TextStyles::body(), 2);
             row.text(report_view::dayText(entry.voucherDate), TextStyles::secondary(), 2);
             row.text(entry.partyName, TextStyles::body(), 3);
-            row.text(format(entry.taxableMinor), TextStyles::body(), 1, Qt::AlignTrailing);
-            row.text(format(entry.taxMinor), TextStyles::body(), 1, Qt::AlignTrailing);
-            row.text(format(entry.totalMinor), TextStyles::body(), 1, Qt::AlignTrailing);
+            row.figure(report_view::money(entry.taxableMinor, currency), false, 1);
+            row.figure(report_view::money(entry.taxMinor, currency), false, 1);
+            row.figure(report_view::money(entry.totalMinor, currency), false, 1);
             return row.widget();
         },
         [this](int index) { onOpenVoucher_(data_->entries[size_t(index)].voucherId); });
