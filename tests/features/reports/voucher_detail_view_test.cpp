@@ -6,6 +6,7 @@
 #include "core/widgets/app_messenger.h"
 #include "drill_views_fixture.h"
 #include "support/external_tool.h"
+#include "support/visual_order.h"
 
 #include <QDialog>
 #include <QFile>
@@ -84,9 +85,13 @@ TEST_F(VoucherDetailViewTest, ShowsTheVoucherAndReversesItThroughTheGate) {
     // The reversal names what it reverses and offers no reversal of its own.
     auto* mirror = openDetail(reversal.front().at(0).integer(), true, true);
     EXPECT_EQ(mirror->detailTexts().value(0), "2025-06-15");
-    EXPECT_EQ(mirror->detailTexts().value(1), "عكسٌ للمستند J-9");
+    // The number stands in a left-to-right isolate, as every value inside an Arabic sentence does,
+    // so a number such as 2025-014 keeps its order too.
+    const QString reversesJ9 = QStringLiteral(u"عكسٌ للمستند \u2066J-9\u2069");
+    EXPECT_EQ(mirror->detailTexts().value(1), reversesJ9);
     // The narration the program wrote for the reversal reads in Arabic too; the stored text is kept.
-    EXPECT_EQ(mirror->detailTexts().value(2), "عكسٌ للمستند J-9");
+    EXPECT_EQ(mirror->detailTexts().value(2), reversesJ9);
+    EXPECT_EQ(readsLeftToRightInRtl(mirror->detailTexts().value(1), QStringLiteral("J-9"), mirror->font()), true);
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE narration = 'Reversal of J-9'"), 1);
     EXPECT_EQ(mirror->lineTexts(), QStringList({"Cash | " + money(-11500), "Sales | " + money(11500)}));
     EXPECT_EQ(mirror->reverseButton(), nullptr);

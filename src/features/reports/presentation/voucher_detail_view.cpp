@@ -5,6 +5,7 @@
 #include "core/export/invoice_pdf_service.h"
 #include "core/export/report_export_service.h"
 #include "core/localization/accounting_labels.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/error_state.h"
@@ -241,9 +242,11 @@ void VoucherDetailView::redraw() {
         column->addWidget(label);
     };
     detail(report_view::dayText(v.voucherDate));
-    const auto reversalOf = [&l](const QString& number) { return l.text("Reversal of ", "عكسٌ للمستند ") + number; };
+    // A voucher number such as J-9 keeps its written order inside an Arabic sentence.
+    const auto number = [&l](const QString& text) { return isolatedIn(l.language(), text); };
+    const auto reversalOf = [&l, &number](const QString& of) { return l.text("Reversal of ", "عكسٌ للمستند ") + number(of); };
     if (data_->reversesNumber) detail(reversalOf(*data_->reversesNumber));
-    if (data_->reversedByNumber) detail(l.text("Reversed by ", "عُكس بالمستند ") + *data_->reversedByNumber);
+    if (data_->reversedByNumber) detail(l.text("Reversed by ", "عُكس بالمستند ") + number(*data_->reversedByNumber));
     column->addSpacing(8);
     column->addWidget(actions(*display));
     if (v.narration) {
