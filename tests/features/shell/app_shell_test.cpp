@@ -274,6 +274,24 @@ TEST_F(ShellTest, AGatedScreenGoesWhenTheRoleStopsPassing) {
     EXPECT_FALSE(registeredIds().contains("open-data-import")) << "the command list is registered again";
 }
 
+TEST_F(ShellTest, AVoucherTabLeftBeforeItSettlesLeavesTheKeyboardWithTheTabInFront) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    press(Qt::Key_F5);
+    const QString front = *workspace().state().activeId;
+    QWidget* frontScreen = shell->activeScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frontScreen->isAncestorOf(QApplication::focusWidget()); }));
+    QWidget* typing = QApplication::focusWidget();
+    // A second voucher opened and left before the event loop turns again, as on a busy machine
+    // when the tabs are switched quickly: its first ledger field must not take the keyboard.
+    workspace().openNewTab(QStringLiteral("Payment"), WorkspaceTabType::payment);
+    QWidget* left = shell->activeScreen();
+    ASSERT_NE(left, frontScreen);
+    workspace().setActive(front);
+    QTest::qWait(50);
+    EXPECT_FALSE(left->isAncestorOf(QApplication::focusWidget())) << "a hidden tab took the keyboard";
+    EXPECT_EQ(QApplication::focusWidget(), typing);
+}
+
 TEST_F(ShellTest, SwitchingTabsKeepsEachScreenAsItWas) {
     AppShell* shell = signInAs(OperatorRole::owner);
     for (int i = 0; i < 3; ++i) press(Qt::Key_F5);

@@ -334,7 +334,9 @@ void VoucherEntryScreen::buildForm() {
     QTimer::singleShot(0, this, [this] {
         // The narration handed over by the palette belongs to this voucher only.
         if (takenNarration_) context_.pendingNarration().clear();
-        if (!rows_.empty()) rows_.front()->ledger->setFocus(Qt::OtherFocusReason);
+        // Only while shown: a screen whose tab was left before this turn of the event loop would
+        // otherwise take the keyboard from the tab in front.
+        if (!rows_.empty() && isVisible()) rows_.front()->ledger->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -620,7 +622,7 @@ void VoucherEntryScreen::addRow(bool focusLedger) {
     insertRow(rows_.size() % 2 == 0);
     if (!focusLedger) return;
     QTimer::singleShot(0, this, [this] {
-        if (!rows_.empty()) rows_.back()->ledger->setFocus(Qt::OtherFocusReason);
+        if (!rows_.empty() && isVisible()) rows_.back()->ledger->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -1084,7 +1086,7 @@ void VoucherEntryScreen::post(const PostingAcknowledgements& acknowledged) {
         [this](std::int64_t) {
             resetAfterPosting();
             QTimer::singleShot(0, this, [this] {
-                if (!rows_.empty()) rows_.front()->ledger->setFocus(Qt::OtherFocusReason);
+                if (!rows_.empty() && isVisible()) rows_.front()->ledger->setFocus(Qt::OtherFocusReason);
             });
             if (AppMessenger* messenger = AppMessenger::of(this)) {
                 messenger->showMessage(AppLocalizations::require(this).text("Voucher posted", "تم ترحيل المستند"));
