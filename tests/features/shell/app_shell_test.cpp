@@ -2,6 +2,7 @@
 #include "core/preferences/locale_controller.h"
 #include "core/preferences/secure_ui_preference_store.h"
 #include "core/preferences/theme_mode_controller.h"
+#include "core/widgets/elided_label.h"
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
@@ -364,6 +365,27 @@ TEST_F(ShellTest, TheSidebarFiltersLabelsAndFollowsTheRole) {
     sidebar->searchField()->clear();
     typeInto(sidebar->searchField(), "   ");
     EXPECT_EQ(sidebar->shownSections().size(), 7);
+}
+
+TEST_F(ShellTest, ASidebarNameTooLongForItsRowEndsInAnEllipsisRatherThanMidLetter) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    const QList<QWidget*> rows = shell->sidebar()->findChildren<QWidget*>(QStringLiteral("gatewayItem"));
+    ASSERT_FALSE(rows.isEmpty());
+    // The rows of a sidebar just built are shown, and laid out, on the event loop's next turns.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows.front()->isVisible() && rows.front()->width() < shell->sidebar()->width(); }));
+    QTest::qWait(20);
+    int elided = 0;
+    for (QWidget* row : rows) {
+        auto* name = row->findChild<ElidedLabel*>();
+        ASSERT_NE(name, nullptr) << row->accessibleName().toStdString();
+        const QString shown = name->shownText();
+        if (shown == name->text()) continue;
+        ++elided;
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(name->text().startsWith(shown.chopped(1))) << shown.toStdString();
+    }
+    // At the window's usual width "Currencies & Exchange Rates" is too long beside its shortcut.
+    EXPECT_GT(elided, 0);
 }
 
 TEST_F(ShellTest, ThePaletteRunsTheFirstMatchOrTheQuestion) {

@@ -18,22 +18,6 @@ Money money(const BigInt& minorUnits, const Currency& currency) { return Money(m
 
 QString dayText(const QDateTime& moment) { return moment.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
 
-ElidedLabel::ElidedLabel(const QString& text, StylePicker picker, QWidget* parent) : StyledLabel(text, std::move(picker), parent) {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-QSize ElidedLabel::minimumSizeHint() const { return {0, StyledLabel::minimumSizeHint().height()}; }
-
-QSize ElidedLabel::sizeHint() const { return {fontMetrics().horizontalAdvance(text()), StyledLabel::sizeHint().height()}; }
-
-void ElidedLabel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setPen(palette().color(QPalette::WindowText));
-    const QRect box = contentsRect();
-    const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask);
-    p.drawText(box, int(horizontal | Qt::AlignVCenter), fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
-}
-
 OutlinedCard::OutlinedCard(ColourPicker colour, QWidget* parent) : CardBox(parent), colour_(std::move(colour)) {}
 
 void OutlinedCard::paintEvent(QPaintEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "core/money/money.h"
 #include "core/widgets/card_box.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/styled_label.h"
 #include "data/db/tables/currencies_table.h"
 
@@ -25,18 +26,6 @@ Money money(const BigInt& minorUnits, const Currency& currency);
 
 // A moment as its local calendar day, "2025-06-15".
 QString dayText(const QDateTime& moment);
-
-// A label that shows what fits of its one line and an ellipsis for the rest; it never asks for
-// more width than it is given.
-class ElidedLabel : public StyledLabel {
-public:
-    ElidedLabel(const QString& text, StylePicker picker, QWidget* parent);
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // A card whose border is drawn in a colour of the theme picked when painting (the danger colour
 // for a warning card), so it follows a change of theme.

@@ -7,6 +7,7 @@
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/card_box.h"
 #include "core/widgets/choice_box.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/form_field.h"
@@ -45,8 +46,6 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
-
-using intelligence_ui::ElidedLabel;
 
 namespace {
 

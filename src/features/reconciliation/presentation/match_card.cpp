@@ -2,6 +2,7 @@
 
 #include "core/errors/friendly_error_message.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_parts.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using intelligence_ui::ElidedLabel;
 using intelligence_ui::OutlinedBadge;
 using intelligence_ui::OutlinedCard;
 

@@ -4,6 +4,7 @@
 #include "core/preferences/locale_controller.h"
 #include "core/preferences/theme_mode_controller.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/keyboard_row.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -234,9 +235,8 @@ void GatewaySidebar::rebuild() {
                                      : def.special == Special::switchUser  ? switchUserIcon()
                                                                            : navIconFor(*def.type);
             row->addWidget(new ColoredNavIcon(icon, 17, content));
-            auto* text = new StyledLabel(label, TextStyles::body(), content);
-            text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            row->addWidget(text, 1);
+            // A name longer than the sidebar is cut with an ellipsis, never mid-letter.
+            row->addWidget(new ElidedLabel(label, TextStyles::body(), content), 1);
             const std::optional<QString> shortcut =
                 def.special == Special::switchCompany ? shortcutTextFor(ShellShortcut::Effect::switchCompany)
                 : def.special == Special::switchUser  ? shortcutTextFor(ShellShortcut::Effect::switchUser)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/widgets/styled_label.h"
+
+// A label that shows what fits of its one line and an ellipsis for the rest; it never asks for
+// more width than it is given, so a long name gives way to what stands beside it.
+class ElidedLabel : public StyledLabel {
+public:
+    ElidedLabel(const QString& text, StylePicker picker, QWidget* parent);
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    // The text as drawn at the label's present width.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
