@@ -76,7 +76,7 @@ TEST(InvoicePdfService, AnArabicInvoiceOverTwoPagesReadsBackAndItsQrDecodes) {
     ASSERT_FALSE(page.isNull());
     const QImage corner = page.copy(page.width() / 2, 0, page.width() / 2, page.height() / 3);
     ASSERT_TRUE(corner.save(dir.filePath("qr.png")));
-    const ToolResult decoded = runTool("zbarimg", {"--raw", "-q", dir.filePath("qr.png")});
+    const ToolResult decoded = runTool("zbarimg", {"--raw", "-q", "-Sdisable", "-Sqrcode.enable", dir.filePath("qr.png")});
     EXPECT_EQ(decoded.exitCode, 0) << decoded.err.toStdString();
     EXPECT_EQ(QString::fromLatin1(decoded.out.trimmed()), kQr);
     if (const QByteArray shots = qgetenv("KELVARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
@@ -141,7 +141,7 @@ TEST(InvoicePdfService, WithoutQrOrTaxTheInvoiceShowsNeither) {
     EXPECT_TRUE(text.contains(QStringLiteral("Subtotal")));
     EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of 1")));
     ASSERT_EQ(runTool("pdftoppm", {"-png", "-r", "100", "-singlefile", dir.filePath("document.pdf"), dir.filePath("page")}).exitCode, 0);
-    EXPECT_NE(runTool("zbarimg", {"--raw", "-q", dir.filePath("page.png")}).exitCode, 0);
+    EXPECT_NE(runTool("zbarimg", {"--raw", "-q", "-Sdisable", "-Sqrcode.enable", dir.filePath("page.png")}).exitCode, 0);
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ QByteArray decodeWithZbar(const QImage& image) {
     QTemporaryDir dir;
     const QString path = dir.filePath("qr.png");
     EXPECT_TRUE(image.save(path));
-    const ToolResult result = runTool("zbarimg", {"--raw", "-q", path});
+    // Only QR symbols: the module pattern can now and then also read as a linear barcode, which
+    // zbarimg would print as a second line.
+    const ToolResult result = runTool("zbarimg", {"--raw", "-q", "-Sdisable", "-Sqrcode.enable", path});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     return result.out.trimmed();
 }

@@ -263,7 +263,7 @@ TEST_F(ZatcaInvoiceScreenTest, GeneratesAnUnsignedInvoiceFromAPostedSaleAndShows
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("qr.png"));
     ASSERT_TRUE(qr->grab().save(png));
-    const ToolResult scan = runTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+    const ToolResult scan = runTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable"), png});
     ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
     EXPECT_EQ(QString::fromLatin1(scan.out).trimmed(), *items[0].qrCodeBase64);
 
