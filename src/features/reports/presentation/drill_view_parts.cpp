@@ -2,6 +2,7 @@
 
 #include "core/localization/export_labels.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
@@ -10,26 +11,7 @@
 #include "features/reports/presentation/report_view_parts.h"
 
 #include <QFrame>
-#include <QPainter>
 #include <QVBoxLayout>
-
-namespace {
-
-// A label that draws what fits of its one line and an ellipsis for the rest.
-class ElidedLabel : public StyledLabel {
-public:
-    using StyledLabel::StyledLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        const QRect box = contentsRect();
-        p.drawText(box, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
-    }
-};
-
-}  // namespace
 
 namespace report_view {
 

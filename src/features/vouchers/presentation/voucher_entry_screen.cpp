@@ -334,9 +334,7 @@ void VoucherEntryScreen::buildForm() {
     QTimer::singleShot(0, this, [this] {
         // The narration handed over by the palette belongs to this voucher only.
         if (takenNarration_) context_.pendingNarration().clear();
-        // Only while shown: a screen whose tab was left before this turn of the event loop would
-        // otherwise take the keyboard from the tab in front.
-        if (!rows_.empty() && isVisible()) rows_.front()->ledger->setFocus(Qt::OtherFocusReason);
+        focusLedger(false);
     });
 }
 
@@ -617,13 +615,18 @@ void VoucherEntryScreen::addOrUpdateTaxRow(Row& row) {
     retotal();
 }
 
-void VoucherEntryScreen::addRow(bool focusLedger) {
+void VoucherEntryScreen::focusLedger(bool lastRow) {
+    // Only while shown: a screen whose tab was left before this turn of the event loop would
+    // otherwise take the keyboard from the tab in front.
+    if (rows_.empty() || !isVisible()) return;
+    (lastRow ? rows_.back() : rows_.front())->ledger->setFocus(Qt::OtherFocusReason);
+}
+
+void VoucherEntryScreen::addRow(bool focus) {
     // Sides alternate: a third row is a debit, a fourth a credit.
     insertRow(rows_.size() % 2 == 0);
-    if (!focusLedger) return;
-    QTimer::singleShot(0, this, [this] {
-        if (!rows_.empty() && isVisible()) rows_.back()->ledger->setFocus(Qt::OtherFocusReason);
-    });
+    if (!focus) return;
+    QTimer::singleShot(0, this, [this] { focusLedger(true); });
 }
 
 void VoucherEntryScreen::removeRowAt(int index) {
@@ -1085,9 +1088,7 @@ void VoucherEntryScreen::post(const PostingAcknowledgements& acknowledged) {
         this, [&vouchers, voucher] { return vouchers.postVoucher(voucher); },
         [this](std::int64_t) {
             resetAfterPosting();
-            QTimer::singleShot(0, this, [this] {
-                if (!rows_.empty() && isVisible()) rows_.front()->ledger->setFocus(Qt::OtherFocusReason);
-            });
+            QTimer::singleShot(0, this, [this] { focusLedger(false); });
             if (AppMessenger* messenger = AppMessenger::of(this)) {
                 messenger->showMessage(AppLocalizations::require(this).text("Voucher posted", "تم ترحيل المستند"));
             }

@@ -99,7 +99,9 @@ private:
     // The debit and credit totals of the grid in minor units of the base currency.
     std::pair<BigInt, BigInt> totals() const;
 
-    void addRow(bool focusLedger = true);
+    void addRow(bool focus = true);
+    // Gives the first (or last) line's ledger field the focus, if the screen is shown.
+    void focusLedger(bool lastRow);
     Row& insertRow(bool isDebit, int position = -1);
     bool inGrid(const Row* row) const;
     bool showsVatPicker(const Row& row) const;
