@@ -43,7 +43,9 @@ TEST(QrCodeImageTest, DrawnInvoiceQrDecodesToTheStoredText) {
         EXPECT_EQ(tlv.at(2), input.sellerVatNumber.toUtf8());
         EXPECT_EQ(tlv.at(4), "115.00");
         EXPECT_EQ(tlv.at(6), document.invoiceHash.toLatin1());
-        if (fields == 9u) EXPECT_EQ(tlv.at(8), signer.certificate().publicKey);
+        if (fields == 9u) {
+            EXPECT_EQ(tlv.at(8), signer.certificate().publicKey);
+        }
     }
 }
 

@@ -28,7 +28,9 @@ TEST_P(SemanticQueryParserTest, ReadsTheQuestion) {
     EXPECT_EQ(r.voucherType, c.type);
     EXPECT_EQ(r.pendingOnly, c.pendingOnly);
     EXPECT_EQ(r.amountMinor.has_value(), c.amountMinor.has_value());
-    if (r.amountMinor && c.amountMinor) EXPECT_EQ(*r.amountMinor, BigInt(*c.amountMinor));
+    if (r.amountMinor && c.amountMinor) {
+        EXPECT_EQ(*r.amountMinor, BigInt(*c.amountMinor));
+    }
     EXPECT_EQ(r.amountOver, c.over);
     EXPECT_EQ(r.narration, c.narration);
     EXPECT_EQ(r.summary, QString::fromUtf8(c.summary));

@@ -100,7 +100,7 @@ void expectSectionsApart(QWidget* screen) {
         }
         return {};
     };
-    QTest::qWaitFor([&] { return firstOverlap().isEmpty(); }, 3000);
+    (void)QTest::qWaitFor([&] { return firstOverlap().isEmpty(); }, 3000);
     EXPECT_EQ(firstOverlap(), QString());
 }
 
@@ -256,7 +256,7 @@ TEST_F(MarginScreenTest, Screenshots) {
             }
             return xs;
         };
-        QTest::qWaitFor([&] { return ends().size() >= 2; }, 3000);
+        (void)QTest::qWaitFor([&] { return ends().size() >= 2; }, 3000);
         EXPECT_EQ(ends().size(), 2u) << names[i];
         shoot(QStringLiteral("margin_") + QString::fromLatin1(names[i]));
         // The keyboard scrolls the column to the fixed lists at the end.

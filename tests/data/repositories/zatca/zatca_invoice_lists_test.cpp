@@ -241,7 +241,9 @@ TEST(ZatcaInvoiceListsTest, InvoiceableVouchersFollowTheRuleOnAVariedBook) {
     EXPECT_EQ(after, invoiceableByHand(book.db()));
     const bool reversed = std::none_of(expected.begin(), expected.end(), [&](const Voucher& v) { return v.id == freed.id; }) &&
                           std::none_of(after.begin(), after.end(), [&](const Voucher& v) { return v.id == freed.id; });
-    if (!reversed) EXPECT_EQ(after.size(), expected.size() + 1);
+    if (!reversed) {
+        EXPECT_EQ(after.size(), expected.size() + 1);
+    }
     book.repository.generateAndPersistInvoice(ZatcaInvoiceBooks::inputFor(book.sale("S-NEW", 3)), std::nullopt);
     EXPECT_EQ(book.repository.invoiceableVouchers(), invoiceableByHand(book.db()));
 }

@@ -138,7 +138,9 @@ TEST(ZatcaInvoiceSubmissionTest, EachAnsweredOutcomeIsRecordedAsTheTableSays) {
         EXPECT_EQ(after.clearanceStatus, c.status);
         EXPECT_EQ(after.zatcaSubmissionResponseJson, QString::fromUtf8(answer.body));
         EXPECT_EQ(after.clearedAt.has_value(), c.clearedAtSet);
-        if (c.clearedAtSet) EXPECT_EQ(after.clearedAt, books.now);
+        if (c.clearedAtSet) {
+            EXPECT_EQ(after.clearedAt, books.now);
+        }
         if (c.keepsClearedCopy) {
             EXPECT_EQ(after.ublXml, withQr(before.ublXml, *before.qrCodeBase64, "U1RBTVBFRA=="));
             EXPECT_EQ(after.qrCodeBase64, "U1RBTVBFRA==");
