@@ -5,9 +5,10 @@
 
 #include <algorithm>
 
-const QString DateField::kDisplayFormat = QStringLiteral("yyyy-MM-dd");
-
 namespace {
+
+// Year first, in Western digits, as every screen writes a day.
+const QString kDisplayFormat = QStringLiteral("yyyy-MM-dd");
 
 // The frame, padding and drop-down arrow the application's style sheet gives a date field.
 constexpr int kFrameAndPadding = 2 * (2 + 9);

@@ -10,8 +10,6 @@ class DateField : public QDateEdit {
     Q_OBJECT
 
 public:
-    static const QString kDisplayFormat;
-
     DateField(const QDate& day, const QString& objectName, QWidget* parent, const QDate& lastDay = QDate(2100, 1, 1));
 
     // Never narrower than the whole day and the drop-down arrow, however little room a row leaves it.
