@@ -67,6 +67,11 @@ TEST(AppTheme, AFocusedButtonOrTickBoxDrawsNoBoxAroundItsLabel) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return focused->hasFocus(); }));
             const QImage withFocus = focused->grab().toImage();
             ASSERT_EQ(plain.size(), withFocus.size());
+            if (const QString shots = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+                withFocus.save(QStringLiteral("%1/focused_%2_en_%3.png")
+                                   .arg(shots, isTickBox ? QStringLiteral("tick_box") : QStringLiteral("button"),
+                                        dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
             // A button's border is 2 px and rounds its corners; a tick box shows its focus on its square only.
             const int square = isTickBox ? 24 : 0;
             const QRect inside = isTickBox ? QRect(square, 0, plain.width() - square, plain.height())
