@@ -52,12 +52,13 @@ QString integrityTitle(AppLanguage language, const IntegrityFinding& finding) {
 
 QString integrityDetail(AppLanguage language, const IntegrityFinding& finding, std::int64_t decimalPlaces) {
     const auto arg = [&](const char* key) { return finding.arg(QString::fromLatin1(key)); };
-    // Amounts travel in minor units; the reader sees them as the books show money (500.00, not 50000).
+    // Amounts travel in minor units; the reader sees them as the books show money, grouped
+    // (12,345.00, not 1234500).
     const auto amount = [&](const char* key) {
         const QString text = arg(key);
         static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]+$"));
         if (!wholeNumber.match(text).hasMatch()) return text;
-        return Money(BigInt(text.toStdString()), decimalPlaces, QString()).toPlainText();
+        return Money(BigInt(text.toStdString()), decimalPlaces, QString()).formatNumberOnly();
     };
     const bool english = language == AppLanguage::english;
     switch (finding.check) {

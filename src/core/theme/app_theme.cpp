@@ -181,8 +181,9 @@ QString AppTheme::styleSheet() const {
              .arg(panel, text, border, css(withOpacity(s.secondary, 0.6)), css(s.secondary));
     // Buttons: filled (the main action), outlined and text.
     q += QStringLiteral(
+             // The border shows the focus; the style's own box around the label, drawn after a Tab, would be a second one.
              "QPushButton { background: %1; color: %2; border: 2px solid %1; border-radius: 9px; padding: 6px 16px;"
-             " font-family: \"Manrope\", \"Noto Sans Arabic\"; font-weight: 600; min-height: 22px; }\n"
+             " font-family: \"Manrope\", \"Noto Sans Arabic\"; font-weight: 600; min-height: 22px; outline: none; }\n"
              "QPushButton:hover { background: %3; border-color: %3; }\n"
              "QPushButton:focus { border: 2px solid %4; }\n"
              "QPushButton:disabled { background: %5; border-color: %5; color: %6; }\n")
@@ -209,6 +210,7 @@ QString AppTheme::styleSheet() const {
              .arg(text, border, css(withOpacity(tint_, 0.7)), primary, secondaryText, css(s.onPrimary));
     // Tick boxes: an outlined square on the surface, filled with the primary colour when ticked.
     q += QStringLiteral(
+             "QCheckBox { outline: none; }\n"
              "QCheckBox::indicator { width: 16px; height: 16px; border: 1.5px solid %1; border-radius: 4px; background: %2; }\n"
              "QCheckBox::indicator:focus { border: 2px solid %3; }\n"
              "QCheckBox::indicator:checked { background: %3; border: 1.5px solid %3; image: url(:/images/icons/check.svg); }\n"

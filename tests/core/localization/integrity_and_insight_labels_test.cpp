@@ -137,7 +137,11 @@ TEST(IntegrityLabelsTest, MissingArgumentsLeaveEmptyPlaces) {
 TEST(IntegrityLabelsTest, AmountsFollowTheBaseCurrencysDecimalPlaces) {
     const IntegrityFinding ledger = findingOf(IntegrityCheck::ledgerBalanceReconciliation, {{"stored", "-50000"}, {"recomputed", "7"}});
     EXPECT_TRUE(integrityDetail(AppLanguage::english, ledger, 3).startsWith("The stored balance is -50.000, but recomputing from the opening balance plus every posted voucher entry gives 0.007."));
-    EXPECT_TRUE(integrityDetail(AppLanguage::english, ledger, 0).startsWith("The stored balance is -50000, but"));
+    EXPECT_TRUE(integrityDetail(AppLanguage::english, ledger, 0).startsWith("The stored balance is -50,000, but"));
+    // A person reads these sentences: large amounts come grouped by thousands, never as a bare run of digits.
+    const IntegrityFinding large = findingOf(IntegrityCheck::voucherBalance, {{"sum", "-123456789"}});
+    EXPECT_TRUE(integrityDetail(AppLanguage::english, large).startsWith("Its debit and credit lines sum to -1,234,567.89 instead of zero."));
+    EXPECT_TRUE(integrityDetail(AppLanguage::arabic, large).startsWith("مجموع بنوده المدينة والدائنة يساوي -1,234,567.89 بدلاً من صفر."));
     // A figure that is not a whole number of minor units is shown as it came, never read as zero.
     const IntegrityFinding odd = findingOf(IntegrityCheck::trialBalance, {{"total", "12a"}});
     EXPECT_TRUE(integrityDetail(AppLanguage::english, odd).contains("across all ledgers is 12a."));

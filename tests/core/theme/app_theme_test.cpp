@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
 TEST(AppTheme, BlendingRunsFromOneThemeToTheOtherIncludingBothExtensions) {
     const AppTheme light = AppTheme::light();
     const AppTheme dark = AppTheme::dark();
@@ -33,4 +39,48 @@ TEST(AppTheme, WidgetsOutsideAnyWindowScopeGetTheLightColours) {
     TestUiScope scope(AppTheme::dark());
     QWidget inside(&scope);
     EXPECT_EQ(AppTheme::of(&inside).semantic(), AppSemanticColors::dark());
+}
+
+// A focused button shows its focus by its border alone: inside the border it looks exactly as it
+// does without the focus, with no second box drawn around its label. Likewise a tick box's label.
+TEST(AppTheme, AFocusedButtonOrTickBoxDrawsNoBoxAroundItsLabel) {
+    for (const bool dark : {false, true}) {
+        for (const bool isTickBox : {false, true}) {
+            const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+            TestUiScope window(theme);
+            window.setPalette(theme.palette());
+            window.setStyleSheet(theme.styleSheet());
+            auto* layout = new QVBoxLayout(&window);
+            QWidget* focused = isTickBox ? static_cast<QWidget*>(new QCheckBox(QStringLiteral("Show closed ledgers"), &window))
+                                         : new QPushButton(QStringLiteral("Post anyway"), &window);
+            QWidget* other = new QPushButton(QStringLiteral("Elsewhere"), &window);
+            layout->addWidget(focused);
+            layout->addWidget(other);
+            window.show();
+            QApplication::setActiveWindow(&window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            other->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+            const QImage plain = focused->grab().toImage();
+            // The style draws its own focus box only after focus has moved by the keyboard.
+            QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return focused->hasFocus(); }));
+            const QImage withFocus = focused->grab().toImage();
+            ASSERT_EQ(plain.size(), withFocus.size());
+            if (const QString shots = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+                withFocus.save(QStringLiteral("%1/focused_%2_en_%3.png")
+                                   .arg(shots, isTickBox ? QStringLiteral("tick_box") : QStringLiteral("button"),
+                                        dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
+            // A button's border is 2 px and rounds its corners; a tick box shows its focus on its square only.
+            const int square = isTickBox ? 24 : 0;
+            const QRect inside = isTickBox ? QRect(square, 0, plain.width() - square, plain.height())
+                                           : QRect(QPoint(0, 0), plain.size()).adjusted(6, 6, -6, -6);
+            int differing = 0;
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                for (int x = inside.left(); x <= inside.right(); ++x) differing += plain.pixel(x, y) != withFocus.pixel(x, y);
+            }
+            EXPECT_EQ(differing, 0) << (isTickBox ? "tick box" : "button") << (dark ? " in the dark theme" : " in the light theme");
+        }
+    }
 }

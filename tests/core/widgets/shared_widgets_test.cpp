@@ -1,6 +1,7 @@
 #include "core/errors/friendly_error_message.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/date_field.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
@@ -10,7 +11,9 @@
 #include "support/test_ui_scope.h"
 
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -353,5 +356,33 @@ TEST(ConfirmDialog, FollowsTheReadingDirectionOfItsWindow) {
         const bool actionIsRightmost = dialog->confirmButton()->x() > dialog->cancelButton()->x();
         EXPECT_EQ(actionIsRightmost, direction == Qt::LeftToRight);
         dialog->close();
+    }
+}
+
+// A day field squeezed between wide neighbours still shows the whole day, year first, in both
+// languages and themes, and keeps the range it was given.
+TEST(DateField, ShowsTheWholeDayHoweverLittleRoomItsRowLeaves) {
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+            TestUiScope window(theme, QLocale(arabic ? QLocale::Arabic : QLocale::English));
+            window.setStyleSheet(theme.styleSheet());
+            window.setFont(theme.typography().body.font());
+            window.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            auto* row = new QHBoxLayout(&window);
+            auto* field = new DateField(QDate(2025, 6, 15), QStringLiteral("countDate"), &window, QDate(2025, 12, 31));
+            row->addWidget(new QLineEdit(&window), 3);
+            row->addWidget(field, 1);
+            row->addWidget(new QLineEdit(&window), 3);
+            window.resize(360, 60);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            EXPECT_EQ(field->text(), "2025-06-15");
+            EXPECT_EQ(field->maximumDate(), QDate(2025, 12, 31));
+            EXPECT_EQ(field->minimumDate(), QDate(2000, 1, 1));
+            // The text, the field's frame and padding, and the drop-down arrow all fit.
+            const int needed = field->fontMetrics().horizontalAdvance(field->text()) + 2 * (2 + 9) + 22;
+            EXPECT_GE(field->width(), needed) << (arabic ? "Arabic" : "English") << (dark ? ", dark" : ", light");
+        }
     }
 }

@@ -1,4 +1,5 @@
 #include "app/app_context.h"
+#include "core/widgets/date_field.h"
 #include "core/widgets/keyboard_row.h"
 #include "data/db/app_database.h"
 #include "data/providers/active_company_controller.h"
@@ -85,7 +86,15 @@ TEST_F(CompanySetupScreenTest, CreatingACompanyWritesTheRegistryAndOpensTheSeede
     QTest::mouseClick(screen->grid()->cards()[0], Qt::LeftButton);
     CreateCompanyForm* form = screen->form();
     QTest::keyClicks(form->nameField(), "  Acme ");
+    // The start is the same day field as on every screen: a step from the keyboard moves the year's end with it.
+    const QDate shown = form->start();
+    form->startField()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->startField()->hasFocus(); }));
+    QTest::keyClick(form->startField(), Qt::Key_Down);
+    EXPECT_EQ(form->start(), shown.addYears(-1));
+    EXPECT_EQ(form->endsText(), "Fiscal year ends " + CreateCompanyForm::lastDayOf(shown.addYears(-1)).toString("yyyy-MM-dd"));
     form->setStart(QDate(2024, 2, 29));
+    EXPECT_EQ(form->startField()->text(), "2024-02-29");
     EXPECT_EQ(form->endsText(), "Fiscal year ends 2025-02-28");
     form->createButton()->click();
     EXPECT_EQ(form->createButton()->text(), "Creating…");

@@ -1,4 +1,5 @@
 #include "core/widgets/choice_box.h"
+#include "core/widgets/date_field.h"
 #include "core/widgets/progress_ring.h"
 #include "data/repositories/currency_repository.h"
 #include "features/currency/presentation/currency_screen.h"
@@ -120,8 +121,10 @@ TEST_F(CurrencyScreenTest, EditsSymbolsAndRecordsRatesAsOfTheMomentTheFormOpened
     ASSERT_NE(form, nullptr);
     auto* currency = form->findChild<ChoiceBox*>("currency");
     EXPECT_EQ(currency->count(), 2);  // the non-base currencies only
-    EXPECT_EQ(form->findChild<QPushButton*>("asOf")->text().remove(QChar(0x200E)).remove(QChar(0x2066)).remove(QChar(0x2069)),
-              "2025-06-15");
+    // The day is the same field as on every other screen: year-month-day, typed or picked.
+    auto* asOf = form->findChild<DateField*>("asOf");
+    ASSERT_NE(asOf, nullptr);
+    EXPECT_EQ(asOf->text(), "2025-06-15");
     for (const QString& bad : {QStringLiteral("0"), QStringLiteral("-3"), QStringLiteral("abc"), QStringLiteral("٣٫٧٥")}) {
         field(form, "rate")->clear();
         typeInto(field(form, "rate"), bad);

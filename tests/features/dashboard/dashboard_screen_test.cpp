@@ -1,5 +1,6 @@
 #include "features/dashboard/presentation/dashboard_screen.h"
 
+#include "core/localization/accounting_labels.h"
 #include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/recurring_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
@@ -8,6 +9,10 @@
 #include "features/vouchers/presentation/due_recurring_voucher_tile.h"
 #include "support/visual_order.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QChart>
+#include <QChartView>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
@@ -43,6 +48,20 @@ protected:
         widget->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); }, 5000));
         QTest::keyClick(widget, key);
+    }
+    // Where the chart draws the bars of a month, from the left edge of the chart.
+    static qreal chartXOfMonth(DashboardScreen* screen, AppLanguage language, int month) {
+        auto* view = screen->findChild<QChartView*>(QStringLiteral("incomeExpenseChart"));
+        if (!view) return -1;
+        QChart* chart = view->chart();
+        auto* series = qobject_cast<QBarSeries*>(chart->series().value(0));
+        auto* months = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+        if (!series || !months) return -1;
+        // The chart lays itself out once it has been shown.
+        if (!QTest::qWaitFor([&] { return chart->plotArea().width() > 0; }, 5000)) return -1;
+        const qsizetype at = months->categories().indexOf(shortMonthName(language, month));
+        if (at < 0) return -1;
+        return chart->mapToPosition(QPointF(static_cast<qreal>(at), 0), series).x();
     }
     template <class Dialog>
     Dialog* waitForDialog(const QString& name) {
@@ -114,7 +133,17 @@ TEST_F(DashboardScreenTest, ShowsTheReportFiguresAndFollowsEachPosting) {
     expectFiguresOfTheBooks();
     EXPECT_EQ(screen->snapshotTexts().value(2), "Net Profit | " + money(453000) + " | ▲ Profit");
 
+    // Time runs with the reading direction: April stands left of June in English and right of it in Arabic.
+    const qreal aprilInEnglish = chartXOfMonth(screen, AppLanguage::english, 4);
+    const qreal juneInEnglish = chartXOfMonth(screen, AppLanguage::english, 6);
+    ASSERT_GE(aprilInEnglish, 0);
+    EXPECT_LT(aprilInEnglish, juneInEnglish);
+
     screen = open<DashboardScreen>(true, false);
+    const qreal aprilInArabic = chartXOfMonth(screen, AppLanguage::arabic, 4);
+    const qreal juneInArabic = chartXOfMonth(screen, AppLanguage::arabic, 6);
+    ASSERT_GE(juneInArabic, 0);
+    EXPECT_GT(aprilInArabic, juneInArabic);
     shoot(QStringLiteral("dashboard_ar_light"));
     screen = open<DashboardScreen>(false, true);
     shoot(QStringLiteral("dashboard_en_dark"));

@@ -100,6 +100,11 @@ TEST_F(InventoryScreenTest, BuildsTheStockMastersFromTheKeyboard) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return form->parentBox()->count() == 2; }));
             EXPECT_EQ(form->parentBox()->itemText(0), "None (top-level)");
             pick(form->parentBox(), parent);
+            // The parent's label and drop-down follow the name field closely, however tall the panel is.
+            const auto topIn = [form](const QWidget* w) { return w->mapTo(form, QPoint(0, 0)).y(); };
+            const int nameBottom = topIn(form->nameField()) + form->nameField()->height();
+            EXPECT_LT(topIn(form->parentBox()) - nameBottom, 48);
+            EXPECT_LT(topIn(form->createButton()) - (topIn(form->parentBox()) + form->parentBox()->height()), 64);
             shoot(QStringLiteral("inventory_godown_form_en_light"));
         }
         typeInto(form->nameField(), name);

@@ -6,6 +6,7 @@
 #include "support/eventually.h"
 
 #include <QDateEdit>
+#include <QImage>
 #include <QPushButton>
 #include <QTableView>
 
@@ -44,7 +45,52 @@ protected:
     void commitCell(PhysicalStockPanel* panel) {
         if (QLineEdit* editor = openEditor(panel)) QTest::keyClick(editor, Qt::Key_Return);
     }
+    // The chosen cell is painted in the theme's selection wash, not the toolkit's own bright blue,
+    // and its text keeps the theme's text colour.
+    static void expectChosenCellInTheThemesWash(PhysicalStockPanel* panel) {
+        QTableView* grid = panel->grid();
+        ASSERT_EVENTUALLY(openEditor(panel) == nullptr);
+        const QModelIndex chosen = grid->currentIndex();
+        ASSERT_TRUE(chosen.isValid());
+        ASSERT_TRUE(grid->selectionModel()->isSelected(chosen));
+        const QImage picture = grid->viewport()->grab().toImage();
+        const QRect cell = grid->visualRect(chosen);
+        const AppColorScheme& scheme = AppTheme::of(panel).scheme();
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 && std::abs(a.blue() - b.blue()) < 12;
+        };
+        // A corner of the cell, away from its digits.
+        const QColor wash = picture.pixelColor(cell.left() + 3, cell.bottom() - 3);
+        EXPECT_TRUE(near(wash, scheme.secondary)) << wash.name().toStdString() << " against " << scheme.secondary.name().toStdString();
+        bool textInThemeColour = false;
+        for (int x = cell.left(); x <= cell.right() && !textInThemeColour; ++x) {
+            for (int y = cell.top(); y <= cell.bottom() && !textInThemeColour; ++y) {
+                textInThemeColour = near(picture.pixelColor(x, y), scheme.onSurface);
+            }
+        }
+        EXPECT_TRUE(textInThemeColour) << "the counted figure is not drawn in the text colour";
+    }
 };
+
+// In a narrow panel the count date still shows the whole day.
+TEST_F(PhysicalStockPanelTest, TheCountDateShowsWholeInANarrowPanel) {
+    const std::int64_t main = location("المستودع الرئيسي");
+    item("أرز", 12, 1200, main);
+    for (const bool arabic : {true, false}) {
+        PhysicalStockPanel* panel = openPanel(arabic);
+        ASSERT_EVENTUALLY(panel->bookLinesLoaded());
+        host_->resize(440, 780);
+        QDateEdit* date = panel->dateField();
+        ASSERT_EVENTUALLY(date->width() < 400);
+        QApplication::processEvents();
+        const QString day = date->text();
+        ASSERT_EQ(day.size(), 10) << day.toStdString();
+        // Text, the frame and padding of the field, and its drop-down arrow.
+        const int needed = date->fontMetrics().horizontalAdvance(day) + 2 * (2 + 9) + 22;
+        EXPECT_GE(date->width(), needed) << day.toStdString() << (arabic ? " in Arabic" : " in English");
+    }
+    shoot(QStringLiteral("physical_stock_narrow_en_light"));
+}
 
 TEST_F(PhysicalStockPanelTest, WithoutALocationOnlyTheHintShows) {
     item("Bolts");
@@ -175,6 +221,7 @@ TEST_F(PhysicalStockPanelTest, ArabicAndDarkScreens) {
         ASSERT_EVENTUALLY_EQ(panel->gridTexts().value(0), QStringLiteral("براغي | 3 | 1 | -2"));
         typeCounted(panel, 1, QStringLiteral("9"));
         commitCell(panel);
+        expectChosenCellInTheThemesWash(panel);
         shoot(dark ? QStringLiteral("physical_stock_ar_dark") : QStringLiteral("physical_stock_ar_light"));
     }
     PhysicalStockPanel* panel = openPanel(false, true);

@@ -2,6 +2,7 @@
 #include "data/repositories/cost_centre_repository.h"
 #include "features/ledgers/presentation/cost_centres_screen.h"
 #include "masters_screens_fixture.h"
+#include "support/switch_column.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -46,7 +47,10 @@ TEST_F(CostCentresScreenTest, AddsCentresUnderOthersAndSwitchesThemOff) {
     ASSERT_NE(active, nullptr);
     QTest::keyClick(active, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !db().costCentres().selectSingle(QStringLiteral("WHERE id = ?"), {zeta.id}).isActive; }, 10000));
-    EXPECT_TRUE(db().costCentres().selectSingle(QStringLiteral("WHERE name = 'alpha'")).isActive);
+    const CostCentre alpha = db().costCentres().selectSingle(QStringLiteral("WHERE name = 'alpha'"));
+    EXPECT_TRUE(alpha.isActive);
+    expectSwitchColumnHeaded(screen, "Active", {{QStringLiteral("active-%1").arg(zeta.id), "Active: Zeta"},
+                                                {QStringLiteral("active-%1").arg(alpha.id), "Active: alpha"}});
     shoot(QStringLiteral("cost_centres_en_light"));
 
     // A viewer may look but not add.
@@ -57,5 +61,7 @@ TEST_F(CostCentresScreenTest, AddsCentresUnderOthersAndSwitchesThemOff) {
     EXPECT_TRUE(form->findChild<QLabel*>("error")->text().startsWith("Your role (Viewer)"));
     EXPECT_EQ(count(QStringLiteral("cost_centres")), 2);
     screen = open<CostCentresScreen>(true, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 2; }, 10000));
+    expectSwitchColumnHeaded(screen, QStringLiteral("نشط"), {{QStringLiteral("active-%1").arg(zeta.id), QStringLiteral("نشط: Zeta")}});
     shoot(QStringLiteral("cost_centres_ar_dark"));
 }

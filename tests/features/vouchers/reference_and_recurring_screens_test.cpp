@@ -15,6 +15,7 @@
 #include "features/vouchers/presentation/reference_voucher_browser_view.h"
 #include "features/vouchers/presentation/reference_voucher_entry_screen.h"
 #include "core/theme/app_theme.h"
+#include "support/switch_column.h"
 #include "support/test_app_window.h"
 #include "support/test_ui_scope.h"
 
@@ -326,6 +327,8 @@ TEST_F(VoucherScreensTest, TheRecurringListReadsInArabicAndItsSwitchStoresTheFla
     auto* active = screen->findChild<QCheckBox*>(QStringLiteral("active-%1").arg(id));
     ASSERT_NE(active, nullptr);
     EXPECT_TRUE(active->isChecked());
+    expectSwitchColumnHeaded(screen, QStringLiteral("نشط"),
+                             {{QStringLiteral("active-%1").arg(id), QStringLiteral("نشط: Maintenance contract")}});
     active->setFocus();
     QTest::keyClick(active, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !db().recurringVoucherTemplates().selectSingle(QStringLiteral("WHERE id = ?"), {id}).isActive; }, 10000));

@@ -1,8 +1,8 @@
 #include "features/company/presentation/create_company_form.h"
 
 #include "app/app_context.h"
-#include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
+#include "core/widgets/date_field.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -11,14 +11,10 @@
 #include "data/repositories/company_repository.h"
 #include "l10n/app_localizations.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
@@ -26,46 +22,6 @@
 namespace {
 
 QString isoDate(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
-
-// A calendar mark for the start tile, in the tile's text colour.
-QIcon calendarIcon(const QColor& color) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(color, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawRoundedRect(QRectF(5, 7, 22, 20), 3, 3);
-    p.drawLine(QPointF(5, 13), QPointF(27, 13));
-    p.drawLine(QPointF(11, 4), QPointF(11, 9));
-    p.drawLine(QPointF(21, 4), QPointF(21, 9));
-    return QIcon(pixmap);
-}
-
-// The date picker: a calendar from 2000-01-01 to 2100-01-01; Enter or a double click picks.
-class StartDatePicker : public QDialog {
-public:
-    StartDatePicker(const QDate& initial, QWidget* parent) : QDialog(parent) {
-        setObjectName(QStringLiteral("fiscalYearStartPicker"));
-        setWindowTitle(AppLocalizations::require(parent).text("Fiscal year start", "بداية السنة المالية"));
-        calendar_ = new QCalendarWidget(this);
-        calendar_->setMinimumDate(QDate(2000, 1, 1));
-        calendar_->setMaximumDate(QDate(2100, 1, 1));
-        calendar_->setSelectedDate(initial);
-        calendar_->setGridVisible(false);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        connect(calendar_, &QCalendarWidget::activated, this, &QDialog::accept);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(calendar_);
-        layout->addWidget(buttons);
-        calendar_->setFocus();
-    }
-    QDate picked() const { return calendar_->selectedDate(); }
-
-private:
-    QCalendarWidget* calendar_;
-};
 
 }  // namespace
 
@@ -111,11 +67,9 @@ CreateCompanyForm::CreateCompanyForm(AppContext& context, std::function<void()> 
     currency_->setCurrentIndex(currency_->findData(kDefaultCurrency));
     currencyField_ = new FormField(currency_, this);
     row->addWidget(currencyField_, 1);
-    startTile_ = new QPushButton(this);
-    startTile_->setProperty("variant", QStringLiteral("outlined"));
-    startTile_->setIconSize(QSize(18, 18));
-    startTile_->setMinimumHeight(56);
-    row->addWidget(startTile_, 1, Qt::AlignBottom);
+    startDate_ = new DateField(start_, QStringLiteral("fiscalYearStart"), this);
+    startField_ = new FormField(startDate_, this);
+    row->addWidget(startField_, 1);
     layout->addLayout(row);
 
     ends_ = new StyledLabel(TextStyles::labelMedium(), this);
@@ -134,7 +88,7 @@ CreateCompanyForm::CreateCompanyForm(AppContext& context, std::function<void()> 
     actions->addWidget(create_);
     layout->addLayout(actions);
 
-    connect(startTile_, &QPushButton::clicked, this, &CreateCompanyForm::pickStart);
+    connect(startDate_, &QDateEdit::dateChanged, this, &CreateCompanyForm::setStart);
     connect(cancel_, &QPushButton::clicked, this, [this] {
         if (onCancel_) onCancel_();
     });
@@ -157,6 +111,10 @@ void CreateCompanyForm::setCompanies(const std::optional<std::vector<Company>>& 
 
 void CreateCompanyForm::setStart(const QDate& start) {
     start_ = start;
+    if (startDate_->date() != start) {
+        const QSignalBlocker quiet(startDate_);
+        startDate_->setDate(start);
+    }
     retranslate();
 }
 
@@ -172,17 +130,11 @@ void CreateCompanyForm::retranslate() {
     currencyField_->setLabel(l.text("Base currency", "العملة الأساسية"));
     // Among Arabic words a date keeps its written order only when marked as a left-to-right run.
     const auto shown = [&l](const QDate& date) { return l.isEnglish() ? isoDate(date) : leftToRightRun(isoDate(date)); };
-    startTile_->setText(l.text("Fiscal year start", "بداية السنة المالية") + QStringLiteral("\n") + shown(start_));
-    startTile_->setIcon(calendarIcon(AppTheme::of(this).scheme().onSurface));
+    startField_->setLabel(l.text("Fiscal year start", "بداية السنة المالية"));
     ends_->setText(l.text("Fiscal year ends ", "تنتهي السنة المالية في ") + shown(lastDayOf(start_)));
     cancel_->setText(l.text("Cancel", "إلغاء"));
     create_->setText(creating_ ? l.text("Creating…", "جارٍ الإنشاء…") : l.text("Create Company", "إنشاء الشركة"));
     create_->setEnabled(!creating_);
-}
-
-void CreateCompanyForm::pickStart() {
-    StartDatePicker picker(start_, this);
-    if (picker.exec() == QDialog::Accepted) setStart(picker.picked());
 }
 
 void CreateCompanyForm::setError(const QString& text) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class AppContext;
+class DateField;
 class FormField;
 class QComboBox;
 class QLineEdit;
@@ -41,7 +42,7 @@ public:
     QLineEdit* nameField() const { return name_; }
     QComboBox* parentField() const { return parent_; }
     QComboBox* currencyField() const { return currency_; }
-    QPushButton* startTile() const { return startTile_; }
+    DateField* startField() const { return startDate_; }
     QPushButton* createButton() const { return create_; }
     QPushButton* cancelButton() const { return cancel_; }
     QDate start() const { return start_; }
@@ -56,7 +57,6 @@ protected:
 
 private:
     void retranslate();
-    void pickStart();
     void createCompany(const QDate& lastDay);
     void setError(const QString& text);
 
@@ -74,7 +74,8 @@ private:
     FormField* parentField_;
     QComboBox* currency_;
     FormField* currencyField_;
-    QPushButton* startTile_;
+    DateField* startDate_;
+    FormField* startField_;
     StyledLabel* ends_;
     StyledLabel* error_label_;
     QPushButton* cancel_;

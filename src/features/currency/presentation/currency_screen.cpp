@@ -4,6 +4,7 @@
 #include "core/errors/friendly_error_message.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
+#include "core/widgets/date_field.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/progress_ring.h"
@@ -15,9 +16,6 @@
 #include "data/repositories/currency_repository.h"
 #include "l10n/app_localizations.h"
 
-#include <QCalendarWidget>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -276,19 +274,18 @@ public:
         auto* rateBox = new FormField(rate_, this);
         rateBox->setLabel(l.text("Rate to base", "السعر مقابل الأساسية"));
         row->addWidget(rateBox, 1);
-        date_ = new QPushButton(this);
-        date_->setObjectName(QStringLiteral("asOf"));
-        date_->setAutoDefault(false);
+        date_ = new DateField(chosenDate_.toLocalTime().date(), QStringLiteral("asOf"), this);
         auto* dateBox = new FormField(date_, this);
         dateBox->setLabel(l.text("As of", "بتاريخ"));
         row->addWidget(dateBox);
         layout->addLayout(row);
         addErrorAndCreate(layout, this, error_, create_);
-        showDate();
         setBusy(false);
         connect(rate_, &QLineEdit::returnPressed, this, [this] { create(); });
         connect(create_, &QPushButton::clicked, this, [this] { create(); });
-        connect(date_, &QPushButton::clicked, this, [this] { pickDate(); });
+        // Until a day is chosen the rate keeps the moment the form was opened; a chosen day counts
+        // from its local midnight.
+        connect(date_, &QDateEdit::dateChanged, this, [this](const QDate& day) { chosenDate_ = QDateTime(day, QTime(0, 0)); });
     }
 
     void showEvent(QShowEvent* event) override {
@@ -298,27 +295,6 @@ public:
     }
 
 private:
-    void showDate() { date_->setText(leftToRightRun(chosenDate_.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")))); }
-
-    // A picked day counts from its local midnight; dismissing the picker changes nothing.
-    void pickDate() {
-        QDialog dialog(this);
-        dialog.setObjectName(QStringLiteral("asOfPicker"));
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* calendar = new QCalendarWidget(&dialog);
-        calendar->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-        calendar->setSelectedDate(chosenDate_.toLocalTime().date());
-        layout->addWidget(calendar);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        layout->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-        if (dialog.exec() != QDialog::Accepted) return;
-        chosenDate_ = QDateTime(calendar->selectedDate(), QTime(0, 0));
-        showDate();
-    }
-
     void setBusy(bool busy) {
         busy_ = busy;
         create_->setEnabled(!busy);
@@ -353,7 +329,7 @@ private:
     std::function<void()> onClose_;
     ChoiceBox* currency_ = nullptr;
     QLineEdit* rate_ = nullptr;
-    QPushButton* date_ = nullptr;
+    DateField* date_ = nullptr;
     StyledLabel* error_ = nullptr;
     QPushButton* create_ = nullptr;
     bool busy_ = false;

@@ -630,7 +630,12 @@ QWidget* DashboardScreen::chart(const Currency& base) {
     QStringList labels;
     double top = 0;
     double bottom = 0;
-    for (const MonthlyIncomeExpenseRow& row : months) {
+    // Time runs with the reading direction: in Arabic the oldest month stands at the right end. The
+    // chart itself always counts its groups from the left, so the months go in newest first there.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    std::vector<MonthlyIncomeExpenseRow> shown(months.begin(), months.end());
+    if (rightToLeft) std::reverse(shown.begin(), shown.end());
+    for (const MonthlyIncomeExpenseRow& row : shown) {
         const double in = row.incomeMinor.convert_to<double>() / scale;
         const double out = row.expenseMinor.convert_to<double>() / scale;
         *income << in;
@@ -645,8 +650,9 @@ QWidget* DashboardScreen::chart(const Currency& base) {
     chartAxis_ = std::pair{axisTop, step};
 
     auto* series = new QBarSeries;
-    series->append(income);
-    series->append(expense);
+    // Within a month, and in the legend, income comes first in the reading direction too.
+    series->append(rightToLeft ? expense : income);
+    series->append(rightToLeft ? income : expense);
     // Slim bars, side by side within each month.
     series->setBarWidth(0.3);
     auto* chart = new QChart;
@@ -669,7 +675,7 @@ QWidget* DashboardScreen::chart(const Currency& base) {
     values->setLabelsVisible(false);
     values->setLineVisible(false);
     values->setGridLinePen(QPen(theme.scheme().outline, 0.5));
-    chart->addAxis(values, Qt::AlignLeft);
+    chart->addAxis(values, rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     series->attachAxis(values);
     const QString symbol = base.symbol;
     const std::int64_t places = base.decimalPlaces;

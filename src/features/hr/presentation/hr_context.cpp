@@ -3,6 +3,7 @@
 #include "core/errors/friendly_error_message.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
+#include "core/widgets/date_field.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/styled_label.h"
@@ -84,18 +85,7 @@ QString heldForApproval(const QWidget* widget, std::int64_t approvalRequestId) {
         QStringLiteral("أُرسل للاعتماد (الطلب رقم %1)؛ لأنه يتجاوز الحد المعتمد.").arg(approvalRequestId));
 }
 
-QDateEdit* dateField(const QDate& date, const QString& name, QWidget* parent) {
-    auto* edit = new QDateEdit(date, parent);
-    edit->setObjectName(name);
-    // A date reads year first in both languages: the direction is fixed before the format, which
-    // the field lays out in the direction it has at that moment.
-    edit->setLayoutDirection(Qt::LeftToRight);
-    edit->setLocale(QLocale::c());
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    edit->setCalendarPopup(true);
-    edit->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-    return edit;
-}
+QDateEdit* dateField(const QDate& date, const QString& name, QWidget* parent) { return new DateField(date, name, parent); }
 
 QWidget* labelledCheckBox(QCheckBox* box, StyledLabel* label, QWidget* parent) {
     auto* row = new QWidget(parent);

@@ -117,6 +117,9 @@ CreateGodownForm::CreateGodownForm(CompanyScope& scope, std::function<void()> on
     auto* choiceLayout = panelLayout(choice);
     parent_ = addChoice(choiceLayout, choice, QStringLiteral("godownParent"), l.text("Parent godown (optional)", "المستودع الأم (اختياري)"));
     parentSlot_->addWidget(choice);
+    // The slot is as tall as the page it shows and never takes the form's spare height, which would
+    // otherwise open gaps between the name, the parent's label and its drop-down.
+    parentSlot_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(parentSlot_);
     message_ = addMessage(layout, this);
     create_ = addActionButton(layout, this, QStringLiteral("createGodown"));

@@ -627,10 +627,15 @@ void PhysicalStockPanel::retranslate() {
     model_->setColours(theme.semantic().danger, theme.semantic().success);
     model_->setRightToLeft(layoutDirection() == Qt::RightToLeft);
     const AppColorScheme& scheme = theme.scheme();
-    grid_->setStyleSheet(QStringLiteral("QTableView { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; }"
+    // The chosen cell takes the theme's quiet selection wash and keeps the text colour, so what is
+    // typed or read there stays legible in both themes.
+    grid_->setStyleSheet(QStringLiteral("QTableView { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                                        " selection-background-color: %5; selection-color: %2; outline: none; }"
+                                        "QTableView::item:selected { background: %5; color: %2; }"
                                         "QHeaderView::section { background: %1; color: %4; border: none;"
                                         " border-bottom: 1px solid %3; padding: 4px 6px; }")
-                             .arg(scheme.surface.name(), scheme.onSurface.name(), scheme.outline.name(), scheme.onSurfaceVariant.name()));
+                             .arg(scheme.surface.name(), scheme.onSurface.name(), scheme.outline.name(), scheme.onSurfaceVariant.name(),
+                                  scheme.secondary.name(QColor::HexArgb)));
     divider_->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.outline.name()));
     record_->setText(recording_ ? l.text("Recording…", "جارٍ التسجيل…") : l.text("Record count", "تسجيل الجرد"));
     record_->setEnabled(!recording_ && bookLines_.isLoaded());

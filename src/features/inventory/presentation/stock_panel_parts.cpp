@@ -1,6 +1,7 @@
 #include "features/inventory/presentation/stock_panel_parts.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/date_field.h"
 
 #include <QDateEdit>
 #include <QRegularExpression>
@@ -18,17 +19,7 @@ std::optional<BigInt> readWholeNumber(const QString& text) {
 }
 
 QDateEdit* dayField(const QDate& day, const QDate& lastDay, const QString& name, QWidget* parent) {
-    auto* edit = new QDateEdit(parent);
-    edit->setObjectName(name);
-    // The day reads year first in both languages: the direction is fixed before the format, which
-    // the field lays out in the direction it has at that moment.
-    edit->setLayoutDirection(Qt::LeftToRight);
-    edit->setLocale(QLocale::c());
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    edit->setCalendarPopup(true);
-    edit->setDateRange(QDate(2000, 1, 1), lastDay);
-    edit->setDate(day);
-    return edit;
+    return new DateField(day, name, parent, lastDay);
 }
 
 QString leftToRight(const QString& text) { return QChar(0x202A) + text + QChar(0x202C); }

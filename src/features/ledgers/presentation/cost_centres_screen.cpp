@@ -211,6 +211,16 @@ void CostCentresScreen::showList() {
         rows_->addWidget(empty, 1);
         return;
     }
+    // The switches stand in a column of their own at the row ends: it is headed once, and each
+    // switch carries the flag and its centre's name for a screen reader.
+    const QString activeText = l.text("Active", "نشط");
+    auto* heading = new QWidget(list_);
+    heading->setObjectName(QStringLiteral("activeColumnHeading"));
+    auto* headingLayout = new QHBoxLayout(heading);
+    headingLayout->setContentsMargins(4, 0, 4, 0);
+    headingLayout->addStretch(1);
+    headingLayout->addWidget(new StyledLabel(activeText, TextStyles::labelSmall(), heading));
+    rows_->addWidget(heading);
     for (const CostCentre& centre : *centres_) {
         QString parentName;
         for (const CostCentre& other : *centres_) {
@@ -229,6 +239,7 @@ void CostCentresScreen::showList() {
         auto* active = new QCheckBox(row);
         active->setObjectName(QStringLiteral("active-") + QString::number(centre.id));
         active->setChecked(centre.isActive);
+        active->setAccessibleName(activeText + QStringLiteral(": ") + centre.name);
         followThemeText(active);
         const std::int64_t id = centre.id;
         const bool stored = centre.isActive;

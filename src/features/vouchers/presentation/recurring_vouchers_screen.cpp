@@ -411,6 +411,18 @@ void RecurringVouchersScreen::showList() {
     } else if (templates_->empty()) {
         rows_->addWidget(new StyledLabel(l.text("No recurring templates yet", "لا توجد قوالب متكررة بعد"), TextStyles::secondary(), list_));
     }
+    // The switches stand in a column of their own at the row ends: it is headed once, and each
+    // switch carries the flag and its template's name for a screen reader.
+    const QString activeText = l.text("Active", "نشط");
+    if (templates_.isLoaded() && !templates_->empty()) {
+        auto* heading = new QWidget(list_);
+        heading->setObjectName(QStringLiteral("activeColumnHeading"));
+        auto* headingLayout = new QHBoxLayout(heading);
+        headingLayout->setContentsMargins(4, 0, 4, 0);
+        headingLayout->addStretch(1);
+        headingLayout->addWidget(new StyledLabel(activeText, TextStyles::labelSmall(), heading));
+        rows_->addWidget(heading);
+    }
     for (const RecurringVoucherTemplate& tmpl : templates_.isLoaded() ? *templates_ : std::vector<RecurringVoucherTemplate>{}) {
         auto* row = new QWidget(list_);
         const QString subtitle = voucherTypeLabel(l.language(), tmpl.voucherType) + QStringLiteral(" · ") +
@@ -427,6 +439,7 @@ void RecurringVouchersScreen::showList() {
         auto* active = new QCheckBox(row);
         active->setObjectName(QStringLiteral("active-%1").arg(tmpl.id));
         active->setChecked(tmpl.isActive);
+        active->setAccessibleName(activeText + QStringLiteral(": ") + tmpl.name);
         followThemeText(active);
         const std::int64_t id = tmpl.id;
         const bool stored = tmpl.isActive;

@@ -1,0 +1,44 @@
+#include "core/widgets/date_field.h"
+
+#include <QFontMetrics>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+// Year first, in Western digits, as every screen writes a day.
+const QString kDisplayFormat = QStringLiteral("yyyy-MM-dd");
+
+// The frame, padding and drop-down arrow the application's style sheet gives a date field.
+constexpr int kFrameAndPadding = 2 * (2 + 9);
+constexpr int kDropDown = 22;
+
+}  // namespace
+
+DateField::DateField(const QDate& day, const QString& objectName, QWidget* parent, const QDate& lastDay) : QDateEdit(parent) {
+    setObjectName(objectName);
+    // The direction is fixed before the format, which the field lays out in the direction it has at
+    // that moment; the digits are Western in both languages.
+    setLayoutDirection(Qt::LeftToRight);
+    setLocale(QLocale::c());
+    setDisplayFormat(kDisplayFormat);
+    setCalendarPopup(true);
+    setDateRange(QDate(2000, 1, 1), lastDay);
+    setDate(day);
+}
+
+QSize DateField::minimumSizeHint() const {
+    const QSize own = QDateEdit::minimumSizeHint();
+    // The widest day the format can show: eight of the widest digit and two hyphens, in the field's own font.
+    const QFontMetrics metrics = fontMetrics();
+    int digit = 0;
+    for (char c = '0'; c <= '9'; ++c) digit = std::max(digit, metrics.horizontalAdvance(QChar(c)));
+    const int text = 8 * digit + 2 * metrics.horizontalAdvance(u'-') + 2;
+    return QSize(std::max(own.width(), text + kFrameAndPadding + kDropDown), own.height());
+}
+
+QSize DateField::sizeHint() const {
+    const QSize own = QDateEdit::sizeHint();
+    return QSize(std::max(own.width(), minimumSizeHint().width()), own.height());
+}
