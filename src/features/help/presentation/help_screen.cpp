@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/keyboard_row.h"
+#include "core/widgets/kept_text_layouts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "features/help/presentation/financial_iq_card.h"
@@ -10,7 +11,6 @@
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
-#include <QHash>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -91,16 +91,6 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), AppTheme::of(this).scheme().outline); }
 };
-
-// A title's width in the list's font. Every help tab lists the same titles in the same font, so
-// each is measured once.
-int titleAdvance(const QFontMetrics& metrics, const QString& fontKey, const QString& title) {
-    static QHash<QString, int> measured;
-    const QString key = fontKey + u'\n' + title;
-    const auto found = measured.constFind(key);
-    if (found != measured.cend()) return *found;
-    return *measured.insert(key, metrics.horizontalAdvance(title));
-}
 
 QScrollArea* plainScrollArea(QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
@@ -235,11 +225,14 @@ void HelpScreen::rebuildRows() {
             rowByKey_[topic.key] = row;
         }
     }
+    // Every help tab of the window lists the same titles in the same font, so the window keeps
+    // their widths.
+    KeptTextLayouts& advances = UiScope::of(this)->keptTextLayouts();
     const QFontMetrics metrics(titleFont_);
     const QString fontKey = titleFont_.key() + u'|' + titleFont_.families().join(u',');
     for (const HelpTopic& topic : topics) {
         static_cast<HelpTopicRow*>(rowByKey_.at(topic.key))
-            ->setTitle(topic.title, titleFont_, metrics, titleAdvance(metrics, fontKey, topic.title));
+            ->setTitle(topic.title, titleFont_, metrics, advances.advance(metrics, fontKey, topic.title));
     }
     list_->updateGeometry();
 }
