@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 #include "features/help/presentation/financial_iq_card.h"
 #include "features/help/presentation/help_screen.h"
+#include "features/help/presentation/help_topics.h"
 #include "support/test_ui_scope.h"
 
 #include <QApplication>
@@ -187,6 +188,26 @@ TEST_F(HelpScreenKeyboardTest, SwitchingToArabicKeepsTheTopicAndTheAnswerAndSear
     EXPECT_EQ(help->shownTitle(), help->listedTitles().value(0)) << "the chosen topic is hidden, so the first listed one shows";
     search(help, QString());
     EXPECT_EQ(help->shownKey(), "voucherSales") << "the choice survives the language and the search";
+}
+
+// Tab walks the whole list in the catalogue's order, each row named for a screen reader by its
+// title, however many of the rows the window had room for when the tab first showed; in a short
+// window as in a tall one.
+TEST_F(HelpScreenKeyboardTest, TabWalksEveryTopicRowInOrderInAShortWindowAsInATallOne) {
+    const std::vector<HelpTopic> topics = helpTopics(AppLanguage::english);
+    for (const int height : {300, 720, 2000}) {
+        HelpScreen* help = open(false, false, {1100, height});
+        auto* first = help->findChild<QWidget*>("helpRow-" + topics.front().key);
+        ASSERT_NE(first, nullptr) << height;
+        tabTo(first);
+        for (std::size_t i = 0; i < topics.size(); ++i) {
+            ASSERT_EQ(focus()->objectName(), "helpRow-" + topics[i].key) << "window " << height << " high, row " << i;
+            EXPECT_EQ(focus()->accessibleName(), topics[i].title);
+            EXPECT_TRUE(focus()->isVisible());
+            press(Qt::Key_Tab);
+        }
+        EXPECT_FALSE(focus()->objectName().startsWith("helpRow-")) << "the last row hands on to what follows the list";
+    }
 }
 
 TEST_F(HelpScreenKeyboardTest, ScreenshotsOfTopicsInBothLanguagesAndThemesAndNarrow) {
