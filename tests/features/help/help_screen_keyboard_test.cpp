@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -207,6 +209,29 @@ TEST_F(HelpScreenKeyboardTest, TabWalksEveryTopicRowInOrderInAShortWindowAsInATa
             press(Qt::Key_Tab);
         }
         EXPECT_FALSE(focus()->objectName().startsWith("helpRow-")) << "the last row hands on to what follows the list";
+    }
+}
+
+// A help tab opened in a window already on screen, as the shell opens it: the list stands as tall
+// from its first frame as once every row is there, so neither it nor its scroll bar moves.
+TEST_F(HelpScreenKeyboardTest, TheListIsAsTallFromTheFirstFrameAsWithEveryRow) {
+    for (const bool isArabic : {false, true}) {
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window_ = TestUiScope::dressed(AppTheme::light(), QLocale(isArabic ? QLocale::Arabic : QLocale::English), {1100, 720});
+        window_->setFont(window_->theme().typography().body.font());
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        auto* help = new HelpScreen(window_.get());
+        window_->layout()->addWidget(help);
+        help->show();
+        QWidget* list = help->findChild<QScrollArea*>("helpTopicList")->widget();
+        const auto rows = [&] { return list->findChildren<QWidget*>(QRegularExpression("^helpRow-")).size(); };
+        const int firstHeight = list->sizeHint().height();
+        const auto firstRows = rows();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 79; })) << "every row comes after the first frame";
+        EXPECT_EQ(list->sizeHint().height(), firstHeight) << firstRows << " rows at first, arabic " << isArabic;
+        EXPECT_EQ(help->listedTitles().size(), 79);
     }
 }
 
