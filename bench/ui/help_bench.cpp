@@ -1,8 +1,10 @@
-// The help centre in a working session: opening its tab with F1 and filtering its topics on one
-// more typed character, each step ending with the window (or the screen) rendered once. Beside
-// them, bare baselines in the same run: a plain widget listing the same topic titles built and
-// rendered, and a plain list view of those titles filtered by a proxy and rendered. Counters:
-// mean_ms and worst_ms (the target is one 16 ms frame) and the ratio to the baseline.
+// The help centre in a working session: opening its tab with F1, timed up to the end of the
+// window's first paint with the tab on show (the frame the user waits for), and filtering its
+// topics on one more typed character, ending with the window rendered once. Beside them, bare
+// baselines in the same run: a plain widget listing the same topic titles built and rendered, and
+// a plain list view of those titles filtered by a proxy and rendered. Counters: mean_ms and
+// worst_ms (the target is one 16 ms frame) and the ratio to the baseline; for opening also
+// settled_ms, up to the end of whatever the tab left to do after its first frame.
 
 #include "app/app_context.h"
 #include "app/kelvaro_app.h"
@@ -30,6 +32,9 @@
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <optional>
 
 namespace {
 
@@ -123,25 +128,76 @@ double titleListBaseline(const QStringList& titles) {
     return total / rounds;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Notes when the window has finished painting the first time with the help tab on show. The key
+// press itself delivers the events it causes, the window's paint among them, so a render of the
+// window after it would be a second frame the user never waits for. The clock paints the window
+// itself when the paint is due, to see where the paint ends.
+class HelpFrameClock : public QObject {
+public:
+    explicit HelpFrameClock(HelpSession& session) : session_(session) { session.window().installEventFilter(this); }
+    ~HelpFrameClock() override { session_.window().removeEventFilter(this); }
+
+    void arm() {
+        isArmed_ = true;
+        paintedAt_.reset();
+    }
+    const std::optional<Clock::time_point>& paintedAt() const { return paintedAt_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!isArmed_ || event->type() != QEvent::UpdateRequest || !isHelpShown()) return false;
+        watched->event(event);
+        paintedAt_ = Clock::now();
+        isArmed_ = false;
+        return true;
+    }
+
+private:
+    bool isHelpShown() const {
+        const AppShell* shell = session_.shell();
+        const auto* help = shell ? qobject_cast<HelpScreen*>(shell->activeScreen()) : nullptr;
+        return help && help->isVisible();
+    }
+
+    HelpSession& session_;
+    bool isArmed_ = false;
+    std::optional<Clock::time_point> paintedAt_;
+};
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 void BM_HelpOpen(benchmark::State& state) {
     HelpSession& busy = session();
     const double baseline = titleListBaseline(englishTitles());
     QWindow* handle = busy.window().windowHandle();
+    HelpFrameClock frame(busy);
     double total = 0;
     double worst = 0;
+    double settled = 0;
     for (auto _ : state) {
-        const double ms = millisecondsOf([&] {
-            QTest::sendKeyEvent(QTest::Click, handle, Qt::Key_F1, QString(), Qt::NoModifier);
-            benchmark::DoNotOptimize(busy.window().grab());
-        });
+        const Clock::time_point start = Clock::now();
+        frame.arm();
+        QTest::sendKeyEvent(QTest::Click, handle, Qt::Key_F1, QString(), Qt::NoModifier);
+        // Whatever the key press left pending, up to the first frame and what follows it.
+        for (int round = 0; round < 100 && !frame.paintedAt(); ++round) QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const Clock::time_point done = Clock::now();
+        if (!frame.paintedAt()) qFatal("the help tab was never painted");
+        const double ms = millisecondsBetween(start, *frame.paintedAt());
         state.SetIterationTime(ms / 1000);
         total += ms;
         worst = std::max(worst, ms);
+        settled += millisecondsBetween(start, done);
         // Closed again outside the timing, so every round opens a new tab.
         busy.context().workspace().closeActiveTab();
         HelpSession::settle();
     }
     report(state, total, worst, baseline);
+    state.counters["settled_ms"] = settled / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_HelpOpen)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 

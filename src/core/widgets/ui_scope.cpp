@@ -1,8 +1,14 @@
 #include "core/widgets/ui_scope.h"
 
+#include "core/widgets/kept_text_layouts.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
+
+UiScope::UiScope() : keptTextLayouts_(std::make_unique<KeptTextLayouts>()) {}
+
+UiScope::~UiScope() = default;
 
 const UiScope* UiScope::of(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {

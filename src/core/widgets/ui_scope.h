@@ -2,25 +2,36 @@
 
 #include <QEvent>
 
+#include <memory>
+
 class AppLocalizations;
 class AppMessenger;
 class AppTheme;
+class KeptTextLayouts;
 class QWidget;
 
 // What a window hands down to every widget inside it: the theme, the catalogue of the language in
-// force and the window's one messenger. Widgets find it by walking up their parents, the way a
-// screen asks its surroundings rather than a process-wide object.
+// force, the window's one messenger and the text layouts its widgets keep. Widgets find it by
+// walking up their parents, the way a screen asks its surroundings rather than a process-wide
+// object.
 class UiScope {
 public:
-    virtual ~UiScope() = default;
+    UiScope();
+    virtual ~UiScope();
 
     virtual const AppTheme& theme() const = 0;
     virtual const AppLocalizations& localizations() const = 0;
     // The window's messenger, or none while the window has none.
     virtual AppMessenger* messenger() const = 0;
+    // What the window's texts worked out about their lines, kept for the next widget showing the
+    // same text and released with the window. A store of results, so reachable from a const scope.
+    KeptTextLayouts& keptTextLayouts() const { return *keptTextLayouts_; }
 
     // The scope of the nearest widget at or above `widget` that provides one.
     static const UiScope* of(const QWidget* widget);
+
+private:
+    std::unique_ptr<KeptTextLayouts> keptTextLayouts_;
 };
 
 // Sent by a scope to every widget inside it after the theme or the language changed, so that

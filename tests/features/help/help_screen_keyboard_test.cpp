@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 #include "features/help/presentation/financial_iq_card.h"
 #include "features/help/presentation/help_screen.h"
+#include "features/help/presentation/help_topics.h"
 #include "support/test_ui_scope.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -187,6 +190,49 @@ TEST_F(HelpScreenKeyboardTest, SwitchingToArabicKeepsTheTopicAndTheAnswerAndSear
     EXPECT_EQ(help->shownTitle(), help->listedTitles().value(0)) << "the chosen topic is hidden, so the first listed one shows";
     search(help, QString());
     EXPECT_EQ(help->shownKey(), "voucherSales") << "the choice survives the language and the search";
+}
+
+// Tab walks the whole list in the catalogue's order, each row named for a screen reader by its
+// title, however many of the rows the window had room for when the tab first showed; in a short
+// window as in a tall one.
+TEST_F(HelpScreenKeyboardTest, TabWalksEveryTopicRowInOrderInAShortWindowAsInATallOne) {
+    const std::vector<HelpTopic> topics = helpTopics(AppLanguage::english);
+    for (const int height : {300, 720, 2000}) {
+        HelpScreen* help = open(false, false, {1100, height});
+        auto* first = help->findChild<QWidget*>("helpRow-" + topics.front().key);
+        ASSERT_NE(first, nullptr) << height;
+        tabTo(first);
+        for (std::size_t i = 0; i < topics.size(); ++i) {
+            ASSERT_EQ(focus()->objectName(), "helpRow-" + topics[i].key) << "window " << height << " high, row " << i;
+            EXPECT_EQ(focus()->accessibleName(), topics[i].title);
+            EXPECT_TRUE(focus()->isVisible());
+            press(Qt::Key_Tab);
+        }
+        EXPECT_FALSE(focus()->objectName().startsWith("helpRow-")) << "the last row hands on to what follows the list";
+    }
+}
+
+// A help tab opened in a window already on screen, as the shell opens it: the list stands as tall
+// from its first frame as once every row is there, so neither it nor its scroll bar moves.
+TEST_F(HelpScreenKeyboardTest, TheListIsAsTallFromTheFirstFrameAsWithEveryRow) {
+    for (const bool isArabic : {false, true}) {
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window_ = TestUiScope::dressed(AppTheme::light(), QLocale(isArabic ? QLocale::Arabic : QLocale::English), {1100, 720});
+        window_->setFont(window_->theme().typography().body.font());
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        auto* help = new HelpScreen(window_.get());
+        window_->layout()->addWidget(help);
+        help->show();
+        QWidget* list = help->findChild<QScrollArea*>("helpTopicList")->widget();
+        const auto rows = [&] { return list->findChildren<QWidget*>(QRegularExpression("^helpRow-")).size(); };
+        const int firstHeight = list->sizeHint().height();
+        const auto firstRows = rows();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 79; })) << "every row comes after the first frame";
+        EXPECT_EQ(list->sizeHint().height(), firstHeight) << firstRows << " rows at first, arabic " << isArabic;
+        EXPECT_EQ(help->listedTitles().size(), 79);
+    }
 }
 
 TEST_F(HelpScreenKeyboardTest, ScreenshotsOfTopicsInBothLanguagesAndThemesAndNarrow) {

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,6 +54,37 @@ TEST(HelpTextTest, TheSameTextInAnotherStyleIsMeasuredInItsOwnStyle) {
         EXPECT_EQ(sign, c.comparedWithBody) << c.name << ": " << height << " against " << body;
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Two windows showing the same text: each works it out and keeps it for itself, a later text in the
+// same window finds what the window kept, and closing a window lets go of all it kept.
+TEST(HelpTextTest, EachWindowKeepsItsOwnLayoutsAndReleasesThemWhenClosed) {
+    auto first = TestUiScope::dressed(AppTheme::light(), QLocale(QLocale::English), {800, 600});
+    auto second = TestUiScope::dressed(AppTheme::light(), QLocale(QLocale::English), {800, 600});
+    auto* inFirst = new HelpText(kText, TextStyles::body(), first.get());
+    auto* inSecond = new HelpText(kText, TextStyles::body(), second.get());
+    const KeptTextLayouts::Key key = inFirst->layoutKey();
+    ASSERT_EQ(inSecond->layoutKey(), key) << "the same text in the same style in both windows";
+
+    const int height = inFirst->heightForWidth(300);
+    const std::weak_ptr<KeptTextLayouts::Shaped> keptByFirst = first->keptTextLayouts().find(key);
+    ASSERT_FALSE(keptByFirst.expired()) << "the first window keeps what its text worked out";
+    EXPECT_EQ(second->keptTextLayouts().size(), 0u) << "nothing was measured in the second window yet";
+
+    EXPECT_EQ(inSecond->heightForWidth(300), height);
+    const std::shared_ptr<KeptTextLayouts::Shaped> keptBySecond = second->keptTextLayouts().find(key);
+    ASSERT_NE(keptBySecond, nullptr);
+    EXPECT_NE(keptBySecond, keptByFirst.lock()) << "the second window measured the text afresh";
+
+    HelpText again(kText, TextStyles::body(), second.get());
+    EXPECT_EQ(again.heightForWidth(300), height);
+    EXPECT_EQ(second->keptTextLayouts().find(key), keptBySecond) << "a later text of the window finds it ready";
+    EXPECT_EQ(second->keptTextLayouts().size(), 1u);
+
+    first.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(keptByFirst.expired()) << "the closed window's layouts are gone with it";
+    EXPECT_EQ(second->keptTextLayouts().find(key), keptBySecond) << "the other window still keeps its own";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/keyboard_row.h"
+#include "core/widgets/kept_text_layouts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "features/help/presentation/financial_iq_card.h"
@@ -9,8 +10,8 @@
 #include "features/shell/presentation/shell_icons.h"
 #include "l10n/app_localizations.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,11 +19,15 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
+
+// Sent by the screen to itself when shown, to build the rows left for after the first frame.
+constexpr QEvent::Type kBuildPendingRowsEvent = static_cast<QEvent::Type>(QEvent::User + 402);
 
 // A row of the topic list: the topic's title on one line in the screen's one title font, cut short
 // with an ellipsis when the list is narrower than the title. The row of the topic on show carries
@@ -39,7 +44,8 @@ public:
         if (title == title_ && font == font_) return;
         title_ = title;
         font_ = font;
-        hint_ = QSize(advance + 2 * kInset, metrics.height() + 14 + 2 * kBorderWidth);
+        advance_ = advance;
+        hint_ = QSize(advance + 2 * kInset, heightFor(metrics));
         setAccessibleName(title);
         updateGeometry();
         update();
@@ -50,6 +56,8 @@ public:
         update();
     }
     bool isShown() const { return shown_; }
+    // The height of every row whose title is in the font of `metrics`.
+    static int heightFor(const QFontMetrics& metrics) { return metrics.height() + 14 + 2 * kBorderWidth; }
 
     QSize sizeHint() const override { return hint_; }
     QSize minimumSizeHint() const override { return {2 * kInset, hint_.height()}; }
@@ -70,7 +78,9 @@ protected:
         p.setPen(AppTheme::of(this).typography().body.color);
         // The title stands inside the reserved border, with room on both sides.
         const QRect box = rect().adjusted(kInset, kBorderWidth, -kInset, -kBorderWidth);
-        const QString shown = QFontMetrics(font_).elidedText(title_, Qt::ElideRight, box.width());
+        // A title narrower than the box by a whole pixel fits however its width was rounded, and
+        // is drawn without measuring it again.
+        const QString shown = advance_ < box.width() ? title_ : QFontMetrics(font_).elidedText(title_, Qt::ElideRight, box.width());
         p.drawText(box, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
     }
 
@@ -79,6 +89,7 @@ private:
 
     QString title_;
     QFont font_;
+    int advance_ = 0;
     QSize hint_;
     bool shown_ = false;
 };
@@ -91,16 +102,6 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), AppTheme::of(this).scheme().outline); }
 };
-
-// A title's width in the list's font. Every help tab lists the same titles in the same font, so
-// each is measured once.
-int titleAdvance(const QFontMetrics& metrics, const QString& fontKey, const QString& title) {
-    static QHash<QString, int> measured;
-    const QString key = fontKey + u'\n' + title;
-    const auto found = measured.constFind(key);
-    if (found != measured.cend()) return *found;
-    return *measured.insert(key, metrics.horizontalAdvance(title));
-}
 
 QScrollArea* plainScrollArea(QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
@@ -182,6 +183,9 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
 
 void HelpScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The paint the showing asked for waits in the queue at low priority; the rows not built yet
+    // follow it.
+    if (pendingRowsRoom_) QCoreApplication::postEvent(this, new QEvent(kBuildPendingRowsEvent), Qt::LowEventPriority - 1);
     if (!isFocusPending_) return;
     isFocusPending_ = false;
     search_->setFocus(Qt::OtherFocusReason);
@@ -192,6 +196,12 @@ QStringList HelpScreen::listedTitles() const {
     for (int i = 0; i < rows_->count(); ++i) {
         auto* row = dynamic_cast<HelpTopicRow*>(rows_->itemAt(i)->widget());
         if (row && !row->isHidden()) titles << row->title();
+    }
+    // Rows wait to be built only while nothing is searched, so every one of them is listed.
+    if (pendingRowsRoom_) {
+        for (const HelpTopic& topic : helpTopics(AppLocalizations::require(this))) {
+            if (!rowByKey_.contains(topic.key)) titles << topic.title;
+        }
     }
     return titles;
 }
@@ -218,28 +228,68 @@ void HelpScreen::retranslate() {
     search_->actions().first()->setIcon(shellIcon(ShellIcon::search, theme.scheme().onSurfaceVariant));
     // One font shared by every title of the list, made here once rather than on each row.
     titleFont_ = theme.typography().body.font();
+    titleFontKey_ = titleFont_.key() + u'|' + titleFont_.families().join(u',');
     noTopic_->setText(l.text("Select a topic on the left.", "اختر موضوعًا من القائمة على اليسار."));
     rebuildRows();
     refresh();
 }
 
 void HelpScreen::rebuildRows() {
-    // One row per topic, made once per language; a search only hides and shows them.
-    const std::vector<HelpTopic> topics = helpTopics(AppLocalizations::require(this));
-    if (rowByKey_.empty()) {
-        for (const HelpTopic& topic : topics) {
-            auto* row = new HelpTopicRow([this, key = topic.key] { select(key); }, list_);
-            row->setObjectName(QStringLiteral("helpRow-") + topic.key);
-            row->installEventFilter(this);
-            rows_->insertWidget(rows_->count() - 1, row);
-            rowByKey_[topic.key] = row;
-        }
+    // One row per topic, made once; a search only hides and shows them, a change of language or
+    // theme retitles them.
+    if (!rowByKey_.empty()) {
+        buildPendingRows();
+        retitleRows();
+        return;
     }
+    const std::vector<HelpTopic> topics = helpTopics(AppLocalizations::require(this));
+    // The first frame needs only the rows the window has room for. The others are built right
+    // after it, and their room is held meanwhile, so that the list and its scroll bar already
+    // stand as they will.
+    const int rowHeight = HelpTopicRow::heightFor(QFontMetrics(titleFont_));
+    const auto firstRows = std::min(topics.size(), static_cast<std::size_t>(window()->height() / rowHeight + 1));
+    for (std::size_t i = 0; i < firstRows; ++i) addRow(topics[i]);
+    if (firstRows < topics.size()) {
+        const int room = static_cast<int>(topics.size() - firstRows) * rowHeight;
+        pendingRowsRoom_ = new QSpacerItem(0, room, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        rows_->insertItem(rows_->count() - 1, pendingRowsRoom_);
+    }
+    list_->updateGeometry();
+}
+
+void HelpScreen::addRow(const HelpTopic& topic) {
+    auto* row = new HelpTopicRow([this, key = topic.key] { select(key); }, list_);
+    row->setObjectName(QStringLiteral("helpRow-") + topic.key);
+    row->installEventFilter(this);
+    // Every help tab of the window lists the same titles in the same font, so the window keeps
+    // their widths.
     const QFontMetrics metrics(titleFont_);
-    const QString fontKey = titleFont_.key() + u'|' + titleFont_.families().join(u',');
-    for (const HelpTopic& topic : topics) {
+    row->setTitle(topic.title, titleFont_, metrics, UiScope::of(this)->keptTextLayouts().advance(metrics, titleFontKey_, topic.title));
+    rows_->insertWidget(pendingRowsRoom_ ? rows_->indexOf(pendingRowsRoom_) : rows_->count() - 1, row);
+    if (lastRow_) QWidget::setTabOrder(lastRow_, row);
+    lastRow_ = row;
+    rowByKey_[topic.key] = row;
+}
+
+void HelpScreen::buildPendingRows() {
+    if (!pendingRowsRoom_) return;
+    for (const HelpTopic& topic : helpTopics(AppLocalizations::require(this))) {
+        if (rowByKey_.contains(topic.key)) continue;
+        addRow(topic);
+        // A row added to a shown list stays hidden until shown; every waiting row is listed.
+        lastRow_->show();
+    }
+    rows_->removeItem(pendingRowsRoom_);
+    delete pendingRowsRoom_;
+    pendingRowsRoom_ = nullptr;
+}
+
+void HelpScreen::retitleRows() {
+    KeptTextLayouts& advances = UiScope::of(this)->keptTextLayouts();
+    const QFontMetrics metrics(titleFont_);
+    for (const HelpTopic& topic : helpTopics(AppLocalizations::require(this))) {
         static_cast<HelpTopicRow*>(rowByKey_.at(topic.key))
-            ->setTitle(topic.title, titleFont_, metrics, titleAdvance(metrics, fontKey, topic.title));
+            ->setTitle(topic.title, titleFont_, metrics, advances.advance(metrics, titleFontKey_, topic.title));
     }
     list_->updateGeometry();
 }
@@ -257,10 +307,14 @@ void HelpScreen::refresh() {
         if (selectedKey_ && topic.key == *selectedKey_) shown = topic;
     }
     if (!shown && !retained.empty()) shown = retained.front();
+    // A search hides rows anywhere in the list, so it needs them all.
+    if (!query_.isEmpty() || (shown && !rowByKey_.contains(shown->key))) buildPendingRows();
 
     std::size_t next = 0;
     for (const HelpTopic& topic : topics) {
-        auto* row = static_cast<HelpTopicRow*>(rowByKey_.at(topic.key));
+        const auto found = rowByKey_.find(topic.key);
+        if (found == rowByKey_.end()) continue;
+        auto* row = static_cast<HelpTopicRow*>(found->second);
         const bool kept = next < retained.size() && retained[next].key == topic.key;
         if (kept) ++next;
         if (row->isHidden() == kept) row->setVisible(kept);
@@ -309,6 +363,7 @@ void HelpScreen::showTopic(const std::optional<HelpTopic>& topic) {
 }
 
 void HelpScreen::moveRowFocus(QWidget* from, int step) {
+    buildPendingRows();
     std::vector<QWidget*> visible;
     for (int i = 0; i < rows_->count(); ++i) {
         QWidget* row = rows_->itemAt(i)->widget();
@@ -344,6 +399,10 @@ bool HelpScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool HelpScreen::event(QEvent* event) {
+    if (event->type() == kBuildPendingRowsEvent) {
+        buildPendingRows();
+        return true;
+    }
     if (event->type() == kUiScopeChangedEvent) retranslate();
     return QWidget::event(event);
 }

@@ -14,6 +14,7 @@ class HelpText;
 class QHBoxLayout;
 class QLineEdit;
 class QScrollArea;
+class QSpacerItem;
 class QVBoxLayout;
 class StyledLabel;
 
@@ -47,6 +48,12 @@ private:
     bool isFocusPending_ = true;
     void retranslate();
     void rebuildRows();
+    // Adds the row of `topic` at the end of the list, after the last row in the Tab order too.
+    void addRow(const HelpTopic& topic);
+    // Builds the rows left for after the first frame, in their place in the list.
+    void buildPendingRows();
+    // Sets the titles of the built rows in the language and font in force.
+    void retitleRows();
     void refresh();
     void showTopic(const std::optional<HelpTopic>& topic);
     void select(const QString& key);
@@ -63,7 +70,11 @@ private:
     QWidget* list_;
     QVBoxLayout* rows_;
     std::map<QString, QWidget*> rowByKey_;
+    QWidget* lastRow_ = nullptr;
+    // Holds the room of the rows not built yet, so that the list does not move when they come.
+    QSpacerItem* pendingRowsRoom_ = nullptr;
     QFont titleFont_;
+    QString titleFontKey_;
     QScrollArea* viewScroll_;
     QWidget* view_ = nullptr;
     StyledLabel* noTopic_;

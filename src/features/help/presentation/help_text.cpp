@@ -3,7 +3,6 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/ui_scope.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -11,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -22,67 +20,18 @@ constexpr qreal kUnwrapped = 1.0e6;
 constexpr std::size_t kKeptSizes = 24;
 // How many widths a text keeps its lines broken for, glyphs and all, ready to draw.
 constexpr std::size_t kKeptBreakings = 2;
-// How many texts outlive their widgets: a few topics' worth.
-constexpr std::size_t kKeptTexts = 48;
-
-// What a text's line breaks and sizes depend on besides the text itself.
-struct TextKey {
-    QString text;
-    QString font;
-    bool isRightToLeft;
-    std::optional<qreal> lineHeight;
-    qreal size;
-
-    bool operator==(const TextKey&) const = default;
-};
 
 }  // namespace
 
-// One layout per line of the text, and each line's distance to the next.
-struct HelpText::Breaking {
-    qreal width = -1;
-    std::vector<std::unique_ptr<QTextLayout>> paragraphs;
-    std::vector<qreal> pitches;
-};
-
-// A text's sizes for the widths asked so far, and its lines broken for the latest widths. Breaking
-// lines for a new width shapes the text again, which is what opening a topic spends its time on,
-// so both are kept, and kept beyond the widget: the next tab showing the text finds them ready.
-struct HelpText::Shaped {
-    std::vector<Breaking> breakings;
-    // Width asked, widest line and height.
-    std::vector<std::pair<qreal, QSizeF>> sizes;
-};
-
-namespace {
-
-using KeptTexts = std::vector<std::pair<TextKey, std::shared_ptr<HelpText::Shaped>>>;
-
-// The texts met lately, the most recently used last.
-KeptTexts& keptTexts() {
-    static KeptTexts kept;
-    // Their layouts hold on to fonts, which must go before the application does.
-    [[maybe_unused]] static const bool isReleasedWithTheApplication = [] {
-        qAddPostRoutine([] { keptTexts().clear(); });
-        return true;
-    }();
-    return kept;
+KeptTextLayouts::Key HelpText::layoutKey() const {
+    return {text_, font_.key() + u'|' + font_.families().join(u','), layoutDirection() == Qt::RightToLeft, style_.lineHeight,
+            style_.size};
 }
 
-}  // namespace
-
-std::shared_ptr<HelpText::Shaped> HelpText::shapedText() const {
-    TextKey key{text_, font_.key() + u'|' + font_.families().join(u','), layoutDirection() == Qt::RightToLeft,
-                style_.lineHeight, style_.size};
-    auto& kept = keptTexts();
-    const auto found = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) { return entry.first == key; });
-    if (found != kept.end()) {
-        std::rotate(found, found + 1, kept.end());
-        return kept.back().second;
-    }
-    if (kept.size() >= kKeptTexts) kept.erase(kept.begin());
-    kept.emplace_back(std::move(key), std::make_shared<Shaped>());
-    return kept.back().second;
+std::shared_ptr<KeptTextLayouts::Shaped> HelpText::shapedText() const {
+    if (const UiScope* scope = UiScope::of(this)) return scope->keptTextLayouts().shaped(layoutKey());
+    // Outside a window the text keeps what it works out to itself.
+    return std::make_shared<KeptTextLayouts::Shaped>();
 }
 
 HelpText::HelpText(StyledLabel::StylePicker picker, QWidget* parent) : QWidget(parent), picker_(std::move(picker)) {
@@ -131,13 +80,13 @@ qreal HelpText::linePitch(qreal natural) const {
     return std::max(*style_.lineHeight * style_.size, natural);
 }
 
-const HelpText::Breaking& HelpText::brokenFor(qreal width) const {
+const KeptTextLayouts::Breaking& HelpText::brokenFor(qreal width) const {
     if (!shaped_) shaped_ = shapedText();
-    std::vector<Breaking>& breakings = shaped_->breakings;
-    const auto found = std::find_if(breakings.begin(), breakings.end(), [&](const Breaking& b) { return b.width == width; });
+    std::vector<KeptTextLayouts::Breaking>& breakings = shaped_->breakings;
+    const auto found = std::find_if(breakings.begin(), breakings.end(), [&](const KeptTextLayouts::Breaking& b) { return b.width == width; });
     if (found != breakings.end()) return *found;
     if (breakings.size() >= kKeptBreakings) breakings.erase(breakings.begin());
-    Breaking& breaking = breakings.emplace_back();
+    KeptTextLayouts::Breaking& breaking = breakings.emplace_back();
     breaking.width = width;
     QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setTextDirection(layoutDirection());
@@ -163,7 +112,7 @@ QSizeF HelpText::sizeFor(qreal width) const {
     for (const auto& [asked, size] : shaped_->sizes) {
         if (asked == width) return size;
     }
-    const Breaking& breaking = brokenFor(width);
+    const KeptTextLayouts::Breaking& breaking = brokenFor(width);
     qreal widest = 0;
     for (const auto& layout : breaking.paragraphs) {
         for (int i = 0; i < layout->lineCount(); ++i) widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
@@ -200,7 +149,7 @@ int HelpText::heightForWidth(int width) const {
 
 void HelpText::paintEvent(QPaintEvent*) {
     const QRect room = contentsRect();
-    const Breaking& shaped = brokenFor(room.width());
+    const KeptTextLayouts::Breaking& shaped = brokenFor(room.width());
     QPainter painter(this);
     painter.setFont(font_);
     painter.setPen(style_.color);
@@ -226,6 +175,8 @@ bool HelpText::event(QEvent* event) {
         forget();
         break;
     case QEvent::ParentChange:
+        // Another window keeps its own layouts.
+        shaped_.reset();
         restyle();
         break;
     default:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_text_layouts.h"
 #include "core/widgets/styled_label.h"
 
 #include <QString>
@@ -14,7 +15,7 @@
 // new width shapes the text again, Arabic above all: that is what opening a topic would otherwise
 // spend its time on. So it remembers the size it worked out for each width, and keeps its lines
 // broken, glyphs and all, for the latest widths; and what it worked out lasts beyond the widget,
-// so that the next tab showing the same text finds it ready. Lines stand the style's line height
+// kept by the window, so that the next tab showing the same text finds it ready. Lines stand the style's line height
 // apart, never closer than the glyphs need, and start on the window's leading side.
 class HelpText : public QWidget {
     Q_OBJECT
@@ -33,11 +34,9 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-    // A text's lines broken for one width.
-    struct Breaking;
-    // A text's sizes and line breakings in a font and a direction, shared by the widgets that show
-    // the same text.
-    struct Shaped;
+    // What the text's sizes and line breakings are kept under in the window's store: the text in
+    // the widget's font, direction and line height.
+    KeptTextLayouts::Key layoutKey() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -49,10 +48,10 @@ private:
     void forget();
     qreal linePitch(qreal natural) const;
     // The text with its lines broken `width` pixels wide.
-    const Breaking& brokenFor(qreal width) const;
-    // The text's sizes and breakings in the widget's font and direction, kept from before when it
-    // was met lately.
-    std::shared_ptr<Shaped> shapedText() const;
+    const KeptTextLayouts::Breaking& brokenFor(qreal width) const;
+    // The text's sizes and breakings in the widget's font and direction, kept from before when the
+    // window met it lately.
+    std::shared_ptr<KeptTextLayouts::Shaped> shapedText() const;
     // The widest line and the height of the text broken `width` pixels wide.
     QSizeF sizeFor(qreal width) const;
 
@@ -60,5 +59,5 @@ private:
     StyledLabel::StylePicker picker_;
     TextStyle style_;
     QFont font_;
-    mutable std::shared_ptr<Shaped> shaped_;
+    mutable std::shared_ptr<KeptTextLayouts::Shaped> shaped_;
 };
