@@ -16,6 +16,7 @@
 #include <vector>
 
 class CellColumnsLayout;
+class QAbstractScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -67,6 +68,11 @@ private:
     QStringList texts_;
 };
 
+// Keeps `lines` (a list's header and totals, laid out by the list's columns) as wide as the rows
+// inside `area`: while the area's scroll bar shows, they leave its room at the area's trailing
+// side, so their columns stand over and under the rows' columns in both directions.
+void keepBesideScrollBar(QAbstractScrollArea* area, std::vector<QWidget*> lines);
+
 // A thin horizontal rule between a list and its header or totals.
 QWidget* divider(QWidget* parent);
 
@@ -99,5 +105,7 @@ void runThenAct(Database& db, QObject* context, const UncaughtErrorNotice& notic
 
 // "As of 2025-03-07" in the report's language, as the exports of the books are titled.
 QString asOfToday(AppLanguage language, const QDateTime& now);
+// The same on screen, where an Arabic line keeps the date in its written order.
+QString asOfTodayShown(AppLanguage language, const QDateTime& now);
 
 }  // namespace report_view

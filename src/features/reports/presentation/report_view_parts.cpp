@@ -1,6 +1,7 @@
 #include "features/reports/presentation/report_view_parts.h"
 
 #include "app/app_context.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/export_labels.h"
 #include "core/export/report_export_service.h"
 #include "core/theme/app_theme.h"
@@ -14,6 +15,8 @@
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/statement_results.h"
 #include "features/ledgers/presentation/chart_order.h"
+#include "features/reports/presentation/cell_columns.h"
+#include "features/reports/presentation/drill_view_parts.h"
 #include "l10n/app_localizations.h"
 
 #include <QDate>
@@ -156,10 +159,14 @@ void ReportViewBase::showCentredText(const QString& text, QVBoxLayout* layout) {
     layout->addWidget(label, 1, Qt::AlignCenter);
 }
 
-void ReportViewBase::addToolbar(QVBoxLayout* layout) {
-    if (!exports_) return;
-    auto* toolbar = new ReportExportToolbar([this] { return exportTable(); }, *exports_, layout->parentWidget());
-    layout->addWidget(toolbar, 0, Qt::AlignTrailing);
+void ReportViewBase::addHeading(QVBoxLayout* layout, const QString& title, const QString& period) {
+    auto* line = new QWidget(layout->parentWidget());
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    row->addWidget(report_parts::reportHeading(title, period, line), 1);
+    if (exports_) row->addWidget(new ReportExportToolbar([this] { return exportTable(); }, *exports_, line), 0, Qt::AlignTop);
+    layout->addWidget(line);
     layout->addSpacing(8);
 }
 
@@ -186,6 +193,10 @@ ReportTable ReportViewBase::newTable(const QString& title, const QString& period
 
 QString ReportViewBase::asOfToday() const {
     return report_parts::asOfText(l10n().language(), scope_.clock()().toLocalTime().date());
+}
+
+QString ReportViewBase::asOfTodayShown() const {
+    return report_parts::asOfShown(l10n().language(), scope_.clock()().toLocalTime().date());
 }
 
 std::function<void()> drillAction(const LedgerDrill& drill, const ReportLineItem& line) {
@@ -229,6 +240,26 @@ namespace report_parts {
 QString dateLabel(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 
 QString asOfText(AppLanguage language, const QDate& date) { return asOfLabel(language, dateLabel(date)); }
+
+QString asOfShown(AppLanguage language, const QDate& date) { return asOfLabel(language, isolatedIn(language, dateLabel(date))); }
+
+QWidget* reportHeading(const QString& title, const QString& period, QWidget* parent) {
+    auto* heading = new QWidget(parent);
+    heading->setObjectName(QStringLiteral("reportHeading"));
+    auto* column = new QVBoxLayout(heading);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* titleLabel = new StyledLabel(title, [](const AppTheme& t) { return t.textTheme().titleMedium; }, heading);
+    titleLabel->setObjectName(QStringLiteral("reportTitle"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setWordWrap(true);
+    auto* periodLabel = new StyledLabel(period, TextStyles::secondary(), heading);
+    periodLabel->setObjectName(QStringLiteral("reportPeriod"));
+    periodLabel->setTextFormat(Qt::PlainText);
+    column->addWidget(titleLabel);
+    column->addWidget(periodLabel);
+    return heading;
+}
 
 QWidget* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -311,22 +342,21 @@ namespace report_parts {
 
 namespace {
 
-QWidget* summaryRow(const std::vector<SummaryCell>& cells, bool strong, QWidget* parent) {
-    std::vector<std::pair<QWidget*, int>> widgets;
-    QStringList texts;
+// A row of the table on the table's columns: the first column takes two shares of the width, every
+// other one share, and amounts stand at the right of theirs, totals in weight 600 like the label.
+QWidget* summaryRow(const std::vector<SummaryCell>& cells, bool strong, const std::shared_ptr<report_view::CellColumns>& columns,
+                    QWidget* parent) {
+    report_view::CellRow row(parent, columns);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const SummaryCell& cell = cells[i];
-        QWidget* widget = nullptr;
+        const int stretch = i == 0 ? 2 : 1;
         if (cell.amount) {
-            widget = figure(*cell.amount, parent, cell.colourBySign, strong);
-            texts << cell.amount->format();
+            row.figure(*cell.amount, cell.colourBySign, stretch, strong);
         } else {
-            widget = new StyledLabel(cell.text, strong ? TextStyles::bodyStrong() : TextStyles::body(), parent);
-            texts << cell.text;
+            row.text(cell.text, strong ? TextStyles::bodyStrong() : TextStyles::body(), stretch);
         }
-        widgets.emplace_back(widget, i == 0 ? 2 : 1);
     }
-    return cellsRow(widgets, texts, parent);
+    return row.widget();
 }
 
 }  // namespace
@@ -334,13 +364,14 @@ QWidget* summaryRow(const std::vector<SummaryCell>& cells, bool strong, QWidget*
 void addSummaryTable(QVBoxLayout* layout, const QStringList& headers, const std::vector<std::vector<SummaryCell>>& rows,
                      const std::optional<std::vector<SummaryCell>>& totals) {
     QWidget* owner = layout->parentWidget();
-    std::vector<std::pair<QWidget*, int>> headerCells;
+    // Header, rows and totals share one set of columns, so each header and total stands over and
+    // under its column's cells to the pixel whatever their texts.
+    const auto columns = std::make_shared<report_view::CellColumns>();
+    report_view::CellRow headerRow(owner, columns);
     for (int i = 0; i < headers.size(); ++i) {
-        auto* label = new StyledLabel(headers[i], TextStyles::labelSmall(), owner);
-        if (i > 0) label->setAlignment(kFigureColumnAlignment | Qt::AlignVCenter);
-        headerCells.emplace_back(label, i == 0 ? 2 : 1);
+        headerRow.text(headers[i], TextStyles::labelSmall(), i == 0 ? 2 : 1, i == 0 ? Qt::AlignLeading : Qt::AlignTrailing);
     }
-    QWidget* header = cellsRow(headerCells, headers, owner);
+    QWidget* header = headerRow.widget();
     header->setProperty("rowText", QVariant());
     layout->addWidget(header);
     layout->addWidget(divider(owner));
@@ -348,12 +379,19 @@ void addSummaryTable(QVBoxLayout* layout, const QStringList& headers, const std:
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    for (const std::vector<SummaryCell>& row : rows) column->addWidget(summaryRow(row, false, list));
+    for (const std::vector<SummaryCell>& row : rows) column->addWidget(summaryRow(row, false, columns, list));
     column->addStretch();
-    layout->addWidget(scrolling(list, owner), 1);
-    if (!totals) return;
-    layout->addWidget(divider(owner));
-    layout->addWidget(summaryRow(*totals, true, owner));
+    auto* area = static_cast<QScrollArea*>(scrolling(list, owner));
+    layout->addWidget(area, 1);
+    std::vector<QWidget*> besideRows{header};
+    if (totals) {
+        layout->addWidget(divider(owner));
+        QWidget* totalsRow = summaryRow(*totals, true, columns, owner);
+        totalsRow->setObjectName(QStringLiteral("totalsLine"));
+        layout->addWidget(totalsRow);
+        besideRows.push_back(totalsRow);
+    }
+    report_view::keepBesideScrollBar(area, besideRows);
 }
 
 }  // namespace report_parts

@@ -102,6 +102,7 @@ private:
     QVBoxLayout* messageLayout_;
     QWidget* table_;
     QWidget* toolbarSlot_;
+    QWidget* heading_ = nullptr;
     ReportExportToolbar* toolbar_ = nullptr;
     QWidget* header_;
     QListView* list_;

@@ -57,7 +57,7 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
     // way as for empty books.
     if (!base || isEmpty()) return showCentredText(l.text("No posted vouchers yet", "لا توجد مستندات مرحّلة بعد"), layout);
     QWidget* owner = layout->parentWidget();
-    addToolbar(layout);
+    addHeading(layout, reportTitle(), asOfTodayShown());
     const auto label = [owner](const QString& text, StyledLabel::StylePicker style = TextStyles::body()) {
         auto* cell = new StyledLabel(text, std::move(style), owner);
         cell->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -120,7 +120,7 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
 
 ReportTable TrialBalanceView::exportTable() const {
     const AppLocalizations& l = l10n();
-    ReportTable table = newTable(l.text("Trial Balance", "ميزان المراجعة"), asOfToday(),
+    ReportTable table = newTable(reportTitle(), asOfToday(),
                                  {l.text("Ledger", "الحساب"), l.text("Group", "المجموعة"), l.text("Debit", "مدين"), l.text("Credit", "دائن")});
     const WatchedValue<TrialBalanceResult>& result = statement_->value();
     if (!result.isLoaded()) return table;
@@ -134,4 +134,9 @@ ReportTable TrialBalanceView::exportTable() const {
     table.totals = QStringList{l.text("Total", "الإجمالي"), QString(), money(result->totalDebitMinor).format(),
                                money(result->totalCreditMinor).format()};
     return table;
+}
+
+QString TrialBalanceView::reportTitle() const {
+    const AppLocalizations& l = l10n();
+    return l.text("Trial Balance", "ميزان المراجعة");
 }

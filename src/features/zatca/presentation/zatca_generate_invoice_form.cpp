@@ -19,6 +19,7 @@
 #include "data/repositories/zatca/zatca_credential_store.h"
 #include "data/repositories/zatca/zatca_invoice_repository.h"
 #include "data/repositories/zatca/zatca_stored_signing_credentials.h"
+#include "features/reports/presentation/report_view_parts.h"
 #include "features/zatca/presentation/typed_invoice_line.h"
 #include "features/zatca/presentation/zatca_onboarding_record_watch.h"
 #include "l10n/app_localizations.h"
@@ -407,7 +408,10 @@ void ZatcaGenerateInvoiceForm::buildDraftSection(QVBoxLayout* layout, const AppL
                                 l.text("VAT %", "ضريبة القيمة المضافة %"), l.text("VAT", "الضريبة")};
     const auto cell = [&](const QString& text, StyledLabel::StylePicker style, int row, int column) {
         auto* label = new StyledLabel(text, std::move(style), content_);
-        if (column > 0) label->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
+        // Quantities, prices, rates and amounts, and their heads, stand at the right of their cells
+        // in both languages: an Arabic head left to itself goes to the left end of its cell, away
+        // from the figures under it.
+        if (column > 0) label->setAlignment(report_parts::kFigureColumnAlignment | Qt::AlignTop);
         label->setWordWrap(column == 0);
         grid->addWidget(label, row, column);
         return label;
