@@ -8,7 +8,9 @@
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
 #include "data/repositories/bill_allocation_input.h"
+#include "data/repositories/ledger_repository.h"
 #include "drill_views_fixture.h"
+#include "report_layout_checks.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -477,4 +479,27 @@ TEST_F(DrillViewsTest, TheDayBookFollowsAPostingKeepingTheRowsThatDidNotChange) 
     key(Qt::Key_End);
     key(Qt::Key_Return);
     EXPECT_EQ(opened_, std::vector<std::int64_t>({may, april, march}));
+}
+
+TEST_F(DrillViewsTest, TheDayBookAndLedgerPostingsNameThemselvesWithHeadersOverTheirColumns) {
+    post(VoucherType::receipt, "R-1", QDate(2025, 3, 1), {{cash_, 50000}, {sales_, -50000}}, QStringLiteral("Walk-in sale"));
+    post(VoucherType::payment, "P-1", QDate(2025, 4, 2), {{purchases_, 12500}, {cash_, -12500}});
+    for (const bool isArabic : {false, true}) {
+        const std::string language = isArabic ? "Arabic" : "English";
+        const QString asOf = isArabic ? QStringLiteral("كما في 2025-06-15") : QStringLiteral("As of 2025-06-15");
+        auto* book = host<DayBookView>(isArabic, isArabic, recordOpen());
+        report_checks::expectHeading(book, isArabic ? "دفتر اليومية" : "Day Book", asOf, "2025-06-15");
+        report_checks::expectCellsStackUp(book, {isArabic ? "التاريخ" : "Date", "R-1", "P-1"}, "day book, " + language);
+        expectFigureColumnsLineUp(book, {isArabic ? "المبلغ" : "Amount"}, "day book, " + language);
+
+        auto* postings = host<LedgerVoucherListView>(isArabic, isArabic, cash_, recordOpen());
+        report_checks::expectHeading(postings, isArabic ? "Cash — المستندات" : "Cash — Vouchers", asOf, "2025-06-15");
+        report_checks::expectCellsStackUp(postings, {isArabic ? "التاريخ" : "Date", "R-1", "P-1"}, "ledger postings, " + language);
+        expectFigureColumnsLineUp(postings, {isArabic ? "المبلغ" : "Amount", isArabic ? "الرصيد" : "Balance"}, "ledger postings, " + language);
+    }
+    // A ledger renamed while its postings are open is named anew.
+    auto* postings = host<LedgerVoucherListView>(false, false, cash_, recordOpen());
+    scope().ledgers().renameLedger(cash_, QStringLiteral("Cash box"), owner_);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postings->title() == "Cash box — Vouchers"; }, 5000));
+    report_checks::expectHeading(postings, "Cash box — Vouchers", "As of 2025-06-15");
 }

@@ -8,6 +8,7 @@
 #include "data/repositories/reports_repository.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
+#include "report_layout_checks.h"
 #include "report_views_fixture.h"
 #include "core/export/pdf_text.h"
 #include "core/export/printed_document_checks.h"
@@ -314,4 +315,20 @@ TEST_F(StatementViewsTest, AnArabicBalanceSheetReadsBackFromItsPdfAndItsWorkbook
     EXPECT_EQ(csvCells(rows[4]), table.headers);
     for (std::size_t i = 0; i < table.rows.size(); ++i) EXPECT_EQ(csvCells(rows[5 + static_cast<int>(i)]), table.rows[i]);
     EXPECT_EQ(csvCells(rows[5 + static_cast<int>(table.rows.size())]), *table.totals);
+}
+
+TEST_F(StatementViewsTest, EachStatementNamesItselfAndItsDateWithTheTotalsUnderTheirColumns) {
+    postSmallBook();
+    for (const bool isArabic : {false, true}) {
+        const std::string language = isArabic ? "Arabic" : "English";
+        const QString asOf = isArabic ? QStringLiteral("كما في 2025-06-15") : QStringLiteral("As of 2025-06-15");
+        auto* tb = show<TrialBalanceView>(isArabic, isArabic, recordDrill());
+        report_checks::expectHeading(tb, isArabic ? "ميزان المراجعة" : "Trial Balance", asOf, "2025-06-15");
+        report_checks::expectCellsStackUp(tb, {isArabic ? "الحساب" : "Ledger", "Capital", "Till", isArabic ? "الإجمالي" : "Total"},
+                                          "trial balance, " + language);
+        report_checks::expectHeading(show<ProfitAndLossView>(isArabic, isArabic, recordDrill()), isArabic ? "الأرباح والخسائر" : "Profit & Loss",
+                                     asOf, "2025-06-15");
+        report_checks::expectHeading(show<BalanceSheetView>(isArabic, isArabic, recordDrill()), isArabic ? "الميزانية العمومية" : "Balance Sheet",
+                                     asOf, "2025-06-15");
+    }
 }

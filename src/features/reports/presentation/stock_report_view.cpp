@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -316,7 +317,8 @@ void StockReportView::show() {
     const std::vector<Column> cols = columns();
     std::vector<QString> headers;
     for (const Column& column : cols) headers.push_back(l.text(column.header));
-    const int inset = list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+    // The bar's own width as the theme draws it, which is narrower than the style's standard one.
+    const int inset = list_->verticalScrollBar()->sizeHint().width();
     for (QWidget* old : header_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
     header_->layout()->addWidget(edgeRow(cols, headers, TextStyles::labelMedium(), inset, header_));
     model_->setRows(cols, cells(l, *currency));
