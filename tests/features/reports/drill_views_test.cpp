@@ -500,6 +500,11 @@ TEST_F(DrillViewsTest, TheDayBookAndLedgerPostingsNameThemselvesWithHeadersOverT
     // A ledger renamed while its postings are open is named anew.
     auto* postings = host<LedgerVoucherListView>(false, false, cash_, recordOpen());
     scope().ledgers().renameLedger(cash_, QStringLiteral("Cash box"), owner_);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return postings->title() == "Cash box — Vouchers"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto* title = postings->findChild<QLabel*>(QStringLiteral("reportTitle"));
+            return title && report_checks::withoutDirectionMarks(title->text()) == "Cash box — Vouchers";
+        },
+        5000));
     report_checks::expectHeading(postings, "Cash box — Vouchers", "As of 2025-06-15");
 }

@@ -33,13 +33,14 @@ inline std::pair<int, int> xRangeInWindow(const QWidget* widget) {
 inline const QLabel* shownLabel(const QWidget* view, const QString& text) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QLabel* found = nullptr;
-    QTest::qWaitFor([&] {
+    // Not there in time: the caller's check says so.
+    static_cast<void>(QTest::qWaitFor([&] {
         for (const QLabel* label : view->findChildren<QLabel*>()) {
             if (label->text() == text && label->isVisibleTo(view->window()) && !label->visibleRegion().isEmpty()) found = label;
             if (found) return true;
         }
         return false;
-    }, 2000);
+    }, 2000));
     return found;
 }
 
@@ -86,7 +87,7 @@ inline void expectHeading(const QWidget* view, const QString& title, const QStri
     const QLabel* shownTitle = nullptr;
     const QLabel* shownPeriod = nullptr;
     // A heading drawn anew is shown on the event loop's next turn.
-    QTest::qWaitFor([&] {
+    static_cast<void>(QTest::qWaitFor([&] {
         shownTitle = shownPeriod = nullptr;
         for (const QLabel* label : view->findChildren<QLabel*>()) {
             if (!label->isVisibleTo(view->window())) continue;
@@ -94,7 +95,7 @@ inline void expectHeading(const QWidget* view, const QString& title, const QStri
             if (label->objectName() == QLatin1String("reportPeriod")) shownPeriod = label;
         }
         return shownTitle && shownPeriod;
-    }, 2000);
+    }, 2000));
     ASSERT_NE(shownTitle, nullptr) << "no title shown for " << title.toStdString();
     ASSERT_NE(shownPeriod, nullptr) << "no period shown for " << title.toStdString();
     EXPECT_EQ(withoutDirectionMarks(shownTitle->text()), title);

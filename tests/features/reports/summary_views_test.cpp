@@ -10,6 +10,9 @@
 #include "report_layout_checks.h"
 #include "report_views_fixture.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 namespace {
 
 class SummaryViewsTest : public ReportViewsFixture {
@@ -191,5 +194,19 @@ TEST_F(SummaryViewsTest, SummariesNameThemselvesAndKeepHeadersAndTotalsOnTheirCo
         ASSERT_TRUE(QTest::qWaitFor([&] { return centres->rowTexts().size() == 1; }, 5000));
         report_checks::expectHeading(centres, isArabic ? "ملخص مراكز التكلفة" : "Cost Centre Summary", isArabic ? "كل الفترات" : "All time");
         report_checks::expectCellsStackUp(centres, {isArabic ? "مركز التكلفة" : "Cost Centre", "Branch A"}, "cost centres, " + language);
+    }
+    // More centres than the window holds: the list scrolls, and the header leaves the scroll bar's
+    // room beside the rows in both directions.
+    for (int i = 1; i <= 30; ++i) post(rent_, cash_, 100 * i, costCentre(QStringLiteral("Branch %1").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData()));
+    for (const bool isArabic : {false, true}) {
+        auto* centres = show<CostCentreSummaryView>(isArabic, isArabic);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return centres->rowTexts().size() == 31; }, 5000));
+        const auto scrolls = [centres] {
+            const QList<QScrollArea*> areas = centres->findChildren<QScrollArea*>();
+            return std::any_of(areas.begin(), areas.end(), [](const QScrollArea* area) { return area->verticalScrollBar()->isVisible(); });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(scrolls, 2000)) << "the list does not scroll";
+        report_checks::expectCellsStackUp(centres, {isArabic ? "مركز التكلفة" : "Cost Centre", "Branch 01", "Branch 02"},
+                                          std::string("a scrolling list of cost centres, ") + (isArabic ? "Arabic" : "English"));
     }
 }
