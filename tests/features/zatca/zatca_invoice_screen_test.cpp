@@ -518,6 +518,14 @@ TEST_F(ZatcaInvoiceScreenTest, TheDraftLinesHeadsStandOverTheirFiguresInBothLang
         openForm();
         child<QLabel>(QStringLiteral("buyerSentence"));
         for (const QString& head : heads) report_checks::expectColumnEndsUnderItsHeader(screen_, head, locale.name().toStdString());
+        // The totals end under the VAT column too.
+        const QLabel* vatHead = report_checks::shownLabel(screen_, heads.back());
+        ASSERT_NE(vatHead, nullptr);
+        const QImage shown = window_->grab().toImage();
+        for (const char* name : {"taxExclusiveTotal", "vatTotal", "taxInclusiveTotal"}) {
+            EXPECT_NEAR(report_checks::inkRange(shown, child<QLabel>(QString::fromLatin1(name))).second, report_checks::inkRange(shown, vatHead).second, 2)
+                << name << " in " << locale.name().toStdString();
+        }
     }
 }
 

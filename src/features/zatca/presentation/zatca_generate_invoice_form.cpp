@@ -466,10 +466,14 @@ void ZatcaGenerateInvoiceForm::buildDraftSection(QVBoxLayout* layout, const AppL
     }
     layout->addLayout(grid);
 
+    // The totals close the lines' grid, each under the VAT column, so they end where its figures end.
     const auto total = [&](const QString& label, const BigInt& amount, bool emphasis, const QString& name) {
-        auto* value = new StyledLabel(money(amount), TextStyles::labelSmall(), content_);
+        const StyledLabel::StylePicker style = emphasis ? strongBody() : TextStyles::labelSmall();
+        grid->addWidget(new StyledLabel(label, style, content_), row, 0, 1, 4);
+        auto* value = new StyledLabel(money(amount), style, content_);
         value->setObjectName(name);
-        addTotalsRow(layout, content_, label, value, emphasis);
+        value->setAlignment(report_parts::kFigureColumnAlignment | Qt::AlignVCenter);
+        grid->addWidget(value, row++, 4);
     };
     total(l.text("Tax-exclusive total", "الإجمالي قبل الضريبة"), draft.taxExclusiveMinor(), false, QStringLiteral("taxExclusiveTotal"));
     total(l.text("VAT total", "إجمالي الضريبة"), draft.vatTotalMinor(), false, QStringLiteral("vatTotal"));
