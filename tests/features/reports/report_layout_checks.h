@@ -51,8 +51,10 @@ inline const QWidget* lineHolding(const QWidget* view, const QString& text) {
     return label ? label->parentWidget() : nullptr;
 }
 
-// Each line names its cells in column order; every column's cells must cover the same pixels of
-// the window in every line, so a header stands over its column and a total under it, exactly.
+// Each line is named by one of its cells' texts; its cells, in column order, must cover the same
+// pixels of the window as the columns of the first line: a cell spanning columns (a totals label)
+// covers them from the first one's edge to the last one's, and a line may leave its last columns
+// empty. So a header stands over its column and a total under it, exactly, in both directions.
 inline void expectCellsStackUp(const QWidget* view, const QStringList& cellOfEachLine, const std::string& where) {
     SCOPED_TRACE(where);
     std::vector<std::vector<std::pair<int, int>>> lines;
@@ -65,12 +67,22 @@ inline void expectCellsStackUp(const QWidget* view, const QStringList& cellOfEac
         }
         lines.push_back(cells);
     }
+    const std::vector<std::pair<int, int>>& columns = lines[0];
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        ASSERT_EQ(lines[i].size(), lines[0].size()) << "the line of " << cellOfEachLine[int(i)].toStdString();
-        for (std::size_t column = 0; column < lines[0].size(); ++column) {
-            EXPECT_EQ(lines[i][column], lines[0][column])
-                << "column " << column << " of the line of " << cellOfEachLine[int(i)].toStdString() << " against that of "
-                << cellOfEachLine[0].toStdString();
+        std::size_t column = 0;
+        for (const std::pair<int, int>& cell : lines[i]) {
+            ASSERT_LT(column, columns.size()) << "the line of " << cellOfEachLine[int(i)].toStdString() << " has more cells than columns";
+            // The run of columns from `column` whose joint extent is the cell's, or the one column.
+            std::pair<int, int> covered = columns[column];
+            std::size_t last = column;
+            while (covered != cell && last + 1 < columns.size()) {
+                ++last;
+                covered = {std::min(covered.first, columns[last].first), std::max(covered.second, columns[last].second)};
+            }
+            if (covered != cell) covered = columns[column], last = column;
+            EXPECT_EQ(cell, covered) << "column " << column << " of the line of " << cellOfEachLine[int(i)].toStdString() << " against that of "
+                                     << cellOfEachLine[0].toStdString();
+            column = last + 1;
         }
     }
 }

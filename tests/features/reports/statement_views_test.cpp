@@ -26,6 +26,9 @@
 #include <algorithm>
 #include <map>
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 namespace {
 
 class StatementViewsTest : public ReportViewsFixture {
@@ -330,5 +333,18 @@ TEST_F(StatementViewsTest, EachStatementNamesItselfAndItsDateWithTheTotalsUnderT
                                      asOf, "2025-06-15");
         report_checks::expectHeading(show<BalanceSheetView>(isArabic, isArabic, recordDrill()), isArabic ? "الميزانية العمومية" : "Balance Sheet",
                                      asOf, "2025-06-15");
+    }
+    // More ledgers than the window holds: the rows scroll, and the header and totals leave the
+    // scroll bar's room beside them in both directions.
+    for (int i = 1; i <= 30; ++i) post(ledger(QStringLiteral("Expense %1").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData(), "Expenses"), cash_, 100 * i);
+    for (const bool isArabic : {false, true}) {
+        auto* tb = show<TrialBalanceView>(isArabic, isArabic, recordDrill());
+        const auto scrolls = [tb] {
+            const QList<QScrollArea*> areas = tb->findChildren<QScrollArea*>();
+            return std::any_of(areas.begin(), areas.end(), [](const QScrollArea* area) { return area->verticalScrollBar()->isVisible(); });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(scrolls, 2000)) << "the trial balance does not scroll";
+        report_checks::expectCellsStackUp(tb, {isArabic ? "الحساب" : "Ledger", "Capital", "Expense 01", isArabic ? "الإجمالي" : "Total"},
+                                          std::string("a scrolling trial balance, ") + (isArabic ? "Arabic" : "English"));
     }
 }
