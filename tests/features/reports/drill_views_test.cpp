@@ -8,7 +8,6 @@
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
 #include "data/repositories/bill_allocation_input.h"
-#include "data/repositories/ledger_repository.h"
 #include "drill_views_fixture.h"
 #include "report_layout_checks.h"
 
@@ -481,30 +480,36 @@ TEST_F(DrillViewsTest, TheDayBookFollowsAPostingKeepingTheRowsThatDidNotChange) 
     EXPECT_EQ(opened_, std::vector<std::int64_t>({may, april, march}));
 }
 
-TEST_F(DrillViewsTest, TheDayBookAndLedgerPostingsNameThemselvesWithHeadersOverTheirColumns) {
+// The hub's header names these lists, and neither has a header row: above its rows the day book
+// keeps its export toolbar alone and ledger postings nothing at all.
+TEST_F(DrillViewsTest, TheDayBookAndLedgerPostingsShowNoTitleOrHeaderAboveTheirRows) {
     post(VoucherType::receipt, "R-1", QDate(2025, 3, 1), {{cash_, 50000}, {sales_, -50000}}, QStringLiteral("Walk-in sale"));
     post(VoucherType::payment, "P-1", QDate(2025, 4, 2), {{purchases_, 12500}, {cash_, -12500}});
+    const auto expectOnlyRows = [](const DrillReportView* view, bool exports, const std::string& where) {
+        SCOPED_TRACE(where);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view->toolbar() && view->toolbar()->isVisibleTo(view), exports);
+        int inRows = 0;
+        for (const QLabel* label : view->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(view->window())) continue;
+            if (view->list()->isAncestorOf(label)) {
+                ++inRows;
+                continue;
+            }
+            EXPECT_TRUE(exports && view->toolbar()->isAncestorOf(label)) << "shown outside the rows: " << label->text().toStdString();
+        }
+        EXPECT_GT(inRows, 0) << "no rows shown";
+    };
     for (const bool isArabic : {false, true}) {
         const std::string language = isArabic ? "Arabic" : "English";
-        const QString asOf = isArabic ? QStringLiteral("كما في 2025-06-15") : QStringLiteral("As of 2025-06-15");
         auto* book = host<DayBookView>(isArabic, isArabic, recordOpen());
-        report_checks::expectHeading(book, isArabic ? "دفتر اليومية" : "Day Book", asOf, "2025-06-15");
-        report_checks::expectCellsStackUp(book, {isArabic ? "التاريخ" : "Date", "R-1", "P-1"}, "day book, " + language);
-        expectFigureColumnsLineUp(book, {isArabic ? "المبلغ" : "Amount"}, "day book, " + language);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return book->rowTexts().size() == 2; }, 10000));
+        expectOnlyRows(book, true, "day book, " + language);
+        report_checks::expectCellsStackUp(book, {"R-1", "P-1"}, "day book, " + language);
 
         auto* postings = host<LedgerVoucherListView>(isArabic, isArabic, cash_, recordOpen());
-        report_checks::expectHeading(postings, isArabic ? "Cash — المستندات" : "Cash — Vouchers", asOf, "2025-06-15");
-        report_checks::expectCellsStackUp(postings, {isArabic ? "التاريخ" : "Date", "R-1", "P-1"}, "ledger postings, " + language);
-        expectFigureColumnsLineUp(postings, {isArabic ? "المبلغ" : "Amount", isArabic ? "الرصيد" : "Balance"}, "ledger postings, " + language);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return postings->rowTexts().size() == 2; }, 10000));
+        expectOnlyRows(postings, false, "ledger postings, " + language);
+        report_checks::expectCellsStackUp(postings, {"R-1", "P-1"}, "ledger postings, " + language);
     }
-    // A ledger renamed while its postings are open is named anew.
-    auto* postings = host<LedgerVoucherListView>(false, false, cash_, recordOpen());
-    scope().ledgers().renameLedger(cash_, QStringLiteral("Cash box"), owner_);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto* title = postings->findChild<QLabel*>(QStringLiteral("reportTitle"));
-            return title && report_checks::withoutDirectionMarks(title->text()) == "Cash box — Vouchers";
-        },
-        5000));
-    report_checks::expectHeading(postings, "Cash box — Vouchers", "As of 2025-06-15");
 }

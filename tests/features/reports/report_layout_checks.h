@@ -1,7 +1,5 @@
 #pragma once
 
-#include "support/visual_order.h"
-
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
@@ -13,13 +11,12 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-// Checks of what a report shows around its figures: its heading, and headers and totals standing
-// over and under their columns. Positions are taken in the window, as the reader sees them.
+// Checks of what a report shows around its figures: headers and totals standing over and under
+// their columns, and no date where the books are shown as they stand. Positions are taken in the window, as the reader sees them.
 namespace report_checks {
 
 // The first and last column of pixels a widget covers in its window.
@@ -87,34 +84,19 @@ inline void expectCellsStackUp(const QWidget* view, const QStringList& cellOfEac
     }
 }
 
-// The text as read, without the invisible marks that keep values in their order.
-inline QString withoutDirectionMarks(QString text) {
-    text.remove(QRegularExpression(QStringLiteral("[\u2066-\u2069\u200e\u200f]")));
-    return text;
-}
-
-// The title and the period a report shows above its figures; in a right-to-left view the date
-// inside the period reads in its written order.
-inline void expectHeading(const QWidget* view, const QString& title, const QString& period, const QString& date = {}) {
-    const QLabel* shownTitle = nullptr;
-    const QLabel* shownPeriod = nullptr;
-    // A heading drawn anew is shown on the event loop's next turn.
-    static_cast<void>(QTest::qWaitFor([&] {
-        shownTitle = shownPeriod = nullptr;
-        for (const QLabel* label : view->findChildren<QLabel*>()) {
-            if (!label->isVisibleTo(view->window())) continue;
-            if (label->objectName() == QLatin1String("reportTitle")) shownTitle = label;
-            if (label->objectName() == QLatin1String("reportPeriod")) shownPeriod = label;
-        }
-        return shownTitle && shownPeriod;
-    }, 2000));
-    ASSERT_NE(shownTitle, nullptr) << "no title shown for " << title.toStdString();
-    ASSERT_NE(shownPeriod, nullptr) << "no period shown for " << title.toStdString();
-    EXPECT_EQ(withoutDirectionMarks(shownTitle->text()), title);
-    EXPECT_EQ(withoutDirectionMarks(shownPeriod->text()), period);
-    if (!date.isEmpty() && view->isRightToLeft()) {
-        EXPECT_EQ(readsLeftToRightInRtl(shownPeriod->text(), date, shownPeriod->font()), std::optional<bool>(true)) << period.toStdString();
+// A view that shows the books as they stand: none of its shown texts names a date or says "as of".
+inline void expectNoDateShown(const QWidget* view, const QString& today, const std::string& where) {
+    SCOPED_TRACE(where);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int shown = 0;
+    for (const QLabel* label : view->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(view->window())) continue;
+        ++shown;
+        EXPECT_FALSE(label->text().contains(today)) << label->text().toStdString();
+        EXPECT_FALSE(label->text().contains(QStringLiteral("As of"), Qt::CaseInsensitive)) << label->text().toStdString();
+        EXPECT_FALSE(label->text().contains(QStringLiteral("كما في"))) << label->text().toStdString();
     }
+    EXPECT_GT(shown, 0) << "the view shows nothing";
 }
 
 // The first and last column of `place` in `shown` (a picture of a window) drawn in anything but

@@ -320,19 +320,17 @@ TEST_F(StatementViewsTest, AnArabicBalanceSheetReadsBackFromItsPdfAndItsWorkbook
     EXPECT_EQ(csvCells(rows[5 + static_cast<int>(table.rows.size())]), *table.totals);
 }
 
-TEST_F(StatementViewsTest, EachStatementNamesItselfAndItsDateWithTheTotalsUnderTheirColumns) {
+TEST_F(StatementViewsTest, EachStatementShowsTheBooksWithoutADateAndTheTotalsUnderTheirColumns) {
     postSmallBook();
     for (const bool isArabic : {false, true}) {
         const std::string language = isArabic ? "Arabic" : "English";
-        const QString asOf = isArabic ? QStringLiteral("كما في 2025-06-15") : QStringLiteral("As of 2025-06-15");
         auto* tb = show<TrialBalanceView>(isArabic, isArabic, recordDrill());
-        report_checks::expectHeading(tb, isArabic ? "ميزان المراجعة" : "Trial Balance", asOf, "2025-06-15");
         report_checks::expectCellsStackUp(tb, {isArabic ? "الحساب" : "Ledger", "Capital", "Till", isArabic ? "الإجمالي" : "Total"},
                                           "trial balance, " + language);
-        report_checks::expectHeading(show<ProfitAndLossView>(isArabic, isArabic, recordDrill()), isArabic ? "الأرباح والخسائر" : "Profit & Loss",
-                                     asOf, "2025-06-15");
-        report_checks::expectHeading(show<BalanceSheetView>(isArabic, isArabic, recordDrill()), isArabic ? "الميزانية العمومية" : "Balance Sheet",
-                                     asOf, "2025-06-15");
+        // The statements are the books as they stand: today's date is for the exports alone.
+        report_checks::expectNoDateShown(tb, "2025-06-15", "trial balance, " + language);
+        report_checks::expectNoDateShown(show<ProfitAndLossView>(isArabic, isArabic, recordDrill()), "2025-06-15", "profit and loss, " + language);
+        report_checks::expectNoDateShown(show<BalanceSheetView>(isArabic, isArabic, recordDrill()), "2025-06-15", "balance sheet, " + language);
     }
     // More ledgers than the window holds: the rows scroll, and the header and totals leave the
     // scroll bar's room beside them in both directions.

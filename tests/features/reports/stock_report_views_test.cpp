@@ -138,7 +138,7 @@ TEST_F(StockReportViewsTest, TellWhatIsMissingAndFollowTheBooks) {
     EXPECT_EQ(exported(batches).rows.back(), QStringList({"Apples", "B-NONE", "—", "2", money(100)}));
 }
 
-TEST_F(StockReportViewsTest, KeepTheMarginsOfTheOtherReportsWithTheirTitleAndTotalsUnderTheValues) {
+TEST_F(StockReportViewsTest, KeepTheMarginsOfTheOtherReportsWithTheirHeaderAndTotalsOverAndUnderTheValues) {
     buildBook();
     for (const bool isArabic : {false, true}) {
         const std::string language = isArabic ? "Arabic" : "English";
@@ -147,8 +147,6 @@ TEST_F(StockReportViewsTest, KeepTheMarginsOfTheOtherReportsWithTheirTitleAndTot
             StockReportView* view = isSummary ? static_cast<StockReportView*>(open<StockSummaryView>(isArabic, isArabic))
                                               : open<StockAgeingView>(isArabic, isArabic);
             const std::string where = std::string(isSummary ? "stock summary, " : "stock ageing, ") + language;
-            report_checks::expectHeading(view, isArabic ? (isSummary ? "ملخص المخزون" : "أعمار المخزون") : (isSummary ? "Stock Summary" : "Stock Ageing"),
-                                         isArabic ? "كما في 2025-06-15" : "As of 2025-06-15", "2025-06-15");
             // Nothing of the report runs into the 24 px beside the window's edges.
             const int windowWidth = view->window()->width();
             for (const QWidget* part : view->findChildren<QWidget*>()) {

@@ -165,7 +165,7 @@ TEST_F(SummaryViewsTest, CostCentreSummaryShowsDebitCreditAndASignedNet) {
     shoot(QStringLiteral("cost_centre_summary_ar_dark"));
 }
 
-TEST_F(SummaryViewsTest, SummariesNameThemselvesAndKeepHeadersAndTotalsOnTheirColumns) {
+TEST_F(SummaryViewsTest, SummariesKeepTheirHeadersAndTotalsOnTheirColumns) {
     // The till under a flagged group; capital paid in and rent paid out, both tagged with a centre.
     const std::int64_t cashGroup = groupUnder("Cash-in-hand", "Assets", true);
     db().customStatement(QStringLiteral("UPDATE ledgers SET group_id = ? WHERE id = ?"), {cashGroup, cash_});
@@ -176,7 +176,6 @@ TEST_F(SummaryViewsTest, SummariesNameThemselvesAndKeepHeadersAndTotalsOnTheirCo
         const std::string language = isArabic ? "Arabic" : "English";
         auto* cash = show<CashBankSummaryView>(isArabic, isArabic);
         ASSERT_TRUE(QTest::qWaitFor([&] { return cash->rowTexts().size() == 2; }, 5000));
-        report_checks::expectHeading(cash, isArabic ? "ملخص النقد والبنك" : "Cash & Bank Summary", isArabic ? "كل الفترات" : "All time");
         const QString total = isArabic ? QStringLiteral("الإجمالي") : QStringLiteral("Total");
         report_checks::expectCellsStackUp(cash, {isArabic ? "الحساب" : "Ledger", "Till", total}, "cash and bank, " + language);
         // The totals are set like the rows, in weight 600, not in a larger figure.
@@ -192,7 +191,6 @@ TEST_F(SummaryViewsTest, SummariesNameThemselvesAndKeepHeadersAndTotalsOnTheirCo
 
         auto* centres = show<CostCentreSummaryView>(isArabic, isArabic);
         ASSERT_TRUE(QTest::qWaitFor([&] { return centres->rowTexts().size() == 1; }, 5000));
-        report_checks::expectHeading(centres, isArabic ? "ملخص مراكز التكلفة" : "Cost Centre Summary", isArabic ? "كل الفترات" : "All time");
         report_checks::expectCellsStackUp(centres, {isArabic ? "مركز التكلفة" : "Cost Centre", "Branch A"}, "cost centres, " + language);
     }
     // More centres than the window holds: the list scrolls, and the header leaves the scroll bar's

@@ -17,7 +17,6 @@
 #include "core/theme/app_theme.h"
 #include "support/test_app_window.h"
 #include "support/test_ui_scope.h"
-#include "features/reports/report_layout_checks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -262,10 +261,6 @@ TEST_F(VoucherScreensTest, TheBrowserListsOrdersAndTheDetailMarksThemFulfilled) 
         host->layout()->addWidget(browser);
         showActive(host.get());
         ASSERT_TRUE(QTest::qWaitFor([&] { return browser->isLoaded() && browser->rowTexts().size() == 2; }, 10000));
-        // The report says what it is and when, and each header stands over its column.
-        report_checks::expectHeading(browser, arabic ? "الأوامر وإذون التسليم" : "Orders & Delivery Notes",
-                                     arabic ? "كما في 2025-06-15" : "As of 2025-06-15", "2025-06-15");
-        report_checks::expectCellsStackUp(browser, {arabic ? "رقم المستند" : "Voucher No.", "SO-0002", "SO-0001"}, arabic ? "Arabic" : "English");
         if (!arabic) {
             EXPECT_EQ(browser->rowTexts(), (QStringList{"SO-0002 | 2025-04-02 | — | ", "SO-0001 | 2025-03-02 | — | Spring stock"}))
                 << "newest first";

@@ -54,7 +54,7 @@ void BalanceSheetView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
     const WatchedValue<BalanceSheetResult>& result = statement_->value();
     if (showState(result, layout)) return;
     QWidget* owner = layout->parentWidget();
-    addHeading(layout, reportTitle(), asOfTodayShown());
+    addToolbar(layout);
 
     const auto newColumn = [owner](QVBoxLayout*& column) {
         auto* content = new QWidget(owner);
@@ -96,14 +96,9 @@ void BalanceSheetView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
 
 ReportTable BalanceSheetView::exportTable() const {
     const AppLocalizations& l = l10n();
-    ReportTable table = newTable(reportTitle(), asOfToday(), {l.text("Line", "البند"), l.text("Amount", "المبلغ")});
+    ReportTable table = newTable(l.text("Balance Sheet", "الميزانية العمومية"), asOfToday(), {l.text("Line", "البند"), l.text("Amount", "المبلغ")});
     if (!statement_->value().isLoaded()) return table;
     // The total of liabilities and equity closes the table as its totals row.
     addEntries(table, entries(), claimsTotal);
     return table;
-}
-
-QString BalanceSheetView::reportTitle() const {
-    const AppLocalizations& l = l10n();
-    return l.text("Balance Sheet", "الميزانية العمومية");
 }

@@ -13,7 +13,6 @@ public:
     BalanceSheetView(AppContext& context, CompanyScope& scope, DrillToLedger onDrillToLedger, QWidget* parent);
 
     ReportTable exportTable() const override;
-    QString reportTitle() const override;
 
 protected:
     void drawBody(QVBoxLayout* layout, const std::optional<Currency>& base) override;

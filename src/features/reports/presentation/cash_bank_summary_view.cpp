@@ -34,7 +34,7 @@ void CashBankSummaryView::drawBody(QVBoxLayout* layout, const std::optional<Curr
                                   "والبنوك، وفعّل خيار \"نقد أو بنك\" عليها.")),
             layout);
     }
-    addHeading(layout, reportTitle(), l.text("All time", "كل الفترات"));
+    addToolbar(layout);
     std::vector<std::vector<SummaryCell>> rows;
     for (const CashBankLedgerSummary& row : result->rows) {
         rows.push_back({SummaryCell(row.ledgerName), {money(row.openingMinor)}, {money(row.receivedMinor)}, {money(row.paidMinor)},
@@ -48,7 +48,7 @@ void CashBankSummaryView::drawBody(QVBoxLayout* layout, const std::optional<Curr
 
 ReportTable CashBankSummaryView::exportTable() const {
     const AppLocalizations& l = l10n();
-    ReportTable table = newTable(reportTitle(), l.text("All time", "كل الفترات"), headers());
+    ReportTable table = newTable(l.text("Cash & Bank Summary", "ملخص النقد والبنك"), l.text("All time", "كل الفترات"), headers());
     const WatchedValue<CashBankSummaryResult>& result = summary_->value();
     if (!result.isLoaded()) return table;
     const auto f = [this](const BigInt& minor) { return money(minor).format(); };
@@ -58,9 +58,4 @@ ReportTable CashBankSummaryView::exportTable() const {
     table.totals = QStringList{l.text("Total", "الإجمالي"), f(result->totalOpeningMinor), f(result->totalReceivedMinor),
                                f(result->totalPaidMinor), f(result->totalClosingMinor)};
     return table;
-}
-
-QString CashBankSummaryView::reportTitle() const {
-    const AppLocalizations& l = l10n();
-    return l.text("Cash & Bank Summary", "ملخص النقد والبنك");
 }

@@ -12,7 +12,6 @@ public:
     CashBankSummaryView(AppContext& context, CompanyScope& scope, QWidget* parent);
 
     ReportTable exportTable() const override;
-    QString reportTitle() const override;
 
 protected:
     void drawBody(QVBoxLayout* layout, const std::optional<Currency>& base) override;

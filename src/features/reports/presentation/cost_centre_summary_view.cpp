@@ -33,7 +33,7 @@ void CostCentreSummaryView::drawBody(QVBoxLayout* layout, const std::optional<Cu
                                   "الإجماليات بالظهور هنا.")),
             layout);
     }
-    addHeading(layout, reportTitle(), l.text("All time", "كل الفترات"));
+    addToolbar(layout);
     std::vector<std::vector<SummaryCell>> rows;
     for (const CostCentreSummaryRow& row : *result) {
         rows.push_back({SummaryCell(row.costCentreName), {money(row.debitMinor)}, {money(row.creditMinor)}, {money(row.netMinor), true}});
@@ -43,16 +43,11 @@ void CostCentreSummaryView::drawBody(QVBoxLayout* layout, const std::optional<Cu
 
 ReportTable CostCentreSummaryView::exportTable() const {
     const AppLocalizations& l = l10n();
-    ReportTable table = newTable(reportTitle(), l.text("All time", "كل الفترات"), headers());
+    ReportTable table = newTable(l.text("Cost Centre Summary", "ملخص مراكز التكلفة"), l.text("All time", "كل الفترات"), headers());
     const WatchedValue<std::vector<CostCentreSummaryRow>>& result = summary_->value();
     if (!result.isLoaded()) return table;
     for (const CostCentreSummaryRow& row : *result) {
         table.rows.push_back({row.costCentreName, money(row.debitMinor).format(), money(row.creditMinor).format(), money(row.netMinor).format()});
     }
     return table;
-}
-
-QString CostCentreSummaryView::reportTitle() const {
-    const AppLocalizations& l = l10n();
-    return l.text("Cost Centre Summary", "ملخص مراكز التكلفة");
 }

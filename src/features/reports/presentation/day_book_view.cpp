@@ -1,7 +1,6 @@
 #include "features/reports/presentation/day_book_view.h"
 
 #include "core/localization/accounting_labels.h"
-#include "core/widgets/screen_parts.h"
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
 #include "data/repositories/currency_repository.h"
@@ -41,18 +40,14 @@ QString DayBookView::narrationText(const AppLocalizations& l, const DayBookEntry
 
 QStringList DayBookView::rowTexts() const { return list()->rowTexts(); }
 
-QStringList DayBookView::headers(const AppLocalizations& l) {
-    return {l.text("Date", "التاريخ"), l.text("Type", "النوع"), l.text("Voucher No.", "رقم المستند"), l.text("Narration", "البيان"),
-            l.text("Amount", "المبلغ")};
-}
-
 ReportTable DayBookView::exportTable() const {
     const AppLocalizations& l = AppLocalizations::require(this);
     ReportTable table;
     table.companyName = scope_.state().companyName.value_or(QString());
     table.title = l.text("Day Book", "دفتر اليومية");
     table.periodText = report_view::asOfToday(l.language(), scope_.clock()());
-    table.headers = headers(l);
+    table.headers = {l.text("Date", "التاريخ"), l.text("Type", "النوع"), l.text("Voucher No.", "رقم المستند"), l.text("Narration", "البيان"),
+                     l.text("Amount", "المبلغ")};
     if (!data_.isLoaded()) return table;
     const std::optional<Currency> display = baseCurrencyOf(data_->currencies);
     if (!display) return table;
@@ -65,24 +60,12 @@ ReportTable DayBookView::exportTable() const {
 
 void DayBookView::redraw() {
     const AppLocalizations& l = AppLocalizations::require(this);
-    screen_parts::clear(headerLayout_);
     if (data_.error()) return showError(data_.error());
     if (!data_.isLoaded()) return showLoading();
     const std::optional<Currency> display = baseCurrencyOf(data_->currencies);
     if (!display) return showSentence(l.text("No currencies configured yet", "لم يتم إعداد أي عملات بعد"));
     if (data_->entries.empty()) return showSentence(l.text("No posted vouchers yet", "لا توجد مستندات مرحّلة بعد"));
     const Currency currency = *display;
-    setHeading(l.text("Day Book", "دفتر اليومية"), report_view::asOfTodayShown(l.language(), scope_.clock()()));
-    // Laid out by the rows' columns, so each header stands over its column in both directions.
-    const QStringList names = headers(l);
-    report_view::CellRow header = report_view::CellRow::overRows(this, columns());
-    header.text(names[0], TextStyles::labelMedium(), 0, Qt::AlignLeading, 96);
-    header.text(names[1], TextStyles::labelMedium(), 0, Qt::AlignLeading, 90);
-    header.text(names[2], TextStyles::labelMedium(), 1);
-    header.text(names[3], TextStyles::labelMedium(), 2);
-    header.text(names[4], TextStyles::labelMedium(), 0, Qt::AlignTrailing, report_view::CellRow::kFigureWidth);
-    headerLayout_->addWidget(header.widget());
-    headerLayout_->addWidget(report_view::divider(this));
     // The texts of a row, made before the row itself: a row already on screen with the same texts
     // is kept as it is after the books change.
     const auto cells = [this, currency](int index) {

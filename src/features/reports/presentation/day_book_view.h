@@ -35,8 +35,6 @@ public:
     // What the narration column shows: the trimmed narration, and for a bank item carried in from
     // the year before that no statement has matched yet, the sentence that says so.
     static QString narrationText(const AppLocalizations& l, const DayBookEntry& entry);
-    // The column headers, on screen and in the export.
-    static QStringList headers(const AppLocalizations& l);
 
 protected:
     void redraw() override;

@@ -8,7 +8,6 @@
 #include "features/reports/presentation/cell_columns.h"
 #include "features/reports/presentation/drill_list.h"
 #include "features/reports/presentation/drill_view_parts.h"
-#include "features/reports/presentation/report_view_parts.h"
 #include "features/reports/presentation/view_recompute.h"
 
 #include <QButtonGroup>
@@ -83,12 +82,6 @@ QButtonGroup* DrillReportView::addSegments(const QStringList& objectNames, std::
     group->button(0)->setChecked(true);
     connect(group, &QButtonGroup::idClicked, this, std::move(onChoose));
     return group;
-}
-
-void DrillReportView::setHeading(const QString& title, const QString& period) {
-    delete heading_;
-    heading_ = report_parts::reportHeading(title, period, topBar_);
-    topBarLayout_->insertWidget(0, heading_, 1);
 }
 
 void DrillReportView::addToolbar(std::function<ReportTable()> buildTable) {

@@ -49,9 +49,6 @@ protected:
     // Checkable segments at the start of the top line, ids 0, 1, … in the order named; the chosen
     // one is filled and the others outlined. Choosing one runs `onChoose` with its id.
     QButtonGroup* addSegments(const QStringList& objectNames, std::function<void(int id)> onChoose);
-    // Puts the report's title and the period it covers at the start of the top line, in place of
-    // any given before.
-    void setHeading(const QString& title, const QString& period);
     // Puts the export toolbar at the far end of the top line, exporting what `buildTable` gives.
     void addToolbar(std::function<ReportTable()> buildTable);
 
@@ -93,6 +90,5 @@ private:
     ViewRecompute* recompute_ = nullptr;
     std::function<ReportTable()> buildTable_;
     ReportExportToolbar* toolbar_ = nullptr;
-    QWidget* heading_ = nullptr;
     std::shared_ptr<report_view::CellColumns> columns_;
 };

@@ -1,6 +1,5 @@
 #include "features/reports/presentation/drill_view_parts.h"
 
-#include "core/localization/bidi_isolate.h"
 #include "core/localization/export_labels.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
@@ -144,7 +143,5 @@ StyledLabel* showSentence(QVBoxLayout* layout, QWidget* parent, const QString& s
 }
 
 QString asOfToday(AppLanguage language, const QDateTime& now) { return asOfLabel(language, dayText(now)); }
-
-QString asOfTodayShown(AppLanguage language, const QDateTime& now) { return asOfLabel(language, isolatedIn(language, dayText(now))); }
 
 }  // namespace report_view

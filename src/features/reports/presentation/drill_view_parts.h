@@ -105,7 +105,5 @@ void runThenAct(Database& db, QObject* context, const UncaughtErrorNotice& notic
 
 // "As of 2025-03-07" in the report's language, as the exports of the books are titled.
 QString asOfToday(AppLanguage language, const QDateTime& now);
-// The same on screen, where an Arabic line keeps the date in its written order.
-QString asOfTodayShown(AppLanguage language, const QDateTime& now);
 
 }  // namespace report_view

@@ -1,12 +1,9 @@
 #include "features/reports/presentation/ledger_voucher_list_view.h"
 
 #include "core/localization/accounting_labels.h"
-#include "core/localization/bidi_isolate.h"
-#include "core/widgets/screen_parts.h"
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
 #include "data/repositories/currency_repository.h"
-#include "data/repositories/ledger_repository.h"
 #include "data/repositories/reports_repository.h"
 #include "features/ledgers/presentation/chart_order.h"
 #include "features/reports/presentation/drill_list.h"
@@ -27,45 +24,20 @@ void LedgerVoucherListView::recompute() {
     CompanyScope* scope = &scope_;
     const std::int64_t ledgerId = ledgerId_;
     scope_.database().submit<Data>(
-        this,
-        [scope, ledgerId] {
-            Data data{scope->currencies().currencies(), scope->reports().ledgerVouchers(ledgerId), QString()};
-            for (const Ledger& ledger : scope->ledgers().ledgers()) {
-                if (ledger.id == ledgerId) data.ledgerName = ledger.name;
-            }
-            return data;
-        },
+        this, [scope, ledgerId] { return Data{scope->currencies().currencies(), scope->reports().ledgerVouchers(ledgerId)}; },
         data_.onResult([this] { redraw(); }), data_.onError([this] { redraw(); }));
 }
 
 QStringList LedgerVoucherListView::rowTexts() const { return list()->rowTexts(); }
 
-QString LedgerVoucherListView::title() const {
-    const AppLocalizations& l = AppLocalizations::require(this);
-    const QString name = data_.isLoaded() ? data_->ledgerName : QString();
-    return isolatedIn(l.language(), name) + l.text(" — Vouchers", " — المستندات");
-}
-
 void LedgerVoucherListView::redraw() {
     const AppLocalizations& l = AppLocalizations::require(this);
-    screen_parts::clear(headerLayout_);
     if (data_.error()) return showError(data_.error());
     if (!data_.isLoaded()) return showLoading();
     const std::optional<Currency> display = baseCurrencyOf(data_->currencies);
     if (!display) return showSentence(l.text("No currencies configured yet", "لم يتم إعداد أي عملات بعد"));
     if (data_->entries.empty()) return showSentence(l.text("No postings against this ledger yet", "لا توجد قيود على هذا الحساب بعد"));
     const Currency currency = *display;
-    setHeading(title(), report_view::asOfTodayShown(l.language(), scope_.clock()()));
-    // Laid out by the rows' columns, so each header stands over its column in both directions.
-    report_view::CellRow header = report_view::CellRow::overRows(this, columns());
-    header.text(l.text("Date", "التاريخ"), TextStyles::labelMedium(), 0, Qt::AlignLeading, 96);
-    header.text(l.text("Type", "النوع"), TextStyles::labelMedium(), 0, Qt::AlignLeading, 90);
-    header.text(l.text("Voucher No.", "رقم المستند"), TextStyles::labelMedium(), 1);
-    header.text(l.text("Amount", "المبلغ"), TextStyles::labelMedium(), 0, Qt::AlignTrailing, report_view::CellRow::kFigureWidth);
-    header.gap(16);
-    header.text(l.text("Balance", "الرصيد"), TextStyles::labelMedium(), 0, Qt::AlignTrailing, report_view::CellRow::kFigureWidth);
-    headerLayout_->addWidget(header.widget());
-    headerLayout_->addWidget(report_view::divider(this));
     showRows(
         int(data_->entries.size()),
         [this, currency, columns = columns()](int index, QWidget* parent) {

@@ -22,16 +22,12 @@ public:
     struct Data {
         std::vector<Currency> currencies;
         std::vector<LedgerVoucherEntry> entries;
-        // The ledger's name as it is now; empty for a ledger no longer there.
-        QString ledgerName;
     };
 
     std::int64_t ledgerId() const { return ledgerId_; }
     bool isLoaded() const { return data_.isLoaded() || data_.error(); }
     // Each row as "date | type | number | amount | running balance".
     QStringList rowTexts() const;
-    // The title shown above the postings: the ledger's name followed by " — Vouchers".
-    QString title() const;
 
 protected:
     void redraw() override;

@@ -69,7 +69,7 @@ void ProfitAndLossView::drawBody(QVBoxLayout* layout, const std::optional<Curren
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    addHeading(column, reportTitle(), asOfTodayShown());
+    addToolbar(column);
     const std::vector<StatementEntry> lines = entries();
     column->addWidget(heading(l.text("Income", "الإيرادات"), list));
     column->addWidget(divider(list));
@@ -87,14 +87,9 @@ void ProfitAndLossView::drawBody(QVBoxLayout* layout, const std::optional<Curren
 
 ReportTable ProfitAndLossView::exportTable() const {
     const AppLocalizations& l = l10n();
-    ReportTable table = newTable(reportTitle(), asOfToday(), {l.text("Line", "البند"), l.text("Amount", "المبلغ")});
+    ReportTable table = newTable(l.text("Profit & Loss", "الأرباح والخسائر"), asOfToday(), {l.text("Line", "البند"), l.text("Amount", "المبلغ")});
     if (!statement_->value().isLoaded()) return table;
     // The net profit or loss closes the table as its totals row.
     addEntries(table, entries(), net);
     return table;
-}
-
-QString ProfitAndLossView::reportTitle() const {
-    const AppLocalizations& l = l10n();
-    return l.text("Profit & Loss", "الأرباح والخسائر");
 }

@@ -1,7 +1,6 @@
 #include "features/reports/presentation/report_view_parts.h"
 
 #include "app/app_context.h"
-#include "core/localization/bidi_isolate.h"
 #include "core/localization/export_labels.h"
 #include "core/export/report_export_service.h"
 #include "core/theme/app_theme.h"
@@ -159,14 +158,10 @@ void ReportViewBase::showCentredText(const QString& text, QVBoxLayout* layout) {
     layout->addWidget(label, 1, Qt::AlignCenter);
 }
 
-void ReportViewBase::addHeading(QVBoxLayout* layout, const QString& title, const QString& period) {
-    auto* line = new QWidget(layout->parentWidget());
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
-    row->addWidget(report_parts::reportHeading(title, period, line), 1);
-    if (exports_) row->addWidget(new ReportExportToolbar([this] { return exportTable(); }, *exports_, line), 0, Qt::AlignTop);
-    layout->addWidget(line);
+void ReportViewBase::addToolbar(QVBoxLayout* layout) {
+    if (!exports_) return;
+    auto* toolbar = new ReportExportToolbar([this] { return exportTable(); }, *exports_, layout->parentWidget());
+    layout->addWidget(toolbar, 0, Qt::AlignTrailing);
     layout->addSpacing(8);
 }
 
@@ -193,10 +188,6 @@ ReportTable ReportViewBase::newTable(const QString& title, const QString& period
 
 QString ReportViewBase::asOfToday() const {
     return report_parts::asOfText(l10n().language(), scope_.clock()().toLocalTime().date());
-}
-
-QString ReportViewBase::asOfTodayShown() const {
-    return report_parts::asOfShown(l10n().language(), scope_.clock()().toLocalTime().date());
 }
 
 std::function<void()> drillAction(const LedgerDrill& drill, const ReportLineItem& line) {
@@ -240,26 +231,6 @@ namespace report_parts {
 QString dateLabel(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 
 QString asOfText(AppLanguage language, const QDate& date) { return asOfLabel(language, dateLabel(date)); }
-
-QString asOfShown(AppLanguage language, const QDate& date) { return asOfLabel(language, isolatedIn(language, dateLabel(date))); }
-
-QWidget* reportHeading(const QString& title, const QString& period, QWidget* parent) {
-    auto* heading = new QWidget(parent);
-    heading->setObjectName(QStringLiteral("reportHeading"));
-    auto* column = new QVBoxLayout(heading);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto* titleLabel = new StyledLabel(title, [](const AppTheme& t) { return t.textTheme().titleMedium; }, heading);
-    titleLabel->setObjectName(QStringLiteral("reportTitle"));
-    titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setWordWrap(true);
-    auto* periodLabel = new StyledLabel(period, TextStyles::secondary(), heading);
-    periodLabel->setObjectName(QStringLiteral("reportPeriod"));
-    periodLabel->setTextFormat(Qt::PlainText);
-    column->addWidget(titleLabel);
-    column->addWidget(periodLabel);
-    return heading;
-}
 
 QWidget* divider(QWidget* parent) {
     auto* line = new QFrame(parent);

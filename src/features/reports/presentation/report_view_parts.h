@@ -48,8 +48,6 @@ public:
     QString centredText() const;
     // The table the export buttons hand on, built from the figures on screen and today's date.
     virtual ReportTable exportTable() const { return {}; }
-    // The title the report shows above its figures and gives its exports, in the active language.
-    virtual QString reportTitle() const { return {}; }
     // Replaces the toolbar's file dialogs and printer (tests write to their own folders).
     void setExports(ReportExportToolbar::Exports exports);
     // How many times the report's figures were computed, and whether new ones are on their way.
@@ -80,9 +78,8 @@ protected:
     void showError(std::exception_ptr error, QVBoxLayout* layout);
     void showLoading(QVBoxLayout* layout);
     void showCentredText(const QString& text, QVBoxLayout* layout);
-    // The report's title and the period it covers on the reading side, the export toolbar at the
-    // far side.
-    void addHeading(QVBoxLayout* layout, const QString& title, const QString& period);
+    // The export toolbar at the trailing edge.
+    void addToolbar(QVBoxLayout* layout);
 
     // Brings the body up to date: in place when `figureRows` gives exactly the rows kept, else anew.
     void redraw();
@@ -103,8 +100,6 @@ protected:
     ReportTable newTable(const QString& title, const QString& periodText, const QStringList& headers) const;
     // "As of " and today's date in the report's language, as the statements' exports say it.
     QString asOfToday() const;
-    // The same on screen, where an Arabic line keeps the date in its written order.
-    QString asOfTodayShown() const;
 
     AppContext& context_;
     CompanyScope& scope_;
@@ -132,10 +127,6 @@ namespace report_parts {
 QString dateLabel(const QDate& date);
 // "As of " and the date, in `language`.
 QString asOfText(AppLanguage language, const QDate& date);
-// The same for the screen: inside an Arabic line the date keeps its written order.
-QString asOfShown(AppLanguage language, const QDate& date);
-// What a report shows above its figures: its title and, under it, the period it covers.
-QWidget* reportHeading(const QString& title, const QString& period, QWidget* parent);
 // A thin line in the theme's outline colour.
 QWidget* divider(QWidget* parent);
 // A heading in the small label style.

@@ -1,7 +1,6 @@
 #include "features/reports/presentation/stock_report_view.h"
 
 #include "app/app_context.h"
-#include "core/localization/bidi_isolate.h"
 #include "core/localization/export_labels.h"
 #include "core/export/report_export_service.h"
 #include "core/money/money.h"
@@ -16,7 +15,6 @@
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/reports_repository.h"
 #include "features/ledgers/presentation/chart_order.h"
-#include "features/reports/presentation/report_view_parts.h"
 #include "l10n/app_localizations.h"
 
 #include <QAbstractListModel>
@@ -208,8 +206,8 @@ StockReportView::StockReportView(AppContext& context, CompanyScope& scope, QWidg
     tableLayout->setSpacing(4);
     toolbarSlot_ = new QWidget(table_);
     auto* toolbarLayout = new QHBoxLayout(toolbarSlot_);
-    toolbarLayout->setContentsMargins(0, 0, 0, 8);
-    toolbarLayout->setSpacing(16);
+    toolbarLayout->setContentsMargins(0, 0, 0, 0);
+    toolbarLayout->addStretch();
     tableLayout->addWidget(toolbarSlot_);
     header_ = new QWidget(table_);
     new QVBoxLayout(header_);
@@ -334,16 +332,12 @@ void StockReportView::show() {
         texts.back() = total_;
         totals_->layout()->addWidget(edgeRow(cols, texts, TextStyles::bodyStrong(), inset, totals_));
     }
-    delete heading_;
-    heading_ = report_parts::reportHeading(l.text(title()), asOfLabel(l.language(), isolatedIn(l.language(), dateText(scope_.clock()()))),
-                                           toolbarSlot_);
-    static_cast<QHBoxLayout*>(toolbarSlot_->layout())->insertWidget(0, heading_, 1);
     if (toolbar_) toolbar_->deleteLater();
     toolbar_ = nullptr;
     if (exports_) {
         toolbar_ = new ReportExportToolbar([this] { return exportTable(); }, *exports_, toolbarSlot_);
         toolbarSlot_->layout()->addWidget(toolbar_);
-        toolbarSlot_->layout()->setAlignment(toolbar_, Qt::AlignTrailing | Qt::AlignTop);
+        toolbarSlot_->layout()->setAlignment(toolbar_, Qt::AlignTrailing | Qt::AlignVCenter);
     }
     body_->setCurrentWidget(table_);
 }

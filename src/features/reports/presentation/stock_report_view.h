@@ -102,7 +102,6 @@ private:
     QVBoxLayout* messageLayout_;
     QWidget* table_;
     QWidget* toolbarSlot_;
-    QWidget* heading_ = nullptr;
     ReportExportToolbar* toolbar_ = nullptr;
     QWidget* header_;
     QListView* list_;

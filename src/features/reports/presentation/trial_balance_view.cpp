@@ -60,7 +60,7 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
     // way as for empty books.
     if (!base || isEmpty()) return showCentredText(l.text("No posted vouchers yet", "لا توجد مستندات مرحّلة بعد"), layout);
     QWidget* owner = layout->parentWidget();
-    addHeading(layout, reportTitle(), asOfTodayShown());
+    addToolbar(layout);
     // The header, the rows, the opening stock and the totals share one set of columns, so each
     // header and total stands over and under its column to the pixel, also while the rows scroll.
     const auto columns = std::make_shared<report_view::CellColumns>();
@@ -121,7 +121,7 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
 
 ReportTable TrialBalanceView::exportTable() const {
     const AppLocalizations& l = l10n();
-    ReportTable table = newTable(reportTitle(), asOfToday(),
+    ReportTable table = newTable(l.text("Trial Balance", "ميزان المراجعة"), asOfToday(),
                                  {l.text("Ledger", "الحساب"), l.text("Group", "المجموعة"), l.text("Debit", "مدين"), l.text("Credit", "دائن")});
     const WatchedValue<TrialBalanceResult>& result = statement_->value();
     if (!result.isLoaded()) return table;
@@ -135,9 +135,4 @@ ReportTable TrialBalanceView::exportTable() const {
     table.totals = QStringList{l.text("Total", "الإجمالي"), QString(), money(result->totalDebitMinor).format(),
                                money(result->totalCreditMinor).format()};
     return table;
-}
-
-QString TrialBalanceView::reportTitle() const {
-    const AppLocalizations& l = l10n();
-    return l.text("Trial Balance", "ميزان المراجعة");
 }

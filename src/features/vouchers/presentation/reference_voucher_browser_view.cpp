@@ -18,9 +18,6 @@
 #include "data/repositories/reference_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
 #include "features/hr/presentation/hr_context.h"
-#include "features/reports/presentation/cell_columns.h"
-#include "features/reports/presentation/drill_view_parts.h"
-#include "features/reports/presentation/report_view_parts.h"
 #include "features/vouchers/presentation/voucher_form_support.h"
 #include "l10n/app_localizations.h"
 
@@ -88,18 +85,11 @@ QStringList rowTextsOf(QVBoxLayout* layout) {
 
 ReferenceVoucherBrowserView::ReferenceVoucherBrowserView(AppContext& context, CompanyScope& scope, OpenVoucher onOpenReferenceVoucher,
                                                          QWidget* parent)
-    : QWidget(parent),
-      context_(context),
-      scope_(scope),
-      onOpen_(std::move(onOpenReferenceVoucher)),
-      columns_(std::make_shared<report_view::CellColumns>()) {
+    : QWidget(parent), context_(context), scope_(scope), onOpen_(std::move(onOpenReferenceVoucher)) {
     setObjectName(QStringLiteral("referenceVoucherBrowser"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 16);
     layout->setSpacing(8);
-    headingSlot_ = new QVBoxLayout;
-    headingSlot_->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(headingSlot_);
     auto* selector = new QHBoxLayout;
     segments_ = new QButtonGroup(this);
     for (VoucherType type : kReferenceTypes) {
@@ -115,14 +105,7 @@ ReferenceVoucherBrowserView::ReferenceVoucherBrowserView(AppContext& context, Co
     layout->addLayout(selector);
     segments_->button(int(type_))->setChecked(true);
     connect(segments_, &QButtonGroup::idClicked, this, [this](int id) { selectType(VoucherType(id)); });
-    header_ = new QWidget(this);
-    auto* headerLayout = new QVBoxLayout(header_);
-    headerLayout->setContentsMargins(0, 0, 0, 0);
-    headerLayout->setSpacing(0);
-    layout->addWidget(header_);
-    QScrollArea* area = scrolling(this, list_, rows_);
-    layout->addWidget(area, 1);
-    report_view::keepBesideScrollBar(area, {header_});
+    layout->addWidget(scrolling(this, list_, rows_), 1);
 
     scope_.ledgers().watchLedgers(this, ledgers_.onResult([this] { showList(); }), ledgers_.onError([this] { showList(); }));
     watchType();
@@ -153,8 +136,6 @@ QStringList ReferenceVoucherBrowserView::rowTexts() const { return rowTextsOf(ro
 
 void ReferenceVoucherBrowserView::showList() {
     hr_ui::clearLayout(rows_);
-    hr_ui::clearLayout(header_->layout());
-    header_->hide();
     const std::exception_ptr error = ledgers_.error() ? ledgers_.error() : vouchers_.error();
     if (error) {
         rows_->addWidget(new ErrorState(error, list_));
@@ -172,27 +153,16 @@ void ReferenceVoucherBrowserView::showList() {
         rows_->addWidget(empty, 1);
         return;
     }
-    // The header and the rows share their columns, so each header stands over its column.
-    report_view::CellRow header = report_view::CellRow::overRows(header_, columns_);
-    header.text(l.text("Voucher No.", "رقم المستند"), TextStyles::labelMedium(), 2);
-    header.text(l.text("Date", "التاريخ"), TextStyles::labelMedium(), 2);
-    header.text(l.text("Party", "الجهة"), TextStyles::labelMedium(), 3);
-    header.text(l.text("Narration", "البيان"), TextStyles::labelMedium(), 3);
-    header_->layout()->addWidget(header.widget());
-    header_->layout()->addWidget(report_view::divider(header_));
-    header_->show();
     bool first = true;
     for (const Voucher& v : *vouchers_) {
         QString party = QStringLiteral("—");
         for (const Ledger& ledger : *ledgers_) {
             if (v.partyLedgerId == ledger.id) party = ledger.name;
         }
-        report_view::CellRow cells(list_, columns_);
-        cells.text(v.voucherNumber, TextStyles::body(), 2);
-        cells.text(dayText(v.voucherDate), TextStyles::secondary(), 2);
-        cells.text(party, TextStyles::body(), 3);
-        cells.elided(v.narration.value_or(QString()), TextStyles::secondary(), 3);
-        QWidget* content = cells.widget();
+        QWidget* content = flexRow(list_, {{v.voucherNumber, 2, TextStyles::body(), Qt::AlignLeading},
+                                           {dayText(v.voucherDate), 2, TextStyles::secondary(), Qt::AlignLeading},
+                                           {party, 3, TextStyles::body(), Qt::AlignLeading},
+                                           {v.narration.value_or(QString()), 3, TextStyles::secondary(), Qt::AlignLeading}});
         const std::int64_t id = v.id;
         const QString title = label + QStringLiteral(" ") + v.voucherNumber;
         auto* row = new KeyboardRow(content, [this, id, title] { onOpen_(id, title); }, first, list_);
@@ -205,9 +175,6 @@ void ReferenceVoucherBrowserView::showList() {
 
 void ReferenceVoucherBrowserView::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
-    hr_ui::clearLayout(headingSlot_);
-    headingSlot_->addWidget(report_parts::reportHeading(l.text("Orders & Delivery Notes", "الأوامر وإذون التسليم"),
-                                                        report_view::asOfTodayShown(l.language(), scope_.clock()()), this));
     for (VoucherType type : kReferenceTypes) segments_->button(int(type))->setText(voucherTypeLabel(l.language(), type));
 }
 

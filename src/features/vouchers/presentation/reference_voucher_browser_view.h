@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 class AppContext;
@@ -16,9 +15,6 @@ class QPushButton;
 class QVBoxLayout;
 class StyledLabel;
 class TableWatch;
-namespace report_view {
-class CellColumns;
-}
 
 // The orders and notes of one reference type, newest first, any status. Activating a row hands
 // its id and a title ("Sales Order SO-0001") to the caller, which opens the detail view.
@@ -52,10 +48,6 @@ private:
     WatchedValue<std::vector<Voucher>> vouchers_;
     TableWatch* vouchersWatch_ = nullptr;
     QButtonGroup* segments_;
-    QVBoxLayout* headingSlot_;
-    // The column headers over the rows, hidden while there are no rows.
-    QWidget* header_;
-    std::shared_ptr<report_view::CellColumns> columns_;
     QWidget* list_;
     QVBoxLayout* rows_;
 };
