@@ -9,6 +9,7 @@
 #include "core/widgets/keyboard_row.h"
 #include "data/repositories/bill_allocation_input.h"
 #include "drill_views_fixture.h"
+#include "report_layout_checks.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -477,4 +478,38 @@ TEST_F(DrillViewsTest, TheDayBookFollowsAPostingKeepingTheRowsThatDidNotChange) 
     key(Qt::Key_End);
     key(Qt::Key_Return);
     EXPECT_EQ(opened_, std::vector<std::int64_t>({may, april, march}));
+}
+
+// The hub's header names these lists, and neither has a header row: above its rows the day book
+// keeps its export toolbar alone and ledger postings nothing at all.
+TEST_F(DrillViewsTest, TheDayBookAndLedgerPostingsShowNoTitleOrHeaderAboveTheirRows) {
+    post(VoucherType::receipt, "R-1", QDate(2025, 3, 1), {{cash_, 50000}, {sales_, -50000}}, QStringLiteral("Walk-in sale"));
+    post(VoucherType::payment, "P-1", QDate(2025, 4, 2), {{purchases_, 12500}, {cash_, -12500}});
+    const auto expectOnlyRows = [](const DrillReportView* view, bool exports, const std::string& where) {
+        SCOPED_TRACE(where);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view->toolbar() && view->toolbar()->isVisibleTo(view), exports);
+        int inRows = 0;
+        for (const QLabel* label : view->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(view->window())) continue;
+            if (view->list()->isAncestorOf(label)) {
+                ++inRows;
+                continue;
+            }
+            EXPECT_TRUE(exports && view->toolbar()->isAncestorOf(label)) << "shown outside the rows: " << label->text().toStdString();
+        }
+        EXPECT_GT(inRows, 0) << "no rows shown";
+    };
+    for (const bool isArabic : {false, true}) {
+        const std::string language = isArabic ? "Arabic" : "English";
+        auto* book = host<DayBookView>(isArabic, isArabic, recordOpen());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return book->rowTexts().size() == 2; }, 10000));
+        expectOnlyRows(book, true, "day book, " + language);
+        report_checks::expectCellsStackUp(book, {"R-1", "P-1"}, "day book, " + language);
+
+        auto* postings = host<LedgerVoucherListView>(isArabic, isArabic, cash_, recordOpen());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return postings->rowTexts().size() == 2; }, 10000));
+        expectOnlyRows(postings, false, "ledger postings, " + language);
+        report_checks::expectCellsStackUp(postings, {"R-1", "P-1"}, "ledger postings, " + language);
+    }
 }

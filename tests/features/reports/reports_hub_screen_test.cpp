@@ -13,7 +13,9 @@
 #include "features/shell/presentation/workspace/workspace_controller.h"
 #include "report_views_fixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QToolButton>
 
 QT_BEGIN_NAMESPACE
@@ -49,6 +51,26 @@ protected:
         return tab ? workspaceTabTypeName(tab->type) : QString();
     }
     void shootWindow(const QString& name) { window_.shoot(name); }
+    // The hub's header names the open frame; the report under it names itself nowhere else and
+    // shows no date of its own above its figures.
+    void expectTitledOnceByTheHub(ReportsHubScreen* hub, const QString& title) {
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_EQ(hub->frameTitle(), title);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto shown = [hub](const QLabel* label) { return label->isVisibleTo(hub->window()); };
+        const auto read = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("[\u2066-\u2069\u200e\u200f]"))); };
+        std::vector<const QLabel*> naming;
+        for (const QLabel* label : hub->findChildren<QLabel*>()) {
+            if (shown(label) && read(label->text()) == title) naming.push_back(label);
+        }
+        ASSERT_EQ(naming.size(), 1u) << "the title is shown " << naming.size() << " times";
+        EXPECT_EQ(naming.front()->objectName(), "frameTitle");
+        for (const QLabel* label : hub->topBody()->findChildren<QLabel*>()) {
+            if (!shown(label)) continue;
+            EXPECT_FALSE(label->text().contains(QStringLiteral("As of")) || label->text().contains(QStringLiteral("كما في")))
+                << label->text().toStdString();
+        }
+    }
 };
 
 }  // namespace
@@ -80,6 +102,7 @@ TEST_F(ReportsHubTest, OpensAStatementDrillsDownAndComesBackWithEscape) {
     ASSERT_NE(tb, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tb->isLoaded() && qobject_cast<KeyboardRow*>(QApplication::focusWidget()); }, 10000));
     EXPECT_EQ(tb->rowTexts().value(0), "Capital | Equity | " + money(0) + " | " + money(100000));
+    expectTitledOnceByTheHub(hub, QStringLiteral("Trial Balance"));
     shootWindow(QStringLiteral("reports_hub_trial_balance_en_light"));
 
     // Enter on the focused first row opens that ledger's postings in a frame of its own.
@@ -90,6 +113,7 @@ TEST_F(ReportsHubTest, OpensAStatementDrillsDownAndComesBackWithEscape) {
     auto* postings = qobject_cast<LedgerVoucherListView*>(hub->topBody());
     ASSERT_NE(postings, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return postings->list()->rowCount() > 0 && postings->list()->focusedIndex() == 0; }, 10000));
+    expectTitledOnceByTheHub(hub, QStringLiteral("Capital — Vouchers"));
     window_.press(Qt::Key_Return);
     ASSERT_EQ(hub->depth(), 4);
     EXPECT_EQ(hub->frameTitle(), "Voucher");
@@ -192,6 +216,10 @@ TEST_F(ReportsHubTest, RemembersFiveReportsAndSearchesByTitle) {
     hub->openReport(QStringLiteral("trialBalance"));
     window_.press(Qt::Key_Return);
     EXPECT_EQ(hub->depth(), 2) << "no ledger rows in empty books";
+    auto* arabicTb = qobject_cast<TrialBalanceView*>(hub->topBody());
+    ASSERT_NE(arabicTb, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arabicTb->isLoaded(); }, 10000));
+    expectTitledOnceByTheHub(hub, QStringLiteral("ميزان المراجعة"));
     shootWindow(QStringLiteral("reports_hub_trial_balance_ar_dark"));
 }
 

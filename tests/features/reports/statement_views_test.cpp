@@ -8,6 +8,7 @@
 #include "data/repositories/reports_repository.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
+#include "report_layout_checks.h"
 #include "report_views_fixture.h"
 #include "core/export/pdf_text.h"
 #include "core/export/printed_document_checks.h"
@@ -24,6 +25,9 @@
 
 #include <algorithm>
 #include <map>
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -314,4 +318,31 @@ TEST_F(StatementViewsTest, AnArabicBalanceSheetReadsBackFromItsPdfAndItsWorkbook
     EXPECT_EQ(csvCells(rows[4]), table.headers);
     for (std::size_t i = 0; i < table.rows.size(); ++i) EXPECT_EQ(csvCells(rows[5 + static_cast<int>(i)]), table.rows[i]);
     EXPECT_EQ(csvCells(rows[5 + static_cast<int>(table.rows.size())]), *table.totals);
+}
+
+TEST_F(StatementViewsTest, EachStatementShowsTheBooksWithoutADateAndTheTotalsUnderTheirColumns) {
+    postSmallBook();
+    for (const bool isArabic : {false, true}) {
+        const std::string language = isArabic ? "Arabic" : "English";
+        auto* tb = show<TrialBalanceView>(isArabic, isArabic, recordDrill());
+        report_checks::expectCellsStackUp(tb, {isArabic ? "الحساب" : "Ledger", "Capital", "Till", isArabic ? "الإجمالي" : "Total"},
+                                          "trial balance, " + language);
+        // The statements are the books as they stand: today's date is for the exports alone.
+        report_checks::expectNoDateShown(tb, "2025-06-15", "trial balance, " + language);
+        report_checks::expectNoDateShown(show<ProfitAndLossView>(isArabic, isArabic, recordDrill()), "2025-06-15", "profit and loss, " + language);
+        report_checks::expectNoDateShown(show<BalanceSheetView>(isArabic, isArabic, recordDrill()), "2025-06-15", "balance sheet, " + language);
+    }
+    // More ledgers than the window holds: the rows scroll, and the header and totals leave the
+    // scroll bar's room beside them in both directions.
+    for (int i = 1; i <= 30; ++i) post(ledger(QStringLiteral("Expense %1").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData(), "Expenses"), cash_, 100 * i);
+    for (const bool isArabic : {false, true}) {
+        auto* tb = show<TrialBalanceView>(isArabic, isArabic, recordDrill());
+        const auto scrolls = [tb] {
+            const QList<QScrollArea*> areas = tb->findChildren<QScrollArea*>();
+            return std::any_of(areas.begin(), areas.end(), [](const QScrollArea* area) { return area->verticalScrollBar()->isVisible(); });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(scrolls, 2000)) << "the trial balance does not scroll";
+        report_checks::expectCellsStackUp(tb, {isArabic ? "الحساب" : "Ledger", "Capital", "Expense 01", isArabic ? "الإجمالي" : "Total"},
+                                          std::string("a scrolling trial balance, ") + (isArabic ? "Arabic" : "English"));
+    }
 }

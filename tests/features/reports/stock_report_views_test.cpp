@@ -4,6 +4,7 @@
 #include "features/reports/presentation/batch_expiry_view.h"
 #include "features/reports/presentation/stock_ageing_view.h"
 #include "features/reports/presentation/stock_summary_view.h"
+#include "report_layout_checks.h"
 
 #include <QListView>
 #include <QPushButton>
@@ -135,4 +136,47 @@ TEST_F(StockReportViewsTest, TellWhatIsMissingAndFollowTheBooks) {
     EXPECT_EQ(batches->rowTexts().back(), "Apples | B-NONE | No expiry set | 2 | " + money(100));
     EXPECT_EQ(tones(batches, 2).back(), Tone::normal);
     EXPECT_EQ(exported(batches).rows.back(), QStringList({"Apples", "B-NONE", "—", "2", money(100)}));
+}
+
+TEST_F(StockReportViewsTest, KeepTheMarginsOfTheOtherReportsWithTheirHeaderAndTotalsOverAndUnderTheValues) {
+    buildBook();
+    for (const bool isArabic : {false, true}) {
+        const std::string language = isArabic ? "Arabic" : "English";
+        for (const bool isSummary : {true, false}) {
+            // Each view opens in a window of its own, which closes the one before.
+            StockReportView* view = isSummary ? static_cast<StockReportView*>(open<StockSummaryView>(isArabic, isArabic))
+                                              : open<StockAgeingView>(isArabic, isArabic);
+            const std::string where = std::string(isSummary ? "stock summary, " : "stock ageing, ") + language;
+            // Nothing of the report runs into the 24 px beside the window's edges.
+            const int windowWidth = view->window()->width();
+            for (const QWidget* part : view->findChildren<QWidget*>()) {
+                if (!part->isVisibleTo(view->window()) || part->width() == 0) continue;
+                const auto [left, right] = report_checks::xRangeInWindow(part);
+                EXPECT_GE(left, 24) << where << ": " << part->metaObject()->className();
+                EXPECT_LE(right, windowWidth - 25) << where << ": " << part->metaObject()->className();
+            }
+            // The value stands at the right of its column in English and at the left in Arabic; the
+            // total's ink starts or ends where every row's value does, and the header's too.
+            const QLabel* total = report_checks::shownLabel(view, view->totalText());
+            const QLabel* header = report_checks::shownLabel(view, isArabic ? "القيمة" : "Value");
+            ASSERT_NE(total, nullptr) << where;
+            ASSERT_NE(header, nullptr) << where;
+            const QImage shown = view->window()->grab().toImage();
+            QListView* list = view->list();
+            std::vector<int> valueEdges;
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QRect band = list->visualRect(list->model()->index(row, 0)).adjusted(0, 2, 0, -3);
+                const QRect inWindow(list->viewport()->mapTo(view->window(), band.topLeft()), band.size());
+                const auto [left, right] = report_checks::inkRange(shown, inWindow);
+                valueEdges.push_back(isArabic ? left : right);
+            }
+            ASSERT_FALSE(valueEdges.empty());
+            const auto [low, high] = std::minmax_element(valueEdges.begin(), valueEdges.end());
+            EXPECT_LE(*high - *low, 1) << where << ": the values end apart";
+            const auto [totalLeft, totalRight] = report_checks::inkRange(shown, total);
+            EXPECT_LE(std::abs((isArabic ? totalLeft : totalRight) - *low), 1) << where << ": the total against its column";
+            const auto [headerLeft, headerRight] = report_checks::inkRange(shown, header);
+            EXPECT_LE(std::abs((isArabic ? headerLeft : headerRight) - *low), 2) << where << ": the header against its column";
+        }
+    }
 }

@@ -7,7 +7,11 @@
 #include "core/widgets/figure_text.h"
 #include "data/repositories/company_repository.h"
 #include "l10n/app_localizations.h"
+#include "report_layout_checks.h"
 #include "report_views_fixture.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -159,4 +163,48 @@ TEST_F(SummaryViewsTest, CostCentreSummaryShowsDebitCreditAndASignedNet) {
     shoot(QStringLiteral("cost_centre_summary_en_light"));
     show<CostCentreSummaryView>(true, true);
     shoot(QStringLiteral("cost_centre_summary_ar_dark"));
+}
+
+TEST_F(SummaryViewsTest, SummariesKeepTheirHeadersAndTotalsOnTheirColumns) {
+    // The till under a flagged group; capital paid in and rent paid out, both tagged with a centre.
+    const std::int64_t cashGroup = groupUnder("Cash-in-hand", "Assets", true);
+    db().customStatement(QStringLiteral("UPDATE ledgers SET group_id = ? WHERE id = ?"), {cashGroup, cash_});
+    const std::int64_t centre = costCentre("Branch A");
+    post(cash_, capital_, 100000, centre);
+    post(rent_, cash_, 20000, centre);
+    for (const bool isArabic : {false, true}) {
+        const std::string language = isArabic ? "Arabic" : "English";
+        auto* cash = show<CashBankSummaryView>(isArabic, isArabic);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cash->rowTexts().size() == 2; }, 5000));
+        const QString total = isArabic ? QStringLiteral("الإجمالي") : QStringLiteral("Total");
+        report_checks::expectCellsStackUp(cash, {isArabic ? "الحساب" : "Ledger", "Till", total}, "cash and bank, " + language);
+        // The totals are set like the rows, in weight 600, not in a larger figure.
+        const QList<FigureText*> rowFigures = report_checks::lineHolding(cash, "Till")->findChildren<FigureText*>();
+        const QList<FigureText*> totalFigures = report_checks::lineHolding(cash, total)->findChildren<FigureText*>();
+        ASSERT_EQ(rowFigures.size(), 4);
+        ASSERT_EQ(totalFigures.size(), 4);
+        for (const FigureText* figure : totalFigures) {
+            EXPECT_EQ(figure->baseStyle().size, rowFigures.front()->baseStyle().size) << language;
+            EXPECT_EQ(figure->baseStyle().weight, 600) << language;
+            EXPECT_EQ(figure->height(), rowFigures.front()->height()) << language;
+        }
+
+        auto* centres = show<CostCentreSummaryView>(isArabic, isArabic);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return centres->rowTexts().size() == 1; }, 5000));
+        report_checks::expectCellsStackUp(centres, {isArabic ? "مركز التكلفة" : "Cost Centre", "Branch A"}, "cost centres, " + language);
+    }
+    // More centres than the window holds: the list scrolls, and the header leaves the scroll bar's
+    // room beside the rows in both directions.
+    for (int i = 1; i <= 30; ++i) post(rent_, cash_, 100 * i, costCentre(QStringLiteral("Branch %1").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData()));
+    for (const bool isArabic : {false, true}) {
+        auto* centres = show<CostCentreSummaryView>(isArabic, isArabic);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return centres->rowTexts().size() == 31; }, 5000));
+        const auto scrolls = [centres] {
+            const QList<QScrollArea*> areas = centres->findChildren<QScrollArea*>();
+            return std::any_of(areas.begin(), areas.end(), [](const QScrollArea* area) { return area->verticalScrollBar()->isVisible(); });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(scrolls, 2000)) << "the list does not scroll";
+        report_checks::expectCellsStackUp(centres, {isArabic ? "مركز التكلفة" : "Cost Centre", "Branch 01", "Branch 02"},
+                                          std::string("a scrolling list of cost centres, ") + (isArabic ? "Arabic" : "English"));
+    }
 }

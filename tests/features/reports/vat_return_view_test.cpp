@@ -1,6 +1,7 @@
 #include "features/reports/presentation/vat_return_view.h"
 
 #include "asset_screens_fixture.h"
+#include "report_layout_checks.h"
 #include "core/widgets/choice_box.h"
 
 #include <QButtonGroup>
@@ -199,6 +200,10 @@ TEST_F(VatReturnViewTest, ShowsTheBoxesFollowsTypedBoxesAndOpensVouchersForRevie
         view = openView(arabic, dark);
         typeBox(view->correctionsField(), QStringLiteral("-100"));
         shoot(QString::fromLatin1(name));
+        // Each head stands over its amounts, which line up by place, in both directions.
+        for (const QString& head : arabic ? QStringList{"المبلغ", "التعديلات", "مبلغ الضريبة"} : QStringList{"Amount", "Adjustments", "VAT amount"}) {
+            report_checks::expectColumnEndsUnderItsHeader(view, head, name);
+        }
     }
     EXPECT_EQ(lineStarting(view, "1. "), "1. المبيعات الخاضعة للنسبة الأساسية | " + money(100000) + " | " + money(0) + " | " + money(15000));
     EXPECT_EQ(lineStarting(view, "2 "), "2 مستندات تحتاج إلى مراجعة قبل التقديم");

@@ -22,6 +22,7 @@
 #include "support/test_ui_scope.h"
 #include "support/zatca_fixtures.h"
 #include "support/zatca_stand_in_gateway.h"
+#include "features/reports/report_layout_checks.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -504,6 +505,28 @@ TEST_F(ZatcaInvoiceScreenTest, AnOnboardingForStandardInvoicesOnlyRefusesASimpli
     EXPECT_TRUE(form->errorText().startsWith("This company is not onboarded with ZATCA for this kind of invoice")) << form->errorText().toStdString();
     EXPECT_TRUE(invoices().empty());
     EXPECT_TRUE(child<QPushButton>(QStringLiteral("generate"))->isEnabled()) << "the form can try again";
+}
+
+// The heads of the draft's quantity, price, rate and VAT columns stand over their figures: at the
+// right of their cells in both languages, like the figures.
+TEST_F(ZatcaInvoiceScreenTest, TheDraftLinesHeadsStandOverTheirFiguresInBothLanguages) {
+    sale(QStringLiteral("S-1"), 100000);
+    for (const auto& [locale, heads] : {std::pair{QLocale(QLocale::English), QStringList{"Qty", "Unit Price", "VAT %", "VAT"}},
+                                        std::pair{QLocale(QLocale::Arabic),
+                                                  QStringList{"الكمية", "سعر الوحدة", "ضريبة القيمة المضافة %", "الضريبة"}}}) {
+        open(AppTheme::light(), locale);
+        openForm();
+        child<QLabel>(QStringLiteral("buyerSentence"));
+        for (const QString& head : heads) report_checks::expectColumnEndsUnderItsHeader(screen_, head, locale.name().toStdString());
+        // The totals end under the VAT column too.
+        const QLabel* vatHead = report_checks::shownLabel(screen_, heads.back());
+        ASSERT_NE(vatHead, nullptr);
+        const QImage shown = window_->grab().toImage();
+        for (const char* name : {"taxExclusiveTotal", "vatTotal", "taxInclusiveTotal"}) {
+            EXPECT_NEAR(report_checks::inkRange(shown, child<QLabel>(QString::fromLatin1(name))).second, report_checks::inkRange(shown, vatHead).second, 2)
+                << name << " in " << locale.name().toStdString();
+        }
+    }
 }
 
 // The main states in both languages and both themes, for a person to look at.

@@ -10,7 +10,10 @@
 #include "features/reports/presentation/cell_columns.h"
 #include "features/reports/presentation/report_view_parts.h"
 
+#include <QAbstractScrollArea>
 #include <QFrame>
+#include <QPointer>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace report_view {
@@ -78,6 +81,45 @@ void CellRow::gap(int width) {
 }
 
 QWidget* CellRow::widget() const { return row_; }
+
+namespace {
+
+// Sets the room of the area's scroll bar aside on the lines, again whenever the bar comes or goes
+// or the direction flips.
+class ScrollBarRoom : public QObject {
+public:
+    ScrollBarRoom(QAbstractScrollArea* area, std::vector<QPointer<QWidget>> lines) : QObject(area), area_(area), lines_(std::move(lines)) {
+        area->verticalScrollBar()->installEventFilter(this);
+        area->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::LayoutDirectionChange) apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply() {
+        const QScrollBar* bar = area_->verticalScrollBar();
+        const int room = bar->isVisibleTo(area_) ? bar->sizeHint().width() : 0;
+        const bool rtl = area_->layoutDirection() == Qt::RightToLeft;
+        for (QWidget* line : lines_) {
+            if (line) line->setContentsMargins(rtl ? room : 0, 0, rtl ? 0 : room, 0);
+        }
+    }
+
+    QAbstractScrollArea* area_;
+    std::vector<QPointer<QWidget>> lines_;
+};
+
+}  // namespace
+
+void keepBesideScrollBar(QAbstractScrollArea* area, std::vector<QWidget*> lines) {
+    new ScrollBarRoom(area, std::vector<QPointer<QWidget>>(lines.begin(), lines.end()));
+}
 
 QWidget* divider(QWidget* parent) {
     auto* line = new QFrame(parent);

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CellColumnsLayout;
+class QAbstractScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -66,6 +67,11 @@ private:
     CellColumnsLayout* layout_;
     QStringList texts_;
 };
+
+// Keeps `lines` (a list's header and totals, laid out by the list's columns) as wide as the rows
+// inside `area`: while the area's scroll bar shows, they leave its room at the area's trailing
+// side, so their columns stand over and under the rows' columns in both directions.
+void keepBesideScrollBar(QAbstractScrollArea* area, std::vector<QWidget*> lines);
 
 // A thin horizontal rule between a list and its header or totals.
 QWidget* divider(QWidget* parent);

@@ -14,6 +14,8 @@
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/statement_results.h"
 #include "features/ledgers/presentation/chart_order.h"
+#include "features/reports/presentation/cell_columns.h"
+#include "features/reports/presentation/drill_view_parts.h"
 #include "l10n/app_localizations.h"
 
 #include <QDate>
@@ -311,22 +313,21 @@ namespace report_parts {
 
 namespace {
 
-QWidget* summaryRow(const std::vector<SummaryCell>& cells, bool strong, QWidget* parent) {
-    std::vector<std::pair<QWidget*, int>> widgets;
-    QStringList texts;
+// A row of the table on the table's columns: the first column takes two shares of the width, every
+// other one share, and amounts stand at the right of theirs, totals in weight 600 like the label.
+QWidget* summaryRow(const std::vector<SummaryCell>& cells, bool strong, const std::shared_ptr<report_view::CellColumns>& columns,
+                    QWidget* parent) {
+    report_view::CellRow row(parent, columns);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const SummaryCell& cell = cells[i];
-        QWidget* widget = nullptr;
+        const int stretch = i == 0 ? 2 : 1;
         if (cell.amount) {
-            widget = figure(*cell.amount, parent, cell.colourBySign, strong);
-            texts << cell.amount->format();
+            row.figure(*cell.amount, cell.colourBySign, stretch, strong);
         } else {
-            widget = new StyledLabel(cell.text, strong ? TextStyles::bodyStrong() : TextStyles::body(), parent);
-            texts << cell.text;
+            row.text(cell.text, strong ? TextStyles::bodyStrong() : TextStyles::body(), stretch);
         }
-        widgets.emplace_back(widget, i == 0 ? 2 : 1);
     }
-    return cellsRow(widgets, texts, parent);
+    return row.widget();
 }
 
 }  // namespace
@@ -334,13 +335,14 @@ QWidget* summaryRow(const std::vector<SummaryCell>& cells, bool strong, QWidget*
 void addSummaryTable(QVBoxLayout* layout, const QStringList& headers, const std::vector<std::vector<SummaryCell>>& rows,
                      const std::optional<std::vector<SummaryCell>>& totals) {
     QWidget* owner = layout->parentWidget();
-    std::vector<std::pair<QWidget*, int>> headerCells;
+    // Header, rows and totals share one set of columns, so each header and total stands over and
+    // under its column's cells to the pixel whatever their texts.
+    const auto columns = std::make_shared<report_view::CellColumns>();
+    report_view::CellRow headerRow(owner, columns);
     for (int i = 0; i < headers.size(); ++i) {
-        auto* label = new StyledLabel(headers[i], TextStyles::labelSmall(), owner);
-        if (i > 0) label->setAlignment(kFigureColumnAlignment | Qt::AlignVCenter);
-        headerCells.emplace_back(label, i == 0 ? 2 : 1);
+        headerRow.text(headers[i], TextStyles::labelSmall(), i == 0 ? 2 : 1, i == 0 ? Qt::AlignLeading : Qt::AlignTrailing);
     }
-    QWidget* header = cellsRow(headerCells, headers, owner);
+    QWidget* header = headerRow.widget();
     header->setProperty("rowText", QVariant());
     layout->addWidget(header);
     layout->addWidget(divider(owner));
@@ -348,12 +350,19 @@ void addSummaryTable(QVBoxLayout* layout, const QStringList& headers, const std:
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    for (const std::vector<SummaryCell>& row : rows) column->addWidget(summaryRow(row, false, list));
+    for (const std::vector<SummaryCell>& row : rows) column->addWidget(summaryRow(row, false, columns, list));
     column->addStretch();
-    layout->addWidget(scrolling(list, owner), 1);
-    if (!totals) return;
-    layout->addWidget(divider(owner));
-    layout->addWidget(summaryRow(*totals, true, owner));
+    auto* area = static_cast<QScrollArea*>(scrolling(list, owner));
+    layout->addWidget(area, 1);
+    std::vector<QWidget*> besideRows{header};
+    if (totals) {
+        layout->addWidget(divider(owner));
+        QWidget* totalsRow = summaryRow(*totals, true, columns, owner);
+        totalsRow->setObjectName(QStringLiteral("totalsLine"));
+        layout->addWidget(totalsRow);
+        besideRows.push_back(totalsRow);
+    }
+    report_view::keepBesideScrollBar(area, besideRows);
 }
 
 }  // namespace report_parts

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -119,24 +120,61 @@ private:
     QWidget* view_;
 };
 
-// A row of labels in the same shares as the list's cells: the header, or the totals.
+// Lays the labels of a header or totals row out in the very rectangles the list paints its cells
+// in, so a header or a total covers its column's cells to the pixel at any width.
+class ShareRowLayout : public QLayout {
+public:
+    ShareRowLayout(QWidget* row, std::vector<Column> columns) : QLayout(row), columns_(std::move(columns)) {}
+    ~ShareRowLayout() override {
+        while (QLayoutItem* item = takeAt(0)) delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    QLayoutItem* itemAt(int index) const override {
+        return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        if (index < 0 || index >= count()) return nullptr;
+        QLayoutItem* item = items_[static_cast<std::size_t>(index)];
+        items_.erase(items_.begin() + index);
+        return item;
+    }
+    int count() const override { return static_cast<int>(items_.size()); }
+    QSize sizeHint() const override {
+        int height = 0;
+        for (const QLayoutItem* item : items_) height = std::max(height, item->sizeHint().height());
+        const QMargins m = contentsMargins();
+        return {m.left() + m.right(), height + m.top() + m.bottom()};
+    }
+    QSize minimumSize() const override { return sizeHint(); }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        const std::vector<QRect> rects = cellRects(rect.marginsRemoved(contentsMargins()), columns_, parentWidget()->layoutDirection());
+        for (std::size_t i = 0; i < items_.size() && i < rects.size(); ++i) items_[i]->setGeometry(rects[i]);
+    }
+
+private:
+    std::vector<Column> columns_;
+    std::vector<QLayoutItem*> items_;
+};
+
+// A row of labels over or under the list's cells: the header, or the totals.
 QWidget* edgeRow(const std::vector<Column>& columns, const std::vector<QString>& texts, StyledLabel::StylePicker style, int trailingInset,
                  QWidget* parent) {
     auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
+    auto* layout = new ShareRowLayout(row, columns);
     // The list's scroll bar stands at the trailing edge, on the left in right-to-left text; the
-    // margins of a layout are not mirrored, so the inset goes to that side by hand.
+    // margins of a layout are not mirrored, so the inset goes to that side by hand. The other 8 px
+    // are the rows' own inset.
     const bool isRightToLeft = parent->isRightToLeft();
     layout->setContentsMargins(8 + (isRightToLeft ? trailingInset : 0), 4, 8 + (isRightToLeft ? 0 : trailingInset), 4);
-    layout->setSpacing(kCellSpacing);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         auto* label = new StyledLabel(i < texts.size() ? texts[i] : QString(), style, row);
         // Absolute sides, so that nothing realigns a label to the window's start later.
         const bool atRight = columns[i].alignsRight != isRightToLeft;
         label->setAlignment((atRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
-        // Widths follow the shares alone, as the painted cells below do, whatever the texts.
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        layout->addWidget(label, columns[i].share);
+        layout->addWidget(label);
     }
     return row;
 }
@@ -153,7 +191,8 @@ StockReportView::StockReportView(AppContext& context, CompanyScope& scope, QWidg
     : QWidget(parent), context_(context), scope_(scope) {
     exports_ = ReportExportService::toolbarExports(this);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The margins of every other report, so the table never runs to the window's edge.
+    layout->setContentsMargins(24, 12, 24, 12);
     body_ = new QStackedWidget(this);
     layout->addWidget(body_);
 
@@ -276,7 +315,8 @@ void StockReportView::show() {
     const std::vector<Column> cols = columns();
     std::vector<QString> headers;
     for (const Column& column : cols) headers.push_back(l.text(column.header));
-    const int inset = list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+    // The bar's own width as the theme draws it, which is narrower than the style's standard one.
+    const int inset = list_->verticalScrollBar()->sizeHint().width();
     for (QWidget* old : header_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
     header_->layout()->addWidget(edgeRow(cols, headers, TextStyles::labelMedium(), inset, header_));
     model_->setRows(cols, cells(l, *currency));

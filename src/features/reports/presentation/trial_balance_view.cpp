@@ -5,8 +5,11 @@
 #include "core/widgets/styled_label.h"
 #include "data/providers/company_scope.h"
 #include "data/repositories/reports_repository.h"
+#include "features/reports/presentation/cell_columns.h"
+#include "features/reports/presentation/drill_view_parts.h"
 #include "l10n/app_localizations.h"
 
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace report_parts;
@@ -58,23 +61,16 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
     if (!base || isEmpty()) return showCentredText(l.text("No posted vouchers yet", "لا توجد مستندات مرحّلة بعد"), layout);
     QWidget* owner = layout->parentWidget();
     addToolbar(layout);
-    const auto label = [owner](const QString& text, StyledLabel::StylePicker style = TextStyles::body()) {
-        auto* cell = new StyledLabel(text, std::move(style), owner);
-        cell->setTextInteractionFlags(Qt::NoTextInteraction);
-        return cell;
-    };
-    const auto headerCell = [&](const QString& text, bool trailing) {
-        StyledLabel* cell = label(text, TextStyles::labelSmall());
-        if (trailing) cell->setAlignment(report_parts::kFigureColumnAlignment | Qt::AlignVCenter);
-        return cell;
-    };
-    const QString ledger = l.text("Ledger", "الحساب"), group = l.text("Group", "المجموعة"), debit = l.text("Debit", "مدين"),
-                  credit = l.text("Credit", "دائن");
-    QWidget* header = cellsRow({{headerCell(ledger, false), 3}, {headerCell(group, false), 2}, {headerCell(debit, true), 1},
-                                {headerCell(credit, true), 1}},
-                               {ledger, group, debit, credit}, owner);
-    header->setProperty("rowText", QVariant());
-    layout->addWidget(besideKeyboardRows(header));
+    // The header, the rows, the opening stock and the totals share one set of columns, so each
+    // header and total stands over and under its column to the pixel, also while the rows scroll.
+    const auto columns = std::make_shared<report_view::CellColumns>();
+    report_view::CellRow header = report_view::CellRow::overRows(owner, columns);
+    header.text(l.text("Ledger", "الحساب"), TextStyles::labelSmall(), 3);
+    header.text(l.text("Group", "المجموعة"), TextStyles::labelSmall(), 2);
+    header.text(l.text("Debit", "مدين"), TextStyles::labelSmall(), 1, Qt::AlignTrailing);
+    header.text(l.text("Credit", "دائن"), TextStyles::labelSmall(), 1, Qt::AlignTrailing);
+    header.widget()->setProperty("rowText", QVariant());
+    layout->addWidget(header.widget());
     layout->addWidget(divider(owner));
 
     const std::vector<KeptFigureRows::Row> kept = rows();
@@ -88,33 +84,38 @@ void TrialBalanceView::drawBody(QVBoxLayout* layout, const std::optional<Currenc
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     for (const TrialBalanceRow& row : result->rows) {
-        QWidget* cells = cellsRow({{label(row.ledgerName), 3},
-                                   {label(groupText(l, row), TextStyles::labelSmall()), 2},
-                                   {figure(next->amounts[0], owner), 1},
-                                   {figure(next->amounts[1], owner), 1}},
-                                  next->texts(), owner);
+        report_view::CellRow cells(list, columns);
+        cells.text(row.ledgerName, TextStyles::body(), 3);
+        cells.text(groupText(l, row), TextStyles::labelSmall(), 2);
+        cells.figure(next->amounts[0], false, 1);
+        cells.figure(next->amounts[1], false, 1);
         const std::int64_t id = row.ledgerId;
         const QString name = row.ledgerName;
-        auto* keyRow = new KeyboardRow(cells, [this, id, name] { if (onDrillToLedger_) onDrillToLedger_(id, name); }, false, list);
+        auto* keyRow = new KeyboardRow(cells.widget(), [this, id, name] { if (onDrillToLedger_) onDrillToLedger_(id, name); }, false, list);
         keyRow->setObjectName(QStringLiteral("ledgerRow-%1").arg(id));
         column->addWidget(keep(keyRow));
     }
     column->addStretch();
-    layout->addWidget(scrolling(list, owner), 1);
+    auto* area = static_cast<QScrollArea*>(scrolling(list, owner));
+    layout->addWidget(area, 1);
+    std::vector<QWidget*> besideRows{header.widget()};
 
     if (result->openingStockMinor != 0) {
-        layout->addWidget(keep(besideKeyboardRows(
-            cellsRow({{label(next->labels[0]), 3}, {label(QString()), 2}, {figure(next->amounts[0], owner), 1}, {label(QString()), 1}},
-                     next->texts(), owner))));
+        // The label covers the ledger and group columns; the credit column stays empty.
+        report_view::CellRow opening = report_view::CellRow::overRows(owner, columns);
+        opening.text(next->labels[0], TextStyles::body(), 0, Qt::AlignLeading, 0, 2);
+        opening.figure(next->amounts[0], false, 1);
+        layout->addWidget(keep(opening.widget()));
+        besideRows.push_back(opening.widget());
     }
     layout->addWidget(divider(owner));
-    // The same four cells as the rows above, so the spacing between cells puts the totals under
-    // their columns to the pixel.
-    layout->addWidget(keep(besideKeyboardRows(cellsRow({{label(next->labels[0], TextStyles::bodyStrong()), 3},
-                                                        {label(QString()), 2},
-                                                        {figure(next->amounts[0], owner), 1},
-                                                        {figure(next->amounts[1], owner), 1}},
-                                                       next->texts(), owner))));
+    report_view::CellRow totals = report_view::CellRow::overRows(owner, columns);
+    totals.text(next->labels[0], TextStyles::bodyStrong(), 0, Qt::AlignLeading, 0, 2);
+    totals.figure(next->amounts[0], false, 1);
+    totals.figure(next->amounts[1], false, 1);
+    layout->addWidget(keep(totals.widget()));
+    besideRows.push_back(totals.widget());
+    report_view::keepBesideScrollBar(area, besideRows);
     autofocusFirstRow_ = true;
 }
 

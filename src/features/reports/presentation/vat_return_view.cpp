@@ -20,6 +20,7 @@
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/vat_return/vat_return_repository.h"
 #include "features/ledgers/presentation/chart_order.h"
+#include "features/reports/presentation/report_view_parts.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -66,11 +67,20 @@ StyledLabel* endAligned(StyledLabel* label) {
     return label;
 }
 
+// An amount, or the head of a column of amounts, at the right of its cell in both languages: a
+// label left to itself would put an Arabic head at the left end of its cell (the end of its own
+// text) and the amount under it at the right.
+StyledLabel* figureAligned(StyledLabel* label) {
+    label->setAlignment(report_parts::kFigureColumnAlignment | Qt::AlignVCenter);
+    return label;
+}
+
 // Box 14 or 15: a signed amount typed from the tax authority's account.
 QLineEdit* amountField(const QString& name, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
-    field->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    // Typed amounts stand at the right like the amounts above them.
+    field->setAlignment(report_parts::kFigureColumnAlignment | Qt::AlignVCenter);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     return field;
 }
@@ -355,7 +365,7 @@ void VatReturnView::rebuild() {
     const auto header = [&](const QString& title) {
         grid->addWidget(new StyledLabel(title, headerStyle(), boxes), row, 0);
         const QStringList heads{l.text("Amount", "المبلغ"), l.text("Adjustments", "التعديلات"), l.text("VAT amount", "مبلغ الضريبة")};
-        for (int c = 0; c < 3; ++c) grid->addWidget(endAligned(new StyledLabel(heads[c], TextStyles::labelMedium(), boxes)), row, c + 1);
+        for (int c = 0; c < 3; ++c) grid->addWidget(figureAligned(new StyledLabel(heads[c], TextStyles::labelMedium(), boxes)), row, c + 1);
         blockTexts_ << (QStringList{title} + heads).join(QStringLiteral(" | "));
         ++row;
     };
@@ -365,7 +375,7 @@ void VatReturnView::rebuild() {
         name->setWordWrap(true);
         grid->addWidget(name, row, 0);
         const QStringList values{money(amount), money(adjustment), money(vat)};
-        for (int c = 0; c < 3; ++c) grid->addWidget(endAligned(new StyledLabel(values[c], weighted(bold ? 700 : 400, true), boxes)), row, c + 1);
+        for (int c = 0; c < 3; ++c) grid->addWidget(figureAligned(new StyledLabel(values[c], weighted(bold ? 700 : 400, true), boxes)), row, c + 1);
         blockTexts_ << (QStringList{label} + values).join(QStringLiteral(" | "));
         ++row;
     };
@@ -401,7 +411,7 @@ void VatReturnView::rebuild() {
         grid->addWidget(value, row, 3);
         ++row;
     };
-    auto* due = endAligned(new StyledLabel(money(r.totalVatDueMinor()), weighted(400, true), boxes));
+    auto* due = figureAligned(new StyledLabel(money(r.totalVatDueMinor()), weighted(400, true), boxes));
     const QString box13 = boxLabel(13, l.text("Total VAT due for the current period", "إجمالي ضريبة القيمة المضافة المستحقة عن الفترة الحالية"));
     wide(box13, due, false);
     blockTexts_ << box13 + QStringLiteral(" | ") + due->text();
@@ -423,7 +433,7 @@ void VatReturnView::rebuild() {
     const QString box15 = boxLabel(15, l.text("VAT credit carried forward from previous periods", "ضريبة القيمة المضافة المرحلة من الفترات السابقة"));
     wide(box15, typed(box15_), false);
     blockTexts_ << box15 + QStringLiteral(" | ") + box15_->text();
-    netVat_ = endAligned(new StyledLabel(weighted(700, true), boxes));
+    netVat_ = figureAligned(new StyledLabel(weighted(700, true), boxes));
     netVat_->setObjectName(QStringLiteral("netVatDue"));
     wide(boxLabel(16, l.text("Net VAT due (or claimed)", "صافي الضريبة المستحقة (أو المطالب باستردادها)")), netVat_, true);
     blockTexts_ << boxLabel(16, l.text("Net VAT due (or claimed)", "صافي الضريبة المستحقة (أو المطالب باستردادها)")) + QStringLiteral(" | ");

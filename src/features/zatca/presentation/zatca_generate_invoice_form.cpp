@@ -19,6 +19,7 @@
 #include "data/repositories/zatca/zatca_credential_store.h"
 #include "data/repositories/zatca/zatca_invoice_repository.h"
 #include "data/repositories/zatca/zatca_stored_signing_credentials.h"
+#include "features/reports/presentation/report_view_parts.h"
 #include "features/zatca/presentation/typed_invoice_line.h"
 #include "features/zatca/presentation/zatca_onboarding_record_watch.h"
 #include "l10n/app_localizations.h"
@@ -407,7 +408,10 @@ void ZatcaGenerateInvoiceForm::buildDraftSection(QVBoxLayout* layout, const AppL
                                 l.text("VAT %", "ضريبة القيمة المضافة %"), l.text("VAT", "الضريبة")};
     const auto cell = [&](const QString& text, StyledLabel::StylePicker style, int row, int column) {
         auto* label = new StyledLabel(text, std::move(style), content_);
-        if (column > 0) label->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
+        // Quantities, prices, rates and amounts, and their heads, stand at the right of their cells
+        // in both languages: an Arabic head left to itself goes to the left end of its cell, away
+        // from the figures under it.
+        if (column > 0) label->setAlignment(report_parts::kFigureColumnAlignment | Qt::AlignTop);
         label->setWordWrap(column == 0);
         grid->addWidget(label, row, column);
         return label;
@@ -462,10 +466,14 @@ void ZatcaGenerateInvoiceForm::buildDraftSection(QVBoxLayout* layout, const AppL
     }
     layout->addLayout(grid);
 
+    // The totals close the lines' grid, each under the VAT column, so they end where its figures end.
     const auto total = [&](const QString& label, const BigInt& amount, bool emphasis, const QString& name) {
-        auto* value = new StyledLabel(money(amount), TextStyles::labelSmall(), content_);
+        const StyledLabel::StylePicker style = emphasis ? strongBody() : TextStyles::labelSmall();
+        grid->addWidget(new StyledLabel(label, style, content_), row, 0, 1, 4);
+        auto* value = new StyledLabel(money(amount), style, content_);
         value->setObjectName(name);
-        addTotalsRow(layout, content_, label, value, emphasis);
+        value->setAlignment(report_parts::kFigureColumnAlignment | Qt::AlignVCenter);
+        grid->addWidget(value, row++, 4);
     };
     total(l.text("Tax-exclusive total", "الإجمالي قبل الضريبة"), draft.taxExclusiveMinor(), false, QStringLiteral("taxExclusiveTotal"));
     total(l.text("VAT total", "إجمالي الضريبة"), draft.vatTotalMinor(), false, QStringLiteral("vatTotal"));
