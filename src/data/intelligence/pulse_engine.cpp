@@ -9,7 +9,6 @@
 #include "data/inventory/stock_quantity_cache.h"
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
@@ -88,14 +87,13 @@ PulseSubScore customerConcentration(AppDatabase& db, OperatorRole role, const Cl
 }
 
 PulseSubScore inventoryHealth(AppDatabase& db) {
-    std::set<std::int64_t> items;
-    db.customSelectEach(QStringLiteral("SELECT id FROM stock_items"), {}, [&items](const ResultRow& row) { items.insert(row.at(0).integer()); });
-    if (items.empty()) return notMeasured(PulseComponent::inventoryHealth, Code::pulseNoStock);
-    const auto onHand = StockQuantityCache::onHand(db, items);
+    // One figure per stock item of the file: the items and their quantities in one read.
+    const auto onHand = StockQuantityCache::onHandOfEveryItem(db);
+    if (onHand.empty()) return notMeasured(PulseComponent::inventoryHealth, Code::pulseNoStock);
     const auto negative = static_cast<std::int64_t>(
         std::count_if(onHand.cbegin(), onHand.cend(), [](const auto& entry) { return entry.second < 0; }));
     if (negative == 0) return measured(PulseComponent::inventoryHealth, 100, {Code::pulseNoNegativeStock, {}});
-    const auto total = static_cast<std::int64_t>(items.size());
+    const auto total = static_cast<std::int64_t>(onHand.size());
     return measured(PulseComponent::inventoryHealth, heldRoundedRatio(BigInt(100) * (total - negative), total, 0, 100),
                     {Code::pulseNegativeStock, {{QStringLiteral("negative"), negative}, {QStringLiteral("total"), total}}});
 }

@@ -15,6 +15,8 @@ class StockQuantityCache {
 public:
     // Keyed by item id; an empty set reads nothing.
     static std::map<std::int64_t, BigInt> onHand(AppDatabase& db, const std::set<std::int64_t>& stockItemIds);
+    // The same for every stock item of the file, with the same figures.
+    static std::map<std::int64_t, BigInt> onHandOfEveryItem(AppDatabase& db);
     // Rewrites the cached quantity of each item, one statement per item, inside whatever
     // transaction the caller holds, so the cache changes together with the rows that moved it.
     static void refresh(AppDatabase& db, const std::set<std::int64_t>& stockItemIds);
