@@ -4,6 +4,7 @@
 #include "data/db/sql/row_cursor_reads.h"
 #include "data/intelligence/exact_ratio.h"
 #include "data/intelligence/intelligence_permissions.h"
+#include "data/inventory/checked_int64.h"
 #include "data/inventory/valuation_engine.h"
 
 #include <QHash>
@@ -60,17 +61,39 @@ std::optional<BigInt> MarginResult::grossMarginTenthsOfPercent() const {
     return roundedRatio(grossMarginMinor() * 1000, revenueMinor);
 }
 
-std::map<std::int64_t, std::vector<std::pair<VoucherType, BigInt>>> MarginEngine::salesLinesByItem(
-    AppDatabase& db, const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
+std::map<std::int64_t, MarginEngine::ItemSales> MarginEngine::salesByItem(AppDatabase& db, const std::optional<QDateTime>& from,
+                                                                         const std::optional<QDateTime>& to) {
+    // Summed as read, in 128 bits while the stored amounts are whole 64-bit numbers (which no file
+    // can add up past 128 bits), and exactly as before for an amount stored beyond 64 bits.
+    struct Sums {
+        std::int64_t lines = 0;
+        __int128 sales = 0;
+        __int128 returns = 0;
+        BigInt largeSales;
+        BigInt largeReturns;
+    };
+    std::unordered_map<std::int64_t, Sums> sums;
     const auto [where, params] = countedVouchers(from, to);
-    std::map<std::int64_t, std::vector<std::pair<VoucherType, BigInt>>> lines;
     db.customSelectEachInPlace(QStringLiteral("SELECT l.stock_item_id, v.voucher_type, l.amount_minor FROM voucher_inventory_lines l"
                                               " CROSS JOIN vouchers v ON v.id = l.voucher_id WHERE ") +
-                                   where + QStringLiteral(" ORDER BY l.id"),
-                               params, [&lines](const RowCursor& row) {
-                                   lines[row.value(0).integer()].emplace_back(enumAt<VoucherType>(row, 1), amountOf(row.value(2)));
+                                   where,
+                               params, [&](const RowCursor& row) {
+                                   Sums& item = sums[row.integer(0)];
+                                   ++item.lines;
+                                   const bool isReturn = enumAt<VoucherType>(row, 1) == VoucherType::creditNote;
+                                   const SqlValue amount = row.value(2);
+                                   if (amount.isInteger()) {
+                                       const __int128 size = amount.integer();
+                                       (isReturn ? item.returns : item.sales) += size < 0 ? -size : size;
+                                   } else {
+                                       (isReturn ? item.largeReturns : item.largeSales) += abs(amountOf(amount));
+                                   }
                                });
-    return lines;
+    std::map<std::int64_t, ItemSales> result;
+    for (const auto& [itemId, item] : sums) {
+        result.emplace(itemId, ItemSales{item.lines, toBigInt(item.sales) + item.largeSales, toBigInt(item.returns) + item.largeReturns});
+    }
+    return result;
 }
 
 DataConfidence MarginEngine::productConfidence(std::int64_t lineCount, const BigInt& quantitySoldMinor,
@@ -85,23 +108,20 @@ DataConfidence MarginEngine::productConfidence(std::int64_t lineCount, const Big
 QList<MarginResult> MarginEngine::byProduct(AppDatabase& db, OperatorRole role, const std::optional<QDateTime>& from,
                                             const std::optional<QDateTime>& to) {
     IntelligencePermissions::require(role, FinancialCapability::profitability);
-    const auto lines = salesLinesByItem(db, from, to);
-    if (lines.empty()) return {};
+    const auto sales = salesByItem(db, from, to);
+    if (sales.empty()) return {};
     std::vector<StockItem> sold;
     for (StockItem& item : db.stockItems().select(QStringLiteral("ORDER BY id"))) {
-        if (lines.contains(item.id)) sold.push_back(std::move(item));
+        if (sales.contains(item.id)) sold.push_back(std::move(item));
     }
     const auto figures = InventoryValuationEngine::valuateAll(db, sold, valuationPeriod(from, to));
 
     QList<MarginResult> results;
     for (const StockItem& item : sold) {
-        BigInt sales = 0;
-        BigInt returns = 0;
-        const auto& own = lines.at(item.id);
-        for (const auto& [type, amount] : own) (type == VoucherType::creditNote ? returns : sales) += abs(amount);
+        const ItemSales& own = sales.at(item.id);
         const CostOfGoodsSoldResult& cost = figures.at(item.id).second;
-        results << MarginResult{item.name, sales - returns, cost.costOfGoodsSoldMinor, returns,
-                                productConfidence(static_cast<std::int64_t>(own.size()), cost.quantitySoldMinor, cost.costOfGoodsSoldMinor), item.id};
+        results << MarginResult{item.name, own.salesMinor - own.returnsMinor, cost.costOfGoodsSoldMinor, own.returnsMinor,
+                                productConfidence(own.lineCount, cost.quantitySoldMinor, cost.costOfGoodsSoldMinor), item.id};
     }
     sortByRevenue(results);
     return results;

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <utility>
-#include <vector>
 
 class AppDatabase;
 
@@ -31,8 +29,15 @@ public:
     // cost is each item's average cost of the period, not the layers that customer drew from.
     static QList<MarginResult> byCustomer(AppDatabase& db, OperatorRole role, const QDateTime& from, const QDateTime& to);
 
-    // The counted stock lines of each item: (voucher type, amount) in the order read.
-    static std::map<std::int64_t, std::vector<std::pair<VoucherType, BigInt>>> salesLinesByItem(
-        AppDatabase& db, const std::optional<QDateTime>& from, const std::optional<QDateTime>& to);
+    // What the counted stock lines of one item add up to.
+    struct ItemSales {
+        std::int64_t lineCount = 0;
+        // Both without sign: the size of each line, whichever way it moved the stock.
+        BigInt salesMinor;
+        BigInt returnsMinor;
+    };
+    // The counted stock lines summed by item.
+    static std::map<std::int64_t, ItemSales> salesByItem(AppDatabase& db, const std::optional<QDateTime>& from,
+                                                         const std::optional<QDateTime>& to);
     static DataConfidence productConfidence(std::int64_t lineCount, const BigInt& quantitySoldMinor, const BigInt& costOfGoodsSoldMinor);
 };
