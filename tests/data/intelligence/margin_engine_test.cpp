@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using Books = FinanceBooks;
@@ -107,6 +109,37 @@ TEST(MarginEngineTest, ReturnsReduceTheRevenueOfThePeriodOfTheCreditNote) {
     EXPECT_EQ(empty.revenueMinor, 0);
     EXPECT_EQ(empty.confidence.level(), ConfidenceLevel::insufficientData);
     EXPECT_EQ(empty.confidence.concerns().front().message, (EngineMessage{Code::noStockSold, {}}));
+}
+
+// Each line counts by its size, and the sums are exact: lines whose sizes add up past 64 bits, and
+// an amount SQLite holds as a real number because it is too large for an integer, mixed with
+// ordinary ones.
+TEST(MarginEngineTest, SalesAndReturnsAddUpExactlyPastSixtyFourBits) {
+    Books books;
+    const auto item = books.stockItem(QStringLiteral("Gold bar"));
+    const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    const auto sale = books.voucher(VoucherType::sales, Books::day(10), std::nullopt, VoucherStatus::draft);
+    books.stockLineWorth(sale, item, -1, 1, largest);
+    books.stockLineWorth(sale, item, -1, 1, largest);
+    books.stockLineWorth(sale, item, 1, 1, -largest);
+    books.stockLineWorth(sale, item, -1, 1, 40);
+    books.stockLineWorth(sale, item, -1, 1, 1);
+    // Written while a draft: the lines of a posted voucher cannot change.
+    books.db().customStatement(QStringLiteral("UPDATE voucher_inventory_lines SET amount_minor = ? WHERE voucher_id = ? AND amount_minor = 1"),
+                               {SqlValue(1e20), sale});
+    books.db().customStatement(QStringLiteral("UPDATE vouchers SET status = 'posted' WHERE id = ?"), {sale});
+    const auto creditNote = books.voucher(VoucherType::creditNote, Books::day(12));
+    books.stockLineWorth(creditNote, item, 1, 1, largest);
+    books.stockLineWorth(creditNote, item, 1, 1, -7);
+
+    const BigInt sales = BigInt(largest) * 3 + BigInt("100000000000000000000") + 40;
+    const BigInt returns = BigInt(largest) + 7;
+    const auto products = MarginEngine::byProduct(books.db(), OperatorRole::owner);
+    ASSERT_EQ(products.size(), 1);
+    EXPECT_EQ(products[0].revenueMinor, sales - returns);
+    EXPECT_EQ(products[0].returnsMinor, returns);
+    EXPECT_TRUE(products[0].confidence.factors().back().met) << "seven lines are enough movements";
+    EXPECT_EQ(MarginEngine::forCompany(books.db(), OperatorRole::owner).revenueMinor, sales - returns);
 }
 
 TEST(MarginEngineTest, CustomersCarryEachItemsAverageCostOfThePeriod) {
