@@ -106,7 +106,7 @@ DataConfidence MarginEngine::productConfidence(std::int64_t lineCount, const Big
 }
 
 QList<MarginResult> MarginEngine::byProduct(AppDatabase& db, OperatorRole role, const std::optional<QDateTime>& from,
-                                            const std::optional<QDateTime>& to) {
+                                            const std::optional<QDateTime>& to, const StockBook* stock) {
     IntelligencePermissions::require(role, FinancialCapability::profitability);
     const auto sales = salesByItem(db, from, to);
     if (sales.empty()) return {};
@@ -114,7 +114,8 @@ QList<MarginResult> MarginEngine::byProduct(AppDatabase& db, OperatorRole role, 
     for (StockItem& item : db.stockItems().select(QStringLiteral("ORDER BY id"))) {
         if (sales.contains(item.id)) sold.push_back(std::move(item));
     }
-    const auto figures = InventoryValuationEngine::valuateAll(db, sold, valuationPeriod(from, to));
+    const auto figures = stock ? InventoryValuationEngine::valuateAll(*stock, sold, valuationPeriod(from, to))
+                               : InventoryValuationEngine::valuateAll(db, sold, valuationPeriod(from, to));
 
     QList<MarginResult> results;
     for (const StockItem& item : sold) {
@@ -128,8 +129,8 @@ QList<MarginResult> MarginEngine::byProduct(AppDatabase& db, OperatorRole role, 
 }
 
 MarginResult MarginEngine::forCompany(AppDatabase& db, OperatorRole role, const std::optional<QDateTime>& from,
-                                      const std::optional<QDateTime>& to) {
-    const QList<MarginResult> products = byProduct(db, role, from, to);
+                                      const std::optional<QDateTime>& to, const StockBook* stock) {
+    const QList<MarginResult> products = byProduct(db, role, from, to, stock);
     BigInt revenue = 0;
     BigInt cost = 0;
     BigInt returns = 0;

@@ -11,6 +11,7 @@
 #include <optional>
 
 class AppDatabase;
+struct StockBook;
 
 // Gross margin from the stock lines of posted sales (sales) and credit notes (returns), for the
 // company, per stock item and per customer. Income posted without stock lines takes no part. Both
@@ -21,10 +22,11 @@ class MarginEngine {
 public:
     // The sum over the items; insufficient data when nothing was sold.
     static MarginResult forCompany(AppDatabase& db, OperatorRole role, const std::optional<QDateTime>& from = std::nullopt,
-                                   const std::optional<QDateTime>& to = std::nullopt);
-    // One result per item sold or returned in the period, largest revenue first.
+                                   const std::optional<QDateTime>& to = std::nullopt, const StockBook* stock = nullptr);
+    // One result per item sold or returned in the period, largest revenue first. The items are
+    // valued from `stock`, the file's whole stock history, when the caller has read it already.
     static QList<MarginResult> byProduct(AppDatabase& db, OperatorRole role, const std::optional<QDateTime>& from = std::nullopt,
-                                         const std::optional<QDateTime>& to = std::nullopt);
+                                         const std::optional<QDateTime>& to = std::nullopt, const StockBook* stock = nullptr);
     // One result per party ledger of the counted vouchers, largest revenue first. A customer's
     // cost is each item's average cost of the period, not the layers that customer drew from.
     static QList<MarginResult> byCustomer(AppDatabase& db, OperatorRole role, const QDateTime& from, const QDateTime& to);

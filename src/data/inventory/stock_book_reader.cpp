@@ -198,3 +198,16 @@ std::vector<StockBook::CountLine> StockBookReader::countLines(const ItemIds& ite
 bool StockBookReader::anyCountRecorded() {
     return !db_.customSelect(QStringLiteral("SELECT 1 FROM physical_stock_count_lines LIMIT 1")).empty();
 }
+
+StockBook StockBookReader::wholeBook() {
+    StockBook book;
+    book.items = items(std::nullopt);
+    book.voucherLines = voucherLines(std::nullopt, std::nullopt, LineOrder::unordered, LineBatches::leftOut);
+    book.openingLayers = openingLayers();
+    book.runs = runs(std::nullopt);
+    if (anyCountRecorded()) {
+        book.transfers = transfers(std::nullopt, std::nullopt);
+        book.countLines = countLines(std::nullopt, std::nullopt);
+    }
+    return book;
+}

@@ -52,6 +52,10 @@ public:
     std::vector<StockBook::Run> runs(const std::optional<QDateTime>& asOf, const ItemIds& itemIds = std::nullopt);
     std::vector<StockBook::CountLine> countLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);
     bool anyCountRecorded();
+    // Everything a valuation or a location replay of any items reads, with nothing cut: every
+    // item, posted voucher line (as SQLite finds them, without batches), opening layer and run,
+    // and the transfers and count lines when some count exists (only a count makes them matter).
+    StockBook wholeBook();
 
 private:
     StockInstant instantAt(std::int64_t seconds) { return days_.instantAtSeconds(seconds); }

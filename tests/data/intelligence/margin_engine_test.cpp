@@ -1,6 +1,7 @@
 #include "data/intelligence/margin_engine.h"
 
 #include "data/intelligence/intelligence_access_denied.h"
+#include "data/inventory/stock_book_reader.h"
 #include "finance_books.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,32 @@ TEST(MarginEngineTest, CustomersCarryEachItemsAverageCostOfThePeriod) {
     // The cash sale counts for the product and the company.
     const auto company = MarginEngine::forCompany(books.db(), OperatorRole::manager, Books::day(0), Books::day(100));
     EXPECT_EQ(company.revenueMinor, 3300 - 500 + 1100 + 2000);
+}
+
+// Items valued from the whole stock history read beforehand carry the margins a reading of their
+// own history gives, one item sold among many or all of them, over everything or a period.
+TEST(MarginEngineTest, AWholeStockHistoryReadBeforehandGivesTheSameMargins) {
+    Books books;
+    std::vector<std::int64_t> items;
+    for (int i = 0; i < 8; ++i) {
+        items.push_back(books.stockItem(QStringLiteral("Item %1").arg(i)));
+        books.buyStock(items.back(), 20, 10 + i, Books::day(1 + i));
+    }
+    books.sellStock(items[3], 4, 30, Books::day(20));
+    books.sellStock(items[3], 2, 30, Books::day(40), std::nullopt, VoucherType::creditNote);
+    const auto read = [&] { return books.db().onWorker([&books] { return StockBookReader(books.db()).wholeBook(); }); };
+    const auto same = [&](std::optional<QDateTime> from, std::optional<QDateTime> to) {
+        const StockBook stock = read();
+        EXPECT_EQ(MarginEngine::byProduct(books.db(), OperatorRole::owner, from, to, &stock),
+                  MarginEngine::byProduct(books.db(), OperatorRole::owner, from, to));
+        EXPECT_EQ(MarginEngine::forCompany(books.db(), OperatorRole::owner, from, to, &stock),
+                  MarginEngine::forCompany(books.db(), OperatorRole::owner, from, to));
+    };
+    same(std::nullopt, std::nullopt);  // one item of eight sold: its history alone is read
+    same(Books::day(30), Books::day(50));
+    for (std::size_t i = 0; i < items.size(); ++i) books.sellStock(items[i], 3, 50, Books::day(60 + int(i)));
+    same(std::nullopt, std::nullopt);  // every item sold: every line is read
+    same(Books::day(10), Books::day(62));
 }
 
 TEST(MarginEngineTest, ARoleWithoutProfitabilityIsRefused) {

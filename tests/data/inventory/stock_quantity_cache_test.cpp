@@ -1,5 +1,6 @@
 #include "data/inventory/stock_quantity_cache.h"
 
+#include "data/inventory/stock_book_reader.h"
 #include "data/inventory/stock_company_fixture.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,10 @@
 namespace {
 
 BigInt cachedQuantity(StockCompanyFixture& f, std::int64_t itemId) { return f.row(itemId).currentQtyMinor; }
+
+std::map<std::int64_t, BigInt> onHandOfEveryItem(StockCompanyFixture& f) {
+    return StockQuantityCache::onHandOfEveryItem(f.db().onWorker([&f] { return StockBookReader(f.db()).wholeBook(); }));
+}
 
 TEST(StockQuantityCacheTest, OnHandCountsOpeningStockHeldAtNoLocation) {
     StockCompanyFixture f;
@@ -42,7 +47,7 @@ TEST(StockQuantityCacheTest, OnHandOfEveryItemAgreesWithTheReplayOfEachItem) {
 
     std::set<std::int64_t> all;
     for (const StockItem& item : f.db().stockItems().select()) all.insert(item.id);
-    const auto everyItem = StockQuantityCache::onHandOfEveryItem(f.db());
+    const auto everyItem = onHandOfEveryItem(f);
     EXPECT_EQ(everyItem, StockQuantityCache::onHand(f.db(), all));
     const BigInt twiceHuge = BigInt(huge) * 2;
     EXPECT_EQ(everyItem, (std::map<std::int64_t, BigInt>{{loose, -8}, {placed, 9}, {made, 1}, {idle, 3}, {bulk, twiceHuge}}));
@@ -59,14 +64,14 @@ TEST(StockQuantityCacheTest, OnHandOfEveryItemFollowsCountsInDateOrder) {
     // Stored before the count but dated after it.
     f.voucher(VoucherType::purchase, f.day(1, 9), {{counted, 100, 1, f.godownA}});
 
-    const auto everyItem = StockQuantityCache::onHandOfEveryItem(f.db());
+    const auto everyItem = onHandOfEveryItem(f);
     EXPECT_EQ(everyItem, StockQuantityCache::onHand(f.db(), {counted, other}));
     EXPECT_EQ(everyItem, (std::map<std::int64_t, BigInt>{{counted, 10}, {other, 5}}));
 }
 
 TEST(StockQuantityCacheTest, OnHandOfEveryItemOfAFileWithoutStockIsEmpty) {
     StockCompanyFixture f;
-    EXPECT_TRUE(StockQuantityCache::onHandOfEveryItem(f.db()).empty());
+    EXPECT_TRUE(onHandOfEveryItem(f).empty());
 }
 
 TEST(StockQuantityCacheTest, RefreshWritesInTheCallersTransaction) {
