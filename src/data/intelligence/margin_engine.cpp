@@ -5,6 +5,7 @@
 #include "data/intelligence/exact_ratio.h"
 #include "data/intelligence/intelligence_permissions.h"
 #include "data/inventory/checked_int64.h"
+#include "data/inventory/stock_book.h"
 #include "data/inventory/valuation_engine.h"
 
 #include <QHash>
@@ -42,6 +43,35 @@ std::optional<ValuationPeriod> valuationPeriod(const std::optional<QDateTime>& f
     static const QDateTime earliest(QDate(1900, 1, 1), QTime(0, 0));
     static const QDateTime latest(QDate(9999, 12, 31), QTime(23, 59, 59));
     return ValuationPeriod::between(from.value_or(earliest), to.value_or(latest));
+}
+
+// The sums of the counted lines from a stock history read with its amounts, as the reading of the
+// file gives them; none when a counted line's amount is not a whole 64-bit number, which only
+// that reading takes exactly.
+std::optional<std::map<std::int64_t, MarginEngine::ItemSales>> salesInBook(const StockBook& book, const std::optional<QDateTime>& from,
+                                                                           const std::optional<QDateTime>& to) {
+    struct Sums {
+        std::int64_t lines = 0;
+        __int128 sales = 0;
+        __int128 returns = 0;
+    };
+    // Stored dates are whole seconds, compared with the bounds as the query binds them.
+    const std::optional<std::int64_t> first = from ? std::optional(dateTimeToUnixSeconds(*from)) : std::nullopt;
+    const std::optional<std::int64_t> last = to ? std::optional(dateTimeToUnixSeconds(*to)) : std::nullopt;
+    std::unordered_map<std::int64_t, Sums> sums;
+    for (const StockBook::VoucherLine& line : book.voucherLines) {
+        if (line.voucherType != VoucherType::sales && line.voucherType != VoucherType::creditNote) continue;
+        const std::int64_t seconds = line.voucherDate.msecsSinceEpoch() / 1000;
+        if ((first && seconds < *first) || (last && seconds > *last)) continue;
+        if (!line.amountMinor) return std::nullopt;
+        Sums& item = sums[line.stockItemId];
+        ++item.lines;
+        const __int128 size = *line.amountMinor;
+        (line.voucherType == VoucherType::creditNote ? item.returns : item.sales) += size < 0 ? -size : size;
+    }
+    std::map<std::int64_t, MarginEngine::ItemSales> result;
+    for (const auto& [itemId, item] : sums) result.emplace(itemId, MarginEngine::ItemSales{item.lines, toBigInt(item.sales), toBigInt(item.returns)});
+    return result;
 }
 
 void sortByRevenue(QList<MarginResult>& results) {
@@ -108,7 +138,8 @@ DataConfidence MarginEngine::productConfidence(std::int64_t lineCount, const Big
 QList<MarginResult> MarginEngine::byProduct(AppDatabase& db, OperatorRole role, const std::optional<QDateTime>& from,
                                             const std::optional<QDateTime>& to, const StockBook* stock) {
     IntelligencePermissions::require(role, FinancialCapability::profitability);
-    const auto sales = salesByItem(db, from, to);
+    std::optional<std::map<std::int64_t, ItemSales>> fromStock = stock ? salesInBook(*stock, from, to) : std::nullopt;
+    const auto sales = fromStock ? std::move(*fromStock) : salesByItem(db, from, to);
     if (sales.empty()) return {};
     std::vector<StockItem> sold;
     for (StockItem& item : db.stockItems().select(QStringLiteral("ORDER BY id"))) {

@@ -24,7 +24,8 @@ public:
     static MarginResult forCompany(AppDatabase& db, OperatorRole role, const std::optional<QDateTime>& from = std::nullopt,
                                    const std::optional<QDateTime>& to = std::nullopt, const StockBook* stock = nullptr);
     // One result per item sold or returned in the period, largest revenue first. The items are
-    // valued from `stock`, the file's whole stock history, when the caller has read it already.
+    // summed and valued from `stock`, the file's whole stock history with its amounts
+    // (`StockBookReader::wholeBook`), when the caller has read it already.
     static QList<MarginResult> byProduct(AppDatabase& db, OperatorRole role, const std::optional<QDateTime>& from = std::nullopt,
                                          const std::optional<QDateTime>& to = std::nullopt, const StockBook* stock = nullptr);
     // One result per party ledger of the counted vouchers, largest revenue first. A customer's

@@ -197,7 +197,25 @@ TEST(MarginEngineTest, AWholeStockHistoryReadBeforehandGivesTheSameMargins) {
     same(Books::day(30), Books::day(50));
     for (std::size_t i = 0; i < items.size(); ++i) books.sellStock(items[i], 3, 50, Books::day(60 + int(i)));
     same(std::nullopt, std::nullopt);  // every item sold: every line is read
-    same(Books::day(10), Books::day(62));
+    same(Books::day(10), Books::day(62));  // both bounds fall on a sale's moment
+    same(Books::day(62), Books::day(64));
+
+    // An amount typed over its quantity and rate counts as stored.
+    const auto typedOver = books.voucher(VoucherType::sales, Books::day(70));
+    books.stockLineWorth(typedOver, items[1], -1, 50, 47);
+    same(std::nullopt, std::nullopt);
+    // An amount SQLite holds as a real number is taken from the file as the margin always took it.
+    const auto draft = books.voucher(VoucherType::sales, Books::day(71), std::nullopt, VoucherStatus::draft);
+    books.stockLineWorth(draft, items[1], -1, 50, 1);
+    books.db().customStatement(QStringLiteral("UPDATE voucher_inventory_lines SET amount_minor = ? WHERE voucher_id = ?"),
+                               {SqlValue(1e20), draft});
+    books.db().customStatement(QStringLiteral("UPDATE vouchers SET status = 'posted' WHERE id = ?"), {draft});
+    same(std::nullopt, std::nullopt);
+    const StockBook stock = read();
+    EXPECT_EQ(MarginEngine::forCompany(books.db(), OperatorRole::owner, std::nullopt, std::nullopt, &stock).revenueMinor,
+              MarginEngine::forCompany(books.db(), OperatorRole::owner, std::nullopt, std::nullopt).revenueMinor);
+    EXPECT_GT(MarginEngine::forCompany(books.db(), OperatorRole::owner, std::nullopt, std::nullopt, &stock).revenueMinor,
+              BigInt("100000000000000000000"));
 }
 
 TEST(MarginEngineTest, ARoleWithoutProfitabilityIsRefused) {
