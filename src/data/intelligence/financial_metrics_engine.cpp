@@ -168,12 +168,10 @@ FinancialMetric FinancialMetricsEngine::netProfit(OperatorRole role) const {
     const QDateTime now = clock_();
     const QString key = QStringLiteral("net_profit");
     ReportsRepository reports(db_, [now] { return now; });
-    const ProfitAndLossResult profitAndLoss = reports.profitAndLoss();
-    const auto months = reports.monthlyIncomeExpenseSummary();
-    const auto active = static_cast<std::int64_t>(std::count_if(months.cbegin(), months.cend(), [](const MonthlyIncomeExpenseRow& m) {
-        return !m.incomeMinor.is_zero() || !m.expenseMinor.is_zero();
-    }));
+    // Of the six months only whether none, one, two or three or more are active changes the figure.
+    const std::int64_t active = reports.activeIncomeExpenseMonths(3);
     if (active == 0) return FinancialMetric::unavailable(key, {EngineMessageCode::noProfitToReport, {}});
+    const ProfitAndLossResult profitAndLoss = reports.profitAndLoss();
 
     QList<ConfidenceFactor> factors{{QStringLiteral("posted_only"), std::nullopt, true, 1}};
     factors << (active >= 3 ? ConfidenceFactor{QStringLiteral("months_of_history"), std::nullopt, true, 2}

@@ -4,6 +4,8 @@
 #include "data/db/sql/row_cursor_reads.h"
 #include "data/intelligence/exact_ratio.h"
 #include "data/intelligence/intelligence_permissions.h"
+#include "data/inventory/checked_int64.h"
+#include "data/inventory/stock_book.h"
 #include "data/inventory/valuation_engine.h"
 
 #include <QHash>
@@ -43,6 +45,35 @@ std::optional<ValuationPeriod> valuationPeriod(const std::optional<QDateTime>& f
     return ValuationPeriod::between(from.value_or(earliest), to.value_or(latest));
 }
 
+// The sums of the counted lines from a stock history read with its amounts, as the reading of the
+// file gives them; none when a counted line's amount is not a whole 64-bit number, which only
+// that reading takes exactly.
+std::optional<std::map<std::int64_t, MarginEngine::ItemSales>> salesInBook(const StockBook& book, const std::optional<QDateTime>& from,
+                                                                           const std::optional<QDateTime>& to) {
+    struct Sums {
+        std::int64_t lines = 0;
+        __int128 sales = 0;
+        __int128 returns = 0;
+    };
+    // Stored dates are whole seconds, compared with the bounds as the query binds them.
+    const std::optional<std::int64_t> first = from ? std::optional(dateTimeToUnixSeconds(*from)) : std::nullopt;
+    const std::optional<std::int64_t> last = to ? std::optional(dateTimeToUnixSeconds(*to)) : std::nullopt;
+    std::unordered_map<std::int64_t, Sums> sums;
+    for (const StockBook::VoucherLine& line : book.voucherLines) {
+        if (line.voucherType != VoucherType::sales && line.voucherType != VoucherType::creditNote) continue;
+        const std::int64_t seconds = line.voucherDate.msecsSinceEpoch() / 1000;
+        if ((first && seconds < *first) || (last && seconds > *last)) continue;
+        if (!line.amountMinor) return std::nullopt;
+        Sums& item = sums[line.stockItemId];
+        ++item.lines;
+        const __int128 size = *line.amountMinor;
+        (line.voucherType == VoucherType::creditNote ? item.returns : item.sales) += size < 0 ? -size : size;
+    }
+    std::map<std::int64_t, MarginEngine::ItemSales> result;
+    for (const auto& [itemId, item] : sums) result.emplace(itemId, MarginEngine::ItemSales{item.lines, toBigInt(item.sales), toBigInt(item.returns)});
+    return result;
+}
+
 void sortByRevenue(QList<MarginResult>& results) {
     std::stable_sort(results.begin(), results.end(),
                      [](const MarginResult& a, const MarginResult& b) { return a.revenueMinor > b.revenueMinor; });
@@ -60,17 +91,39 @@ std::optional<BigInt> MarginResult::grossMarginTenthsOfPercent() const {
     return roundedRatio(grossMarginMinor() * 1000, revenueMinor);
 }
 
-std::map<std::int64_t, std::vector<std::pair<VoucherType, BigInt>>> MarginEngine::salesLinesByItem(
-    AppDatabase& db, const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
+std::map<std::int64_t, MarginEngine::ItemSales> MarginEngine::salesByItem(AppDatabase& db, const std::optional<QDateTime>& from,
+                                                                         const std::optional<QDateTime>& to) {
+    // Summed as read, in 128 bits while the stored amounts are whole 64-bit numbers (which no file
+    // can add up past 128 bits), and exactly as before for an amount stored beyond 64 bits.
+    struct Sums {
+        std::int64_t lines = 0;
+        __int128 sales = 0;
+        __int128 returns = 0;
+        BigInt largeSales;
+        BigInt largeReturns;
+    };
+    std::unordered_map<std::int64_t, Sums> sums;
     const auto [where, params] = countedVouchers(from, to);
-    std::map<std::int64_t, std::vector<std::pair<VoucherType, BigInt>>> lines;
     db.customSelectEachInPlace(QStringLiteral("SELECT l.stock_item_id, v.voucher_type, l.amount_minor FROM voucher_inventory_lines l"
                                               " CROSS JOIN vouchers v ON v.id = l.voucher_id WHERE ") +
-                                   where + QStringLiteral(" ORDER BY l.id"),
-                               params, [&lines](const RowCursor& row) {
-                                   lines[row.value(0).integer()].emplace_back(enumAt<VoucherType>(row, 1), amountOf(row.value(2)));
+                                   where,
+                               params, [&](const RowCursor& row) {
+                                   Sums& item = sums[row.integer(0)];
+                                   ++item.lines;
+                                   const bool isReturn = enumAt<VoucherType>(row, 1) == VoucherType::creditNote;
+                                   const SqlValue amount = row.value(2);
+                                   if (amount.isInteger()) {
+                                       const __int128 size = amount.integer();
+                                       (isReturn ? item.returns : item.sales) += size < 0 ? -size : size;
+                                   } else {
+                                       (isReturn ? item.largeReturns : item.largeSales) += abs(amountOf(amount));
+                                   }
                                });
-    return lines;
+    std::map<std::int64_t, ItemSales> result;
+    for (const auto& [itemId, item] : sums) {
+        result.emplace(itemId, ItemSales{item.lines, toBigInt(item.sales) + item.largeSales, toBigInt(item.returns) + item.largeReturns});
+    }
+    return result;
 }
 
 DataConfidence MarginEngine::productConfidence(std::int64_t lineCount, const BigInt& quantitySoldMinor,
@@ -83,33 +136,32 @@ DataConfidence MarginEngine::productConfidence(std::int64_t lineCount, const Big
 }
 
 QList<MarginResult> MarginEngine::byProduct(AppDatabase& db, OperatorRole role, const std::optional<QDateTime>& from,
-                                            const std::optional<QDateTime>& to) {
+                                            const std::optional<QDateTime>& to, const StockBook* stock) {
     IntelligencePermissions::require(role, FinancialCapability::profitability);
-    const auto lines = salesLinesByItem(db, from, to);
-    if (lines.empty()) return {};
+    std::optional<std::map<std::int64_t, ItemSales>> fromStock = stock ? salesInBook(*stock, from, to) : std::nullopt;
+    const auto sales = fromStock ? std::move(*fromStock) : salesByItem(db, from, to);
+    if (sales.empty()) return {};
     std::vector<StockItem> sold;
     for (StockItem& item : db.stockItems().select(QStringLiteral("ORDER BY id"))) {
-        if (lines.contains(item.id)) sold.push_back(std::move(item));
+        if (sales.contains(item.id)) sold.push_back(std::move(item));
     }
-    const auto figures = InventoryValuationEngine::valuateAll(db, sold, valuationPeriod(from, to));
+    const auto figures = stock ? InventoryValuationEngine::valuateAll(*stock, sold, valuationPeriod(from, to))
+                               : InventoryValuationEngine::valuateAll(db, sold, valuationPeriod(from, to));
 
     QList<MarginResult> results;
     for (const StockItem& item : sold) {
-        BigInt sales = 0;
-        BigInt returns = 0;
-        const auto& own = lines.at(item.id);
-        for (const auto& [type, amount] : own) (type == VoucherType::creditNote ? returns : sales) += abs(amount);
+        const ItemSales& own = sales.at(item.id);
         const CostOfGoodsSoldResult& cost = figures.at(item.id).second;
-        results << MarginResult{item.name, sales - returns, cost.costOfGoodsSoldMinor, returns,
-                                productConfidence(static_cast<std::int64_t>(own.size()), cost.quantitySoldMinor, cost.costOfGoodsSoldMinor), item.id};
+        results << MarginResult{item.name, own.salesMinor - own.returnsMinor, cost.costOfGoodsSoldMinor, own.returnsMinor,
+                                productConfidence(own.lineCount, cost.quantitySoldMinor, cost.costOfGoodsSoldMinor), item.id};
     }
     sortByRevenue(results);
     return results;
 }
 
 MarginResult MarginEngine::forCompany(AppDatabase& db, OperatorRole role, const std::optional<QDateTime>& from,
-                                      const std::optional<QDateTime>& to) {
-    const QList<MarginResult> products = byProduct(db, role, from, to);
+                                      const std::optional<QDateTime>& to, const StockBook* stock) {
+    const QList<MarginResult> products = byProduct(db, role, from, to, stock);
     BigInt revenue = 0;
     BigInt cost = 0;
     BigInt returns = 0;

@@ -6,10 +6,10 @@
 #include "data/intelligence/financial_metrics_engine.h"
 #include "data/intelligence/intelligence_permissions.h"
 #include "data/intelligence/margin_engine.h"
+#include "data/inventory/stock_book_reader.h"
 #include "data/inventory/stock_quantity_cache.h"
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
@@ -38,11 +38,11 @@ PulseSubScore liquidity(AppDatabase& db, OperatorRole role, const Clock& clock) 
                     percentOf(Code::pulseCashCoversPayables, cash.valueMinor, owed));
 }
 
-PulseSubScore profitability(AppDatabase& db, OperatorRole role) {
+PulseSubScore profitability(AppDatabase& db, OperatorRole role, const StockBook& stock) {
     if (!IntelligencePermissions::can(role, FinancialCapability::profitability)) {
         return notMeasured(PulseComponent::profitability, Code::pulseProfitabilityNotVisible);
     }
-    const MarginResult company = MarginEngine::forCompany(db, role);
+    const MarginResult company = MarginEngine::forCompany(db, role, std::nullopt, std::nullopt, &stock);
     const std::optional<double> percent = company.grossMarginPercent();
     if (!percent) return notMeasured(PulseComponent::profitability, Code::pulseNothingSold);
     // A margin of 40 % or more scores 100: (100 × margin / revenue) / 40 × 100.
@@ -87,15 +87,13 @@ PulseSubScore customerConcentration(AppDatabase& db, OperatorRole role, const Cl
                     percentOf(Code::pulseLargestCustomerShare, largest, total));
 }
 
-PulseSubScore inventoryHealth(AppDatabase& db) {
-    std::set<std::int64_t> items;
-    db.customSelectEach(QStringLiteral("SELECT id FROM stock_items"), {}, [&items](const ResultRow& row) { items.insert(row.at(0).integer()); });
-    if (items.empty()) return notMeasured(PulseComponent::inventoryHealth, Code::pulseNoStock);
-    const auto onHand = StockQuantityCache::onHand(db, items);
+PulseSubScore inventoryHealth(const StockBook& stock) {
+    const auto onHand = StockQuantityCache::onHandOfEveryItem(stock);
+    if (onHand.empty()) return notMeasured(PulseComponent::inventoryHealth, Code::pulseNoStock);
     const auto negative = static_cast<std::int64_t>(
         std::count_if(onHand.cbegin(), onHand.cend(), [](const auto& entry) { return entry.second < 0; }));
     if (negative == 0) return measured(PulseComponent::inventoryHealth, 100, {Code::pulseNoNegativeStock, {}});
-    const auto total = static_cast<std::int64_t>(items.size());
+    const auto total = static_cast<std::int64_t>(onHand.size());
     return measured(PulseComponent::inventoryHealth, heldRoundedRatio(BigInt(100) * (total - negative), total, 0, 100),
                     {Code::pulseNegativeStock, {{QStringLiteral("negative"), negative}, {QStringLiteral("total"), total}}});
 }
@@ -142,12 +140,15 @@ PulseScore PulseEngine::compute(AppDatabase& db, OperatorRole role, const Clock&
     // Every figure is taken as at one moment, so the parts agree on the day.
     const QDateTime now = clock();
     const Clock fixed = [now] { return now; };
+    // The margin values the items sold and the inventory health counts every item's quantity:
+    // both from the same stock history, read once.
+    const StockBook stock = db.onWorker([&db] { return StockBookReader(db).wholeBook(); });
     QList<PulseSubScore> parts;
     parts << liquidity(db, role, fixed);
-    parts << profitability(db, role);
+    parts << profitability(db, role, stock);
     parts << receivablesHealth(db, role, fixed);
     parts << customerConcentration(db, role, fixed);
-    parts << inventoryHealth(db);
+    parts << inventoryHealth(stock);
     parts << bankReconciliation(db);
     parts << notMeasured(PulseComponent::expenseControl, Code::pulseExpenseNeedsBudget);
     parts << notMeasured(PulseComponent::payablesHealth, Code::pulsePayablesNeedsTerms);

@@ -39,6 +39,8 @@ struct StockBook {
         std::int64_t quantityMinor = 0;
         std::int64_t rateMinor = 0;
         Batch batch;
+        // The line's stored amount, when it was asked for and is a whole 64-bit number.
+        std::optional<std::int64_t> amountMinor;
     };
 
     struct OpeningLayer {

@@ -56,6 +56,13 @@ private:
 // A whole number as the general reader gives it: a value of any other kind is refused the same way.
 std::int64_t integerAt(const RowCursor& row, int column) { return row.value(column).integer(); }
 
+// A whole 64-bit number, or none for anything else (which a reader of amounts takes from the file itself).
+std::optional<std::int64_t> wholeAt(const RowCursor& row, int column) {
+    const SqlValue value = row.value(column);
+    if (!value.isInteger()) return std::nullopt;
+    return value.integer();
+}
+
 std::optional<QString> optionalText(const SqlValue& value) {
     if (value.isNull()) return std::nullopt;
     return value.text();
@@ -82,7 +89,7 @@ std::vector<StockBook::Item> StockBookReader::items(const ItemIds& itemIds) {
 }
 
 StockBookReader::Query StockBookReader::voucherLinesQuery(const ItemIds& itemIds, const std::optional<QDateTime>& asOf, LineOrder order,
-                                                          LineBatches batches) {
+                                                          LineBatches batches, LineAmounts amounts) {
     Conditions filter;
     filter.add(QStringLiteral("v.status = ?"), enumName(VoucherStatus::posted));
     filter.addItems(QStringLiteral("l.stock_item_id"), itemIds);
@@ -93,14 +100,15 @@ StockBookReader::Query StockBookReader::voucherLinesQuery(const ItemIds& itemIds
     return Query{QStringLiteral("SELECT l.id, l.stock_item_id, l.godown_id, v.voucher_type, v.voucher_date, l.quantity_minor, "
                                 "l.rate_minor") +
                      (batches == LineBatches::read ? QStringLiteral(", l.batch_number, l.expiry_date") : QString()) +
+                     (amounts == LineAmounts::read ? QStringLiteral(", l.amount_minor") : QString()) +
                      QStringLiteral(" FROM voucher_inventory_lines l CROSS JOIN vouchers v ON v.id = l.voucher_id") +
                      filter.where() + (order == LineOrder::byDate ? QStringLiteral(" ORDER BY v.voucher_date, l.id") : QString()),
                  filter.params()};
 }
 
 std::vector<StockBook::VoucherLine> StockBookReader::voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf,
-                                                                  LineOrder order, LineBatches batches) {
-    const Query query = voucherLinesQuery(itemIds, asOf, order, batches);
+                                                                  LineOrder order, LineBatches batches, LineAmounts amounts) {
+    const Query query = voucherLinesQuery(itemIds, asOf, order, batches, amounts);
     std::vector<StockBook::VoucherLine> lines;
     if (!itemIds) {
         // Room for every line at once: growing a vector of a whole year's lines step by step
@@ -113,11 +121,14 @@ std::vector<StockBook::VoucherLine> StockBookReader::voucherLines(const ItemIds&
     // Ids and dates are whole numbers by the schema and are taken as such; the quantity and the
     // rate are refused as before when they are anything else.
     const bool withBatches = batches == LineBatches::read;
+    const bool withAmounts = amounts == LineAmounts::read;
+    const int amountColumn = withBatches ? 9 : 7;
     db_.customSelectEachInPlace(query.sql, query.params, [&](const RowCursor& row) {
         lines.push_back(StockBook::VoucherLine{row.integer(0), row.integer(1), row.integer(2), enumAt<VoucherType>(row, 3),
                                                instantAt(row.integer(4)), integerAt(row, 5), integerAt(row, 6),
                                                withBatches ? StockBook::Batch{optionalText(row.value(7)), optionalDate(row.value(8))}
-                                                           : StockBook::Batch{}});
+                                                           : StockBook::Batch{},
+                                               withAmounts ? wholeAt(row, amountColumn) : std::nullopt});
     });
     return lines;
 }
@@ -197,4 +208,17 @@ std::vector<StockBook::CountLine> StockBookReader::countLines(const ItemIds& ite
 
 bool StockBookReader::anyCountRecorded() {
     return !db_.customSelect(QStringLiteral("SELECT 1 FROM physical_stock_count_lines LIMIT 1")).empty();
+}
+
+StockBook StockBookReader::wholeBook() {
+    StockBook book;
+    book.items = items(std::nullopt);
+    book.voucherLines = voucherLines(std::nullopt, std::nullopt, LineOrder::unordered, LineBatches::leftOut, LineAmounts::read);
+    book.openingLayers = openingLayers();
+    book.runs = runs(std::nullopt);
+    if (anyCountRecorded()) {
+        book.transfers = transfers(std::nullopt, std::nullopt);
+        book.countLines = countLines(std::nullopt, std::nullopt);
+    }
+    return book;
 }

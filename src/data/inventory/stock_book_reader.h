@@ -36,14 +36,17 @@ public:
     // Whether the batch number and expiry of each line are read. Only the cost layers carry them
     // on; the figures alone never look at them, and an expiry costs a call into the time zone.
     enum class LineBatches { read, leftOut };
+    // Whether the amount of each line is read; only the margins look at it.
+    enum class LineAmounts { read, leftOut };
     // The statement `voucherLines` runs, for checking its plan.
     static Query voucherLinesQuery(const ItemIds& itemIds, const std::optional<QDateTime>& asOf, LineOrder order = LineOrder::byDate,
-                                   LineBatches batches = LineBatches::read);
+                                   LineBatches batches = LineBatches::read, LineAmounts amounts = LineAmounts::leftOut);
 
     // In id order.
     std::vector<StockBook::Item> items(const ItemIds& itemIds);
     std::vector<StockBook::VoucherLine> voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf,
-                                                     LineOrder order = LineOrder::byDate, LineBatches batches = LineBatches::read);
+                                                     LineOrder order = LineOrder::byDate, LineBatches batches = LineBatches::read,
+                                                     LineAmounts amounts = LineAmounts::leftOut);
     // Every opening layer, whatever the date, in layer date order, then id.
     std::vector<StockBook::OpeningLayer> openingLayers();
     std::vector<StockBook::Transfer> transfers(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);
@@ -52,6 +55,11 @@ public:
     std::vector<StockBook::Run> runs(const std::optional<QDateTime>& asOf, const ItemIds& itemIds = std::nullopt);
     std::vector<StockBook::CountLine> countLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf);
     bool anyCountRecorded();
+    // Everything a valuation or a location replay of any items reads, with nothing cut: every
+    // item, posted voucher line (as SQLite finds them, with amounts but without batches), opening
+    // layer and run, and the transfers and count lines when some count exists (only a count makes
+    // them matter).
+    StockBook wholeBook();
 
 private:
     StockInstant instantAt(std::int64_t seconds) { return days_.instantAtSeconds(seconds); }

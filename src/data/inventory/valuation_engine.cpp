@@ -60,16 +60,34 @@ std::map<std::int64_t, ItemReplay> replayAll(AppDatabase& db, const std::vector<
 
 }  // namespace
 
+namespace {
+
+std::map<std::int64_t, InventoryValuationEngine::Figures> figuresOf(const std::vector<StockItem>& items,
+                                                                    const std::map<std::int64_t, ItemReplay>& replays) {
+    std::map<std::int64_t, InventoryValuationEngine::Figures> figures;
+    for (const auto& item : items) {
+        const ItemReplay& replay = replays.at(item.id);
+        figures.emplace(item.id, InventoryValuationEngine::Figures{replay.valuation, replay.costs});
+    }
+    return figures;
+}
+
+}  // namespace
+
 std::map<std::int64_t, InventoryValuationEngine::Figures> InventoryValuationEngine::valuateAll(AppDatabase& db,
                                                                                                const std::vector<StockItem>& items,
                                                                                                const std::optional<ValuationPeriod>& period) {
-    const auto replays = replayAll(db, items, std::nullopt, period, ValuationReplay::Layers::leftOut);
-    std::map<std::int64_t, Figures> figures;
-    for (const auto& item : items) {
-        const ItemReplay& replay = replays.at(item.id);
-        figures.emplace(item.id, Figures{replay.valuation, replay.costs});
-    }
-    return figures;
+    return figuresOf(items, replayAll(db, items, std::nullopt, period, ValuationReplay::Layers::leftOut));
+}
+
+std::map<std::int64_t, InventoryValuationEngine::Figures> InventoryValuationEngine::valuateAll(const StockBook& book,
+                                                                                               const std::vector<StockItem>& items,
+                                                                                               const std::optional<ValuationPeriod>& period) {
+    if (items.empty()) return {};
+    // The replay takes from the book only what concerns the items valued and the components they
+    // are made of, so a whole book gives what the reading of those alone gives.
+    const auto rows = itemsOf(items);
+    return figuresOf(items, ValuationReplay::replayAll(book, rows, period, ValuationReplay::Layers::leftOut));
 }
 
 InventoryValuationEngine::Figures InventoryValuationEngine::valuate(AppDatabase& db, const StockItem& item,

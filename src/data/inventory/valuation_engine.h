@@ -16,6 +16,7 @@
 #include <vector>
 
 class AppDatabase;
+struct StockBook;
 
 // What the production and count columns of the reports need over the whole file.
 struct TotalStockCosts {
@@ -41,6 +42,10 @@ public:
 
     // One entry for every item of `items` and no other.
     static std::map<std::int64_t, Figures> valuateAll(AppDatabase& db, const std::vector<StockItem>& items,
+                                                      const std::optional<ValuationPeriod>& period = std::nullopt);
+    // The same from a whole book read beforehand (`StockBookReader::wholeBook`), for a caller that
+    // reads it once for more than one figure.
+    static std::map<std::int64_t, Figures> valuateAll(const StockBook& book, const std::vector<StockItem>& items,
                                                       const std::optional<ValuationPeriod>& period = std::nullopt);
     static Figures valuate(AppDatabase& db, const StockItem& item, const std::optional<ValuationPeriod>& period = std::nullopt);
     // The closing value of every stock item.

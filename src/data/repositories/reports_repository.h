@@ -61,6 +61,9 @@ public:
     std::vector<CostCentreSummaryRow> costCentreSummary();
     // Income and expense of the current month and the five before it, oldest first.
     std::vector<MonthlyIncomeExpenseRow> monthlyIncomeExpenseSummary();
+    // How many months of that summary have income or expense that is not zero, counted no further
+    // than `enough`: months are read one at a time, the fewest vouchers first, until it is known.
+    int activeIncomeExpenseMonths(int enough);
 
     // Every stock item with its closing quantity and value, by item name.
     std::vector<StockSummaryRow> stockSummary();

@@ -370,3 +370,54 @@ std::vector<MonthlyIncomeExpenseRow> ReportsRepository::monthlyIncomeExpenseSumm
     });
     return rows;
 }
+
+int ReportsRepository::activeIncomeExpenseMonths(int enough) {
+    const QDate now = clock_().toLocalTime().date();
+    const QDate firstMonth = QDate(now.year(), now.month(), 1).addMonths(-5);
+    return db_.onWorker([&] {
+        std::unordered_map<std::int64_t, bool> isIncome;
+        db_.customSelectEach(QStringLiteral("SELECT l.id, g.nature_type FROM ledgers l JOIN ledger_groups g ON g.id = l.group_id "
+                                            "WHERE g.nature_type IN (?, ?)"),
+                             {enumName(LedgerNature::income), enumName(LedgerNature::expense)}, [&](const ResultRow& row) {
+                                 isIncome.emplace(row.at(0).integer(), ColumnTraits<LedgerNature>::read(row.at(1)) == LedgerNature::income);
+                             });
+        if (isIncome.empty()) return 0;
+
+        // Each month from its local midnight on the first to the next one's, as the summary bounds
+        // them; a month without a posted voucher has nothing to sum.
+        struct Month {
+            std::int64_t from;
+            std::int64_t until;
+            std::int64_t vouchers;
+        };
+        std::vector<Month> months;
+        for (int i = 0; i < 6; ++i) {
+            const std::int64_t from = dateTimeToUnixSeconds(QDateTime(firstMonth.addMonths(i), QTime(0, 0)));
+            const std::int64_t until = dateTimeToUnixSeconds(QDateTime(firstMonth.addMonths(i + 1), QTime(0, 0)));
+            const auto count = db_.customSelect(
+                QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE status = ? AND voucher_date >= ? AND voucher_date < ?"),
+                {kPosted, from, until});
+            const std::int64_t vouchers = count.front().at(0).integer();
+            if (vouchers > 0) months.push_back({from, until, vouchers});
+        }
+        std::stable_sort(months.begin(), months.end(), [](const Month& a, const Month& b) { return a.vouchers < b.vouchers; });
+
+        int active = 0;
+        for (const Month& month : months) {
+            if (active >= enough) break;
+            // Lines are read as the summary reads them, and no sum of 64-bit amounts leaves 128 bits.
+            __int128 income = 0;
+            __int128 expense = 0;
+            db_.customSelectEachInPlace(QStringLiteral("SELECT e.ledger_id, e.amount_minor FROM vouchers v "
+                                                       "CROSS JOIN voucher_entries e ON e.voucher_id = v.id "
+                                                       "WHERE v.status = ? AND v.voucher_date >= ? AND v.voucher_date < ?"),
+                                        {kPosted, month.from, month.until}, [&](const RowCursor& row) {
+                                            const auto nature = isIncome.find(row.integer(0));
+                                            if (nature == isIncome.end()) return;
+                                            (nature->second ? income : expense) += row.integer(1);
+                                        });
+            if (income != 0 || expense != 0) ++active;
+        }
+        return active;
+    });
+}

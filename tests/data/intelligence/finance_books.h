@@ -128,7 +128,7 @@ public:
 
     // A stock line whose amount is given apart from its quantity and rate, as a line whose value
     // was typed over can carry.
-    void stockLineWorth(std::int64_t voucherId, std::int64_t itemId, std::int64_t quantity, std::int64_t rate, std::int64_t amount) {
+    void stockLineWorth(std::int64_t voucherId, std::int64_t itemId, std::int64_t quantity, std::int64_t rate, const BigInt& amount) {
         db().voucherInventoryLines().insert(VoucherInventoryLinesCompanion::insert(voucherId, itemId, godown_, quantity, rate, amount));
     }
 

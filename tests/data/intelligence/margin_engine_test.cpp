@@ -1,9 +1,12 @@
 #include "data/intelligence/margin_engine.h"
 
 #include "data/intelligence/intelligence_access_denied.h"
+#include "data/inventory/stock_book_reader.h"
 #include "finance_books.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -109,6 +112,37 @@ TEST(MarginEngineTest, ReturnsReduceTheRevenueOfThePeriodOfTheCreditNote) {
     EXPECT_EQ(empty.confidence.concerns().front().message, (EngineMessage{Code::noStockSold, {}}));
 }
 
+// Each line counts by its size, and the sums are exact: lines whose sizes add up past 64 bits, and
+// an amount SQLite holds as a real number because it is too large for an integer, mixed with
+// ordinary ones.
+TEST(MarginEngineTest, SalesAndReturnsAddUpExactlyPastSixtyFourBits) {
+    Books books;
+    const auto item = books.stockItem(QStringLiteral("Gold bar"));
+    const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    const auto sale = books.voucher(VoucherType::sales, Books::day(10), std::nullopt, VoucherStatus::draft);
+    books.stockLineWorth(sale, item, -1, 1, largest);
+    books.stockLineWorth(sale, item, -1, 1, largest);
+    books.stockLineWorth(sale, item, 1, 1, -largest);
+    books.stockLineWorth(sale, item, -1, 1, 40);
+    books.stockLineWorth(sale, item, -1, 1, 1);
+    // Written while a draft: the lines of a posted voucher cannot change.
+    books.db().customStatement(QStringLiteral("UPDATE voucher_inventory_lines SET amount_minor = ? WHERE voucher_id = ? AND amount_minor = 1"),
+                               {SqlValue(1e20), sale});
+    books.db().customStatement(QStringLiteral("UPDATE vouchers SET status = 'posted' WHERE id = ?"), {sale});
+    const auto creditNote = books.voucher(VoucherType::creditNote, Books::day(12));
+    books.stockLineWorth(creditNote, item, 1, 1, largest);
+    books.stockLineWorth(creditNote, item, 1, 1, -7);
+
+    const BigInt sales = BigInt(largest) * 3 + BigInt("100000000000000000000") + 40;
+    const BigInt returns = BigInt(largest) + 7;
+    const auto products = MarginEngine::byProduct(books.db(), OperatorRole::owner);
+    ASSERT_EQ(products.size(), 1);
+    EXPECT_EQ(products[0].revenueMinor, sales - returns);
+    EXPECT_EQ(products[0].returnsMinor, returns);
+    EXPECT_TRUE(products[0].confidence.factors().back().met) << "seven lines are enough movements";
+    EXPECT_EQ(MarginEngine::forCompany(books.db(), OperatorRole::owner).revenueMinor, sales - returns);
+}
+
 TEST(MarginEngineTest, CustomersCarryEachItemsAverageCostOfThePeriod) {
     Books books;
     const auto dates = books.stockItem(QStringLiteral("Dates 1kg"));
@@ -138,6 +172,50 @@ TEST(MarginEngineTest, CustomersCarryEachItemsAverageCostOfThePeriod) {
     // The cash sale counts for the product and the company.
     const auto company = MarginEngine::forCompany(books.db(), OperatorRole::manager, Books::day(0), Books::day(100));
     EXPECT_EQ(company.revenueMinor, 3300 - 500 + 1100 + 2000);
+}
+
+// Items valued from the whole stock history read beforehand carry the margins a reading of their
+// own history gives, one item sold among many or all of them, over everything or a period.
+TEST(MarginEngineTest, AWholeStockHistoryReadBeforehandGivesTheSameMargins) {
+    Books books;
+    std::vector<std::int64_t> items;
+    for (int i = 0; i < 8; ++i) {
+        items.push_back(books.stockItem(QStringLiteral("Item %1").arg(i)));
+        books.buyStock(items.back(), 20, 10 + i, Books::day(1 + i));
+    }
+    books.sellStock(items[3], 4, 30, Books::day(20));
+    books.sellStock(items[3], 2, 30, Books::day(40), std::nullopt, VoucherType::creditNote);
+    const auto read = [&] { return books.db().onWorker([&books] { return StockBookReader(books.db()).wholeBook(); }); };
+    const auto same = [&](std::optional<QDateTime> from, std::optional<QDateTime> to) {
+        const StockBook stock = read();
+        EXPECT_EQ(MarginEngine::byProduct(books.db(), OperatorRole::owner, from, to, &stock),
+                  MarginEngine::byProduct(books.db(), OperatorRole::owner, from, to));
+        EXPECT_EQ(MarginEngine::forCompany(books.db(), OperatorRole::owner, from, to, &stock),
+                  MarginEngine::forCompany(books.db(), OperatorRole::owner, from, to));
+    };
+    same(std::nullopt, std::nullopt);  // one item of eight sold: its history alone is read
+    same(Books::day(30), Books::day(50));
+    for (std::size_t i = 0; i < items.size(); ++i) books.sellStock(items[i], 3, 50, Books::day(60 + int(i)));
+    same(std::nullopt, std::nullopt);  // every item sold: every line is read
+    same(Books::day(10), Books::day(62));  // both bounds fall on a sale's moment
+    same(Books::day(62), Books::day(64));
+
+    // An amount typed over its quantity and rate counts as stored.
+    const auto typedOver = books.voucher(VoucherType::sales, Books::day(70));
+    books.stockLineWorth(typedOver, items[1], -1, 50, 47);
+    same(std::nullopt, std::nullopt);
+    // An amount SQLite holds as a real number is taken from the file as the margin always took it.
+    const auto draft = books.voucher(VoucherType::sales, Books::day(71), std::nullopt, VoucherStatus::draft);
+    books.stockLineWorth(draft, items[1], -1, 50, 1);
+    books.db().customStatement(QStringLiteral("UPDATE voucher_inventory_lines SET amount_minor = ? WHERE voucher_id = ?"),
+                               {SqlValue(1e20), draft});
+    books.db().customStatement(QStringLiteral("UPDATE vouchers SET status = 'posted' WHERE id = ?"), {draft});
+    same(std::nullopt, std::nullopt);
+    const StockBook stock = read();
+    EXPECT_EQ(MarginEngine::forCompany(books.db(), OperatorRole::owner, std::nullopt, std::nullopt, &stock).revenueMinor,
+              MarginEngine::forCompany(books.db(), OperatorRole::owner, std::nullopt, std::nullopt).revenueMinor);
+    EXPECT_GT(MarginEngine::forCompany(books.db(), OperatorRole::owner, std::nullopt, std::nullopt, &stock).revenueMinor,
+              BigInt("100000000000000000000"));
 }
 
 TEST(MarginEngineTest, ARoleWithoutProfitabilityIsRefused) {

@@ -118,42 +118,50 @@ std::map<std::int64_t, ItemReplay> replayedInDateOrder(AppDatabase& db, const st
     return ValuationReplay::replayAll(book, items);
 }
 
+// A random book whose line ids run against their dates, with many movements at the same moment,
+// notes, drafts, shortfalls, opening stock, a production run and, when asked, a count; its items
+// in id order.
+std::vector<std::int64_t> writeRandomBook(StockCompanyFixture& f, unsigned seed, bool withCount = true) {
+    std::mt19937 random(seed);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    std::vector<std::int64_t> items;
+    for (int i = 0; i < 16; ++i) {
+        const std::optional<CostingMethod> method = i % 3 == 0 ? std::optional(CostingMethod::weightedAverage)
+                                                  : i % 3 == 1 ? std::optional(CostingMethod::fifo)
+                                                               : std::nullopt;
+        items.push_back(i == 4 ? f.item(method, 7, 701, f.godownA) : f.item(method));
+    }
+    f.openingLayer(items[1], 3, 40, f.day(-10));
+    // Vouchers are written in a shuffled order of their dates: ids no longer follow dates.
+    std::vector<int> moments(90);
+    for (int i = 0; i < int(moments.size()); ++i) moments[size_t(i)] = i;
+    std::shuffle(moments.begin(), moments.end(), random);
+    for (const int moment : moments) {
+        const QDateTime date = f.day(moment / 6, pick(2) * 9);  // at most two moments a day
+        const std::array types{VoucherType::purchase, VoucherType::purchase, VoucherType::sales, VoucherType::sales,
+                               VoucherType::creditNote, VoucherType::debitNote};
+        const VoucherType type = types[size_t(pick(int(types.size())))];
+        std::vector<StockCompanyFixture::Line> lines;
+        for (int n = 1 + pick(3); n > 0; --n) {
+            const bool in = type == VoucherType::purchase || type == VoucherType::creditNote;
+            const std::int64_t quantity = (1 + pick(9)) * (in ? 1 : -1);
+            lines.push_back({items[size_t(pick(int(items.size())))], quantity, 5 + pick(20), pick(2) ? f.godownA : f.godownB});
+        }
+        f.voucher(type, date, lines, pick(10) == 0 ? VoucherStatus::draft : VoucherStatus::posted);
+    }
+    f.run(f.day(5, 9), items[5], 4, 30, f.godownA, {{items[1], 2, f.godownA}, {items[0], 1, f.godownA}});
+    if (withCount) f.count(f.day(7, 9), f.godownB, {{items[2], 4}});
+    return items;
+}
+
 // Random books whose line ids run against their dates, with many movements at the same moment,
 // notes, drafts, shortfalls, opening stock, a production run and a count: every figure and layer
 // the engine gives equals a replay of the whole history read in date order.
 TEST(InventoryValuationEngineTest, EqualsAFullReplayInDateOrderOnRandomBooks) {
     for (const unsigned seed : {1u, 7u, 27u, 2025u}) {
         SCOPED_TRACE(seed);
-        std::mt19937 random(seed);
-        const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
         StockCompanyFixture f;
-        std::vector<std::int64_t> items;
-        for (int i = 0; i < 16; ++i) {
-            const std::optional<CostingMethod> method = i % 3 == 0 ? std::optional(CostingMethod::weightedAverage)
-                                                      : i % 3 == 1 ? std::optional(CostingMethod::fifo)
-                                                                   : std::nullopt;
-            items.push_back(i == 4 ? f.item(method, 7, 701, f.godownA) : f.item(method));
-        }
-        f.openingLayer(items[1], 3, 40, f.day(-10));
-        // Vouchers are written in a shuffled order of their dates: ids no longer follow dates.
-        std::vector<int> moments(90);
-        for (int i = 0; i < int(moments.size()); ++i) moments[size_t(i)] = i;
-        std::shuffle(moments.begin(), moments.end(), random);
-        for (const int moment : moments) {
-            const QDateTime date = f.day(moment / 6, pick(2) * 9);  // at most two moments a day
-            const std::array types{VoucherType::purchase, VoucherType::purchase, VoucherType::sales, VoucherType::sales,
-                                   VoucherType::creditNote, VoucherType::debitNote};
-            const VoucherType type = types[size_t(pick(int(types.size())))];
-            std::vector<StockCompanyFixture::Line> lines;
-            for (int n = 1 + pick(3); n > 0; --n) {
-                const bool in = type == VoucherType::purchase || type == VoucherType::creditNote;
-                const std::int64_t quantity = (1 + pick(9)) * (in ? 1 : -1);
-                lines.push_back({items[size_t(pick(int(items.size())))], quantity, 5 + pick(20), pick(2) ? f.godownA : f.godownB});
-            }
-            f.voucher(type, date, lines, pick(10) == 0 ? VoucherStatus::draft : VoucherStatus::posted);
-        }
-        f.run(f.day(5, 9), items[5], 4, 30, f.godownA, {{items[1], 2, f.godownA}, {items[0], 1, f.godownA}});
-        f.count(f.day(7, 9), f.godownB, {{items[2], 4}});
+        const std::vector<std::int64_t> items = writeRandomBook(f, seed);
 
         const std::vector<StockItem> all = f.db().stockItems().select(QStringLiteral("ORDER BY id"));
         const auto reference = replayedInDateOrder(f.db(), all);
@@ -186,6 +194,26 @@ TEST(InventoryValuationEngineTest, EqualsAFullReplayInDateOrderOnRandomBooks) {
         const auto early = replayedInDateOrder(f.db(), all, midway);
         const auto earlyLayers = InventoryValuationEngine::remainingFifoLayersAll(f.db(), some, midway);
         for (const StockItem& item : some) EXPECT_EQ(earlyLayers.at(item.id), early.at(item.id).remainingLayers) << item.id;
+    }
+}
+
+// A caller that reads the whole book once gets the figures a valuation reading only what its items
+// need gives: for every item or a few (whose history alone is read), over everything or a period.
+TEST(InventoryValuationEngineTest, ValuingFromTheWholeBookEqualsReadingForTheItems) {
+    for (const unsigned seed : {3u, 27u}) {
+        for (const bool withCount : {false, true}) {
+            SCOPED_TRACE(testing::Message() << seed << (withCount ? " with a count" : " without a count"));
+            StockCompanyFixture f;
+            const std::vector<std::int64_t> items = writeRandomBook(f, seed, withCount);
+            const StockBook book = f.db().onWorker([&f] { return StockBookReader(f.db()).wholeBook(); });
+            const std::vector<StockItem> all = f.db().stockItems().select(QStringLiteral("ORDER BY id"));
+            const std::vector<StockItem> few = f.rows({items[5], items[2]});
+            for (const auto& period : {std::optional<ValuationPeriod>(), std::optional(ValuationPeriod::between(f.day(3), f.day(9)))}) {
+                EXPECT_EQ(InventoryValuationEngine::valuateAll(book, all, period), InventoryValuationEngine::valuateAll(f.db(), all, period));
+                EXPECT_EQ(InventoryValuationEngine::valuateAll(book, few, period), InventoryValuationEngine::valuateAll(f.db(), few, period));
+            }
+            EXPECT_TRUE(InventoryValuationEngine::valuateAll(book, {}).empty());
+        }
     }
 }
 

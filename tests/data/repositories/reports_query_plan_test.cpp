@@ -62,6 +62,7 @@ TEST(ReportsQueryPlanTest, ReportsReadTheLinesOnlyFromTheIndexesThatHoldThem) {
         {"sales register", [](ReportsRepository& r) { r.voucherRegister(VoucherType::sales); }, byVoucher},
         {"cost centres", [](ReportsRepository& r) { r.costCentreSummary(); }, byVoucher},
         {"monthly series", [](ReportsRepository& r) { r.monthlyIncomeExpenseSummary(); }, byVoucher},
+        {"active months", [](ReportsRepository& r) { r.activeIncomeExpenseMonths(6); }, byVoucher},
         {"ledger postings", [&b](ReportsRepository& r) { r.ledgerVouchers(b.bank); }, byLedger},
         {"cash and bank", [](ReportsRepository& r) { r.cashBankSummary(); }, byLedger},
         {"cash and bank from a date", [](ReportsRepository& r) { r.cashBankSummary(BooksFixture::day(2), BooksFixture::day(9)); },

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class ReportsRegistersTest : public ::testing::Test {
@@ -352,4 +354,45 @@ TEST_F(ReportsRegistersTest, TheMonthlySeriesHoldsTheSixMonthsEndingWithTheCurre
     EXPECT_EQ(rows.front().monthStart, month(2025, 10)) << "the start carries back into the previous year";
     EXPECT_EQ(rows[4], (MonthlyIncomeExpenseRow{month(2026, 2), 11, 0}));
     EXPECT_EQ(rows.back(), (MonthlyIncomeExpenseRow{month(2026, 3), 0, 0}));
+}
+
+// The months with income or expense are those the series shows as not zero, however many are
+// asked for: a month whose sales were all returned, or that moved only money between asset
+// ledgers, or holds only a draft, is not active, and the months are bounded by local midnight of
+// the first day.
+TEST_F(ReportsRegistersTest, TheActiveMonthsAreTheSeriesMonthsWithIncomeOrExpenseCountedUpToTheNumberAsked) {
+    auto& b = books;
+    const auto rent = b.ledger("Rent", b.db().customSelect(QStringLiteral("SELECT id FROM ledger_groups WHERE name = 'Expenses'")).front().at(0).integer());
+    const auto at = [](int year, int month, int day, QTime time = QTime(12, 0)) { return QDateTime(QDate(year, month, day), time); };
+    const QTime lastSecond(23, 59, 59);
+    posted(VoucherType::sales, "S-JUL", at(2025, 7, 31, lastSecond), {{b.customer, 9}, {b.sales, -9}});
+    posted(VoucherType::sales, "S-AUG", at(2025, 8, 1, QTime(0, 0)), {{b.customer, 1200}, {b.sales, -1200}});
+    posted(VoucherType::sales, "S-SEP", at(2025, 9, 3), {{b.customer, 500}, {b.sales, -500}});
+    posted(VoucherType::sales, "S-SEP-RETURN", at(2025, 9, 20), {{b.sales, 500}, {b.customer, -500}});
+    posted(VoucherType::contra, "C-OCT", at(2025, 10, 7), {{b.bank, 70}, {b.cash, -70}});
+    posted(VoucherType::payment, "P-NOV", at(2025, 11, 30, lastSecond), {{rent, 300}, {b.cash, -300}});
+    b.rawVoucher(VoucherType::payment, QStringLiteral("DRAFT"), at(2025, 12, 1), {{rent, 5}, {b.cash, -5}}, VoucherStatus::draft);
+    posted(VoucherType::sales, "S-JAN", at(2026, 1, 31, lastSecond), {{b.customer, 75}, {b.sales, -75}});
+    posted(VoucherType::sales, "S-FEB", at(2026, 2, 1, QTime(0, 0)), {{b.customer, 11}, {b.sales, -11}});
+
+    struct Case {
+        QDateTime now;
+        int active;
+    };
+    const Case cases[] = {
+        {at(2026, 1, 15), 3},  // August, November and January, whose sale is dated after the moment
+        {at(2025, 12, 10), 3},
+        {at(2025, 10, 5), 2},  // July's last second and August's first
+        {at(2025, 6, 10), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());
+        ReportsRepository reports(b.db(), [&c] { return c.now; });
+        const auto series = reports.monthlyIncomeExpenseSummary();
+        EXPECT_EQ(std::count_if(series.cbegin(), series.cend(), [](const MonthlyIncomeExpenseRow& row) {
+                      return !row.incomeMinor.is_zero() || !row.expenseMinor.is_zero();
+                  }),
+                  c.active);
+        for (int enough = 1; enough <= 6; ++enough) EXPECT_EQ(reports.activeIncomeExpenseMonths(enough), std::min(c.active, enough)) << enough;
+    }
 }
