@@ -12,6 +12,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,7 +26,9 @@ constexpr std::size_t kMergedRuns = 64;
 struct PostedVoucher {
     std::int64_t id = 0;
     VoucherType type = VoucherType::journal;
-    QString number;
+    // Where the voucher number lies in the read's `VoucherNumbers`, as stored (UTF-8).
+    std::size_t numberAt = 0;
+    std::size_t numberSize = 0;
     std::int64_t date = 0;  // Unix seconds
     std::optional<std::int64_t> party;
     std::optional<std::int64_t> postedAt;  // Unix seconds
@@ -36,7 +39,22 @@ struct PostedVoucher {
 using Vouchers = std::vector<const PostedVoucher*>;
 using Totals = std::unordered_map<std::int64_t, BigInt>;
 
-std::vector<PostedVoucher> postedVouchers(AppDatabase& db) {
+// The voucher numbers of a read, side by side as stored: most vouchers are named by no finding,
+// so a number becomes a string only when one is.
+class VoucherNumbers {
+public:
+    void add(PostedVoucher& v, QByteArrayView stored) {
+        v.numberAt = text_.size();
+        v.numberSize = static_cast<std::size_t>(stored.size());
+        text_.append(stored.data(), v.numberSize);
+    }
+    QString of(const PostedVoucher& v) const { return QString::fromUtf8(QByteArrayView(text_.data() + v.numberAt, static_cast<qsizetype>(v.numberSize))); }
+
+private:
+    std::string text_;
+};
+
+std::vector<PostedVoucher> postedVouchers(AppDatabase& db, VoucherNumbers& numbers) {
     std::vector<PostedVoucher> vouchers;
     // Read in place: a year's vouchers are many, and only a few columns of each are kept, all of
     // them in the header index, which is read in its own order; the caller puts them in date order.
@@ -48,7 +66,7 @@ std::vector<PostedVoucher> postedVouchers(AppDatabase& db) {
                                    PostedVoucher& v = vouchers.emplace_back();
                                    v.id = row.integer(0);
                                    v.type = enumAt<VoucherType>(row, 1);
-                                   v.number = QString::fromUtf8(row.utf8(2));
+                                   numbers.add(v, row.utf8(2));
                                    v.date = row.integer(3);
                                    if (!row.isNull(4)) v.party = row.integer(4);
                                    if (!row.isNull(5)) v.postedAt = row.integer(5);
@@ -227,7 +245,7 @@ void approvalLimitSplitting(AppDatabase& db, VoucherTotals& voucherTotals, const
     }
 }
 
-void roundNumberJournals(VoucherTotals& voucherTotals, const Vouchers& vouchers, ContinuousAuditReport& report) {
+void roundNumberJournals(VoucherTotals& voucherTotals, const Vouchers& vouchers, const VoucherNumbers& numbers, ContinuousAuditReport& report) {
     const bool anyJournal = std::any_of(vouchers.begin(), vouchers.end(), [](const PostedVoucher* v) { return v->type == VoucherType::journal; });
     if (!anyJournal) return;
     const Totals& totals = voucherTotals.of({VoucherType::journal});
@@ -237,22 +255,22 @@ void roundNumberJournals(VoucherTotals& voucherTotals, const Vouchers& vouchers,
         const BigInt amount = total == totals.end() ? BigInt(0) : total->second;
         if (amount < 1'000'000 || amount % 100'000 != 0) continue;
         report.findings.push_back(finding(ContinuousCheck::roundNumberJournal, AuditRisk::medium, {v->id},
-                                          {{QStringLiteral("amountMinor"), number(amount)}, {QStringLiteral("voucherNumber"), v->number}}));
+                                          {{QStringLiteral("amountMinor"), number(amount)}, {QStringLiteral("voucherNumber"), numbers.of(*v)}}));
     }
 }
 
-void backdatedEntries(const Vouchers& own, ContinuousAuditReport& report) {
+void backdatedEntries(const Vouchers& own, const VoucherNumbers& numbers, ContinuousAuditReport& report) {
     for (const PostedVoucher* v : own) {
         if (!v->postedAt) continue;
         const std::int64_t lag = *v->postedAt - v->date;
         if (lag <= ContinuousAuditEngine::kBackdatedDays * kDaySeconds) continue;
         const AuditRisk risk = lag <= ContinuousAuditEngine::kBackdatedHighRiskDays * kDaySeconds ? AuditRisk::medium : AuditRisk::high;
         report.findings.push_back(finding(ContinuousCheck::backdatedEntry, risk, {v->id},
-                                          {{QStringLiteral("daysBackdated"), number(lag / kDaySeconds)}, {QStringLiteral("voucherNumber"), v->number}}));
+                                          {{QStringLiteral("daysBackdated"), number(lag / kDaySeconds)}, {QStringLiteral("voucherNumber"), numbers.of(*v)}}));
     }
 }
 
-void postingTimeAnomalies(const Vouchers& own, const std::optional<QTimeZone>& zone, ContinuousAuditReport& report) {
+void postingTimeAnomalies(const Vouchers& own, const VoucherNumbers& numbers, const std::optional<QTimeZone>& zone, ContinuousAuditReport& report) {
     Vouchers timed;
     std::copy_if(own.begin(), own.end(), std::back_inserter(timed), [](const PostedVoucher* v) { return v->postedAt.has_value(); });
     if (timed.empty()) {
@@ -269,17 +287,21 @@ void postingTimeAnomalies(const Vouchers& own, const std::optional<QTimeZone>& z
     const QString saturday = number(std::int64_t(Qt::Saturday));
     for (const PostedVoucher* v : timed) {
         const LocalHour local = clock.at(*v->postedAt);
-        if (local.hour >= 22 || local.hour < 5) {
+        const bool isNight = local.hour >= 22 || local.hour < 5;
+        // Friday and Saturday are the weekend here.
+        const bool isWeekend = local.weekday == Qt::Friday || local.weekday == Qt::Saturday;
+        if (!isNight && !isWeekend) continue;
+        const QString voucherNumber = numbers.of(*v);
+        if (isNight) {
             report.findings.push_back(finding(ContinuousCheck::postedOutsideBusinessHours, AuditRisk::low, {v->id},
                                               {{QStringLiteral("hour"), local.hour >= 0 && local.hour < 24 ? hours[static_cast<std::size_t>(local.hour)]
                                                                                                            : number(std::int64_t(local.hour))},
-                                               {QStringLiteral("voucherNumber"), v->number}}));
+                                               {QStringLiteral("voucherNumber"), voucherNumber}}));
         }
-        // Friday and Saturday are the weekend here.
-        if (local.weekday == Qt::Friday || local.weekday == Qt::Saturday) {
+        if (isWeekend) {
             report.findings.push_back(finding(ContinuousCheck::weekendPosting, AuditRisk::low, {v->id},
                                               {{QStringLiteral("weekday"), local.weekday == Qt::Friday ? friday : saturday},
-                                               {QStringLiteral("voucherNumber"), v->number}}));
+                                               {QStringLiteral("voucherNumber"), voucherNumber}}));
         }
     }
 }
@@ -334,7 +356,8 @@ void duplicatePayments(VoucherTotals& voucherTotals, const std::unordered_set<st
 ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole role, const std::optional<QTimeZone>& zone) {
     IntelligencePermissions::require(role, FinancialCapability::audit);
     return db.onWorker([&] {
-        const std::vector<PostedVoucher> rows = postedVouchers(db);
+        VoucherNumbers numbers;
+        const std::vector<PostedVoucher> rows = postedVouchers(db, numbers);
         // Sorted by keys laid side by side rather than through the pointers.
         struct Place {
             std::int64_t date;
@@ -375,12 +398,12 @@ ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole r
         ContinuousAuditReport report;
         VoucherTotals totals(db, {VoucherType::payment, VoucherType::journal});
         approvalLimitSplitting(db, totals, all, report);
-        roundNumberJournals(totals, all, report);
+        roundNumberJournals(totals, all, numbers, report);
         const std::unordered_set<std::int64_t> imported = importedVoucherIds(db);
         Vouchers own;
         std::copy_if(all.begin(), all.end(), std::back_inserter(own), [&](const PostedVoucher* v) { return !imported.contains(v->id); });
-        backdatedEntries(own, report);
-        postingTimeAnomalies(own, zone, report);
+        backdatedEntries(own, numbers, report);
+        postingTimeAnomalies(own, numbers, zone, report);
         sequentialCreditNotes(all, report);
         duplicatePayments(totals, reversedVouchers(rows), all, report);
         // By risk, each risk's findings in the order found: one pass per risk moves each finding once.
