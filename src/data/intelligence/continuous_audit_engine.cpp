@@ -2,6 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "data/db/sql/row_cursor_reads.h"
+#include "data/fraud/reversed_vouchers.h"
 #include "data/intelligence/intelligence_permissions.h"
 
 #include <QStringList>
@@ -32,8 +33,6 @@ struct PostedVoucher {
     std::int64_t date = 0;  // Unix seconds
     std::optional<std::int64_t> party;
     std::optional<std::int64_t> postedAt;  // Unix seconds
-    std::optional<std::int64_t> reversesId;
-    bool reverses = false;  // by id or by number
 };
 
 using Vouchers = std::vector<const PostedVoucher*>;
@@ -59,9 +58,8 @@ std::vector<PostedVoucher> postedVouchers(AppDatabase& db, VoucherNumbers& numbe
     // Read in place: a year's vouchers are many, and only a few columns of each are kept, all of
     // them in the header index, which is read in its own order; the caller puts them in date order.
     // The type is matched against its stored names without making a string of it.
-    db.customSelectEachInPlace(QStringLiteral("SELECT id, voucher_type, voucher_number, voucher_date, party_ledger_id, posted_at, "
-                                              "reversal_of_voucher_id, reversal_of_voucher_number IS NOT NULL FROM vouchers "
-                                              "WHERE status = ?"),
+    db.customSelectEachInPlace(QStringLiteral("SELECT id, voucher_type, voucher_number, voucher_date, party_ledger_id, posted_at "
+                                              "FROM vouchers WHERE status = ?"),
                                {enumName(VoucherStatus::posted)}, [&](const RowCursor& row) {
                                    PostedVoucher& v = vouchers.emplace_back();
                                    v.id = row.integer(0);
@@ -70,22 +68,8 @@ std::vector<PostedVoucher> postedVouchers(AppDatabase& db, VoucherNumbers& numbe
                                    v.date = row.integer(3);
                                    if (!row.isNull(4)) v.party = row.integer(4);
                                    if (!row.isNull(5)) v.postedAt = row.integer(5);
-                                   if (!row.isNull(6)) v.reversesId = row.integer(6);
-                                   v.reverses = v.reversesId || row.integer(7) != 0;
                                });
     return vouchers;
-}
-
-// Both sides of every posted reversal: the posted vouchers that reverse another, by id or by
-// number, and the vouchers they name by id.
-std::unordered_set<std::int64_t> reversedVouchers(const std::vector<PostedVoucher>& vouchers) {
-    std::unordered_set<std::int64_t> ids;
-    for (const PostedVoucher& v : vouchers) {
-        if (!v.reverses) continue;
-        ids.insert(v.id);
-        if (v.reversesId) ids.insert(*v.reversesId);
-    }
-    return ids;
 }
 
 // The hour and weekday of a posting time on the local clock; the weekday counts Monday as 1.
@@ -327,7 +311,7 @@ void sequentialCreditNotes(const Vouchers& vouchers, ContinuousAuditReport& repo
     }
 }
 
-void duplicatePayments(VoucherTotals& voucherTotals, const std::unordered_set<std::int64_t>& reversed, const Vouchers& vouchers,
+void duplicatePayments(VoucherTotals& voucherTotals, const std::set<std::int64_t>& reversed, const Vouchers& vouchers,
                        ContinuousAuditReport& report) {
     Vouchers payments;
     for (const PostedVoucher* v : vouchers) {
@@ -405,7 +389,8 @@ ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole r
         backdatedEntries(own, numbers, report);
         postingTimeAnomalies(own, numbers, zone, report);
         sequentialCreditNotes(all, report);
-        duplicatePayments(totals, reversedVouchers(rows), all, report);
+        // Both sides of every posted reversal, from the index of the reversals alone.
+        duplicatePayments(totals, ReversedVouchers::ids(db), all, report);
         // By risk, each risk's findings in the order found: one pass per risk moves each finding once.
         std::vector<ContinuousFinding> byRisk;
         byRisk.reserve(report.findings.size());
