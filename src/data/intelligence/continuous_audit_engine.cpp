@@ -195,19 +195,25 @@ void approvalLimitSplitting(AppDatabase& db, VoucherTotals& voucherTotals, const
         return;
     }
     std::set<VoucherType> types;
-    for (const auto& [type, limit] : limits) types.insert(type);
+    // The band of each limit: from a tenth below it, whole minor units, up to and including it.
+    std::map<VoucherType, std::pair<BigInt, BigInt>> bands;
+    for (const auto& [type, limit] : limits) {
+        types.insert(type);
+        bands.emplace(type, std::pair<BigInt, BigInt>(limit - limit * 10 / 100, limit));
+    }
     const Totals& totals = voucherTotals.of(types);
 
     // Candidates by party and type, groups in the order first met, each in date order.
     std::vector<Vouchers> groups;
     std::map<std::pair<std::int64_t, VoucherType>, std::size_t> slot;
     for (const PostedVoucher* v : vouchers) {
-        const auto limit = limits.find(v->type);
+        if (!v->party) continue;
+        const auto band = bands.find(v->type);
+        if (band == bands.end()) continue;
         const auto total = totals.find(v->id);
-        if (limit == limits.end() || !v->party || total == totals.end()) continue;
-        // The band: from a tenth below the limit, whole minor units, up to and including it.
-        const BigInt floor = limit->second - limit->second * 10 / 100;
-        if (total->second < floor || total->second > limit->second) continue;
+        if (total == totals.end()) continue;
+        const auto& [floor, limit] = band->second;
+        if (total->second < floor || total->second > limit) continue;
         const auto [at, added] = slot.try_emplace({*v->party, v->type}, groups.size());
         if (added) groups.emplace_back();
         groups[at->second].push_back(v);
