@@ -57,13 +57,18 @@ std::vector<PostedVoucher> postedVouchers(AppDatabase& db, VoucherNumbers& numbe
     std::vector<PostedVoucher> vouchers;
     // Read in place: a year's vouchers are many, and only a few columns of each are kept, all of
     // them in the header index, which is read in its own order; the caller puts them in date order.
-    // The type is matched against its stored names without making a string of it.
+    // The type is matched against its stored names without making a string of it; as the index
+    // gives the vouchers type by type, the type of the row before is tried first.
+    std::optional<VoucherType> lastType;
     db.customSelectEachInPlace(QStringLiteral("SELECT id, voucher_type, voucher_number, voucher_date, party_ledger_id, posted_at "
                                               "FROM vouchers WHERE status = ?"),
                                {enumName(VoucherStatus::posted)}, [&](const RowCursor& row) {
                                    PostedVoucher& v = vouchers.emplace_back();
                                    v.id = row.integer(0);
-                                   v.type = enumAt<VoucherType>(row, 1);
+                                   if (!lastType || row.utf8(1) != QByteArrayView(EnumTraits<VoucherType>::names[enumIndex(*lastType)])) {
+                                       lastType = enumAt<VoucherType>(row, 1);
+                                   }
+                                   v.type = *lastType;
                                    numbers.add(v, row.utf8(2));
                                    v.date = row.integer(3);
                                    if (!row.isNull(4)) v.party = row.integer(4);
