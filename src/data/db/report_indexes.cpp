@@ -63,9 +63,16 @@ const SchemaEntity& reversals() {
     return entity;
 }
 
+const SchemaEntity& debitLines() {
+    static const SchemaEntity entity{SchemaEntity::Kind::index, QStringLiteral("idx_voucher_entries_debit_lines"),
+                                     QStringLiteral("CREATE INDEX idx_voucher_entries_debit_lines ON voucher_entries (voucher_id, amount_minor) "
+                                                    "WHERE amount_minor > 0")};
+    return entity;
+}
+
 const std::vector<SchemaEntity>& all() {
     static const std::vector<SchemaEntity> entities = {voucherLines(), ledgerLines(), eInvoiceStatus(), vatLines(), voucherHeaders(),
-                                                       reversals()};
+                                                       reversals(),    debitLines()};
     return entities;
 }
 

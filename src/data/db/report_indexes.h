@@ -29,6 +29,9 @@ const SchemaEntity& voucherHeaders();
 // The posted reversals, and only them: which vouchers a reversal cancels is asked by every review
 // that leaves reversed pairs out, and reversals are few among a year's vouchers.
 const SchemaEntity& reversals();
+// The debit lines of each voucher with their amounts, and only them: a voucher's debit total, which
+// the review of a year's payments and journals asks of every one, is summed over half the lines.
+const SchemaEntity& debitLines();
 // All of them, in creation order.
 const std::vector<SchemaEntity>& all();
 

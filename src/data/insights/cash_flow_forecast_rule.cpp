@@ -17,18 +17,29 @@ std::vector<Insight> CashFlowForecastRule::evaluate(AppDatabase& db, const Insig
     if (cashOrBank.empty()) return {};
     // The window's lines of the cash and bank ledgers, counted and summed per ledger. The sums
     // are wide enough for any number of 64-bit amounts.
-    std::map<std::int64_t, std::pair<std::int64_t, __int128>> flows;
+    // Kept per ledger slot of the lines; whether a slot is a cash or bank ledger is asked once.
+    struct Flow {
+        enum class Kind : std::uint8_t { unknown, cashOrBank, other } kind = Kind::unknown;
+        std::int64_t count = 0;
+        __int128 sum = 0;
+    };
+    std::vector<Flow> bySlot(lines.ledgerCount());
+    std::map<std::int64_t, const Flow*> flows;
     for (const PostedLine& line : lines.since(*linesFrom(moment))) {
-        if (!cashOrBank.contains(line.ledgerId)) continue;
-        auto& [count, sum] = flows[line.ledgerId];
-        ++count;
-        sum += line.amount;
+        Flow& flow = bySlot[line.ledgerSlot];
+        if (flow.kind == Flow::Kind::unknown) {
+            flow.kind = cashOrBank.contains(line.ledgerId) ? Flow::Kind::cashOrBank : Flow::Kind::other;
+            if (flow.kind == Flow::Kind::cashOrBank) flows.emplace(line.ledgerId, &flow);
+        }
+        if (flow.kind == Flow::Kind::other) continue;
+        ++flow.count;
+        flow.sum += line.amount;
     }
     std::vector<Insight> insights;
     for (const Ledger& ledger : db.ledgers().select(QStringLiteral("ORDER BY id"))) {
         const auto flow = flows.find(ledger.id);
-        if (flow == flows.end() || flow->second.first < kMinimumEntries) continue;
-        const double dailyNetFlow = static_cast<double>(flow->second.second) / kWindowDays;
+        if (flow == flows.end() || flow->second->count < kMinimumEntries) continue;
+        const double dailyNetFlow = static_cast<double>(flow->second->sum) / kWindowDays;
         if (dailyNetFlow >= 0) continue;
         const double daysLeft = ledger.currentBalanceMinor.convert_to<double>() / -dailyNetFlow;
         if (!(daysLeft > 0 && daysLeft <= kHorizonDays)) continue;

@@ -30,8 +30,20 @@ std::vector<Insight> CollectionsAssistantRule::evaluate(AppDatabase& db, const I
         if (!assetGroups.contains(ledger.groupId) || ledger.currentBalanceMinor <= 0 || cashOrBank.contains(ledger.id)) continue;
         candidates.push_back(std::move(ledger));
     }
+    // A ledger with a posted line after the cut-off is not quiet: the lines of the last 45 days
+    // say which, without reading any customer's whole history. Each ledger of the lines is looked
+    // at once, by its slot.
+    std::unordered_set<std::int64_t> active;
+    std::vector<bool> seen(lines.ledgerCount(), false);
+    for (const PostedLine& line : lines.since(*linesFrom(moment))) {
+        if (seen[line.ledgerSlot]) continue;
+        seen[line.ledgerSlot] = true;
+        active.insert(line.ledgerId);
+    }
+    std::erase_if(candidates, [&](const Ledger& ledger) { return active.contains(ledger.id); });
     // A ledger that does not keep bills counts when it is a party: one with a tax profile or named
-    // on a posted sale. The year's sales are read for that only when such a ledger owes money.
+    // on a posted sale. The year's sales are read for that only when such a ledger owes money and
+    // has been quiet.
     if (std::any_of(candidates.begin(), candidates.end(), [](const Ledger& ledger) { return !ledger.maintainBillWise; })) {
         std::set<std::int64_t> parties;
         db.customSelectEach(QStringLiteral("SELECT ledger_id FROM party_tax_profiles UNION SELECT DISTINCT party_ledger_id FROM vouchers "
@@ -42,11 +54,6 @@ std::vector<Insight> CollectionsAssistantRule::evaluate(AppDatabase& db, const I
     }
     const QDateTime& now = moment.now;
     const QDateTime cutOff = now.addMSecs(-qint64(kQuietDays) * kDayMsecs);
-    // A ledger with a posted line after the cut-off is not quiet: the lines of the last 45 days
-    // say which, without reading any customer's whole history.
-    std::unordered_set<std::int64_t> active;
-    for (const PostedLine& line : lines.since(*linesFrom(moment))) active.insert(line.ledgerId);
-    std::erase_if(candidates, [&](const Ledger& ledger) { return active.contains(ledger.id); });
     // The last posting of each quiet one, through the ledger index.
     std::map<std::int64_t, QDateTime> lastPosting;
     for (const Ledger& ledger : candidates) {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <tuple>
+#include <unordered_map>
 
 QDateTime InsightMoment::windowStart(int days) const {
     const QDateTime back = now.addMSecs(-qint64(days) * 86'400'000);
@@ -14,32 +16,77 @@ QDateTime InsightMoment::windowStart(int days) const {
     return first > back ? first : back;
 }
 
+namespace {
+
+// Dense places for ledger ids, in the order the ids are first met. Ledger ids are row ids, small
+// and close together, so a table indexed by the id serves them; an id beyond it goes to a map.
+class LedgerSlots {
+public:
+    std::uint32_t of(std::int64_t id) {
+        if (id >= 0 && id < kDirectIds) {
+            const auto at = static_cast<std::size_t>(id);
+            if (at >= direct_.size()) direct_.resize(std::max(at + 1, direct_.size() * 2), kNone);
+            std::uint32_t& slot = direct_[at];
+            if (slot == kNone) slot = count_++;
+            return slot;
+        }
+        const auto [found, added] = others_.try_emplace(id, count_);
+        if (added) ++count_;
+        return found->second;
+    }
+    std::size_t count() const { return count_; }
+
+private:
+    static constexpr std::int64_t kDirectIds = 1 << 16;
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> direct_;
+    std::unordered_map<std::int64_t, std::uint32_t> others_;
+    std::uint32_t count_ = 0;
+};
+
+}  // namespace
+
 PostedLines PostedLines::read(AppDatabase& db, std::int64_t fromSecond) {
     PostedLines read;
     read.from_ = fromSecond;
     std::vector<PostedLine>& lines = read.lines_;
-    db.customSelectEachInPlace(QStringLiteral("SELECT v.voucher_date, v.id, e.id, e.ledger_id, e.amount_minor FROM vouchers v "
+    LedgerSlots ledgers;
+    // Through the date index the vouchers usually come in date and id order already, each with its
+    // lines together but in ledger order: the order is checked as the rows come, and only the
+    // vouchers whose lines came out of line order are sorted afterwards. Any other order the
+    // database chose is sorted whole.
+    bool vouchersInOrder = true;
+    std::vector<std::size_t> unorderedVouchers;  // where each such voucher's lines begin
+    std::size_t voucherStart = 0;
+    // The voucher's id is taken from the line, beside the other columns read from the lines' index.
+    db.customSelectEachInPlace(QStringLiteral("SELECT v.voucher_date, e.voucher_id, e.id, e.ledger_id, e.amount_minor FROM vouchers v "
                                               "JOIN voucher_entries e ON e.voucher_id = v.id WHERE v.status = ? AND v.voucher_date >= ?"),
                                {enumName(VoucherStatus::posted), fromSecond}, [&](const RowCursor& row) {
-                                   lines.push_back({row.integer(0), row.integer(1), row.integer(2), row.integer(3), row.integer(4)});
+                                   const std::int64_t ledgerId = row.integer(3);
+                                   const PostedLine line{row.integer(0), row.integer(1), row.integer(2), ledgerId, row.integer(4), ledgers.of(ledgerId)};
+                                   if (!lines.empty()) {
+                                       const PostedLine& last = lines.back();
+                                       if (line.voucherId != last.voucherId) {
+                                           voucherStart = lines.size();
+                                           if (std::tie(line.date, line.voucherId) < std::tie(last.date, last.voucherId)) vouchersInOrder = false;
+                                       } else if (line.lineId < last.lineId &&
+                                                  (unorderedVouchers.empty() || unorderedVouchers.back() != voucherStart)) {
+                                           unorderedVouchers.push_back(voucherStart);
+                                       }
+                                   }
+                                   lines.push_back(line);
                                });
-    // Through the date index the vouchers usually come in date and id order already, each with its
-    // lines together: then only each voucher's few lines need ordering. Any other order the
-    // database chose is sorted whole.
-    const auto voucherBefore = [](const PostedLine& a, const PostedLine& b) {
-        return std::tie(a.date, a.voucherId) < std::tie(b.date, b.voucherId);
-    };
-    const auto lineBefore = [](const PostedLine& a, const PostedLine& b) {
-        return std::tie(a.date, a.voucherId, a.lineId) < std::tie(b.date, b.voucherId, b.lineId);
-    };
-    if (std::is_sorted(lines.begin(), lines.end(), voucherBefore)) {
-        for (auto start = lines.begin(); start != lines.end();) {
-            auto end = std::find_if(start, lines.end(), [&](const PostedLine& line) { return line.voucherId != start->voucherId; });
-            std::sort(start, end, lineBefore);
-            start = end;
-        }
-    } else {
-        std::sort(lines.begin(), lines.end(), lineBefore);
+    read.ledgerCount_ = ledgers.count();
+    if (!vouchersInOrder) {
+        std::sort(lines.begin(), lines.end(), [](const PostedLine& a, const PostedLine& b) {
+            return std::tie(a.date, a.voucherId, a.lineId) < std::tie(b.date, b.voucherId, b.lineId);
+        });
+        return read;
+    }
+    for (const std::size_t start : unorderedVouchers) {
+        const auto first = lines.begin() + static_cast<std::ptrdiff_t>(start);
+        const auto end = std::find_if(first, lines.end(), [&](const PostedLine& line) { return line.voucherId != first->voucherId; });
+        std::sort(first, end, [](const PostedLine& a, const PostedLine& b) { return a.lineId < b.lineId; });
     }
     return read;
 }

@@ -34,6 +34,9 @@ struct PostedLine {
     std::int64_t lineId = 0;
     std::int64_t ledgerId = 0;
     std::int64_t amount = 0;  // signed, as stored
+    // The ledger's place among the ledgers of all the lines read, from 0 to
+    // `PostedLines::ledgerCount()`: rules keep their tallies per ledger in plain arrays by it.
+    std::uint32_t ledgerSlot = 0;
 };
 
 // The posted lines of the recent part of the books, dated from a first second on, in date,
@@ -47,10 +50,13 @@ public:
     std::int64_t from() const { return from_; }
     // The lines dated at or after `second`, which may not lie before `from()`.
     std::span<const PostedLine> since(std::int64_t second) const;
+    // How many distinct ledgers the lines name: every `ledgerSlot` lies below it.
+    std::size_t ledgerCount() const { return ledgerCount_; }
 
 private:
     std::int64_t from_ = 0;
     std::vector<PostedLine> lines_;
+    std::size_t ledgerCount_ = 0;
 };
 
 // One source of dashboard alerts. A rule keeps no state: every evaluation reads the books afresh.

@@ -1,6 +1,8 @@
 #include "data/intelligence/continuous_audit_engine.h"
 
 #include "data/db/app_database.h"
+#include "data/db/sql/row_cursor_reads.h"
+#include "data/fraud/reversed_vouchers.h"
 #include "data/intelligence/intelligence_permissions.h"
 
 #include <QStringList>
@@ -8,86 +10,111 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
+#include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace {
 
 constexpr std::int64_t kDaySeconds = 86'400;
+// At most this many runs of vouchers already in date order are merged rather than sorted.
+constexpr std::size_t kMergedRuns = 64;
 
 struct PostedVoucher {
     std::int64_t id = 0;
     VoucherType type = VoucherType::journal;
-    QString number;
+    // Where the voucher number lies in the read's `VoucherNumbers`, as stored (UTF-8).
+    std::size_t numberAt = 0;
+    std::size_t numberSize = 0;
     std::int64_t date = 0;  // Unix seconds
     std::optional<std::int64_t> party;
     std::optional<std::int64_t> postedAt;  // Unix seconds
-    std::optional<std::int64_t> reversesId;
-    bool reverses = false;  // by id or by number
 };
 
 using Vouchers = std::vector<const PostedVoucher*>;
 using Totals = std::unordered_map<std::int64_t, BigInt>;
 
-std::vector<PostedVoucher> postedVouchers(AppDatabase& db) {
+// The voucher numbers of a read, side by side as stored: most vouchers are named by no finding,
+// so a number becomes a string only when one is.
+class VoucherNumbers {
+public:
+    void add(PostedVoucher& v, QByteArrayView stored) {
+        v.numberAt = text_.size();
+        v.numberSize = static_cast<std::size_t>(stored.size());
+        text_.append(stored.data(), v.numberSize);
+    }
+    QString of(const PostedVoucher& v) const { return QString::fromUtf8(QByteArrayView(text_.data() + v.numberAt, static_cast<qsizetype>(v.numberSize))); }
+
+private:
+    std::string text_;
+};
+
+std::vector<PostedVoucher> postedVouchers(AppDatabase& db, VoucherNumbers& numbers) {
     std::vector<PostedVoucher> vouchers;
     // Read in place: a year's vouchers are many, and only a few columns of each are kept, all of
     // them in the header index, which is read in its own order; the caller puts them in date order.
-    const auto counted = db.customSelect(QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE status = ?"), {enumName(VoucherStatus::posted)});
-    vouchers.reserve(static_cast<std::size_t>(counted.front().at(0).integer()));
-    db.customSelectEachInPlace(QStringLiteral("SELECT id, voucher_type, voucher_number, voucher_date, party_ledger_id, posted_at, "
-                                              "reversal_of_voucher_id, reversal_of_voucher_number IS NOT NULL FROM vouchers "
-                                              "WHERE status = ?"),
+    // The type is matched against its stored names without making a string of it; as the index
+    // gives the vouchers type by type, the type of the row before is tried first.
+    std::optional<VoucherType> lastType;
+    db.customSelectEachInPlace(QStringLiteral("SELECT id, voucher_type, voucher_number, voucher_date, party_ledger_id, posted_at "
+                                              "FROM vouchers WHERE status = ?"),
                                {enumName(VoucherStatus::posted)}, [&](const RowCursor& row) {
                                    PostedVoucher& v = vouchers.emplace_back();
                                    v.id = row.integer(0);
-                                   v.type = ColumnTraits<VoucherType>::read(row.value(1));
-                                   v.number = QString::fromUtf8(row.utf8(2));
+                                   if (!lastType || row.utf8(1) != QByteArrayView(EnumTraits<VoucherType>::names[enumIndex(*lastType)])) {
+                                       lastType = enumAt<VoucherType>(row, 1);
+                                   }
+                                   v.type = *lastType;
+                                   numbers.add(v, row.utf8(2));
                                    v.date = row.integer(3);
                                    if (!row.isNull(4)) v.party = row.integer(4);
                                    if (!row.isNull(5)) v.postedAt = row.integer(5);
-                                   if (!row.isNull(6)) v.reversesId = row.integer(6);
-                                   v.reverses = v.reversesId || row.integer(7) != 0;
                                });
     return vouchers;
 }
 
-// Both sides of every posted reversal: the posted vouchers that reverse another, by id or by
-// number, and the vouchers they name by id.
-std::unordered_set<std::int64_t> reversedVouchers(const std::vector<PostedVoucher>& vouchers) {
-    std::unordered_set<std::int64_t> ids;
-    for (const PostedVoucher& v : vouchers) {
-        if (!v.reverses) continue;
-        ids.insert(v.id);
-        if (v.reversesId) ids.insert(*v.reversesId);
-    }
-    return ids;
-}
+// The hour and weekday of a posting time on the local clock; the weekday counts Monday as 1.
+struct LocalHour {
+    int hour = 0;
+    int weekday = 0;
+};
 
 // The hour and weekday of posting times on the local clock (or a given zone's). Asking the time
 // zone is costly beside everything else the review does per voucher, so the offset is asked once
 // per UTC day and kept when it is the same at the day's first and last second, which holds for
-// every day but those of a clock change; on those each time is asked on its own.
+// every day but those of a clock change; on those each time is asked on its own. With the offset
+// known, the hour and weekday are worked out from the seconds alone.
 class LocalClock {
 public:
     explicit LocalClock(const std::optional<QTimeZone>& zone) : zone_(zone) {}
 
-    QDateTime at(std::int64_t seconds) {
-        const std::int64_t day = seconds >= 0 ? seconds / kDaySeconds : -((-seconds + kDaySeconds - 1) / kDaySeconds);
-        auto known = offsets_.find(day);
+    LocalHour at(std::int64_t seconds) {
+        auto known = offsets_.find(dayOf(seconds));
         if (known == offsets_.end()) {
+            const std::int64_t day = dayOf(seconds);
             const int first = offsetAt(day * kDaySeconds);
             const int last = offsetAt(day * kDaySeconds + kDaySeconds - 1);
             known = offsets_.emplace(day, first == last ? std::optional<int>(first) : std::nullopt).first;
         }
-        if (!known->second) return convert(seconds);
-        // The local wall time as if it were UTC: its hour and weekday are the local ones.
-        return QDateTime::fromSecsSinceEpoch(seconds + *known->second, Qt::UTC);
+        if (!known->second) {
+            const QDateTime local = convert(seconds);
+            return {local.time().hour(), local.date().dayOfWeek()};
+        }
+        const std::int64_t local = seconds + *known->second;
+        const std::int64_t day = dayOf(local);
+        // 1 January 1970 was a Thursday, the fourth day of the week.
+        const std::int64_t weekday = ((day + 3) % 7 + 7) % 7 + 1;
+        return {static_cast<int>((local - day * kDaySeconds) / 3600), static_cast<int>(weekday)};
     }
 
 private:
+    static std::int64_t dayOf(std::int64_t seconds) {
+        return seconds >= 0 ? seconds / kDaySeconds : -((-seconds + kDaySeconds - 1) / kDaySeconds);
+    }
     QDateTime convert(std::int64_t seconds) const {
         const QDateTime instant = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
         return zone_ ? instant.toTimeZone(*zone_) : instant.toLocalTime();
@@ -119,12 +146,14 @@ public:
         }
         if (marks.isEmpty()) return totals_;
         // Each voucher's lines through the voucher index, not the whole year's lines.
-        db_.customSelectEach(QStringLiteral("SELECT v.id, (SELECT SUM(e.amount_minor) FROM voucher_entries e WHERE e.voucher_id = v.id AND "
-                                            "e.amount_minor > 0) FROM vouchers v WHERE v.status = ? AND v.voucher_type IN (%1)")
-                                 .arg(marks.join(QLatin1Char(','))),
-                             params, [&](const ResultRow& row) {
-                                 if (!row.at(1).isNull()) totals_.emplace(row.at(0).integer(), ColumnTraits<BigInt>::read(row.at(1)));
-                             });
+        // Read in place: a year's payments and journals are many.
+        db_.customSelectEachInPlace(QStringLiteral("SELECT v.id, (SELECT SUM(e.amount_minor) FROM voucher_entries e WHERE e.voucher_id = v.id "
+                                                   "AND e.amount_minor > 0) FROM vouchers v WHERE v.status = ? AND v.voucher_type IN (%1)")
+                                        .arg(marks.join(QLatin1Char(','))),
+                                    params, [&](const RowCursor& row) {
+                                        if (row.isNull(1)) return;
+                                        totals_.emplace(row.integer(0), ColumnTraits<BigInt>::read(row.value(1)));
+                                    });
         return totals_;
     }
 
@@ -171,19 +200,25 @@ void approvalLimitSplitting(AppDatabase& db, VoucherTotals& voucherTotals, const
         return;
     }
     std::set<VoucherType> types;
-    for (const auto& [type, limit] : limits) types.insert(type);
+    // The band of each limit: from a tenth below it, whole minor units, up to and including it.
+    std::map<VoucherType, std::pair<BigInt, BigInt>> bands;
+    for (const auto& [type, limit] : limits) {
+        types.insert(type);
+        bands.emplace(type, std::pair<BigInt, BigInt>(limit - limit * 10 / 100, limit));
+    }
     const Totals& totals = voucherTotals.of(types);
 
     // Candidates by party and type, groups in the order first met, each in date order.
     std::vector<Vouchers> groups;
     std::map<std::pair<std::int64_t, VoucherType>, std::size_t> slot;
     for (const PostedVoucher* v : vouchers) {
-        const auto limit = limits.find(v->type);
+        if (!v->party) continue;
+        const auto band = bands.find(v->type);
+        if (band == bands.end()) continue;
         const auto total = totals.find(v->id);
-        if (limit == limits.end() || !v->party || total == totals.end()) continue;
-        // The band: from a tenth below the limit, whole minor units, up to and including it.
-        const BigInt floor = limit->second - limit->second * 10 / 100;
-        if (total->second < floor || total->second > limit->second) continue;
+        if (total == totals.end()) continue;
+        const auto& [floor, limit] = band->second;
+        if (total->second < floor || total->second > limit) continue;
         const auto [at, added] = slot.try_emplace({*v->party, v->type}, groups.size());
         if (added) groups.emplace_back();
         groups[at->second].push_back(v);
@@ -205,7 +240,7 @@ void approvalLimitSplitting(AppDatabase& db, VoucherTotals& voucherTotals, const
     }
 }
 
-void roundNumberJournals(VoucherTotals& voucherTotals, const Vouchers& vouchers, ContinuousAuditReport& report) {
+void roundNumberJournals(VoucherTotals& voucherTotals, const Vouchers& vouchers, const VoucherNumbers& numbers, ContinuousAuditReport& report) {
     const bool anyJournal = std::any_of(vouchers.begin(), vouchers.end(), [](const PostedVoucher* v) { return v->type == VoucherType::journal; });
     if (!anyJournal) return;
     const Totals& totals = voucherTotals.of({VoucherType::journal});
@@ -215,22 +250,22 @@ void roundNumberJournals(VoucherTotals& voucherTotals, const Vouchers& vouchers,
         const BigInt amount = total == totals.end() ? BigInt(0) : total->second;
         if (amount < 1'000'000 || amount % 100'000 != 0) continue;
         report.findings.push_back(finding(ContinuousCheck::roundNumberJournal, AuditRisk::medium, {v->id},
-                                          {{QStringLiteral("amountMinor"), number(amount)}, {QStringLiteral("voucherNumber"), v->number}}));
+                                          {{QStringLiteral("amountMinor"), number(amount)}, {QStringLiteral("voucherNumber"), numbers.of(*v)}}));
     }
 }
 
-void backdatedEntries(const Vouchers& own, ContinuousAuditReport& report) {
+void backdatedEntries(const Vouchers& own, const VoucherNumbers& numbers, ContinuousAuditReport& report) {
     for (const PostedVoucher* v : own) {
         if (!v->postedAt) continue;
         const std::int64_t lag = *v->postedAt - v->date;
         if (lag <= ContinuousAuditEngine::kBackdatedDays * kDaySeconds) continue;
         const AuditRisk risk = lag <= ContinuousAuditEngine::kBackdatedHighRiskDays * kDaySeconds ? AuditRisk::medium : AuditRisk::high;
         report.findings.push_back(finding(ContinuousCheck::backdatedEntry, risk, {v->id},
-                                          {{QStringLiteral("daysBackdated"), number(lag / kDaySeconds)}, {QStringLiteral("voucherNumber"), v->number}}));
+                                          {{QStringLiteral("daysBackdated"), number(lag / kDaySeconds)}, {QStringLiteral("voucherNumber"), numbers.of(*v)}}));
     }
 }
 
-void postingTimeAnomalies(const Vouchers& own, const std::optional<QTimeZone>& zone, ContinuousAuditReport& report) {
+void postingTimeAnomalies(const Vouchers& own, const VoucherNumbers& numbers, const std::optional<QTimeZone>& zone, ContinuousAuditReport& report) {
     Vouchers timed;
     std::copy_if(own.begin(), own.end(), std::back_inserter(timed), [](const PostedVoucher* v) { return v->postedAt.has_value(); });
     if (timed.empty()) {
@@ -240,18 +275,28 @@ void postingTimeAnomalies(const Vouchers& own, const std::optional<QTimeZone>& z
         return;
     }
     LocalClock clock(zone);
+    // The few hours and weekdays findings name, written once each and shared by the findings.
+    std::array<QString, 24> hours;
+    for (std::size_t hour = 0; hour < hours.size(); ++hour) hours[hour] = number(std::int64_t(hour));
+    const QString friday = number(std::int64_t(Qt::Friday));
+    const QString saturday = number(std::int64_t(Qt::Saturday));
     for (const PostedVoucher* v : timed) {
-        const QDateTime local = clock.at(*v->postedAt);
-        const int hour = local.time().hour();
-        if (hour >= 22 || hour < 5) {
-            report.findings.push_back(finding(ContinuousCheck::postedOutsideBusinessHours, AuditRisk::low, {v->id},
-                                              {{QStringLiteral("hour"), number(std::int64_t(hour))}, {QStringLiteral("voucherNumber"), v->number}}));
-        }
+        const LocalHour local = clock.at(*v->postedAt);
+        const bool isNight = local.hour >= 22 || local.hour < 5;
         // Friday and Saturday are the weekend here.
-        const int weekday = local.date().dayOfWeek();
-        if (weekday == Qt::Friday || weekday == Qt::Saturday) {
+        const bool isWeekend = local.weekday == Qt::Friday || local.weekday == Qt::Saturday;
+        if (!isNight && !isWeekend) continue;
+        const QString voucherNumber = numbers.of(*v);
+        if (isNight) {
+            report.findings.push_back(finding(ContinuousCheck::postedOutsideBusinessHours, AuditRisk::low, {v->id},
+                                              {{QStringLiteral("hour"), local.hour >= 0 && local.hour < 24 ? hours[static_cast<std::size_t>(local.hour)]
+                                                                                                           : number(std::int64_t(local.hour))},
+                                               {QStringLiteral("voucherNumber"), voucherNumber}}));
+        }
+        if (isWeekend) {
             report.findings.push_back(finding(ContinuousCheck::weekendPosting, AuditRisk::low, {v->id},
-                                              {{QStringLiteral("weekday"), number(std::int64_t(weekday))}, {QStringLiteral("voucherNumber"), v->number}}));
+                                              {{QStringLiteral("weekday"), local.weekday == Qt::Friday ? friday : saturday},
+                                               {QStringLiteral("voucherNumber"), voucherNumber}}));
         }
     }
 }
@@ -277,7 +322,7 @@ void sequentialCreditNotes(const Vouchers& vouchers, ContinuousAuditReport& repo
     }
 }
 
-void duplicatePayments(VoucherTotals& voucherTotals, const std::unordered_set<std::int64_t>& reversed, const Vouchers& vouchers,
+void duplicatePayments(VoucherTotals& voucherTotals, const std::set<std::int64_t>& reversed, const Vouchers& vouchers,
                        ContinuousAuditReport& report) {
     Vouchers payments;
     for (const PostedVoucher* v : vouchers) {
@@ -306,27 +351,66 @@ void duplicatePayments(VoucherTotals& voucherTotals, const std::unordered_set<st
 ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole role, const std::optional<QTimeZone>& zone) {
     IntelligencePermissions::require(role, FinancialCapability::audit);
     return db.onWorker([&] {
-        const std::vector<PostedVoucher> rows = postedVouchers(db);
+        VoucherNumbers numbers;
+        const std::vector<PostedVoucher> rows = postedVouchers(db, numbers);
+        // Sorted by keys laid side by side rather than through the pointers.
+        struct Place {
+            std::int64_t date;
+            std::int64_t id;
+            const PostedVoucher* voucher;
+        };
+        std::vector<Place> places;
+        places.reserve(rows.size());
+        for (const PostedVoucher& v : rows) places.push_back({v.date, v.id, &v});
+        const auto before = [](const Place& a, const Place& b) { return std::tie(a.date, a.id) < std::tie(b.date, b.id); };
+        // The header index gives the vouchers type by type, each type's by date: a few runs already
+        // in order, which merging puts together faster than sorting the whole. Any other order,
+        // with many runs, is sorted whole.
+        std::vector<std::size_t> runs{0};
+        for (std::size_t i = 1; i < places.size() && runs.size() <= kMergedRuns; ++i) {
+            if (before(places[i], places[i - 1])) runs.push_back(i);
+        }
+        if (runs.size() > kMergedRuns) {
+            std::sort(places.begin(), places.end(), before);
+        } else {
+            runs.push_back(places.size());
+            while (runs.size() > 2) {
+                std::vector<std::size_t> merged{0};
+                for (std::size_t k = 0; k + 1 < runs.size(); k += 2) {
+                    const std::size_t end = k + 2 < runs.size() ? runs[k + 2] : runs[k + 1];
+                    const auto first = places.begin();
+                    std::inplace_merge(first + static_cast<std::ptrdiff_t>(runs[k]), first + static_cast<std::ptrdiff_t>(runs[k + 1]),
+                                       first + static_cast<std::ptrdiff_t>(end), before);
+                    merged.push_back(end);
+                }
+                runs = std::move(merged);
+            }
+        }
         Vouchers all;
-        all.reserve(rows.size());
-        for (const PostedVoucher& v : rows) all.push_back(&v);
-        std::sort(all.begin(), all.end(), [](const PostedVoucher* a, const PostedVoucher* b) {
-            return a->date != b->date ? a->date < b->date : a->id < b->id;
-        });
+        all.reserve(places.size());
+        for (const Place& place : places) all.push_back(place.voucher);
 
         ContinuousAuditReport report;
         VoucherTotals totals(db, {VoucherType::payment, VoucherType::journal});
         approvalLimitSplitting(db, totals, all, report);
-        roundNumberJournals(totals, all, report);
+        roundNumberJournals(totals, all, numbers, report);
         const std::unordered_set<std::int64_t> imported = importedVoucherIds(db);
         Vouchers own;
         std::copy_if(all.begin(), all.end(), std::back_inserter(own), [&](const PostedVoucher* v) { return !imported.contains(v->id); });
-        backdatedEntries(own, report);
-        postingTimeAnomalies(own, zone, report);
+        backdatedEntries(own, numbers, report);
+        postingTimeAnomalies(own, numbers, zone, report);
         sequentialCreditNotes(all, report);
-        duplicatePayments(totals, reversedVouchers(rows), all, report);
-        std::stable_sort(report.findings.begin(), report.findings.end(),
-                         [](const ContinuousFinding& a, const ContinuousFinding& b) { return enumIndex(a.risk) < enumIndex(b.risk); });
+        // Both sides of every posted reversal, from the index of the reversals alone.
+        duplicatePayments(totals, ReversedVouchers::ids(db), all, report);
+        // By risk, each risk's findings in the order found: one pass per risk moves each finding once.
+        std::vector<ContinuousFinding> byRisk;
+        byRisk.reserve(report.findings.size());
+        for (const AuditRisk risk : enumValues<AuditRisk>()) {
+            for (ContinuousFinding& f : report.findings) {
+                if (f.risk == risk) byRisk.push_back(std::move(f));
+            }
+        }
+        report.findings = std::move(byRisk);
         report.vouchersExamined = static_cast<std::int64_t>(rows.size());
         return report;
     });

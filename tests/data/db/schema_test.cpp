@@ -140,6 +140,8 @@ TEST_F(SchemaTest, TriggerAndIndexTextsAreStoredExactlyAsWritten) {
         {"idx_vouchers_reversals",
          "CREATE INDEX idx_vouchers_reversals ON vouchers (status, reversal_of_voucher_id, reversal_of_voucher_number) "
          "WHERE reversal_of_voucher_id IS NOT NULL OR reversal_of_voucher_number IS NOT NULL"},
+        {"idx_voucher_entries_debit_lines",
+         "CREATE INDEX idx_voucher_entries_debit_lines ON voucher_entries (voucher_id, amount_minor) WHERE amount_minor > 0"},
     };
     for (const auto& [name, sql] : reportIndexes) {
         EXPECT_EQ(stored[name], sql) << name.toStdString();

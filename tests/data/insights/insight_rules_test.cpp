@@ -1,5 +1,6 @@
 #include "data/insights/insights_engine.h"
 
+#include "data/db/sql/sql_errors.h"
 #include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/books_fixture.h"
 #include "support/external_tool.h"
@@ -292,6 +293,27 @@ TEST(InsightRules, DuplicateDebitsWithinFortyEightWholeHours) {
     }
 }
 
+TEST(InsightRules, DuplicatesComeInTheOrderEachLedgerAndAmountWasFirstPostedUpToFive) {
+    // Six ledgers each debited twice with the same amount within 48 hours; the second debits come
+    // in the reverse order of the first ones, so the pair completed first is the last ledger's.
+    RuleBooks b;
+    const std::vector<const char*> names = {"Rent", "Fuel", "Water", "Phone", "Power", "Post"};
+    std::vector<std::int64_t> ledgers;
+    for (const char* name : names) ledgers.push_back(b.expenseLedger(name));
+    for (std::size_t i = 0; i < ledgers.size(); ++i) {
+        b.posting(QStringLiteral("V-%1").arg(i + 1), kNow.addSecs(-qint64(100 - i) * 3600), {{ledgers[i], 50000}, {b.books.cash, -50000}});
+    }
+    for (std::size_t i = 0; i < ledgers.size(); ++i) {
+        const std::size_t ledger = ledgers.size() - 1 - i;
+        b.posting(QStringLiteral("W-%1").arg(i + 1), kNow.addSecs(-qint64(60 - i) * 3600), {{ledgers[ledger], 50000}, {b.books.cash, -50000}});
+    }
+    const std::vector<Insight> found = b.feedOf(InsightKind::possibleDuplicate);
+    EXPECT_EQ(ids(found), QStringList({"duplicate-V-1-W-6", "duplicate-V-2-W-5", "duplicate-V-3-W-4", "duplicate-V-4-W-3", "duplicate-V-5-W-2"}));
+    QStringList ledgerNames;
+    for (const Insight& insight : found) ledgerNames << insight.arg("ledger");
+    EXPECT_EQ(ledgerNames, QStringList({"Rent", "Fuel", "Water", "Phone", "Power"}));
+}
+
 TEST(InsightRules, DuplicatesLeaveReversalsOutAndNameOneVoucherTwice) {
     RuleBooks b;
     const std::int64_t fuel = b.expenseLedger("Fuel");
@@ -342,6 +364,33 @@ TEST(InsightRules, StockRunningOutWithinFourteenDays) {
         EXPECT_EQ(found[0].id, QStringLiteral("stock-depletion-%1").arg(b.books.widget)) << c.name;
         EXPECT_EQ(found[0].severity, InsightSeverity::warning) << c.name;
         EXPECT_EQ(found[0].args, (QMap<QString, QString>{{"item", "Widget"}, {"date", *c.date}, {"qty", QString::number(c.onHand)}})) << c.name;
+    }
+}
+
+TEST(InsightRules, StockConsumptionSumsAsFarAsSixtyFourBitsReachAndFailsTheFeedBeyond) {
+    // The database's own sum holds the least 64-bit value and refuses anything further; the feed
+    // follows it either way.
+    constexpr std::int64_t kHalfway = std::int64_t(1) << 62;
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> issues;
+        bool fails;
+    };
+    for (const Case& c : {Case{"down to the least 64-bit value", {-kHalfway, -kHalfway}, false},
+                          Case{"one beyond it", {-kHalfway, -kHalfway - 1}, true}}) {
+        RuleBooks b;
+        for (const std::int64_t quantity : c.issues) {
+            b.books.rawStock(VoucherType::sales, daysAgo(10), b.books.widget, b.books.mainStore, quantity, 1);
+        }
+        b.setStock(b.books.widget, 5);
+        if (c.fails) {
+            EXPECT_THROW(b.feed(OperatorRole::viewer), DatabaseException) << c.name;
+            continue;
+        }
+        const std::vector<Insight> found = b.feedOf(InsightKind::stockDepletion, OperatorRole::viewer);
+        ASSERT_EQ(found.size(), 1u) << c.name;
+        // Five on hand at more than 10^16 a day run out today.
+        EXPECT_EQ(found[0].args, (QMap<QString, QString>{{"item", "Widget"}, {"date", "2025-06-15"}, {"qty", "5"}})) << c.name;
     }
 }
 

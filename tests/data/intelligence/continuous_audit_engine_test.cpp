@@ -241,6 +241,15 @@ TEST(ContinuousAudit, NightAndWeekendPostingsInLocalTime) {
         // Thursday 22:30 in Greenwich is already Friday 01:30 in Riyadh.
         {"Thursday evening in UTC", QDateTime(QDate(2025, 3, 6), QTime(22, 30), Qt::UTC), {C::postedOutsideBusinessHours, C::weekendPosting}},
         {"Thursday afternoon in UTC", QDateTime(QDate(2025, 3, 6), QTime(18, 59), Qt::UTC), {}},
+        // The last second of a weekend day and the first of the next, where hour and day turn together.
+        {"Saturday 23:59:59", QDateTime(QDate(2025, 3, 8), QTime(23, 59, 59), kRiyadh), {C::postedOutsideBusinessHours, C::weekendPosting}},
+        {"Sunday 00:00", QDateTime(QDate(2025, 3, 9), QTime(0, 0), kRiyadh), {C::postedOutsideBusinessHours}},
+        {"Thursday 23:59:59", QDateTime(QDate(2025, 3, 6), QTime(23, 59, 59), kRiyadh), {C::postedOutsideBusinessHours}},
+        {"Friday 00:00", QDateTime(QDate(2025, 3, 7), QTime(0, 0), kRiyadh), {C::postedOutsideBusinessHours, C::weekendPosting}},
+        // Times before 1970 count back from it: 26 December 1969 was a Friday, 31 December a Wednesday.
+        {"a Friday noon before 1970", QDateTime(QDate(1969, 12, 26), QTime(12, 0), kRiyadh), {C::weekendPosting}},
+        {"a Wednesday 23:30 before 1970", QDateTime(QDate(1969, 12, 31), QTime(23, 30), kRiyadh), {C::postedOutsideBusinessHours}},
+        {"a Thursday noon before 1970", QDateTime(QDate(1969, 12, 25), QTime(12, 0), kRiyadh), {}},
     };
     for (const Case& c : cases) {
         // The oracle: the local hour and ISO weekday of the posting moment in Riyadh.
