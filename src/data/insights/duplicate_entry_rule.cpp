@@ -67,18 +67,18 @@ std::vector<Insight> DuplicateEntryRule::evaluate(AppDatabase& db, const Insight
     const std::span<const PostedLine> window = lines.since(*linesFrom(moment));
     // Both sides of every posted reversal.
     const std::set<std::int64_t> reversed = ReversedVouchers::ids(db);
-    // The window's debit lines are many and few of them pair up. Groups are numbered in the order
-    // their first line is read, reversed or not; the lines of reversed vouchers are then left out
-    // of each group, the others kept in read order, each group's side by side.
+    // The window's debit lines are many and few of them pair up. The lines of reversed vouchers
+    // are left out first, so a reversed payment never decides where its ledger's pairs are ranked;
+    // groups are then numbered in the order their first remaining line is read, each group's lines
+    // side by side in read order.
     DebitGroups groups(window.size());
     std::vector<std::uint32_t> groupOf;
     std::vector<const PostedLine*> debitLines;
     std::vector<std::int64_t> ledgerOf;  // by group
     for (const PostedLine& line : window) {
-        if (line.amount <= 0) continue;
+        if (line.amount <= 0 || reversed.contains(line.voucherId)) continue;
         const std::uint32_t group = groups.of(line.ledgerSlot, line.amount);
         if (group == ledgerOf.size()) ledgerOf.push_back(line.ledgerId);
-        if (reversed.contains(line.voucherId)) continue;
         groupOf.push_back(group);
         debitLines.push_back(&line);
     }

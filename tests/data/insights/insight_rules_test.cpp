@@ -331,6 +331,27 @@ TEST(InsightRules, DuplicatesLeaveReversalsOutAndNameOneVoucherTwice) {
     EXPECT_EQ(ids(b.feedOf(InsightKind::possibleDuplicate)), QStringList({"duplicate-J-7-J-7"}));
 }
 
+TEST(InsightRules, DuplicatesAreOrderedByTheirFirstDebitOnceReversedVouchersAreLeftOut) {
+    // The fuel debits are first read on a payment that was later reversed; left out, the fuel pair
+    // is first met after the water pair has begun, so the water pair comes first.
+    RuleBooks b;
+    const std::int64_t fuel = b.expenseLedger("Fuel");
+    const std::int64_t water = b.expenseLedger("Water");
+    const auto hoursAgo = [](qint64 hours) { return kNow.addSecs(-hours * 3600); };
+    const std::int64_t paid = b.posting("R-1", hoursAgo(100), {{fuel, 50000}, {b.books.bank, -50000}}, VoucherType::payment);
+    auto reversal = VouchersCompanion::insert(VoucherType::payment, QStringLiteral("REV-1"), hoursAgo(99), VoucherStatus::posted);
+    reversal.reversalOfVoucherId = std::optional<std::int64_t>(paid);
+    const std::int64_t reversalId = b.db().vouchers().insert(reversal);
+    for (const auto& [ledger, amount] : {std::pair{fuel, std::int64_t(-50000)}, std::pair{b.books.bank, std::int64_t(50000)}}) {
+        b.db().voucherEntries().insert(VoucherEntriesCompanion::insert(reversalId, ledger, amount, b.books.currency));
+    }
+    b.posting("W-1", hoursAgo(90), {{water, 50000}, {b.books.bank, -50000}}, VoucherType::payment);
+    b.posting("F-1", hoursAgo(80), {{fuel, 50000}, {b.books.bank, -50000}}, VoucherType::payment);
+    b.posting("W-2", hoursAgo(70), {{water, 50000}, {b.books.bank, -50000}}, VoucherType::payment);
+    b.posting("F-2", hoursAgo(60), {{fuel, 50000}, {b.books.bank, -50000}}, VoucherType::payment);
+    EXPECT_EQ(ids(b.feedOf(InsightKind::possibleDuplicate)), QStringList({"duplicate-W-1-W-2", "duplicate-F-1-F-2"}));
+}
+
 TEST(InsightRules, StockRunningOutWithinFourteenDays) {
     struct Case {
         const char* name;
