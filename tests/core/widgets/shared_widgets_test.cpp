@@ -152,6 +152,33 @@ TEST(StyledLabel, LinesStandTheStylesLineHeightApartAndNeverCloserThanTheirGlyph
     EXPECT_GE(runStarts(ink.rows).size(), 3u);
 }
 
+// A wrapped paragraph is laid out by the style in every style, those without a line height too:
+// the plain label's wrapping measured an Arabic help text one way and drew it another, so its
+// longest lines ran past the label's edge and were cut there. Laid out by the style, the lines
+// drawn are the lines measured, and each ends inside the width.
+TEST(StyledLabel, AWrappedParagraphIsDrawnAsItWasMeasuredInEveryStyle) {
+    TestUiScope scope;
+    scope.setLayoutDirection(Qt::RightToLeft);
+    const QString help = QStringLiteral(
+        "يغذي هذان الخياران تحليل النسب وتقرير ملخص النقد والبنك — ولا يُستنتجان أبداً من اسم المجموعة، لذا حدّدهما صراحة "
+        "إذا كانت هذه المجموعة تضم أصولاً أو خصوماً متداولة أو حسابات نقد وبنوك.");
+    const std::pair<const char*, StyledLabel::StylePicker> styles[] = {
+        {"body", TextStyles::body()}, {"secondary", TextStyles::secondary()}, {"label medium", TextStyles::labelMedium()},
+        {"label small", TextStyles::labelSmall()}, {"danger", TextStyles::danger()}};
+    for (const auto& [name, picker] : styles) {
+        StyledLabel label(help, picker, &scope);
+        label.setWordWrap(true);
+        EXPECT_TRUE(label.laysOutByStyle()) << name;
+        for (const int width : {428, 300, 211}) {
+            label.resize(width, label.heightForWidth(width));
+            const Ink ink = inkOf(label);
+            ASSERT_FALSE(ink.columns.empty()) << name;
+            EXPECT_GE(runStarts(ink.rows).size(), 2u) << name << " " << width;
+            EXPECT_LT(ink.rows.back(), label.height() - 1) << name << " " << width << ": the last line is whole";
+        }
+    }
+}
+
 TEST(StyledLabel, OnlyTheDefaultStartFollowsTheDirectionAndAGivenAlignmentHolds) {
     TestUiScope scope;
     QWidget window;
