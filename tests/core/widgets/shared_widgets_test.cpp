@@ -11,6 +11,7 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -348,6 +349,56 @@ TEST(AppMessenger, ANoticeThatFitsTheWindowIsShownWholeAndOnlyALongOneIsCut) {
         EXPECT_LE(messenger.width(), scope.width());
         EXPECT_EQ(messenger.currentText(), longNotice);
     }
+}
+
+// A notice stands near the bottom edge in the middle, and moves where it hides no button or field
+// when something the user may press stands there; a button scrolled out of sight does not count.
+TEST(AppMessenger, ANoticeNeverHidesAControl) {
+    struct Case {
+        const char* name;
+        std::vector<QRect> controls;
+        bool isRightToLeft;
+        bool staysInTheMiddle;
+    };
+    const std::vector<Case> cases = {
+        {"nothing below", {QRect(20, 20, 120, 36)}, false, true},
+        {"a button in the middle", {QRect(270, 420, 100, 36)}, false, false},
+        {"a row of buttons", {QRect(10, 420, 200, 36), QRect(220, 420, 200, 36), QRect(430, 420, 200, 36)}, false, false},
+        {"a field and a button, right to left", {QRect(200, 430, 240, 30), QRect(520, 430, 100, 36)}, true, false},
+        {"a bottom edge full of buttons", {QRect(0, 380, 640, 100)}, false, false},
+    };
+    for (const Case& c : cases) {
+        TestUiScope scope;
+        scope.setLayoutDirection(c.isRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        std::vector<QWidget*> controls;
+        for (const QRect& place : c.controls) {
+            QWidget* control = c.controls.size() == 2 && place.height() == 30 ? static_cast<QWidget*>(new QLineEdit(&scope))
+                                                                               : new QPushButton(QStringLiteral("Back up"), &scope);
+            control->setGeometry(place);
+            controls.push_back(control);
+        }
+        scope.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scope));
+        AppMessenger& messenger = *scope.messenger();
+        messenger.showMessage(QStringLiteral("Backed up as Acme_20250615_100000.sqlite"));
+        const QRect notice = messenger.geometry();
+        EXPECT_TRUE(scope.rect().contains(notice)) << c.name;
+        for (const QWidget* control : controls) EXPECT_FALSE(notice.intersects(control->geometry())) << c.name;
+        const bool isInTheMiddle = std::abs(notice.center().x() - scope.width() / 2) <= 1 && notice.bottom() > scope.height() / 2;
+        EXPECT_EQ(isInTheMiddle, c.staysInTheMiddle) << c.name;
+    }
+
+    // A button hidden outside its scrolled area leaves the notice in the middle.
+    TestUiScope scope;
+    auto* clip = new QWidget(&scope);
+    clip->setGeometry(0, 0, 640, 300);
+    auto* outOfSight = new QPushButton(QStringLiteral("Restore"), clip);
+    outOfSight->setGeometry(270, 420, 100, 36);
+    scope.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scope));
+    scope.messenger()->showMessage(QStringLiteral("Saved."));
+    EXPECT_GT(scope.messenger()->geometry().top(), scope.height() / 2);
+    EXPECT_LE(std::abs(scope.messenger()->geometry().center().x() - scope.width() / 2), 1);
 }
 
 // However long the question, its every line and the buttons under it fit inside the dialog.
