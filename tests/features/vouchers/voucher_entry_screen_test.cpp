@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -432,6 +433,75 @@ TEST_F(VoucherEntryTest, ScreenshotsInBothLanguagesAndThemes) {
     }
 }
 
+namespace {
+
+// Where `widget` stands in its window.
+QRect inWindow(const QWidget* widget) { return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()); }
+
+// Each header stands over its column and the totals end where the amounts end, on every line;
+// amounts stand at the right of their fields and ledger names at the start of theirs.
+void expectColumnsLineUp(VoucherEntryScreen* screen, const QString& look) {
+    const QList<QLabel*> headers = screen->columnHeaders()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(headers.size(), 3) << look.toStdString();
+    const QRect ledgerHeader = inWindow(headers[0]), sideHeader = inWindow(headers[1]), amountHeader = inWindow(headers[2]);
+    const bool isRightToLeft = screen->layoutDirection() == Qt::RightToLeft;
+    for (int i = 0; i < screen->rowCount(); ++i) {
+        const std::string where = look.toStdString() + ", line " + std::to_string(i);
+        const QRect ledger = inWindow(screen->ledgerField(i));
+        const QRect amount = inWindow(screen->amountField(i));
+        EXPECT_NEAR(ledger.left(), ledgerHeader.left(), 1) << where;
+        EXPECT_NEAR(ledger.right(), ledgerHeader.right(), 1) << where;
+        EXPECT_NEAR(amount.left(), amountHeader.left(), 1) << where;
+        EXPECT_NEAR(amount.right(), amountHeader.right(), 1) << where;
+        // The side switch stands between them, under its header.
+        EXPECT_TRUE(isRightToLeft ? sideHeader.left() > amount.right() && sideHeader.right() < ledger.left()
+                                  : sideHeader.left() > ledger.right() && sideHeader.right() < amount.left())
+            << where;
+        EXPECT_EQ(screen->amountField(i)->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute), Qt::AlignRight | Qt::AlignAbsolute)
+            << where;
+        EXPECT_EQ(screen->ledgerField(i)->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute),
+                  (isRightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute)
+            << where;
+    }
+    // The totals end at the right of the amount column, over which they may reach to the left.
+    const QWidget* totals = screen->totalsLine()->findChild<QLabel*>(QStringLiteral("creditTotal"))->parentWidget();
+    const QRect amount = inWindow(screen->amountField(0));
+    EXPECT_NEAR(inWindow(totals).right(), amount.right(), 1) << look.toStdString();
+    EXPECT_TRUE(screen->totalsLine()->rect().contains(totals->geometry())) << look.toStdString() << ": the totals are whole";
+}
+
+}  // namespace
+
+// The grid's headers stand over their columns and its totals under the amounts, in both languages
+// and themes, with two lines (no remove buttons) and with enough lines for the page to scroll.
+TEST_F(VoucherEntryTest, HeadersAndTotalsStandOverAndUnderTheirColumns) {
+    for (const QString language : {"en", "ar"}) {
+        for (const QString mode : {"light", "dark"}) {
+            start({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
+            QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
+            VoucherEntryScreen* screen = openPayment();
+            ASSERT_NE(screen, nullptr);
+            const QString look = language + "-" + mode;
+            typeLines(screen, QStringLiteral("1200"), QStringLiteral("100"));
+            QCoreApplication::processEvents();
+            expectColumnsLineUp(screen, look + ", two lines");
+            run_->shoot("voucher-columns-" + look);
+            // Enough lines that the page scrolls: its scroll bar takes room from the lines, and the
+            // totals line leaves the same.
+            while (screen->rowCount() < 14) {
+                press(Qt::Key_Return);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(screen->rowCount() - 1)->hasFocus(); }, 5000));
+                press(Qt::Key_Return);
+                run_->typeText(QStringLiteral("5"));
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->page()->verticalScrollBar()->isVisible(); }, 5000));
+            QTest::qWait(20);
+            expectColumnsLineUp(screen, look + ", scrolling");
+            run_->shoot("voucher-columns-scrolling-" + look);
+        }
+    }
+}
+
 // The threshold form reads a threshold and tier count typed in Arabic-Indic or Extended
 // Arabic-Indic digits as the same numbers; a fraction is still refused.
 TEST_F(VoucherEntryTest, TheApprovalThresholdFormReadsArabicIndicDigits) {
@@ -703,6 +773,11 @@ TEST_F(VoucherEntryTest, AReceiptSettlesOpenBillsTaggedWithACostCentre) {
     EXPECT_EQ(bills->allocationField(2)->text(), "200.00");
     EXPECT_EQ(bills->summaryText(), "Allocated SAR500.00 of SAR500.00");
     EXPECT_FALSE(bills->summaryShowsError());
+    // The box is read whole, its summary too, on the page above the totals.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QRect box(bills->mapTo(screen->page()->viewport(), QPoint(0, 0)), bills->size());
+        return screen->page()->viewport()->rect().contains(box);
+    }, 5000));
     run_->shoot(QStringLiteral("voucher-bill-wise-en"));
     if (!qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) {
         // The same box in Arabic, light and dark, words its texts anew and keeps the allocations.
