@@ -132,8 +132,8 @@ private:
     void refreshSalesperson();
     void refreshStockMasters();
     void refreshCloseButtons();
-    // Sets what follows the window's direction: where the ledger names and the totals stand, and
-    // the room the totals leave for the page's scroll bar.
+    // Sets what follows the window's direction and the page's scroll bar: where the ledger names
+    // stand, and the room the totals line leaves on the scroll bar's side.
     void followDirection();
     void retotal();
     int indexOf(const QObject* field) const;
