@@ -32,11 +32,9 @@ EosbRow::EosbRow(HrContext& hr, Employee employee, Currency currency, std::optio
       expenseLedgerId_(expenseLedgerId),
       liabilityLedgerId_(liabilityLedgerId) {
     setObjectName(QStringLiteral("eosbRow-%1").arg(employee_.id));
-    layout_ = new QHBoxLayout(this);
-    QHBoxLayout* layout = layout_;
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 6);
     auto* texts = new QVBoxLayout;
-    texts_ = texts;
     texts->setSpacing(2);
     headline_ = new StyledLabel(TextStyles::bodyStrong(), this);
     detail_ = new StyledLabel(TextStyles::labelMedium(), this);
@@ -54,9 +52,7 @@ EosbRow::EosbRow(HrContext& hr, Employee employee, Currency currency, std::optio
     layout->addWidget(post_);
     messageLabel_ = new StyledLabel(TextStyles::danger(), this);
     messageLabel_->setObjectName(QStringLiteral("accrualMessage"));
-    // The sentence is read whole: where the line has no room for it, it takes a second line beside
-    // the name and wage instead of being cut.
-    messageLabel_->setWordWrap(true);
+    messageLabel_->setMaximumWidth(320);
     messageLabel_->hide();
     layout->addWidget(messageLabel_);
     connect(post_, &QPushButton::clicked, this, [this] { post(); });
@@ -85,11 +81,7 @@ void EosbRow::setPosting(bool posting) {
 void EosbRow::setMessage(const QString& text) {
     message_ = text;
     messageLabel_->setToolTip(text);
-    hr_ui::showMessage(messageLabel_, text);
-    // A message takes all the room the name and wage leave on the line; without one, the figure
-    // and the button stand at the line's end.
-    layout_->setStretchFactor(texts_, text.isEmpty() ? 1 : 0);
-    layout_->setStretchFactor(messageLabel_, text.isEmpty() ? 0 : 1);
+    hr_ui::showMessage(messageLabel_, messageLabel_->fontMetrics().elidedText(text, Qt::ElideRight, messageLabel_->maximumWidth()));
 }
 
 void EosbRow::post() {

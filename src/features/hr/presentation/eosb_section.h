@@ -13,7 +13,6 @@
 
 class ChoiceBox;
 class FormField;
-class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 class StyledLabel;
@@ -26,7 +25,6 @@ public:
 
     QPushButton* postButton() const { return post_; }
     QString message() const { return message_; }
-    StyledLabel* messageLabel() const { return messageLabel_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -44,8 +42,6 @@ private:
     std::optional<std::int64_t> liabilityLedgerId_;
     bool posting_ = false;
     QString message_;
-    QHBoxLayout* layout_;
-    QLayout* texts_;
     StyledLabel* headline_;
     StyledLabel* detail_;
     QPushButton* post_;
