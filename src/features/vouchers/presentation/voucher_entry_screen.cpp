@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/progress_ring.h"
@@ -82,7 +83,9 @@ public:
         : QWidget(parent), columns_(std::move(columns)) {}
 
     void setGroup(QWidget* group) { group_ = group; }
-    // Puts the totals under the amount column as the columns now stand.
+    void setError(QWidget* error) { error_ = error; }
+    // Puts the totals under the amount column as the columns now stand, and the error in the room
+    // the totals leave on the line.
     void place() {
         if (!group_) return;
         const std::vector<report_view::CellColumns::Place> places = columns_->place(width());
@@ -90,9 +93,19 @@ public:
         const report_view::CellColumns::Place amount = places[std::size_t(kAmountColumn)];
         const QRect column = QStyle::visualRect(layoutDirection(), rect(), QRect(amount.x, 0, amount.width, height()));
         const int groupWidth = std::min(group_->sizeHint().width(), width());
-        group_->setGeometry(std::max(0, column.right() + 1 - groupWidth), 0, groupWidth, height());
+        const QRect group(std::max(0, column.right() + 1 - groupWidth), 0, groupWidth, height());
+        group_->setGeometry(group);
+        if (!error_) return;
+        // Hardly any room follows the totals (only the remove buttons' column), so the error takes
+        // the line's start side up to a gap before them, where the ledger and side columns stand.
+        error_->setGeometry(layoutDirection() == Qt::RightToLeft ? QRect(std::min(width(), group.right() + 1 + kErrorGap), 0,
+                                                                        std::max(0, width() - group.right() - 1 - kErrorGap), height())
+                                                                  : QRect(0, 0, std::max(0, group.left() - kErrorGap), height()));
     }
-    QSize sizeHint() const override { return {0, group_ ? group_->sizeHint().height() : 0}; }
+    QSize sizeHint() const override {
+        const int groupHeight = group_ ? group_->sizeHint().height() : 0;
+        return {0, std::max(groupHeight, error_ ? error_->sizeHint().height() : 0)};
+    }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -107,8 +120,10 @@ protected:
     }
 
 private:
+    static constexpr int kErrorGap = 24;
     std::shared_ptr<report_view::CellColumns> columns_;
     QWidget* group_ = nullptr;
+    QWidget* error_ = nullptr;
 };
 
 bool isVatVoucher(VoucherType type) {
@@ -296,27 +311,16 @@ void VoucherEntryScreen::buildForm() {
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(10);
 
-    // Everything above the totals scrolls as one page, so a line's bill-wise box or the stock rows
-    // are read whole by scrolling the page rather than in a small box of their own.
-    page_ = new QScrollArea(form_);
-    page_->setObjectName(QStringLiteral("voucherPage"));
-    page_->setFrameShape(QFrame::NoFrame);
-    page_->setWidgetResizable(true);
-    page_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    page_->viewport()->setAutoFillBackground(false);
-    page_->verticalScrollBar()->installEventFilter(this);
-    auto* content = new QWidget(page_);
-    auto* top = new QVBoxLayout(content);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(10);
-    title_ = new StyledLabel(TextStyles::heading(), content);
-    top->addWidget(title_);
+    // The title, the voucher's own fields and the grid's headers stay in place; only the lines
+    // (and the stock section after them) scroll, below the headers and above the totals.
+    title_ = new StyledLabel(TextStyles::heading(), form_);
+    form->addWidget(title_);
 
     auto* header = new QHBoxLayout;
-    number_ = new QLineEdit(content);
+    number_ = new QLineEdit(form_);
     number_->setObjectName(QStringLiteral("voucherNumber"));
-    header->addWidget(new FormField(number_, content), 2);
-    date_ = new QDateEdit(voucherDate_.date(), content);
+    header->addWidget(new FormField(number_, form_), 2);
+    date_ = new QDateEdit(voucherDate_.date(), form_);
     date_->setObjectName(QStringLiteral("voucherDate"));
     // A date reads year first in both languages: the direction is fixed before the format.
     date_->setLayoutDirection(Qt::LeftToRight);
@@ -325,20 +329,20 @@ void VoucherEntryScreen::buildForm() {
     date_->setCalendarPopup(true);
     date_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
     connect(date_, &QDateEdit::dateChanged, this, [this](const QDate& date) { voucherDate_ = QDateTime(date, QTime(0, 0)); });
-    header->addWidget(new FormField(date_, content), 1);
-    top->addLayout(header);
-    narration_ = new QLineEdit(content);
+    header->addWidget(new FormField(date_, form_), 1);
+    form->addLayout(header);
+    narration_ = new QLineEdit(form_);
     narration_->setObjectName(QStringLiteral("narration"));
-    top->addWidget(new FormField(narration_, content));
-    salesperson_ = new ChoiceBox(content);
+    form->addWidget(new FormField(narration_, form_));
+    salesperson_ = new ChoiceBox(form_);
     salesperson_->setObjectName(QStringLiteral("salesperson"));
-    salespersonField_ = new FormField(salesperson_, content);
+    salespersonField_ = new FormField(salesperson_, form_);
     salespersonField_->hide();
     connect(salesperson_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         const QVariant id = salesperson_->itemData(index);
         salespersonId_ = id.isValid() ? std::optional<std::int64_t>(id.toLongLong()) : std::nullopt;
     });
-    top->addWidget(salespersonField_);
+    form->addWidget(salespersonField_);
 
     // The headers, every line and the totals share one set of columns, so each header stands over
     // its column and the totals under the amounts, in both directions and at any width.
@@ -347,7 +351,7 @@ void VoucherEntryScreen::buildForm() {
     columns_->declare(kSideColumn, 0, 0);
     columns_->declare(kAmountColumn, 1, 0);
     columns_->declare(kCloseColumn, 0, kCloseWidth);
-    columnHeaders_ = new QWidget(content);
+    columnHeaders_ = new QWidget(form_);
     columnHeaders_->setObjectName(QStringLiteral("columnHeaders"));
     auto* headers = new CellColumnsLayout(columnHeaders_, columns_);
     headers->setContentsMargins(0, 0, 0, 0);
@@ -360,27 +364,36 @@ void VoucherEntryScreen::buildForm() {
     headers->addCell(sideHeader_, 1, true);
     headers->addCell(amountHeader_, 1, false);
     headers->skipColumn();
-    top->addWidget(columnHeaders_);
-    auto* topRule = new QFrame(content);
+    form->addWidget(columnHeaders_);
+    auto* topRule = new QFrame(form_);
     topRule->setProperty("divider", true);
-    top->addWidget(topRule);
+    form->addWidget(topRule);
 
-    auto* list = new QWidget(content);
+    // One list scrolls: every line with its bill-wise box or pickers, then the stock section. Nothing
+    // inside it scrolls on its own, so a box is read whole by scrolling the list.
+    lines_ = new QScrollArea(form_);
+    lines_->setObjectName(QStringLiteral("voucherLines"));
+    lines_->setFrameShape(QFrame::NoFrame);
+    lines_->setWidgetResizable(true);
+    lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lines_->viewport()->setAutoFillBackground(false);
+    lines_->verticalScrollBar()->installEventFilter(this);
+    auto* list = new QWidget(lines_);
     rowsLayout_ = new QVBoxLayout(list);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(6);
     if (stockDirection(type_)) {
+        rowsLayout_->addSpacing(16);
         stockRows_ = new StockRowsSection(list);
         rowsLayout_->addWidget(stockRows_);
     }
-    top->addWidget(list);
-    top->addStretch();
-    page_->setWidget(content);
-    form->addWidget(page_, 1);
-    // The field with the focus stays in sight when it gets the focus and when the page grows
+    rowsLayout_->addStretch();
+    lines_->setWidget(list);
+    form->addWidget(lines_, 1);
+    // The field with the focus stays in sight when it gets the focus and when the list grows
     // around it (a ticked bill adds its amount under the box).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) { bringFocusIntoSight(); });
-    content->installEventFilter(this);
+    list->installEventFilter(this);
 
     footer_ = new QWidget(form_);
     auto* footer = new QVBoxLayout(footer_);
@@ -409,13 +422,14 @@ void VoucherEntryScreen::buildForm() {
     totals->addWidget(creditLabel_);
     totals->addWidget(creditTotal_);
     rail->setGroup(group);
+    // Why the voucher cannot post ends the totals line, on the same line as the totals it is
+    // often about; cut short with an ellipsis where it is too long, whole in its tooltip.
+    error_ = new ElidedLabel(QString(), TextStyles::danger(), rail);
+    error_->setObjectName(QStringLiteral("error"));
+    error_->hide();
+    rail->setError(error_);
     totalsCells->addCell(rail, kCloseColumn + 1, false);
     footer->addWidget(totalsLine_);
-    error_ = new StyledLabel(TextStyles::danger(), footer_);
-    error_->setObjectName(QStringLiteral("error"));
-    error_->setWordWrap(true);
-    error_->hide();
-    footer->addWidget(error_);
     auto* actions = new QHBoxLayout;
     actions->addStretch();
     post_ = new QPushButton(footer_);
@@ -465,11 +479,12 @@ void VoucherEntryScreen::followDirection() {
     // an Arabic window otherwise went to the far side, beside the drop-down arrow.
     const Qt::Alignment start = (isRightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
     for (auto& row : rows_) row->ledger->setAlignment(start);
-    // The lines above are narrower by the page's scroll bar while it shows; the totals line
-    // leaves the same room on that side, so its columns stay under theirs.
-    const QScrollBar* bar = page_->verticalScrollBar();
-    const int room = bar->isVisibleTo(page_) ? bar->width() : 0;
-    footer_->layout()->setContentsMargins(isRightToLeft ? room : 0, 0, isRightToLeft ? 0 : room, 0);
+    // The lines are narrower by the list's scroll bar while it shows; the header row over them and
+    // the totals line under them leave the same room on that side, so their columns stay in line.
+    const QScrollBar* bar = lines_->verticalScrollBar();
+    const int room = bar->isVisibleTo(lines_) ? bar->width() : 0;
+    for (QWidget* aligned : {columnHeaders_, totalsLine_})
+        aligned->layout()->setContentsMargins(isRightToLeft ? room : 0, 0, isRightToLeft ? 0 : room, 0);
 }
 
 std::vector<std::pair<std::int64_t, QString>> VoucherEntryScreen::pickerLedgers() const {
@@ -512,14 +527,17 @@ bool VoucherEntryScreen::inGrid(const Row* row) const {
 
 void VoucherEntryScreen::bringFocusIntoSight() {
     QWidget* focused = QApplication::focusWidget();
-    if (!page_ || !focused || !page_->widget()->isAncestorOf(focused)) return;
-    // The whole of the focused field's part of its line where that fits: the bill-wise box with
-    // its summary, the VAT or cost-centre picker, the stock section.
+    if (!lines_ || !focused || !lines_->widget()->isAncestorOf(focused)) return;
+    // The widest box around the field that fits, up to its part of the line: the bill-wise box with
+    // its summary, the VAT or cost-centre picker, the stock section, else the one stock row's box.
     const QWidget* list = rowsLayout_->parentWidget();
-    QWidget* part = focused;
-    while (part->parentWidget() && part->parentWidget() != list && !isRowWidget(part->parentWidget())) part = part->parentWidget();
-    if (part != focused && part->height() <= page_->viewport()->height()) page_->ensureWidgetVisible(part, 0, 0);
-    page_->ensureWidgetVisible(focused, 0, 12);
+    QWidget* part = nullptr;
+    for (QWidget* at = focused->parentWidget(); at && at != list && !isRowWidget(at); at = at->parentWidget()) {
+        if (at->height() > lines_->viewport()->height()) break;
+        part = at;
+    }
+    if (part) lines_->ensureWidgetVisible(part, 0, 0);
+    lines_->ensureWidgetVisible(focused, 0, 12);
 }
 
 bool VoucherEntryScreen::isRowWidget(const QWidget* widget) const {
@@ -1102,12 +1120,12 @@ void VoucherEntryScreen::closeCreator(Row& row) {
 }
 
 bool VoucherEntryScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (page_ && watched == page_->widget() && event->type() == QEvent::Resize) {
-        // Once the page has its new size: a resize inside a layout pass is not yet where it ends.
+    if (lines_ && watched == lines_->widget() && event->type() == QEvent::Resize) {
+        // Once the list has its new size: a resize inside a layout pass is not yet where it ends.
         QTimer::singleShot(0, this, [this] { bringFocusIntoSight(); });
         return QWidget::eventFilter(watched, event);
     }
-    if (page_ && watched == page_->verticalScrollBar()) {
+    if (lines_ && watched == lines_->verticalScrollBar()) {
         if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize) followDirection();
         return QWidget::eventFilter(watched, event);
     }
@@ -1154,6 +1172,7 @@ void VoucherEntryScreen::setErrorText(const QString& text) {
     errorText_ = text;
     if (!error_) return;
     error_->setText(text);
+    error_->setToolTip(text);
     error_->setVisible(!text.isEmpty());
 }
 

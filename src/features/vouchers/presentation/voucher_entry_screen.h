@@ -71,8 +71,8 @@ public:
     // The grid's column headers and its totals line, which stand over and under the lines' columns.
     QWidget* columnHeaders() const { return columnHeaders_; }
     QWidget* totalsLine() const { return totalsLine_; }
-    // The one scrolling page holding the form above the totals.
-    QScrollArea* page() const { return page_; }
+    // The one scrolling list under the column headers: the lines, then the stock section.
+    QScrollArea* lines() const { return lines_; }
     // The inline ledger creator open under `row`, else none.
     QWidget* ledgerCreator(int row) const;
 
@@ -115,7 +115,7 @@ private:
     Row& insertRow(bool isDebit, int position = -1);
     bool inGrid(const Row* row) const;
     bool isRowWidget(const QWidget* widget) const;
-    // Scrolls the page so that the focused field, and its part of the line where that fits, shows.
+    // Scrolls the list so that the focused field, and its part of the line where that fits, shows.
     void bringFocusIntoSight();
     bool showsVatPicker(const Row& row) const;
     void chooseVatTreatment(Row& row, std::optional<VatTreatment> treatment);
@@ -132,8 +132,8 @@ private:
     void refreshSalesperson();
     void refreshStockMasters();
     void refreshCloseButtons();
-    // Sets what follows the window's direction and the page's scroll bar: where the ledger names
-    // stand, and the room the totals line leaves on the scroll bar's side.
+    // Sets what follows the window's direction and the list's scroll bar: where the ledger names
+    // stand, and the room the header row and the totals line leave on the scroll bar's side.
     void followDirection();
     void retotal();
     int indexOf(const QObject* field) const;
@@ -178,7 +178,7 @@ private:
     StyledLabel* amountHeader_ = nullptr;
     // The columns the lines, their headers and the totals share.
     std::shared_ptr<report_view::CellColumns> columns_;
-    QScrollArea* page_ = nullptr;
+    QScrollArea* lines_ = nullptr;
     QWidget* columnHeaders_ = nullptr;
     QWidget* footer_ = nullptr;
     QWidget* totalsLine_ = nullptr;
