@@ -1014,14 +1014,18 @@ TEST_F(VoucherEntryTest, APurchaseWithAStockRowMovesStockAtTheChosenLocation) {
     const QWidget* box = stock->quantityField(2);
     while (box && box->objectName() != QLatin1String("stockRow")) box = box->parentWidget();
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    const auto boxInSight = [&] {
         const QRect shown(box->mapTo(screen->lines()->viewport(), QPoint(0, 0)), box->size());
         return screen->lines()->viewport()->rect().contains(shown);
-    }, 5000));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(boxInSight, 5000));
     run_->shoot(QStringLiteral("voucher-stock-row-en"));
     if (!qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) {
         run_->context().locale().toggle();
         QCoreApplication::processEvents();
+        // Switching the language takes the focus to the shell; given back, it brings its box in.
+        stock->quantityField(2)->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor(boxInSight, 5000));
         run_->shoot(QStringLiteral("voucher-stock-row-ar-dark"));
         run_->context().themeMode().toggle();
         QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
