@@ -32,7 +32,9 @@ AppTheme AppTheme::light() {
 }
 
 AppTheme AppTheme::dark() {
-    const AppColorScheme scheme{QColor(0xC99B6A), QColor(Qt::white), QColor(0x332A1F), QColor(0xD9B48B),
+    // Text on the light tan primary is the dark ink, as on the error colour: white on it read at
+    // about 2.5:1.
+    const AppColorScheme scheme{QColor(0xC99B6A), QColor(0x0D0E11), QColor(0x332A1F), QColor(0xD9B48B),
                                 QColor(0xE08A7F), QColor(0x0D0E11), QColor(0x1B1D22), QColor(0xF1F0EC),
                                 AppColorTokens::darkTextSecondary(), AppColorTokens::darkBorder(),
                                 QColor(0x121212), QColor(Qt::white)};

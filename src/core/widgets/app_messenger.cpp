@@ -3,17 +3,49 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/ui_scope.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 constexpr int kMargin = 16;
 constexpr int kPaddingH = 18;
 constexpr int kPaddingV = 12;
 constexpr int kMaxWidth = 640;
+
+// The parts of `window` where a control the user may need stands: every button, field and
+// drop-down, as much of each as can be seen (a control scrolled out of its area counts only for
+// what shows).
+std::vector<QRect> controlsIn(const QWidget* window, const QWidget* messenger) {
+    std::vector<QRect> taken;
+    for (const QWidget* child : window->findChildren<QWidget*>()) {
+        if (child == messenger || !child->isVisible() || !child->isEnabled()) continue;
+        const bool isControl = qobject_cast<const QAbstractButton*>(child) || qobject_cast<const QLineEdit*>(child) ||
+                               qobject_cast<const QComboBox*>(child) || qobject_cast<const QAbstractSpinBox*>(child);
+        if (!isControl) continue;
+        const QRect shown = child->visibleRegion().boundingRect();
+        if (shown.isEmpty()) continue;
+        taken.push_back(shown.translated(child->mapTo(window, QPoint(0, 0))));
+    }
+    return taken;
+}
+
+int coveredArea(const QRect& place, const std::vector<QRect>& controls) {
+    int area = 0;
+    for (const QRect& control : controls) {
+        const QRect both = place & control;
+        area += both.width() * both.height();
+    }
+    return area;
+}
 }  // namespace
 
 AppMessenger::AppMessenger(QWidget* window) : QWidget(window) {
@@ -56,7 +88,28 @@ void AppMessenger::place() {
     const int textWidth = std::min(advance, available - 2 * kPaddingH);
     const int w = textWidth + 2 * kPaddingH;
     const int h = static_cast<int>(std::ceil(metrics.height())) + 2 * kPaddingV;
-    setGeometry((window->width() - w) / 2, window->height() - h - kMargin, w, h);
+    // Near the bottom edge, in the middle when that hides no control; else at the end or the start
+    // of the bottom edge, or at the top, whichever first leaves every control in sight. A notice
+    // must never stand over the buttons the user is about to press.
+    const int bottom = window->height() - h - kMargin;
+    const int middle = (window->width() - w) / 2;
+    const int right = window->width() - w - kMargin;
+    const bool isRightToLeft = window->layoutDirection() == Qt::RightToLeft;
+    const int end = isRightToLeft ? kMargin : right;
+    const int start = isRightToLeft ? right : kMargin;
+    const QRect places[] = {QRect(middle, bottom, w, h), QRect(end, bottom, w, h), QRect(start, bottom, w, h),
+                            QRect(middle, kMargin, w, h), QRect(end, kMargin, w, h), QRect(start, kMargin, w, h)};
+    const std::vector<QRect> controls = controlsIn(window, this);
+    QRect chosen = places[0];
+    int least = std::numeric_limits<int>::max();
+    for (const QRect& place : places) {
+        const int covered = coveredArea(place, controls);
+        if (covered >= least) continue;
+        least = covered;
+        chosen = place;
+        if (covered == 0) break;
+    }
+    setGeometry(chosen);
 }
 
 void AppMessenger::paintEvent(QPaintEvent*) {

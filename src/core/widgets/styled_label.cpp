@@ -98,7 +98,9 @@ void StyledLabel::setAlignment(Qt::Alignment alignment) {
 }
 
 bool StyledLabel::laysOutByStyle() const {
-    if (!style_.lineHeight && !style_.tabularFigures) return false;
+    // Wrapped text too: the label's own wrapping measured an Arabic paragraph in one way and drew it
+    // in another, so its longest lines ran past the label's edge and were cut there.
+    if (!style_.lineHeight && !style_.tabularFigures && !wordWrap()) return false;
     const QString shown = text();
     if (shown.isEmpty() || !pixmap().isNull() || movie()) return false;
     if (textFormat() == Qt::RichText || textFormat() == Qt::MarkdownText) return false;

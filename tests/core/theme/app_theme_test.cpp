@@ -1,13 +1,18 @@
 #include "core/theme/app_theme.h"
 #include "support/test_ui_scope.h"
 
-#include <gtest/gtest.h>
-
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 TEST(AppTheme, BlendingRunsFromOneThemeToTheOtherIncludingBothExtensions) {
     const AppTheme light = AppTheme::light();
@@ -83,4 +88,57 @@ TEST(AppTheme, AFocusedButtonOrTickBoxDrawsNoBoxAroundItsLabel) {
             EXPECT_EQ(differing, 0) << (isTickBox ? "tick box" : "button") << (dark ? " in the dark theme" : " in the light theme");
         }
     }
+}
+
+namespace {
+
+// The relative luminance of a colour, as contrast ratios for text are reckoned.
+double luminance(QRgb rgb) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast between a drawn button's label and its fill: the fill is the button's commonest
+// colour inside its border, the label the pixel that stands furthest from it.
+double labelContrast(QPushButton& button) {
+    const QImage picture = button.grab().toImage();
+    const QRect inside = picture.rect().adjusted(4, 4, -4, -4);
+    std::map<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[picture.pixel(x, y)];
+    }
+    const QRgb fill = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    double furthest = 1.0;
+    for (const auto& [colour, count] : counts) furthest = std::max(furthest, contrast(colour, fill));
+    return furthest;
+}
+
+}  // namespace
+
+// The tan buttons of the dark theme, filled or a chosen segment of a switch, carry labels that
+// read at 4.5:1 at least against their fill.
+TEST(AppTheme, LabelsOnTheDarkThemesFilledButtonsStandOutFromTheirFill) {
+    TestUiScope scope(AppTheme::dark());
+    scope.setStyleSheet(scope.theme().styleSheet());
+    scope.setFont(scope.theme().typography().body.font());
+    QPushButton filled(QStringLiteral("Post (Ctrl+Enter)"), &scope);
+    filled.setAutoDefault(false);
+    QPushButton segment(QStringLiteral("Dr"), &scope);
+    segment.setProperty("variant", QStringLiteral("segment"));
+    segment.setCheckable(true);
+    segment.setChecked(true);
+    segment.move(0, 60);
+    scope.show();
+    filled.resize(filled.sizeHint());
+    segment.resize(segment.sizeHint().expandedTo(QSize(60, 36)));
+    EXPECT_GE(labelContrast(filled), 4.5);
+    EXPECT_GE(labelContrast(segment), 4.5);
 }

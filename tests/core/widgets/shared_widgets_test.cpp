@@ -155,6 +155,33 @@ TEST(StyledLabel, LinesStandTheStylesLineHeightApartAndNeverCloserThanTheirGlyph
     EXPECT_GE(runStarts(ink.rows).size(), 3u);
 }
 
+// A wrapped paragraph is laid out by the style in every style, those without a line height too:
+// the plain label's wrapping measured an Arabic help text one way and drew it another, so its
+// longest lines ran past the label's edge and were cut there. Laid out by the style, the lines
+// drawn are the lines measured, and each ends inside the width.
+TEST(StyledLabel, AWrappedParagraphIsDrawnAsItWasMeasuredInEveryStyle) {
+    TestUiScope scope;
+    scope.setLayoutDirection(Qt::RightToLeft);
+    const QString help = QStringLiteral(
+        "يغذي هذان الخياران تحليل النسب وتقرير ملخص النقد والبنك — ولا يُستنتجان أبداً من اسم المجموعة، لذا حدّدهما صراحة "
+        "إذا كانت هذه المجموعة تضم أصولاً أو خصوماً متداولة أو حسابات نقد وبنوك.");
+    const std::pair<const char*, StyledLabel::StylePicker> styles[] = {
+        {"body", TextStyles::body()}, {"secondary", TextStyles::secondary()}, {"label medium", TextStyles::labelMedium()},
+        {"label small", TextStyles::labelSmall()}, {"danger", TextStyles::danger()}};
+    for (const auto& [name, picker] : styles) {
+        StyledLabel label(help, picker, &scope);
+        label.setWordWrap(true);
+        EXPECT_TRUE(label.laysOutByStyle()) << name;
+        for (const int width : {428, 300, 211}) {
+            label.resize(width, label.heightForWidth(width));
+            const Ink ink = inkOf(label);
+            ASSERT_FALSE(ink.columns.empty()) << name;
+            EXPECT_GE(runStarts(ink.rows).size(), 2u) << name << " " << width;
+            EXPECT_LT(ink.rows.back(), label.height() - 1) << name << " " << width << ": the last line is whole";
+        }
+    }
+}
+
 TEST(StyledLabel, OnlyTheDefaultStartFollowsTheDirectionAndAGivenAlignmentHolds) {
     TestUiScope scope;
     QWidget window;
@@ -324,6 +351,56 @@ TEST(AppMessenger, ANoticeThatFitsTheWindowIsShownWholeAndOnlyALongOneIsCut) {
         EXPECT_LE(messenger.width(), scope.width());
         EXPECT_EQ(messenger.currentText(), longNotice);
     }
+}
+
+// A notice stands near the bottom edge in the middle, and moves where it hides no button or field
+// when something the user may press stands there; a button scrolled out of sight does not count.
+TEST(AppMessenger, ANoticeNeverHidesAControl) {
+    struct Case {
+        const char* name;
+        std::vector<QRect> controls;
+        bool isRightToLeft;
+        bool staysInTheMiddle;
+    };
+    const std::vector<Case> cases = {
+        {"nothing below", {QRect(20, 20, 120, 36)}, false, true},
+        {"a button in the middle", {QRect(270, 420, 100, 36)}, false, false},
+        {"a row of buttons", {QRect(10, 420, 200, 36), QRect(220, 420, 200, 36), QRect(430, 420, 200, 36)}, false, false},
+        {"a field and a button, right to left", {QRect(200, 430, 240, 30), QRect(520, 430, 100, 36)}, true, false},
+        {"a bottom edge full of buttons", {QRect(0, 380, 640, 100)}, false, false},
+    };
+    for (const Case& c : cases) {
+        TestUiScope scope;
+        scope.setLayoutDirection(c.isRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        std::vector<QWidget*> controls;
+        for (const QRect& place : c.controls) {
+            QWidget* control = c.controls.size() == 2 && place.height() == 30 ? static_cast<QWidget*>(new QLineEdit(&scope))
+                                                                               : new QPushButton(QStringLiteral("Back up"), &scope);
+            control->setGeometry(place);
+            controls.push_back(control);
+        }
+        scope.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scope));
+        AppMessenger& messenger = *scope.messenger();
+        messenger.showMessage(QStringLiteral("Backed up as Acme_20250615_100000.sqlite"));
+        const QRect notice = messenger.geometry();
+        EXPECT_TRUE(scope.rect().contains(notice)) << c.name;
+        for (const QWidget* control : controls) EXPECT_FALSE(notice.intersects(control->geometry())) << c.name;
+        const bool isInTheMiddle = std::abs(notice.center().x() - scope.width() / 2) <= 1 && notice.bottom() > scope.height() / 2;
+        EXPECT_EQ(isInTheMiddle, c.staysInTheMiddle) << c.name;
+    }
+
+    // A button hidden outside its scrolled area leaves the notice in the middle.
+    TestUiScope scope;
+    auto* clip = new QWidget(&scope);
+    clip->setGeometry(0, 0, 640, 300);
+    auto* outOfSight = new QPushButton(QStringLiteral("Restore"), clip);
+    outOfSight->setGeometry(270, 420, 100, 36);
+    scope.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scope));
+    scope.messenger()->showMessage(QStringLiteral("Saved."));
+    EXPECT_GT(scope.messenger()->geometry().top(), scope.height() / 2);
+    EXPECT_LE(std::abs(scope.messenger()->geometry().center().x() - scope.width() / 2), 1);
 }
 
 // However long the question, its every line and the buttons under it fit inside the dialog.

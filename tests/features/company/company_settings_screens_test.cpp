@@ -203,6 +203,13 @@ TEST_F(CompanySettingsScreensTest, ListsTheYearsBacksUpRefusesABadFileAndOpensAC
     const QString stem = QFileInfo(db().filePath()).completeBaseName();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scope().backups().listBackups(stem).size() == 1; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return AppMessenger::of(list)->currentText().startsWith("Backed up as Acme_"); }, 10000));
+    // The notice leaves every button of the screen in sight.
+    const QRect notice = AppMessenger::of(list)->geometry();
+    for (const QPushButton* button : screen->findChildren<QPushButton*>()) {
+        if (!button->isVisible() || button->visibleRegion().isEmpty()) continue;
+        const QRect shown = button->visibleRegion().boundingRect().translated(button->mapTo(&window_.window(), QPoint(0, 0)));
+        EXPECT_FALSE(notice.intersects(shown)) << button->objectName().toStdString();
+    }
     window_.shoot(QStringLiteral("fiscal_years_list_en"));
 
     // A text file offered as a company file changes nothing.

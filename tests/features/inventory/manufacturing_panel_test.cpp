@@ -4,6 +4,7 @@
 #include "data/repositories/manufacturing_repository.h"
 #include "stock_panels_fixture.h"
 #include "support/eventually.h"
+#include "support/shows_whole.h"
 
 #include <QDateEdit>
 #include <QThread>
@@ -36,15 +37,35 @@ protected:
 };
 
 TEST_F(ManufacturingPanelTest, WithOneItemOrNoLocationOnlyTheSentenceShows) {
+    // The sentence on screen; those of earlier states are hidden until deleted, and a new one shows
+    // once the layout has placed it.
+    const auto placeholder = [](ManufacturingPanel* panel) -> QLabel* {
+        for (QLabel* label : panel->findChildren<QLabel*>(QStringLiteral("placeholder"))) {
+            if (label->isVisible()) return label;
+        }
+        return nullptr;
+    };
     ManufacturingPanel* panel = openPanel({cake_});
     ASSERT_EVENTUALLY_EQ(panel->placeholderText(), QStringLiteral("Create at least two stock items and a location first."));
     EXPECT_FALSE(panel->mainButton()->isVisible());
+    ASSERT_EVENTUALLY(placeholder(panel) != nullptr);
+    EXPECT_TRUE(showsWhole(placeholder(panel)));
     shoot(QStringLiteral("manufacturing_placeholder_en_light"));
     db().customStatement(QStringLiteral("UPDATE stock_items SET opening_godown_id = NULL"));
     db().customStatement(QStringLiteral("DELETE FROM godowns"));
     panel = openPanel({cake_, flour_}, true);
     ASSERT_EVENTUALLY_EQ(panel->placeholderText(), QStringLiteral("أنشئ صنفين على الأقل وموقعاً أولاً."));
+    // Every line of the sentence is read whole, in both languages and themes.
+    ASSERT_EVENTUALLY(placeholder(panel) != nullptr);
+    EXPECT_TRUE(showsWhole(placeholder(panel)));
     shoot(QStringLiteral("manufacturing_placeholder_ar_light"));
+    for (const bool isArabic : {false, true}) {
+        panel = openPanel({cake_, flour_}, isArabic, true);
+        ASSERT_EVENTUALLY(!panel->placeholderText().isEmpty());
+        ASSERT_EVENTUALLY(placeholder(panel) != nullptr);
+        EXPECT_TRUE(showsWhole(placeholder(panel))) << isArabic;
+        shoot(isArabic ? QStringLiteral("manufacturing_placeholder_ar_dark") : QStringLiteral("manufacturing_placeholder_en_dark"));
+    }
 }
 
 TEST_F(ManufacturingPanelTest, RecordsARunFilledFromTheBillOfMaterials) {

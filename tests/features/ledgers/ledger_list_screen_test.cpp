@@ -2,6 +2,7 @@
 #include "core/localization/accounting_labels.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
+#include "core/widgets/styled_label.h"
 #include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/currency_repository.h"
 #include "data/repositories/ledger_repository.h"
@@ -11,6 +12,7 @@
 #include "features/ledgers/presentation/ledger_list_screen.h"
 #include "features/ledgers/presentation/party_details_fields.h"
 #include "masters_screens_fixture.h"
+#include "support/shows_whole.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -352,6 +354,21 @@ TEST_F(LedgerListScreenTest, GroupPanelWritesOnlyTheFlagsItsNatureOffers) {
 
     chooseRow(screen->groupTree(), rowOf(screen, "Income"));
     EXPECT_TRUE(screen->groupPanel()->currentBox()->parentWidget()->isHidden());
+}
+
+// The help over an asset group's flags is read whole beside the chart in both languages and themes.
+TEST_F(LedgerListScreenTest, TheGroupFlagsHelpShowsWholeInBothLanguages) {
+    const char* names[] = {"en_light", "ar_light", "en_dark", "ar_dark"};
+    for (int i = 0; i < 4; ++i) {
+        auto* screen = open<LedgerListScreen>(i % 2 == 1, i >= 2);
+        chooseRow(screen->groupTree(), rowOf(screen, i % 2 == 1 ? "الأصول" : "Assets"));
+        GroupDetailPanel* panel = screen->groupPanel();
+        ASSERT_NE(panel, nullptr) << names[i];
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->cashOrBankBox()->isVisible(); }, 5000)) << names[i];
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(showsWhole(panel->explanationLabel())) << names[i];
+        shoot(QStringLiteral("chart_group_flags_") + QString::fromLatin1(names[i]));
+    }
 }
 
 TEST_F(LedgerListScreenTest, PartyFieldsEmitWhatIsTyped) {

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -432,6 +433,124 @@ TEST_F(VoucherEntryTest, ScreenshotsInBothLanguagesAndThemes) {
     }
 }
 
+namespace {
+
+// Where `widget` stands in its window.
+QRect inWindow(const QWidget* widget) { return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()); }
+
+// Each header stands over its column and the totals end where the amounts end, on every line;
+// amounts stand at the right of their fields and ledger names at the start of theirs.
+void expectColumnsLineUp(VoucherEntryScreen* screen, const QString& look) {
+    const QList<QLabel*> headers = screen->columnHeaders()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(headers.size(), 3) << look.toStdString();
+    const QRect ledgerHeader = inWindow(headers[0]), sideHeader = inWindow(headers[1]), amountHeader = inWindow(headers[2]);
+    const bool isRightToLeft = screen->layoutDirection() == Qt::RightToLeft;
+    for (int i = 0; i < screen->rowCount(); ++i) {
+        const std::string where = look.toStdString() + ", line " + std::to_string(i);
+        const QRect ledger = inWindow(screen->ledgerField(i));
+        const QRect amount = inWindow(screen->amountField(i));
+        EXPECT_NEAR(ledger.left(), ledgerHeader.left(), 1) << where;
+        EXPECT_NEAR(ledger.right(), ledgerHeader.right(), 1) << where;
+        EXPECT_NEAR(amount.left(), amountHeader.left(), 1) << where;
+        EXPECT_NEAR(amount.right(), amountHeader.right(), 1) << where;
+        // The side switch stands between them, under its header.
+        EXPECT_TRUE(isRightToLeft ? sideHeader.left() > amount.right() && sideHeader.right() < ledger.left()
+                                  : sideHeader.left() > ledger.right() && sideHeader.right() < amount.left())
+            << where;
+        EXPECT_EQ(screen->amountField(i)->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute), Qt::AlignRight | Qt::AlignAbsolute)
+            << where;
+        EXPECT_EQ(screen->ledgerField(i)->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute),
+                  (isRightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute)
+            << where;
+    }
+    // The totals end at the right of the amount column, over which they may reach to the left.
+    const QWidget* totals = screen->totalsLine()->findChild<QLabel*>(QStringLiteral("creditTotal"))->parentWidget();
+    const QRect amount = inWindow(screen->amountField(0));
+    EXPECT_NEAR(inWindow(totals).right(), amount.right(), 1) << look.toStdString();
+    EXPECT_TRUE(screen->totalsLine()->rect().contains(totals->geometry())) << look.toStdString() << ": the totals are whole";
+}
+
+// The scrolling area nearest around `widget`, else none.
+const QAbstractScrollArea* scrollerAround(const QWidget* widget) {
+    for (const QWidget* at = widget->parentWidget(); at; at = at->parentWidget()) {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(at)) return area;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The grid's headers stand over their columns and its totals under the amounts, in both languages
+// and themes, with two lines (no remove buttons) and with enough lines for the list to scroll; the
+// header row stays put while the lines scroll under it, and a refusal ends the totals line.
+TEST_F(VoucherEntryTest, HeadersAndTotalsStandOverAndUnderTheirColumns) {
+    for (const QString language : {"en", "ar"}) {
+        for (const QString mode : {"light", "dark"}) {
+            start({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
+            QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
+            VoucherEntryScreen* screen = openPayment();
+            ASSERT_NE(screen, nullptr);
+            const QString look = language + "-" + mode;
+            typeLines(screen, QStringLiteral("1200"), QStringLiteral("100"));
+            QCoreApplication::processEvents();
+            expectColumnsLineUp(screen, look + ", two lines");
+            const QRect headersAt = inWindow(screen->columnHeaders());
+            const QRect numberAt = inWindow(screen->numberField());
+            run_->shoot("voucher-columns-" + look);
+            // Enough lines that the list scrolls: its scroll bar takes room from the lines, and the
+            // header row and the totals line leave the same.
+            while (screen->rowCount() < 14) {
+                press(Qt::Key_Return);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(screen->rowCount() - 1)->hasFocus(); }, 5000));
+                press(Qt::Key_Return);
+                run_->typeText(QStringLiteral("5"));
+            }
+            QScrollBar* bar = screen->lines()->verticalScrollBar();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->value() > 0; }, 5000));
+            QTest::qWait(20);
+            expectColumnsLineUp(screen, look + ", scrolling");
+            // Only the lines scrolled: the first went up out of sight under the header row, which
+            // stayed where it stood with the voucher's own fields above it.
+            EXPECT_EQ(inWindow(screen->columnHeaders()), headersAt) << look.toStdString();
+            EXPECT_EQ(inWindow(screen->numberField()), numberAt) << look.toStdString();
+            EXPECT_LT(inWindow(screen->ledgerField(0)).bottom(), headersAt.bottom()) << look.toStdString();
+            EXPECT_FALSE(screen->lines()->isAncestorOf(screen->columnHeaders())) << look.toStdString();
+            bar->setValue(0);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(inWindow(screen->columnHeaders()), headersAt) << look.toStdString();
+            // The list ends above the totals: none of it stands under them.
+            const QRect totalsLine = inWindow(screen->totalsLine());
+            EXPECT_LE(inWindow(screen->lines()).bottom(), totalsLine.top()) << look.toStdString();
+            run_->shoot("voucher-columns-scrolling-" + look);
+
+            // Balanced, the voucher is refused for its lines without a ledger: the refusal ends the
+            // totals line, in the totals' band, beside them and not over them; the columns keep
+            // their places.
+            screen->amountField(0)->setFocus();
+            press(Qt::Key_A, Qt::ControlModifier);
+            run_->typeText(QStringLiteral("100"));
+            press(Qt::Key_Return, Qt::ControlModifier);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isPosting() && !screen->errorText().isEmpty(); }, 10000));
+            QCoreApplication::processEvents();
+            const auto* error = screen->findChild<QLabel*>(QStringLiteral("error"));
+            ASSERT_NE(error, nullptr);
+            ASSERT_TRUE(error->isVisible()) << look.toStdString();
+            EXPECT_EQ(error->text(), screen->errorText());
+            EXPECT_EQ(error->toolTip(), screen->errorText());
+            EXPECT_TRUE(screen->totalsLine()->isAncestorOf(error)) << look.toStdString();
+            const QRect shownError = inWindow(error);
+            const QRect totals = inWindow(screen->totalsLine()->findChild<QLabel*>(QStringLiteral("creditTotal"))->parentWidget());
+            EXPECT_EQ(inWindow(screen->totalsLine()), totalsLine) << look.toStdString() << ": the error takes no line of its own";
+            EXPECT_TRUE(totalsLine.contains(shownError)) << look.toStdString();
+            EXPECT_NEAR(shownError.center().y(), totals.center().y(), 1) << look.toStdString();
+            EXPECT_FALSE(shownError.intersects(totals)) << look.toStdString();
+            EXPECT_GT(shownError.width(), totalsLine.width() / 3) << look.toStdString() << ": the error has room to be read";
+            expectColumnsLineUp(screen, look + ", with an error");
+            run_->shoot("voucher-error-" + look);
+        }
+    }
+}
+
 // The threshold form reads a threshold and tier count typed in Arabic-Indic or Extended
 // Arabic-Indic digits as the same numbers; a fraction is still refused.
 TEST_F(VoucherEntryTest, TheApprovalThresholdFormReadsArabicIndicDigits) {
@@ -703,6 +822,14 @@ TEST_F(VoucherEntryTest, AReceiptSettlesOpenBillsTaggedWithACostCentre) {
     EXPECT_EQ(bills->allocationField(2)->text(), "200.00");
     EXPECT_EQ(bills->summaryText(), "Allocated SAR500.00 of SAR500.00");
     EXPECT_FALSE(bills->summaryShowsError());
+    // The box is read whole, its summary too, in the list of lines above the totals, which it
+    // scrolls with rather than in a scroller of its own.
+    EXPECT_EQ(scrollerAround(bills), screen->lines());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QRect box(bills->mapTo(screen->lines()->viewport(), QPoint(0, 0)), bills->size());
+        return screen->lines()->viewport()->rect().contains(box);
+    }, 5000));
+    EXPECT_LT(inWindow(bills).bottom(), inWindow(screen->totalsLine()).top());
     run_->shoot(QStringLiteral("voucher-bill-wise-en"));
     if (!qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) {
         // The same box in Arabic, light and dark, words its texts anew and keeps the allocations.
@@ -873,7 +1000,44 @@ TEST_F(VoucherEntryTest, APurchaseWithAStockRowMovesStockAtTheChosenLocation) {
     QTest::keyClick(stock->addButton(), Qt::Key_Space);
     EXPECT_EQ(stock->rowCount(), 2);
     EXPECT_TRUE(stock->removeButton(0)->isVisibleTo(screen));
+    // The stock rows scroll with the lines, in the same list, never in a scroller of their own.
+    EXPECT_EQ(scrollerAround(stock), screen->lines());
+    EXPECT_EQ(scrollerAround(stock->quantityField(1)), screen->lines());
+    EXPECT_TRUE(screen->lines()->isAncestorOf(screen->ledgerField(0)));
+    EXPECT_LT(inWindow(screen->ledgerField(1)).bottom(), inWindow(stock).top()) << "the stock section follows the lines";
+    // With a third row the section is taller than the list: a focused field brings its own row's
+    // box in whole.
+    QTest::keyClick(stock->addButton(), Qt::Key_Space);
+    ASSERT_EQ(stock->rowCount(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stock->height() > screen->lines()->viewport()->height(); }, 5000));
+    stock->quantityField(2)->setFocus();
+    const QWidget* box = stock->quantityField(2);
+    while (box && box->objectName() != QLatin1String("stockRow")) box = box->parentWidget();
+    ASSERT_NE(box, nullptr);
+    const auto boxInSight = [&] {
+        const QRect shown(box->mapTo(screen->lines()->viewport(), QPoint(0, 0)), box->size());
+        return screen->lines()->viewport()->rect().contains(shown);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(boxInSight, 5000));
     run_->shoot(QStringLiteral("voucher-stock-row-en"));
+    if (!qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) {
+        run_->context().locale().toggle();
+        QCoreApplication::processEvents();
+        // Switching the language takes the focus to the shell; given back, it brings its box in.
+        stock->quantityField(2)->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor(boxInSight, 5000));
+        run_->shoot(QStringLiteral("voucher-stock-row-ar-dark"));
+        run_->context().themeMode().toggle();
+        QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
+        run_->shoot(QStringLiteral("voucher-stock-row-ar-light"));
+        run_->context().locale().toggle();
+        QCoreApplication::processEvents();
+        run_->shoot(QStringLiteral("voucher-stock-row-en-light"));
+        run_->context().themeMode().toggle();
+        QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
+        screen->ledgerField(0)->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(0)->hasFocus(); }, 5000));
+    }
     press(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM vouchers")) == 1 && !screen->isPosting(); }, 10000))
         << screen->errorText().toStdString();

@@ -235,20 +235,24 @@ ManufacturingPanel::~ManufacturingPanel() = default;
 void ManufacturingPanel::rebuild() {
     screen_parts::clear(stateLayout_);
     const AppLocalizations& l = AppLocalizations::require(this);
-    const auto alone = [this](QWidget* widget) {
-        stateLayout_->addWidget(widget, 0, Qt::AlignHCenter);
+    const auto alone = [this](QWidget* widget, Qt::Alignment alignment) {
+        stateLayout_->addWidget(widget, 0, alignment);
         state_->show();
         form_->hide();
     };
-    if (locations_.error()) return alone(new ErrorState(locations_.error(), state_));
-    if (!locations_.isLoaded()) return alone(new ProgressRing(state_));
+    if (locations_.error()) return alone(new ErrorState(locations_.error(), state_), Qt::AlignHCenter);
+    if (!locations_.isLoaded()) return alone(new ProgressRing(state_), Qt::AlignHCenter);
     if (items_.size() < 2 || locations_->empty()) {
         auto* placeholder = new StyledLabel(l.text("Create at least two stock items and a location first.",
                                                    "أنشئ صنفين على الأقل وموقعاً أولاً."),
                                             TextStyles::secondary(), state_);
         placeholder->setObjectName(QStringLiteral("placeholder"));
         placeholder->setWordWrap(true);
-        return alone(placeholder);
+        // The sentence takes the column's whole width and centres its lines itself: centred by the
+        // layout it got its narrow preferred width, where it wraps to more lines than the height
+        // the layout had worked out for the whole width.
+        placeholder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        return alone(placeholder, {});
     }
     state_->hide();
     form_->show();

@@ -104,6 +104,7 @@ public:
     QCheckBox* currentBox() const { return current_; }
     QCheckBox* cashOrBankBox() const { return cashOrBank_; }
     QPushButton* saveButton() const { return save_; }
+    StyledLabel* explanationLabel() const { return explanation_; }
     bool isSaving() const { return isSaving_; }
 
 protected:

@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/progress_ring.h"
@@ -21,6 +22,7 @@
 #include "data/repositories/bill_repository.h"
 #include "data/repositories/cost_centre_repository.h"
 #include "data/repositories/inventory_repository.h"
+#include "features/reports/presentation/cell_columns.h"
 #include "features/vouchers/presentation/bill_wise_section.h"
 #include "features/vouchers/presentation/ledger_picker.h"
 #include "features/vouchers/presentation/stock_rows_section.h"
@@ -41,6 +43,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -50,6 +53,78 @@
 #include <algorithm>
 
 namespace {
+
+// The grid's columns, in reading order.
+constexpr int kLedgerColumn = 0;
+constexpr int kSideColumn = 1;
+constexpr int kAmountColumn = 2;
+constexpr int kCloseColumn = 3;
+constexpr int kCloseWidth = 32;
+constexpr int kColumnSpacing = 8;
+
+// A cell of a line: its fields stand at its top, so a line as tall as its tallest cell (an amount
+// with its foreign equivalent under it) keeps its fields on one row.
+QWidget* lineCell(QWidget* parent, QLayout* fields) {
+    auto* cell = new QWidget(parent);
+    auto* layout = new QVBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(fields);
+    layout->addStretch();
+    return cell;
+}
+
+// The totals line: the debit and credit totals end where the amounts above them end, at the
+// right of the amount column in both directions, and reach into the columns before it as far as
+// they need.
+class TotalsRail : public QWidget {
+public:
+    TotalsRail(std::shared_ptr<report_view::CellColumns> columns, QWidget* parent)
+        : QWidget(parent), columns_(std::move(columns)) {}
+
+    void setGroup(QWidget* group) { group_ = group; }
+    void setError(QWidget* error) { error_ = error; }
+    // Puts the totals under the amount column as the columns now stand, and the error in the room
+    // the totals leave on the line.
+    void place() {
+        if (!group_) return;
+        const std::vector<report_view::CellColumns::Place> places = columns_->place(width());
+        if (int(places.size()) <= kAmountColumn) return;
+        const report_view::CellColumns::Place amount = places[std::size_t(kAmountColumn)];
+        const QRect column = QStyle::visualRect(layoutDirection(), rect(), QRect(amount.x, 0, amount.width, height()));
+        const int groupWidth = std::min(group_->sizeHint().width(), width());
+        const QRect group(std::max(0, column.right() + 1 - groupWidth), 0, groupWidth, height());
+        group_->setGeometry(group);
+        if (!error_) return;
+        // Hardly any room follows the totals (only the remove buttons' column), so the error takes
+        // the line's start side up to a gap before them, where the ledger and side columns stand.
+        error_->setGeometry(layoutDirection() == Qt::RightToLeft ? QRect(std::min(width(), group.right() + 1 + kErrorGap), 0,
+                                                                        std::max(0, width() - group.right() - 1 - kErrorGap), height())
+                                                                  : QRect(0, 0, std::max(0, group.left() - kErrorGap), height()));
+    }
+    QSize sizeHint() const override {
+        const int groupHeight = group_ ? group_->sizeHint().height() : 0;
+        return {0, std::max(groupHeight, error_ ? error_->sizeHint().height() : 0)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) updateGeometry();
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::LayoutDirectionChange) place();
+        return QWidget::event(event);
+    }
+
+private:
+    static constexpr int kErrorGap = 24;
+    std::shared_ptr<report_view::CellColumns> columns_;
+    QWidget* group_ = nullptr;
+    QWidget* error_ = nullptr;
+};
 
 bool isVatVoucher(VoucherType type) {
     return type == VoucherType::sales || type == VoucherType::purchase || type == VoucherType::creditNote ||
@@ -235,6 +310,9 @@ void VoucherEntryScreen::buildForm() {
     auto* form = new QVBoxLayout(form_);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(10);
+
+    // The title, the voucher's own fields and the grid's headers stay in place; only the lines
+    // (and the stock section after them) scroll, below the headers and above the totals.
     title_ = new StyledLabel(TextStyles::heading(), form_);
     form->addWidget(title_);
 
@@ -266,64 +344,101 @@ void VoucherEntryScreen::buildForm() {
     });
     form->addWidget(salespersonField_);
 
-    auto* columns = new QHBoxLayout;
-    ledgerHeader_ = new StyledLabel(TextStyles::labelMedium(), form_);
-    sideHeader_ = new StyledLabel(TextStyles::labelMedium(), form_);
-    amountHeader_ = new StyledLabel(TextStyles::labelMedium(), form_);
-    columns->addWidget(ledgerHeader_, 2);
-    columns->addWidget(sideHeader_, 0);
-    columns->addWidget(amountHeader_, 1);
-    columns->addSpacing(36);
-    form->addLayout(columns);
-    auto* top = new QFrame(form_);
-    top->setProperty("divider", true);
-    form->addWidget(top);
+    // The headers, every line and the totals share one set of columns, so each header stands over
+    // its column and the totals under the amounts, in both directions and at any width.
+    columns_ = std::make_shared<report_view::CellColumns>(kColumnSpacing);
+    columns_->declare(kLedgerColumn, 2, 0);
+    columns_->declare(kSideColumn, 0, 0);
+    columns_->declare(kAmountColumn, 1, 0);
+    columns_->declare(kCloseColumn, 0, kCloseWidth);
+    columnHeaders_ = new QWidget(form_);
+    columnHeaders_->setObjectName(QStringLiteral("columnHeaders"));
+    auto* headers = new CellColumnsLayout(columnHeaders_, columns_);
+    headers->setContentsMargins(0, 0, 0, 0);
+    ledgerHeader_ = new StyledLabel(TextStyles::labelMedium(), columnHeaders_);
+    sideHeader_ = new StyledLabel(TextStyles::labelMedium(), columnHeaders_);
+    amountHeader_ = new StyledLabel(TextStyles::labelMedium(), columnHeaders_);
+    // Amounts stand at the right of their column in both languages, and so does their header.
+    amountHeader_->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    headers->addCell(ledgerHeader_, 1, false);
+    headers->addCell(sideHeader_, 1, true);
+    headers->addCell(amountHeader_, 1, false);
+    headers->skipColumn();
+    form->addWidget(columnHeaders_);
+    auto* topRule = new QFrame(form_);
+    topRule->setProperty("divider", true);
+    form->addWidget(topRule);
 
-    auto* scroll = new QScrollArea(form_);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* list = new QWidget(scroll);
+    // One list scrolls: every line with its bill-wise box or pickers, then the stock section. Nothing
+    // inside it scrolls on its own, so a box is read whole by scrolling the list.
+    lines_ = new QScrollArea(form_);
+    lines_->setObjectName(QStringLiteral("voucherLines"));
+    lines_->setFrameShape(QFrame::NoFrame);
+    lines_->setWidgetResizable(true);
+    lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lines_->viewport()->setAutoFillBackground(false);
+    lines_->verticalScrollBar()->installEventFilter(this);
+    auto* list = new QWidget(lines_);
     rowsLayout_ = new QVBoxLayout(list);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(6);
     if (stockDirection(type_)) {
+        rowsLayout_->addSpacing(16);
         stockRows_ = new StockRowsSection(list);
         rowsLayout_->addWidget(stockRows_);
     }
     rowsLayout_->addStretch();
-    scroll->setWidget(list);
-    form->addWidget(scroll, 1);
+    lines_->setWidget(list);
+    form->addWidget(lines_, 1);
+    // The field with the focus stays in sight when it gets the focus and when the list grows
+    // around it (a ticked bill adds its amount under the box).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) { bringFocusIntoSight(); });
+    list->installEventFilter(this);
 
-    auto* bottom = new QFrame(form_);
-    bottom->setProperty("divider", true);
-    form->addWidget(bottom);
-    auto* totals = new QHBoxLayout;
-    debitLabel_ = new StyledLabel(TextStyles::bodyStrong(), form_);
-    debitTotal_ = new StyledLabel(TextStyles::body(), form_);
+    footer_ = new QWidget(form_);
+    auto* footer = new QVBoxLayout(footer_);
+    footer->setContentsMargins(0, 0, 0, 0);
+    footer->setSpacing(10);
+    auto* bottomRule = new QFrame(footer_);
+    bottomRule->setProperty("divider", true);
+    footer->addWidget(bottomRule);
+    totalsLine_ = new QWidget(footer_);
+    totalsLine_->setObjectName(QStringLiteral("totalsLine"));
+    auto* totalsCells = new CellColumnsLayout(totalsLine_, columns_);
+    totalsCells->setContentsMargins(0, 0, 0, 0);
+    auto* rail = new TotalsRail(columns_, totalsLine_);
+    auto* group = new QWidget(rail);
+    auto* totals = new QHBoxLayout(group);
+    totals->setContentsMargins(0, 0, 0, 0);
+    debitLabel_ = new StyledLabel(TextStyles::bodyStrong(), group);
+    debitTotal_ = new StyledLabel(TextStyles::body(), group);
     debitTotal_->setObjectName(QStringLiteral("debitTotal"));
-    creditLabel_ = new StyledLabel(TextStyles::bodyStrong(), form_);
-    creditTotal_ = new StyledLabel(TextStyles::body(), form_);
+    creditLabel_ = new StyledLabel(TextStyles::bodyStrong(), group);
+    creditTotal_ = new StyledLabel(TextStyles::body(), group);
     creditTotal_->setObjectName(QStringLiteral("creditTotal"));
-    error_ = new StyledLabel(TextStyles::danger(), form_);
-    error_->setObjectName(QStringLiteral("error"));
-    error_->setWordWrap(true);
     totals->addWidget(debitLabel_);
     totals->addWidget(debitTotal_);
     totals->addSpacing(24);
     totals->addWidget(creditLabel_);
     totals->addWidget(creditTotal_);
-    totals->addSpacing(24);
-    totals->addWidget(error_, 1);
-    form->addLayout(totals);
+    rail->setGroup(group);
+    // Why the voucher cannot post ends the totals line, on the same line as the totals it is
+    // often about; cut short with an ellipsis where it is too long, whole in its tooltip.
+    error_ = new ElidedLabel(QString(), TextStyles::danger(), rail);
+    error_->setObjectName(QStringLiteral("error"));
+    error_->hide();
+    rail->setError(error_);
+    totalsCells->addCell(rail, kCloseColumn + 1, false);
+    footer->addWidget(totalsLine_);
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    post_ = new QPushButton(form_);
+    post_ = new QPushButton(footer_);
     post_->setObjectName(QStringLiteral("post"));
     post_->setAutoDefault(false);
     connect(post_, &QPushButton::clicked, this, &VoucherEntryScreen::requestPost);
     actions->addWidget(post_);
-    form->addLayout(actions);
+    footer->addLayout(actions);
+    form->addWidget(footer_);
     layout_->addWidget(form_, 1);
 
     resetRows();
@@ -351,9 +466,25 @@ void VoucherEntryScreen::retranslate() {
     amountHeader_->setText(l.text("Amount", "المبلغ"));
     debitLabel_->setText(l.text("Dr", "مدين"));
     creditLabel_->setText(l.text("Cr", "دائن"));
+    followDirection();
     for (auto& row : rows_) refreshRow(*row);
     setPosting(posting_);
     retotal();
+}
+
+void VoucherEntryScreen::followDirection() {
+    if (!form_) return;
+    const bool isRightToLeft = layoutDirection() == Qt::RightToLeft;
+    // A ledger name stands at the start of its field, as the field's label would; a Latin name in
+    // an Arabic window otherwise went to the far side, beside the drop-down arrow.
+    const Qt::Alignment start = (isRightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
+    for (auto& row : rows_) row->ledger->setAlignment(start);
+    // The lines are narrower by the list's scroll bar while it shows; the header row over them and
+    // the totals line under them leave the same room on that side, so their columns stay in line.
+    const QScrollBar* bar = lines_->verticalScrollBar();
+    const int room = bar->isVisibleTo(lines_) ? bar->width() : 0;
+    for (QWidget* aligned : {columnHeaders_, totalsLine_})
+        aligned->layout()->setContentsMargins(isRightToLeft ? room : 0, 0, isRightToLeft ? 0 : room, 0);
 }
 
 std::vector<std::pair<std::int64_t, QString>> VoucherEntryScreen::pickerLedgers() const {
@@ -394,6 +525,25 @@ bool VoucherEntryScreen::inGrid(const Row* row) const {
     return row && std::any_of(rows_.begin(), rows_.end(), [row](const auto& held) { return held.get() == row; });
 }
 
+void VoucherEntryScreen::bringFocusIntoSight() {
+    QWidget* focused = QApplication::focusWidget();
+    if (!lines_ || !focused || !lines_->widget()->isAncestorOf(focused)) return;
+    // The widest box around the field that fits, up to its part of the line: the bill-wise box with
+    // its summary, the VAT or cost-centre picker, the stock section, else the one stock row's box.
+    const QWidget* list = rowsLayout_->parentWidget();
+    QWidget* part = nullptr;
+    for (QWidget* at = focused->parentWidget(); at && at != list && !isRowWidget(at); at = at->parentWidget()) {
+        if (at->height() > lines_->viewport()->height()) break;
+        part = at;
+    }
+    if (part) lines_->ensureWidgetVisible(part, 0, 0);
+    lines_->ensureWidgetVisible(focused, 0, 12);
+}
+
+bool VoucherEntryScreen::isRowWidget(const QWidget* widget) const {
+    return std::any_of(rows_.begin(), rows_.end(), [widget](const auto& row) { return row->widget == widget; });
+}
+
 int VoucherEntryScreen::indexOf(const QObject* field) const {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         for (const QObject* at = field; at; at = at->parent()) {
@@ -423,18 +573,19 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
     auto* outer = new QVBoxLayout(row.widget);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(4);
-    auto* line = new QHBoxLayout;
+    auto* lineWidget = new QWidget(row.widget);
+    auto* line = new CellColumnsLayout(lineWidget, columns_);
+    line->setContentsMargins(0, 0, 0, 0);
     row.ledger = new QLineEdit(row.widget);
     row.ledger->setObjectName(QStringLiteral("ledger"));
     // The grid's header names the columns; each field carries its name as a placeholder.
     auto* ledgerColumn = new QVBoxLayout;
-    ledgerColumn->setSpacing(2);
     ledgerColumn->addWidget(row.ledger);
     // The hint goes under the whole line, not in the ledger's column: there it made the line taller
     // than its fields, and the side and the amount, centred in it, stood lower than the ledger.
     row.hint = new StyledLabel(TextStyles::labelSmall(), row.widget);
     row.hint->hide();
-    line->addLayout(ledgerColumn, 2);
+    line->addCell(lineCell(lineWidget, ledgerColumn), 1, false);
 
     // A drop-down arrow at the field's end says that the field offers ledgers.
     row.ledger->addAction(QIcon(QStringLiteral(":/images/icons/chevron_down.svg")), QLineEdit::TrailingPosition);
@@ -478,20 +629,26 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
         refreshRow(*at);
         retotal();
     });
-    line->addLayout(side);
+    // The switch is read whole: its column is as wide as its two segments (or its header).
+    line->addCell(lineCell(lineWidget, side), 1, true);
 
     auto* amountColumn = new QVBoxLayout;
     amountColumn->setSpacing(2);
     row.amount = new QLineEdit(row.widget);
     row.amount->setObjectName(QStringLiteral("amount"));
     row.amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // An amount reads left to right and stands at the right of its column in both languages, over
+    // the totals.
+    row.amount->setLayoutDirection(Qt::LeftToRight);
+    row.amount->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     row.amount->installEventFilter(this);
     amountColumn->addWidget(row.amount);
     row.caption = new StyledLabel(TextStyles::labelSmall(), row.widget);
     row.caption->setObjectName(QStringLiteral("foreignEquivalent"));
+    row.caption->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
     row.caption->hide();
     amountColumn->addWidget(row.caption);
-    line->addLayout(amountColumn, 1);
+    line->addCell(lineCell(lineWidget, amountColumn), 1, false);
     connect(row.amount, &QLineEdit::textChanged, this, [this, at] {
         refreshRow(*at);
         retotal();
@@ -510,10 +667,12 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
     row.close->setProperty("variant", QStringLiteral("text"));
     row.close->setAutoDefault(false);
     row.close->setFocusPolicy(Qt::NoFocus);
-    row.close->setFixedWidth(32);
+    row.close->setFixedWidth(kCloseWidth);
     connect(row.close, &QPushButton::clicked, this, [this, at] { removeRowAt(indexOf(at->widget)); });
-    line->addWidget(row.close, 0, Qt::AlignTop);
-    outer->addLayout(line);
+    auto* closeColumn = new QVBoxLayout;
+    closeColumn->addWidget(row.close);
+    line->addCell(lineCell(lineWidget, closeColumn), 1, false);
+    outer->addWidget(lineWidget);
     outer->addWidget(row.hint);
     row.under = new QVBoxLayout;
     outer->addLayout(row.under);
@@ -549,6 +708,7 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
 
     rowsLayout_->insertWidget(position, row.widget);
     rows_.insert(rows_.begin() + position, std::move(owned));
+    followDirection();
     refreshRow(row);
     refreshCloseButtons();
     retotal();
@@ -960,6 +1120,15 @@ void VoucherEntryScreen::closeCreator(Row& row) {
 }
 
 bool VoucherEntryScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (lines_ && watched == lines_->widget() && event->type() == QEvent::Resize) {
+        // Once the list has its new size: a resize inside a layout pass is not yet where it ends.
+        QTimer::singleShot(0, this, [this] { bringFocusIntoSight(); });
+        return QWidget::eventFilter(watched, event);
+    }
+    if (lines_ && watched == lines_->verticalScrollBar()) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize) followDirection();
+        return QWidget::eventFilter(watched, event);
+    }
     const bool isEsc = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
                        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
@@ -1001,7 +1170,10 @@ void VoucherEntryScreen::suggestNumber() {
 
 void VoucherEntryScreen::setErrorText(const QString& text) {
     errorText_ = text;
-    if (error_) error_->setText(text);
+    if (!error_) return;
+    error_->setText(text);
+    error_->setToolTip(text);
+    error_->setVisible(!text.isEmpty());
 }
 
 void VoucherEntryScreen::setPosting(bool posting) {
@@ -1129,5 +1301,6 @@ void VoucherEntryScreen::resetAfterPosting() {
 
 bool VoucherEntryScreen::event(QEvent* event) {
     if (event->type() == kUiScopeChangedEvent) retranslate();
+    if (event->type() == QEvent::LayoutDirectionChange) followDirection();
     return QWidget::event(event);
 }

@@ -30,8 +30,13 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class StyledLabel;
+
+namespace report_view {
+class CellColumns;
+}
 
 // The keyboard-first form of one ledger voucher: number, date, narration and a grid of ledger
 // lines, each on the debit or the credit side, posted with Ctrl+Enter through the posting gate.
@@ -63,6 +68,11 @@ public:
     QString debitTotalText() const;
     QString creditTotalText() const;
     QString errorText() const;
+    // The grid's column headers and its totals line, which stand over and under the lines' columns.
+    QWidget* columnHeaders() const { return columnHeaders_; }
+    QWidget* totalsLine() const { return totalsLine_; }
+    // The one scrolling list under the column headers: the lines, then the stock section.
+    QScrollArea* lines() const { return lines_; }
     // The inline ledger creator open under `row`, else none.
     QWidget* ledgerCreator(int row) const;
 
@@ -104,6 +114,9 @@ private:
     void focusLedger(bool lastRow);
     Row& insertRow(bool isDebit, int position = -1);
     bool inGrid(const Row* row) const;
+    bool isRowWidget(const QWidget* widget) const;
+    // Scrolls the list so that the focused field, and its part of the line where that fits, shows.
+    void bringFocusIntoSight();
     bool showsVatPicker(const Row& row) const;
     void chooseVatTreatment(Row& row, std::optional<VatTreatment> treatment);
     void addOrUpdateTaxRow(Row& row);
@@ -119,6 +132,9 @@ private:
     void refreshSalesperson();
     void refreshStockMasters();
     void refreshCloseButtons();
+    // Sets what follows the window's direction and the list's scroll bar: where the ledger names
+    // stand, and the room the header row and the totals line leave on the scroll bar's side.
+    void followDirection();
     void retotal();
     int indexOf(const QObject* field) const;
 
@@ -160,6 +176,12 @@ private:
     StyledLabel* ledgerHeader_ = nullptr;
     StyledLabel* sideHeader_ = nullptr;
     StyledLabel* amountHeader_ = nullptr;
+    // The columns the lines, their headers and the totals share.
+    std::shared_ptr<report_view::CellColumns> columns_;
+    QScrollArea* lines_ = nullptr;
+    QWidget* columnHeaders_ = nullptr;
+    QWidget* footer_ = nullptr;
+    QWidget* totalsLine_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     StyledLabel* debitLabel_ = nullptr;
     StyledLabel* debitTotal_ = nullptr;
