@@ -122,7 +122,6 @@ TEST_F(HelpScreenTest, F1OpensHelpForEveryRoleAndTheTabKeepsItsSearchAndTopic) {
 }
 
 TEST_F(HelpScreenTest, ScreenshotsOfTheHelpTabInTheShell) {
-    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
     for (const QString language : {"en", "ar"}) {
         for (const QString mode : {"light", "dark"}) {
             const QString suffix = language + "-" + mode;

@@ -403,7 +403,6 @@ TEST_F(VoucherEntryTest, ThePickerListsEveryMatchOrTheWayToCreateOne) {
 
 // The entry screen in Arabic and in the dark theme, for a person to look at.
 TEST_F(VoucherEntryTest, ScreenshotsInBothLanguagesAndThemes) {
-    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
     for (const QString language : {"en", "ar"}) {
         for (const QString mode : {"dark", "light"}) {
             start({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
@@ -704,7 +703,7 @@ TEST_F(VoucherEntryTest, AReceiptSettlesOpenBillsTaggedWithACostCentre) {
     EXPECT_EQ(bills->summaryText(), "Allocated SAR500.00 of SAR500.00");
     EXPECT_FALSE(bills->summaryShowsError());
     run_->shoot(QStringLiteral("voucher-bill-wise-en"));
-    if (!qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) {
+    {
         // The same box in Arabic, light and dark, words its texts anew and keeps the allocations.
         run_->context().locale().toggle();
         QCoreApplication::processEvents();
