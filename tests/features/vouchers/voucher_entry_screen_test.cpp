@@ -703,20 +703,18 @@ TEST_F(VoucherEntryTest, AReceiptSettlesOpenBillsTaggedWithACostCentre) {
     EXPECT_EQ(bills->summaryText(), "Allocated SAR500.00 of SAR500.00");
     EXPECT_FALSE(bills->summaryShowsError());
     run_->shoot(QStringLiteral("voucher-bill-wise-en"));
-    {
-        // The same box in Arabic, light and dark, words its texts anew and keeps the allocations.
-        run_->context().locale().toggle();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(bills->summaryText(), "تم تخصيص SAR500.00 من SAR500.00");
-        run_->shoot(QStringLiteral("voucher-bill-wise-ar-dark"));
-        run_->context().themeMode().toggle();
-        QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
-        run_->shoot(QStringLiteral("voucher-bill-wise-ar-light"));
-        run_->context().locale().toggle();
-        QCoreApplication::processEvents();
-        screen->ledgerField(0)->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(0)->hasFocus(); }, 5000));
-    }
+    // The same box in Arabic, light and dark, words its texts anew and keeps the allocations.
+    run_->context().locale().toggle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bills->summaryText(), "تم تخصيص SAR500.00 من SAR500.00");
+    run_->shoot(QStringLiteral("voucher-bill-wise-ar-dark"));
+    run_->context().themeMode().toggle();
+    QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
+    run_->shoot(QStringLiteral("voucher-bill-wise-ar-light"));
+    run_->context().locale().toggle();
+    QCoreApplication::processEvents();
+    screen->ledgerField(0)->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(0)->hasFocus(); }, 5000));
 
     press(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM vouchers")) == 3 && !screen->isPosting(); }, 10000))
