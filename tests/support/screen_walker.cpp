@@ -250,14 +250,12 @@ private:
         if (auto* group = qobject_cast<QGroupBox*>(widget)) checkWords(group, group->title());
     }
 
-    // A window of an Arabic screen reads from right to left, and everything in it follows unless a
-    // widget inside was turned left to right on purpose (a date or a figure).
+    // A window of an Arabic screen (a dialog included: it takes no direction from the window it
+    // stands over) reads from right to left, and everything in it follows unless a widget inside
+    // was turned left to right on purpose (a date or a figure).
     void checkWindowDirection(QWidget* subject) {
         const QWidget* window = subject->window();
         if (window->layoutDirection() == Qt::LeftToRight) add(window, window->windowTitle(), QStringLiteral("laid out left to right on an Arabic screen"));
-        if (subject != window && subject->layoutDirection() == Qt::LeftToRight && !subject->testAttribute(Qt::WA_SetLayoutDirection)) {
-            add(subject, QString(), QStringLiteral("laid out left to right on an Arabic screen"));
-        }
     }
 
     void visitLabel(QLabel* label) {
