@@ -109,7 +109,7 @@ const std::vector<FixtureName>& fixtureData() {
             {"", "Cake"}, {"", "Sugar"}, {"", "Flour"}, {"", "Gadget"}, {"", "Bolts"}, {"", "Dates"}, {"", "Corn"}, {"", "Beans"},
             {"", "Apples"}, {"", "Widget"}, {"", "Equipment"}, {"", "B-SOON"}, {"", "B-OLD"}, {"", "Main store"}, {"", "Main"}, {"", "Branch"},
             // Narrations, statement lines, templates and attachments.
-            {"", "Customer Payment"}, {"", "Deposit"}, {"", "Bank fee"}, {"", "Walk-in sale"}, {"", "Maintenance contract"},
+            {"", "Customer Payment"}, {"", "Deposit"}, {"", "Bank fee"}, {"", "Walk-in sale"}, {"", "Maintenance contract"}, {"", "Spring stock"},
             {"", "receipt"},
             // The stand-in tax authority's answer.
             {"", "Refused by the stand-in"},
