@@ -228,7 +228,7 @@ TEST(KelvaroApp, APictureComesOutInTheThemeItsNameSays) {
 TEST(KelvaroApp, ScreenshotsOfEachMainStateInBothThemesAndLanguages) {
     for (const QString language : {"en", "ar"}) {
         const bool english = language == "en";
-        for (const QString mode : {"dark", "light"}) {
+        for (const QString& mode : picturedThemes()) {
             const QString suffix = mode + "-" + language;
             TestAppWindow run({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
             run.show();

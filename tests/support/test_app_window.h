@@ -137,6 +137,13 @@ private:
     std::unique_ptr<KelvaroApp> window_;
 };
 
+// The themes a sequence of pictures goes through: both while pictures are kept, otherwise the
+// light one alone, since the walk at each picture point finds the same in either theme.
+inline QStringList picturedThemes() {
+    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) return {QStringLiteral("light")};
+    return {QStringLiteral("dark"), QStringLiteral("light")};
+}
+
 // Types text one character at a time, as a keyboard would (Arabic included).
 inline void typeInto(QWidget* field, const QString& text) {
     ScreenWalker::rememberTypedText(text);

@@ -404,7 +404,7 @@ TEST_F(VoucherEntryTest, ThePickerListsEveryMatchOrTheWayToCreateOne) {
 // The entry screen in Arabic and in the dark theme, for a person to look at.
 TEST_F(VoucherEntryTest, ScreenshotsInBothLanguagesAndThemes) {
     for (const QString language : {"en", "ar"}) {
-        for (const QString mode : {"dark", "light"}) {
+        for (const QString& mode : picturedThemes()) {
             start({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
             QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
             VoucherEntryScreen* screen = openPayment();
