@@ -46,6 +46,9 @@ AppContext::~AppContext() {
     // The open company goes first, while everything it was built with still exists.
     activeCompany_.reset();
     uiPreferenceStore_->waitForDone();
+    // Reads of the registry still queued (a list of companies being watched) run now, while the
+    // repositories they call exist; the registry would otherwise run them after those are gone.
+    registry_->close();
 }
 
 AppContext::ZatcaApiClientFactory AppContext::zatcaApiClientFactory() const {

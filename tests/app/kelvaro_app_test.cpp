@@ -226,10 +226,9 @@ TEST(KelvaroApp, APictureComesOutInTheThemeItsNameSays) {
 
 // Pictures of each main state in both themes and both languages, for a person to look at.
 TEST(KelvaroApp, ScreenshotsOfEachMainStateInBothThemesAndLanguages) {
-    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
     for (const QString language : {"en", "ar"}) {
         const bool english = language == "en";
-        for (const QString mode : {"dark", "light"}) {
+        for (const QString& mode : picturedThemes()) {
             const QString suffix = mode + "-" + language;
             TestAppWindow run({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
             run.show();

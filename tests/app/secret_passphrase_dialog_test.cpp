@@ -70,7 +70,6 @@ TEST(SecretPassphraseDialogTest, AskGivesThePassphraseOrNothingWhenCancelled) {
 }
 
 TEST(SecretPassphraseDialogTest, Screenshots) {
-    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
     TestAppWindow run;
     run.show();
     for (const bool dark : {true, false}) {

@@ -9,6 +9,7 @@
 #include "data/repositories/company_repository.h"
 #include "support/in_memory_secure_store.h"
 #include "support/keyboard_target.h"
+#include "support/screen_walker.h"
 #include "support/temp_folders.h"
 
 #include <QApplication>
@@ -22,7 +23,9 @@
 #include <optional>
 
 // The whole window over temporary folders and an in-memory store, with a clock the test moves by
-// hand. Screenshots go to the folder named by KELVARO_SCREENSHOT_DIR when it is set.
+// hand. Every picture point walks the screen for cut-off text, English on Arabic screens and
+// left-to-right layouts; the picture itself goes to the folder named by KELVARO_SCREENSHOT_DIR
+// when it is set.
 class TestAppWindow {
 public:
     explicit TestAppWindow(QMap<QString, QString> stored = {}, bool holdReads = false) {
@@ -77,15 +80,18 @@ public:
     }
     // Types text at the active window, one key at a time.
     void typeText(const QString& text) {
+        ScreenWalker::rememberTypedText(text);
         QWidget* target = keyTarget();
         for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, target->windowHandle(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
-    // Saves a picture of `widget`, or of the whole window. A name that says "light" or "dark" is
-    // kept true for whatever lives in this window: the window is switched to that theme first.
+    // Walks `widget`, or the whole window, and saves a picture of it when a folder is set. A name
+    // that says "light" or "dark" is kept true for whatever lives in this window: the window is
+    // switched to that theme first (only when a picture is saved).
     void shoot(const QString& name, QWidget* widget = nullptr) {
+        QWidget* subject = widget ? widget : window_.get();
+        expectSoundScreen(subject, name);
         const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");
         if (dir.isEmpty()) return;
-        QWidget* subject = widget ? widget : window_.get();
         if (const std::optional<ThemeMode> named = themeNamedIn(name); named && isInWindow(subject)) switchTheme(*named);
         QDir().mkpath(dir);
         QTest::qWait(60);
@@ -131,8 +137,16 @@ private:
     std::unique_ptr<KelvaroApp> window_;
 };
 
+// The themes a sequence of pictures goes through: both while pictures are kept, otherwise the
+// light one alone, since the walk at each picture point finds the same in either theme.
+inline QStringList picturedThemes() {
+    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) return {QStringLiteral("light")};
+    return {QStringLiteral("dark"), QStringLiteral("light")};
+}
+
 // Types text one character at a time, as a keyboard would (Arabic included).
 inline void typeInto(QWidget* field, const QString& text) {
+    ScreenWalker::rememberTypedText(text);
     field->setFocus();
     for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }

@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
+#include <algorithm>
+
 namespace {
 // Where the chevron's centre sits, from the trailing edge.
 constexpr qreal kChevronInset = 16;
@@ -33,6 +35,12 @@ void ChoiceBox::followQuietEntry() {
 void ChoiceBox::initStyleOption(QStyleOptionComboBox* option) const {
     QComboBox::initStyleOption(option);
     option->textAlignment = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
+    if (isEditable()) return;
+    // A choice longer than the box (a long name, a narrow window) ends in an ellipsis rather than
+    // being cut off mid-letter.
+    int room = style()->subControlRect(QStyle::CC_ComboBox, option, QStyle::SC_ComboBoxEditField, this).width() - 2;
+    if (!option->currentIcon.isNull()) room -= option->iconSize.width() + 4;
+    option->currentText = fontMetrics().elidedText(option->currentText, Qt::ElideRight, std::max(room, 0));
 }
 
 void ChoiceBox::paintEvent(QPaintEvent* event) {

@@ -1,7 +1,10 @@
 #include "core/widgets/elided_label.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
+
+#include <cmath>
 
 ElidedLabel::ElidedLabel(const QString& text, StylePicker picker, QWidget* parent) : StyledLabel(text, std::move(picker), parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -9,7 +12,13 @@ ElidedLabel::ElidedLabel(const QString& text, StylePicker picker, QWidget* paren
 
 QSize ElidedLabel::minimumSizeHint() const { return {0, StyledLabel::minimumSizeHint().height()}; }
 
-QSize ElidedLabel::sizeHint() const { return {fontMetrics().horizontalAdvance(text()), StyledLabel::sizeHint().height()}; }
+QSize ElidedLabel::sizeHint() const {
+    // Rounded up: the eliding measures the text to the fraction of a pixel, and a width rounded
+    // down would end a name that has all the room it asked for in an ellipsis.
+    const QMargins margins = contentsMargins();
+    const int width = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + margins.left() + margins.right() + 2 * margin();
+    return {width, StyledLabel::sizeHint().height()};
+}
 
 QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
 

@@ -9,6 +9,7 @@
 #include "data/import/import_workbook_writer.h"
 #include "data/providers/company_scope.h"
 #include "features/data_import/presentation/import_problem_text.h"
+#include "support/screen_walker.h"
 #include "support/temp_folders.h"
 #include "support/test_ui_scope.h"
 
@@ -80,6 +81,7 @@ protected:
         return screen;
     }
     void shoot(const QString& name) {
+        expectSoundScreen(host_.get(), name);
         const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");
         if (dir.isEmpty()) return;
         QDir().mkpath(dir);

@@ -2,6 +2,7 @@
 #include "features/help/presentation/financial_iq_card.h"
 #include "features/help/presentation/help_screen.h"
 #include "features/help/presentation/help_topics.h"
+#include "support/screen_walker.h"
 #include "support/test_ui_scope.h"
 
 #include <QApplication>
@@ -77,6 +78,7 @@ protected:
         return result;
     }
     void shoot(const QString& name) {
+        expectSoundScreen(window_.get(), name);
         const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");
         if (dir.isEmpty()) return;
         QDir().mkpath(dir);
@@ -236,7 +238,6 @@ TEST_F(HelpScreenKeyboardTest, TheListIsAsTallFromTheFirstFrameAsWithEveryRow) {
 }
 
 TEST_F(HelpScreenKeyboardTest, ScreenshotsOfTopicsInBothLanguagesAndThemesAndNarrow) {
-    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
     for (const bool isArabic : {false, true}) {
         for (const bool isDark : {false, true}) {
             const QString suffix = QString(isArabic ? "ar" : "en") + (isDark ? "-dark" : "-light");

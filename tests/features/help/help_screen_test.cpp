@@ -122,9 +122,8 @@ TEST_F(HelpScreenTest, F1OpensHelpForEveryRoleAndTheTabKeepsItsSearchAndTopic) {
 }
 
 TEST_F(HelpScreenTest, ScreenshotsOfTheHelpTabInTheShell) {
-    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
     for (const QString language : {"en", "ar"}) {
-        for (const QString mode : {"light", "dark"}) {
+        for (const QString& mode : picturedThemes()) {
             const QString suffix = language + "-" + mode;
             start({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
             // The stored theme may arrive late on a busy machine; the pictures wait until the

@@ -422,6 +422,8 @@ TEST_F(LedgerListScreenTest, NoTaxLedgerReadsNoneInTheSecondaryTextColour) {
     host_->layout()->addWidget(fields);
     fields->show();
     ChoiceBox* box = fields->taxLedgerBox();
+    // Room for the whole name: a box too narrow for it ends it in an ellipsis.
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("VAT output")) + 80);
     ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible(); }));
     // The darkest ink of the closed drop-down: its text in the light theme.
     const auto darkest = [&] {

@@ -531,9 +531,8 @@ TEST_F(ShellTest, AClosedYearShowsTheBannerUntilTheOpenYearIsBack) {
 
 // Pictures of the shell's main states in both themes and both languages, for a person to look at.
 TEST_F(ShellTest, ScreenshotsOfTheShellInBothThemesAndLanguages) {
-    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
     for (const QString language : {"en", "ar"}) {
-        for (const QString mode : {"dark", "light"}) {
+        for (const QString& mode : picturedThemes()) {
             const QString suffix = mode + "-" + language;
             start({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
             QTest::qWait(KelvaroApp::kThemeChangeMs + 50);

@@ -2,6 +2,7 @@
 
 #include "data/updates/update_version.h"
 #include "support/eventually.h"
+#include "support/screen_walker.h"
 #include "support/test_ui_scope.h"
 #include "support/update_stand_in_site.h"
 
@@ -88,6 +89,7 @@ protected:
     bool shown(QWidget* widget) const { return widget->isVisibleTo(window_.get()); }
 
     void shoot(const QString& name) {
+        expectSoundScreen(window_.get(), name);
         const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");
         if (dir.isEmpty()) return;
         QDir().mkpath(dir);

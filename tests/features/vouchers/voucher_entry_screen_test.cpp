@@ -404,9 +404,8 @@ TEST_F(VoucherEntryTest, ThePickerListsEveryMatchOrTheWayToCreateOne) {
 
 // The entry screen in Arabic and in the dark theme, for a person to look at.
 TEST_F(VoucherEntryTest, ScreenshotsInBothLanguagesAndThemes) {
-    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
     for (const QString language : {"en", "ar"}) {
-        for (const QString mode : {"dark", "light"}) {
+        for (const QString& mode : picturedThemes()) {
             start({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
             QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
             VoucherEntryScreen* screen = openPayment();
@@ -831,20 +830,18 @@ TEST_F(VoucherEntryTest, AReceiptSettlesOpenBillsTaggedWithACostCentre) {
     }, 5000));
     EXPECT_LT(inWindow(bills).bottom(), inWindow(screen->totalsLine()).top());
     run_->shoot(QStringLiteral("voucher-bill-wise-en"));
-    if (!qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) {
-        // The same box in Arabic, light and dark, words its texts anew and keeps the allocations.
-        run_->context().locale().toggle();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(bills->summaryText(), "تم تخصيص SAR500.00 من SAR500.00");
-        run_->shoot(QStringLiteral("voucher-bill-wise-ar-dark"));
-        run_->context().themeMode().toggle();
-        QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
-        run_->shoot(QStringLiteral("voucher-bill-wise-ar-light"));
-        run_->context().locale().toggle();
-        QCoreApplication::processEvents();
-        screen->ledgerField(0)->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(0)->hasFocus(); }, 5000));
-    }
+    // The same box in Arabic, light and dark, words its texts anew and keeps the allocations.
+    run_->context().locale().toggle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bills->summaryText(), "تم تخصيص SAR500.00 من SAR500.00");
+    run_->shoot(QStringLiteral("voucher-bill-wise-ar-dark"));
+    run_->context().themeMode().toggle();
+    QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
+    run_->shoot(QStringLiteral("voucher-bill-wise-ar-light"));
+    run_->context().locale().toggle();
+    QCoreApplication::processEvents();
+    screen->ledgerField(0)->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(0)->hasFocus(); }, 5000));
 
     press(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM vouchers")) == 3 && !screen->isPosting(); }, 10000))

@@ -531,7 +531,6 @@ TEST_F(ZatcaInvoiceScreenTest, TheDraftLinesHeadsStandOverTheirFiguresInBothLang
 
 // The main states in both languages and both themes, for a person to look at.
 TEST_F(ZatcaInvoiceScreenTest, ScreenshotsInEveryLanguageAndTheme) {
-    if (qEnvironmentVariable("KELVARO_SCREENSHOT_DIR").isEmpty()) GTEST_SKIP() << "no screenshot folder";
     sale(QStringLiteral("S-1"), 100000, true, 14);
     sale(QStringLiteral("S-2"), 40000, true, 12);
     sale(QStringLiteral("OLD-3"), 30000, false, 2);
@@ -604,7 +603,6 @@ TEST_F(ZatcaInvoiceScreenTest, TheStatusBarOpensAndClosesTheOnboardingPanel) {
     child<QLineEdit>(QStringLiteral("otp"));
     for (const auto& [theme, themeName] : {std::pair{AppTheme::light(), "light"}, std::pair{AppTheme::dark(), "dark"}}) {
         for (const auto& [locale, language] : {std::pair{QLocale(QLocale::English), "en"}, std::pair{QLocale(QLocale::Arabic), "ar"}}) {
-            if (qEnvironmentVariable("KELVARO_SCREENSHOT_DIR").isEmpty()) break;
             open(theme, locale);
             press(child<QPushButton>(QStringLiteral("zatcaOnboarding")));
             child<QWidget>(QStringLiteral("zatcaOnboardingForm"));

@@ -428,7 +428,6 @@ TEST_F(ZatcaOnboardingPanelTest, ARecordThatCannotBeReadShowsTheErrorViewAndNoFo
 }
 
 TEST_F(ZatcaOnboardingPanelTest, ScreenshotsOfEveryStateInBothLanguagesAndThemes) {
-    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) GTEST_SKIP() << "KELVARO_SCREENSHOT_DIR is not set";
     struct Look {
         const char* name;
         AppTheme theme;

@@ -41,6 +41,8 @@ PinDialog::PinDialog(AppContext& context, CompanyScope& scope, std::optional<Ope
     setObjectName(QStringLiteral("pinDialog"));
     const AppTheme& theme = AppTheme::of(parent);
     const AppLocalizations& l = AppLocalizations::require(parent);
+    // A dialog is a window of its own and takes no direction from the one it stands over.
+    setLayoutDirection(l.isEnglish() ? Qt::LeftToRight : Qt::RightToLeft);
     setPalette(theme.palette());
     setFont(theme.typography().body.font());
     setFixedWidth(kMaxWidth);

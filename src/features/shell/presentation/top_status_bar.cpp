@@ -2,6 +2,7 @@
 
 #include "core/localization/accounting_labels.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "features/shell/presentation/nav_icon.h"
@@ -11,8 +12,10 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 // A row shown at its natural width, its end edge held to the end of the space it has: when the
-// space is too small, its beginning is cut first.
+// space is too small, what may shorten (an eliding name) gives way first, then the beginning is cut.
 class EndAnchoredRow : public QWidget {
 public:
     explicit EndAnchoredRow(QWidget* parent) : QWidget(parent) {
@@ -20,15 +23,15 @@ public:
         layout_ = new QHBoxLayout(content_);
         layout_->setContentsMargins(0, 0, 0, 0);
         layout_->setSpacing(0);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
     QHBoxLayout* layout() const { return layout_; }
     QSize minimumSizeHint() const override { return {0, content_->sizeHint().height()}; }
     QSize sizeHint() const override { return content_->sizeHint(); }
     void place() {
         const QSize natural = content_->sizeHint();
-        const int x = layoutDirection() == Qt::RightToLeft ? 0 : width() - natural.width();
-        content_->setGeometry(x, (height() - natural.height()) / 2, natural.width(), natural.height());
+        const int shown = std::max(std::min(natural.width(), width()), content_->minimumSizeHint().width());
+        const int x = layoutDirection() == Qt::RightToLeft ? 0 : width() - shown;
+        content_->setGeometry(x, (height() - natural.height()) / 2, shown, natural.height());
     }
 
 protected:
@@ -100,7 +103,10 @@ TopStatusBar::TopStatusBar(QWidget* parent) : QWidget(parent) {
     operatorLayout->setContentsMargins(0, 0, 0, 0);
     operatorLayout->setSpacing(6);
     operatorLayout->addWidget(new ColoredNavIcon(switchUserIcon(), 16, operatorBox_));
-    operatorLabel_ = new StyledLabel(withWeight(500), operatorBox_);
+    // A long name, or a narrow window, ends the name in an ellipsis rather than cutting it.
+    operatorLabel_ = new ElidedLabel(QString(), withWeight(500), operatorBox_);
+    // Its whole width while there is room: the row is laid out at its natural width.
+    operatorLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     operatorLayout->addWidget(operatorLabel_);
     signOut_ = new QPushButton(operatorBox_);
     signOut_->setObjectName(QStringLiteral("statusSignOut"));
@@ -117,7 +123,8 @@ TopStatusBar::TopStatusBar(QWidget* parent) : QWidget(parent) {
     todayLabel_ = new StyledLabel(withWeight(500), right_);
     todayLabel_->setObjectName(QStringLiteral("statusToday"));
     right_->layout()->addWidget(todayLabel_);
-    layout->addWidget(right_, 1);
+    // The right side takes the room its texts need, the company's name on the left what remains.
+    layout->addWidget(right_);
 
     connect(signOut_, &QPushButton::clicked, this, &TopStatusBar::signOutRequested);
     refresh();

@@ -1,0 +1,236 @@
+#include "support/screen_walker.h"
+
+#include "core/widgets/elided_label.h"
+#include "core/widgets/styled_label.h"
+#include "support/test_ui_scope.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Language = ScreenWalker::Language;
+
+QString lines(const QStringList& findings) { return findings.join('\n'); }
+
+// An English or Arabic window dressed as the application's, shown and laid out.
+std::unique_ptr<TestUiScope> windowIn(Language language, QSize size = {640, 480}) {
+    auto window = TestUiScope::dressed(AppTheme::light(), language == Language::arabic ? QLocale(QLocale::Arabic) : QLocale(QLocale::English),
+                                       size);
+    return window;
+}
+
+void showAndSettle(QWidget* window) {
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+const QString kLongQuestion = QStringLiteral(
+    "Delete the draft voucher and every line typed into it? The lines cannot be brought back once the draft is gone, "
+    "and any bill references or stock rows that belong to it go with it.");
+
+}  // namespace
+
+// Each kind of fault, built as a small screen, is found, and named with the widget and its text;
+// each near miss a screen does on purpose passes.
+TEST(ScreenWalker, FindsEachKindOfFaultAndPassesWhatIsDoneOnPurpose) {
+    struct Case {
+        const char* what;
+        Language language;
+        std::function<void(QWidget* window)> build;
+        QString expected;  // a part of the one finding, or empty when none is expected
+    };
+    const std::vector<Case> cases = {
+        {"a wrapped question taller than its fixed-height dialog", Language::english,
+         [](QWidget* window) {
+             auto* label = new QLabel(kLongQuestion, window);
+             label->setWordWrap(true);
+             label->setObjectName("question");
+             label->setFixedHeight(20);
+             window->layout()->addWidget(label);
+         },
+         "QLabel#question"},
+        {"a one-line label squeezed narrower than its text", Language::english,
+         [](QWidget* window) {
+             auto* row = new QHBoxLayout;
+             auto* label = new QLabel(QStringLiteral("Outstanding receivables for the period"), window);
+             label->setObjectName("squeezed");
+             row->addWidget(label);
+             row->addWidget(new QLineEdit(window), 1);
+             static_cast<QVBoxLayout*>(window->layout())->addLayout(row);
+             label->setFixedWidth(60);
+         },
+         "QLabel#squeezed"},
+        {"a button narrower than its caption", Language::english,
+         [](QWidget* window) {
+             auto* button = new QPushButton(QStringLiteral("Post and print the voucher"), window);
+             button->setFixedWidth(70);
+             window->layout()->addWidget(button);
+         },
+         "QPushButton"},
+        {"a check box narrower than its caption", Language::english,
+         [](QWidget* window) {
+             auto* box = new QCheckBox(QStringLiteral("Ask before posting a voucher dated in the future"), window);
+             box->setFixedWidth(90);
+             window->layout()->addWidget(box);
+         },
+         "QCheckBox"},
+        {"a tab squeezed below its caption", Language::english,
+         [](QWidget* window) {
+             auto* tabs = new QTabBar(window);
+             tabs->setElideMode(Qt::ElideNone);
+             tabs->setUsesScrollButtons(false);
+             tabs->setExpanding(false);
+             for (const char* name : {"Receivables and payables", "Stock and manufacturing", "Statutory returns"}) tabs->addTab(name);
+             tabs->setFixedWidth(200);
+             window->layout()->addWidget(tabs);
+         },
+         "QTabBar"},
+        {"an English word on an Arabic label", Language::arabic,
+         [](QWidget* window) { window->layout()->addWidget(new QLabel(QStringLiteral("الدور: Owner"), window)); }, "\"الدور: Owner\""},
+        {"a lone \"due\" on an Arabic row", Language::arabic,
+         [](QWidget* window) { window->layout()->addWidget(new QLabel(QStringLiteral("إيجار المكتب due 2025-07-01"), window)); },
+         "Latin words"},
+        {"an English placeholder on an Arabic field", Language::arabic,
+         [](QWidget* window) {
+             auto* field = new QLineEdit(window);
+             field->setPlaceholderText(QStringLiteral("Search ledgers"));
+             window->layout()->addWidget(field);
+         },
+         "Search ledgers"},
+        {"an elided label", Language::english,
+         [](QWidget* window) {
+             auto* label = new ElidedLabel(kLongQuestion, TextStyles::body(), window);
+             label->setFixedWidth(120);
+             window->layout()->addWidget(label);
+         },
+         {}},
+        {"a label that shows its own ellipsis", Language::english,
+         [](QWidget* window) {
+             auto* label = new QLabel(QStringLiteral("Outstanding receivables for…"), window);
+             label->setFixedWidth(40);
+             window->layout()->addWidget(label);
+         },
+         {}},
+        {"a wrapped label with room", Language::english,
+         [](QWidget* window) {
+             auto* label = new QLabel(kLongQuestion, window);
+             label->setWordWrap(true);
+             window->layout()->addWidget(label);
+         },
+         {}},
+        {"a label scrolled out of view", Language::english,
+         [](QWidget* window) {
+             auto* area = new QScrollArea(window);
+             auto* column = new QWidget;
+             auto* layout = new QVBoxLayout(column);
+             for (int i = 0; i < 60; ++i) layout->addWidget(new QLabel(QStringLiteral("Row %1 of the long list").arg(i), column));
+             area->setWidget(column);
+             area->setWidgetResizable(true);
+             window->layout()->addWidget(area);
+         },
+         {}},
+        {"codes, keys, units and file names on an Arabic label", Language::arabic,
+         [](QWidget* window) {
+             window->layout()->addWidget(new QLabel(QStringLiteral("المبلغ 1,250.00 SAR · ضريبة VAT 15% · Ctrl+Shift+F5 · ملف report.pdf · J-9"), window));
+         },
+         {}},
+        {"a screen's fixed wording on an Arabic row", Language::arabic,
+         [](QWidget* window) { window->layout()->addWidget(new QLabel(QStringLiteral("إيجار المكتب · next due 2025-07-01"), window)); }, {}},
+        {"a date field kept left to right on an Arabic screen", Language::arabic,
+         [](QWidget* window) {
+             auto* field = new QLineEdit(QStringLiteral("2025-06-15"), window);
+             field->setLayoutDirection(Qt::LeftToRight);
+             window->layout()->addWidget(field);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto window = windowIn(c.language);
+        c.build(window.get());
+        showAndSettle(window.get());
+        const QStringList findings = ScreenWalker::walkAsItStands(window.get(), c.language);
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(findings.isEmpty()) << lines(findings).toStdString();
+        } else {
+            ASSERT_EQ(findings.size(), 1) << lines(findings).toStdString();
+            EXPECT_TRUE(findings.front().contains(c.expected)) << findings.front().toStdString();
+        }
+    }
+}
+
+// Text the test typed is the user's data, which an Arabic screen shows as it was typed; a word the
+// program adds beside it is still found.
+TEST(ScreenWalker, TypedDataMayBeLatinButTheProgramsOwnWordsMayNot) {
+    EXPECT_FALSE(ScreenWalker::isAcceptableInArabic(QStringLiteral("المورد: Sunrise Traders")));
+    ScreenWalker::rememberTypedText(QStringLiteral("Sunrise Traders"));
+    EXPECT_TRUE(ScreenWalker::isAcceptableInArabic(QStringLiteral("المورد: Sunrise Traders")));
+    EXPECT_FALSE(ScreenWalker::isAcceptableInArabic(QStringLiteral("Sunrise Traders · Owner")));
+    ScreenWalker::forgetTypedTexts();
+    EXPECT_FALSE(ScreenWalker::isAcceptableInArabic(QStringLiteral("المورد: Sunrise Traders")));
+}
+
+// A dialog over an Arabic window takes the application's direction unless it is given the
+// window's: left to right, it is found; given the window's direction, it passes.
+TEST(ScreenWalker, FindsADialogLaidOutLeftToRightOverAnArabicWindow) {
+    auto window = windowIn(Language::arabic);
+    showAndSettle(window.get());
+    for (const bool followsWindow : {false, true}) {
+        QDialog dialog(window.get());
+        if (followsWindow) dialog.setLayoutDirection(window->layoutDirection());
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(QStringLiteral("حذف المسودة؟"), &dialog));
+        layout->addWidget(new QPushButton(QStringLiteral("حذف"), &dialog));
+        showAndSettle(&dialog);
+        EXPECT_EQ(ScreenWalker::languageOf(&dialog), Language::arabic);
+        const QStringList findings = ScreenWalker::walkAsItStands(&dialog, Language::arabic);
+        if (followsWindow) {
+            EXPECT_TRUE(findings.isEmpty()) << lines(findings).toStdString();
+        } else {
+            ASSERT_EQ(findings.size(), 1) << lines(findings).toStdString();
+            EXPECT_TRUE(findings.front().contains("QDialog") && findings.front().contains("left to right")) << findings.front().toStdString();
+        }
+    }
+}
+
+// A main window is also walked at a narrow width: a label that fits at the window's size but not
+// at the narrow one is found there, and the window gets its own size back.
+TEST(ScreenWalker, WalksAMainWindowAgainAtANarrowWidthAndGivesItsSizeBack) {
+    auto window = windowIn(Language::english, {1100, 700});
+    auto* label = new QLabel(window.get());
+    label->setObjectName("wideSummary");
+    // A line wider than the narrow window and narrower than the window as it stands.
+    QString summary = QStringLiteral("Outstanding receivables");
+    while (label->fontMetrics().horizontalAdvance(summary) < 990) summary += QStringLiteral(", payables");
+    label->setText(summary);
+    label->setMinimumWidth(10);
+    window->layout()->addWidget(label);
+    showAndSettle(window.get());
+    ASSERT_LT(label->fontMetrics().horizontalAdvance(label->text()), 1090);
+    ASSERT_GT(label->fontMetrics().horizontalAdvance(label->text()), ScreenWalker::narrowWidthFor(window.get()));
+
+    EXPECT_TRUE(ScreenWalker::walkAsItStands(window.get(), Language::english).isEmpty());
+    const QStringList findings = ScreenWalker::walk(window.get(), Language::english);
+    ASSERT_EQ(findings.size(), 1) << lines(findings).toStdString();
+    EXPECT_TRUE(findings.front().startsWith(QStringLiteral("[%1 px]").arg(ScreenWalker::narrowWidthFor(window.get()))))
+        << findings.front().toStdString();
+    EXPECT_TRUE(findings.front().contains("QLabel#wideSummary")) << findings.front().toStdString();
+    EXPECT_EQ(window->size(), QSize(1100, 700));
+    EXPECT_EQ(label->width(), window->width());
+}

@@ -1,0 +1,544 @@
+#include "support/screen_walker.h"
+
+#include "core/widgets/choice_box.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/styled_label.h"
+#include "core/widgets/ui_scope.h"
+#include "l10n/app_localizations.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+// About the width of a small laptop's screen.
+constexpr int kNarrowMainWindow = 900;
+
+// Latin words an Arabic screen shows on purpose. Names of the product, of companies and
+// authorities, currency and other codes, keys as printed on the keyboard, units and file types.
+const QSet<QString>& allowedWords() {
+    static const QSet<QString> words = {
+        // The product, the tax authority's systems and the spreadsheet program files come from.
+        "Kelvaro", "ZATCA", "FATOORA", "Fatoora", "Excel",
+        // Codes: currencies, tax, identifiers, file and standard names.
+        "SAR", "USD", "EUR", "GBP", "AED", "VAT", "CR", "TIN", "IBAN", "SWIFT", "BIC", "CSID", "OTP", "PIH", "UUID", "QR", "ID",
+        "ISO", "UBL", "XML", "PDF", "CSV", "XLSX", "xlsx", "csv", "pdf", "xml", "json", "JSON", "PNG", "png", "HTTPS", "https",
+        "SQLite", "SHA", "ECDSA", "EGS", "API", "PIN", "FIFO", "WAC", "GOSI", "WPS", "EOS",
+        // The languages' codes on the language switch.
+        "AR", "EN",
+        // Keys as the keyboard prints them.
+        "Ctrl", "Alt", "Shift", "Enter", "Esc", "Tab", "Space", "Backspace", "Del", "Delete", "Ins", "Insert", "Home", "End",
+        "PgUp", "PgDn", "PageUp", "PageDown", "Up", "Down", "Left", "Right", "Return", "Meta", "Cmd",
+        // Units.
+        "px", "ms", "KB", "MB", "GB", "kg", "Kg", "pcs", "Nos", "nos",
+    };
+    return words;
+}
+
+// Fragments that screens keep in English on an Arabic screen: each was checked by a reviewer and
+// kept as the screen's fixed wording.
+const QStringList& fixedWording() {
+    static const QStringList fragments = {
+        // The schedules' lines of a recurring template and of a fixed asset, and a bill's line in
+        // the bill-wise box ("INV-1 — SAR300.00 open, due 2025-07-01"), the same in both languages.
+        " · next due ", " · due ", ", due ", " open", " · acquired ", " · disposed ", "New depreciation to accrue: ",
+        // The recurring form's line of debits and credits.
+        "Debit", "· Credit",
+        // The role matrix names the permission by its code.
+        "not permitted: attachFiles",
+        // The approval rules' thresholds and counts.
+        "Threshold (minor units)", "minor units", "tier(s)", "approval(s)",
+        // The name of the copy kept before a restore, as it stands on the disk.
+        "before-restore",
+        // The command palette's example question and the key bar's hint, whose key reads "Click".
+        "All payment over 50000", "Click Next Tab", "Click",
+    };
+    return fragments;
+}
+
+// Whole names of the data the tests' companies hold: companies, parties, ledgers and narrations
+// entered as a user would, in Latin letters. Data, not the program's words. A name that is also a
+// word the program might leave untranslated is data only in the tests whose fixture chose it.
+struct FixtureName {
+    const char* suite;  // the test suite whose data it is, or empty for every suite
+    QString name;
+};
+
+const std::vector<FixtureName>& fixtureData() {
+    static const std::vector<FixtureName> names = [] {
+        std::vector<FixtureName> all = {
+            // Companies, operators and people; the masters fixture names its first operator "Owner".
+            {"", "Acme Trading LLC"}, {"", "Acme Trading"}, {"", "Acme"}, {"", "Northwind Trading"}, {"", "Dollar Co"},
+            {"DashboardScreenTest", "Owner"}, {"", "Sara"}, {"", "Vera"}, {"", "Huda"},
+            // Parties and bank accounts.
+            {"", "Al Noor Trading"}, {"", "Noor Trading"}, {"", "Noor Stores"}, {"", "Gulf Supplies"}, {"", "Customer A"}, {"", "ACME SUPPLIES"},
+            {"", "Al Rajhi Current"}, {"", "Al Rajhi"},
+            // Ledgers, groups and cost centres.
+            {"", "Petty Cash"}, {"", "Petty"}, {"", "Office Rent"}, {"", "Rent"}, {"", "Cash"}, {"", "Bank"}, {"", "Vault"},
+            {"", "Till"}, {"", "Capital"}, {"", "Supplier loan"}, {"", "Shop sales"}, {"", "Sales"}, {"", "Consulting income"},
+            {"", "Riyadh Branch"}, {"", "Branch A"}, {"", "Branch B"}, {"", "Alpha"}, {"", "alpha"}, {"", "beta"}, {"", "Deep"},
+            // Items, batches and locations.
+            {"", "Cake"}, {"", "Sugar"}, {"", "Flour"}, {"", "Gadget"}, {"", "Bolts"}, {"", "Dates"}, {"", "Corn"}, {"", "Beans"},
+            {"", "Apples"}, {"", "Widget"}, {"", "Equipment"}, {"", "B-SOON"}, {"", "B-OLD"}, {"", "Main store"}, {"", "Main"}, {"", "Branch"},
+            // Narrations, statement lines, templates and attachments.
+            {"", "Customer Payment"}, {"", "Deposit"}, {"", "Bank fee"}, {"", "Walk-in sale"}, {"", "Maintenance contract"}, {"", "Spring stock"},
+            {"", "receipt"},
+            // The stand-in tax authority's answer.
+            {"", "Refused by the stand-in"},
+        };
+        // A longer name goes before a shorter one inside it.
+        std::stable_sort(all.begin(), all.end(), [](const FixtureName& a, const FixtureName& b) { return a.name.size() > b.name.size(); });
+        return all;
+    }();
+    return names;
+}
+
+struct TypedTexts {
+    std::string test;
+    QStringList texts;
+};
+
+TypedTexts& typedTexts() {
+    static TypedTexts typed;
+    return typed;
+}
+
+std::string runningTestName() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info) return {};
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// The texts typed in the running test; those of an earlier test are forgotten.
+const QStringList& textsTypedInThisTest() {
+    TypedTexts& typed = typedTexts();
+    if (typed.test != runningTestName()) typed = {runningTestName(), {}};
+    return typed.texts;
+}
+
+QString withoutMnemonics(QString text) {
+    text.replace(QRegularExpression(QStringLiteral("&(?!&)")), QString());
+    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+QString plainTextOf(const QLabel* label) {
+    const QString text = label->text();
+    const bool rich = label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (!rich) return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+QString describe(const QWidget* widget) {
+    QStringList chain;
+    int named = 0;
+    for (const QWidget* w = widget; w && named < 3; w = w->parentWidget()) {
+        const QString name = w->objectName();
+        if (w == widget || !name.isEmpty()) {
+            chain.prepend(name.isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                         : QStringLiteral("%1#%2").arg(QString::fromLatin1(w->metaObject()->className()), name));
+            if (!name.isEmpty()) ++named;
+        }
+        if (w->isWindow()) break;
+    }
+    return chain.join(QStringLiteral(" > "));
+}
+
+QString sizeText(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+// The part of `widget`'s rectangle that its parents leave in view, in its own coordinates. A
+// parent that is a scroll area's viewport ends the search: what it hides is scrolled away, not cut.
+QRect roomLeftByParents(const QWidget* widget) {
+    QRect room = widget->rect();
+    QPoint offset(0, 0);
+    for (const QWidget* w = widget; !w->isWindow(); w = w->parentWidget()) {
+        offset += w->pos();
+        const QWidget* parent = w->parentWidget();
+        if (!parent) break;
+        if (qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) &&
+            static_cast<const QAbstractScrollArea*>(parent->parentWidget())->viewport() == parent) {
+            break;
+        }
+        room &= parent->rect().translated(-offset);
+    }
+    return room;
+}
+
+// Whether `widget` lies in a scroll area's viewport (at any depth) and is scrolled out of its view.
+bool isScrolledAway(const QWidget* widget) {
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        const auto* area = parent ? qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) : nullptr;
+        if (!area || area->viewport() != parent) continue;
+        const QRect inViewport(widget->mapTo(parent, QPoint(0, 0)), widget->size());
+        if (!parent->rect().intersects(inViewport)) return true;
+    }
+    return false;
+}
+
+// The size a tab asks for, which the tab bar keeps to itself.
+QSize tabSizeWanted(const QTabBar* tabs, int index) {
+    struct Probe : QTabBar {
+        using QTabBar::tabSizeHint;
+    };
+    return (tabs->*&Probe::tabSizeHint)(index);
+}
+
+class Walk {
+public:
+    Walk(ScreenWalker::Language language, QString state) : arabic_(language == ScreenWalker::Language::arabic), state_(std::move(state)) {}
+
+    void visit(QWidget* subject) {
+        if (arabic_) checkWindowDirection(subject);
+        visitOne(subject);
+        for (QWidget* child : subject->findChildren<QWidget*>()) {
+            if (!child->isWindow()) visitOne(child);
+        }
+    }
+    QStringList findings() const { return findings_; }
+
+private:
+    void visitOne(QWidget* widget) {
+        if (!widget->isVisible() || isScrolledAway(widget)) return;
+        if (auto* label = qobject_cast<QLabel*>(widget)) return visitLabel(label);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) return visitButton(button);
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) return visitCombo(combo);
+        if (auto* tabs = qobject_cast<QTabBar*>(widget)) return visitTabs(tabs);
+        if (auto* header = qobject_cast<QHeaderView*>(widget)) return visitHeader(header);
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget)) return visitCells(view);
+        if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+            if (line->text().isEmpty()) checkWords(line, line->placeholderText());
+            return;
+        }
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+            if (plain->document()->isEmpty()) checkWords(plain, plain->placeholderText());
+            return;
+        }
+        if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+            if (rich->document()->isEmpty()) checkWords(rich, rich->placeholderText());
+            return;
+        }
+        if (auto* group = qobject_cast<QGroupBox*>(widget)) checkWords(group, group->title());
+    }
+
+    // A window of an Arabic screen (a dialog included: it takes no direction from the window it
+    // stands over) reads from right to left, and everything in it follows unless a widget inside
+    // was turned left to right on purpose (a date or a figure).
+    void checkWindowDirection(QWidget* subject) {
+        const QWidget* window = subject->window();
+        if (window->layoutDirection() == Qt::LeftToRight) add(window, window->windowTitle(), QStringLiteral("laid out left to right on an Arabic screen"));
+    }
+
+    void visitLabel(QLabel* label) {
+        const QString text = plainTextOf(label);
+        if (text.trimmed().isEmpty()) return;
+        checkWords(label, text);
+        if (dynamic_cast<ElidedLabel*>(label) || text.contains(QChar(0x2026))) return;
+        const int m = label->margin();
+        const QRect contents = label->contentsRect().adjusted(m, m, -m, -m);
+        const QFontMetrics metrics = label->fontMetrics();
+        const auto* styled = dynamic_cast<const StyledLabel*>(label);
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            const QRect room = roomLeftByParents(label);
+            const int has = std::min(label->height(), room.height());
+            if (needed > has + kTolerance) add(label, text, QStringLiteral("wrapped text needs %1 px of height, has %2").arg(needed).arg(has));
+            return;
+        }
+        QSize needed;
+        if (styled && styled->laysOutByStyle()) {
+            const QMargins margins = label->contentsMargins();
+            needed = label->sizeHint() - QSize(margins.left() + margins.right() + 2 * m, margins.top() + margins.bottom() + 2 * m);
+            needed.setHeight(std::min(needed.height(), metrics.height()));
+        } else if (text != label->text()) {
+            QTextDocument document;
+            document.setDefaultFont(label->font());
+            document.setDocumentMargin(0);
+            document.setHtml(label->text());
+            needed = QSize(static_cast<int>(std::ceil(document.idealWidth())), metrics.height());
+        } else {
+            needed = metrics.boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), 0, text).size();
+            needed.setHeight(std::min(needed.height(), metrics.height() * int(text.count(u'\n') + 1)));
+        }
+        checkRoom(label, text, needed, contents, label->alignment());
+    }
+
+    void visitButton(QAbstractButton* button) {
+        const QString text = withoutMnemonics(button->text());
+        if (text.trimmed().isEmpty()) return;
+        if (auto* tool = qobject_cast<QToolButton*>(button)) {
+            if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()) return;
+            checkWords(button, text);
+            if (tool->width() + kTolerance < tool->sizeHint().width()) {
+                add(button, text, QStringLiteral("needs %1, has %2").arg(sizeText(tool->sizeHint()), sizeText(tool->size())));
+            }
+            return;
+        }
+        checkWords(button, text);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        QStyle::SubElement element = QStyle::SE_PushButtonContents;
+        if (qobject_cast<QCheckBox*>(button)) element = QStyle::SE_CheckBoxContents;
+        if (qobject_cast<QRadioButton*>(button)) element = QStyle::SE_RadioButtonContents;
+        if (auto* push = qobject_cast<QPushButton*>(button); push && push->isFlat()) option.features |= QStyleOptionButton::Flat;
+        const QRect contents = button->style()->subElementRect(element, &option, button);
+        const QFontMetrics metrics = button->fontMetrics();
+        QSize needed(metrics.horizontalAdvance(text), metrics.height());
+        if (!button->icon().isNull()) needed.rwidth() += button->iconSize().width() + 4;
+        const Qt::Alignment alignment = element == QStyle::SE_PushButtonContents ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter);
+        checkRoom(button, text, needed, contents, alignment);
+    }
+
+    void visitCombo(QComboBox* combo) {
+        const QString text = combo->currentText();
+        if (combo->isEditable() || text.isEmpty()) return;
+        checkWords(combo, text);
+        // The themed drop-down ends a choice too long for it in an ellipsis.
+        if (qobject_cast<ChoiceBox*>(combo)) return;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.currentText = text;
+        option.editable = false;
+        option.frame = combo->hasFrame();
+        option.subControls = QStyle::SC_All;
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const QFontMetrics metrics = combo->fontMetrics();
+        QSize needed(metrics.horizontalAdvance(text), metrics.height());
+        if (!combo->itemIcon(combo->currentIndex()).isNull()) needed.rwidth() += combo->iconSize().width() + 4;
+        checkRoom(combo, text, needed, field, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    void visitTabs(QTabBar* tabs) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i)) continue;
+            const QRect rect = tabs->tabRect(i);
+            if (!tabs->rect().intersects(rect)) continue;
+            const QString text = withoutMnemonics(tabs->tabText(i));
+            checkWords(tabs, text);
+            if (tabs->elideMode() != Qt::ElideNone) continue;
+            const QSize wanted = tabSizeWanted(tabs, i);
+            // Without scroll buttons a tab that runs past the bar's end is cut there.
+            const QRect shown = tabs->usesScrollButtons() ? rect : rect & tabs->rect() & roomLeftByParents(tabs);
+            if (std::min(rect.width(), shown.width()) + kTolerance < wanted.width()) {
+                add(tabs, text, QStringLiteral("tab needs %1, has %2").arg(sizeText(wanted), sizeText(shown.size())));
+            }
+        }
+    }
+
+    void visitHeader(QHeaderView* header) {
+        if (!arabic_ || !header->model()) return;
+        const int count = header->count();
+        for (int i = 0; i < count; ++i) {
+            if (header->isSectionHidden(i)) continue;
+            const int at = header->sectionViewportPosition(i);
+            if (at + header->sectionSize(i) < 0 || at > header->length()) continue;
+            checkWords(header, header->model()->headerData(i, header->orientation(), Qt::DisplayRole).toString());
+        }
+    }
+
+    // The cells in view of a list, table or tree, as far down as its viewport shows.
+    void visitCells(QAbstractItemView* view) {
+        if (!arabic_ || !view->model()) return;
+        const QRect viewport = view->viewport()->rect();
+        for (int y = 0, seen = 0; y < viewport.height() && seen < kMostCellsPerView;) {
+            const QModelIndex first = view->indexAt(QPoint(viewport.width() / 2, y));
+            if (!first.isValid()) {
+                y += 8;
+                continue;
+            }
+            const QModelIndex parent = first.parent();
+            const QAbstractItemModel* model = view->model();
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                const QModelIndex cell = model->index(first.row(), column, parent);
+                if (!view->visualRect(cell).intersects(viewport)) continue;
+                checkWords(view, model->data(cell, Qt::DisplayRole).toString());
+                ++seen;
+            }
+            y = std::max(y + 1, view->visualRect(first).bottom() + 1);
+        }
+    }
+
+    // The text fits when all of it lies in the widget's room and inside what its parents show.
+    void checkRoom(QWidget* widget, const QString& text, QSize needed, QRect contents, Qt::Alignment alignment) {
+        const QRect room = contents & roomLeftByParents(widget);
+        const Qt::Alignment vertical = (alignment & Qt::AlignVertical_Mask) ? (alignment & Qt::AlignVertical_Mask) : Qt::AlignVCenter;
+        const Qt::Alignment horizontal = (alignment & Qt::AlignHorizontal_Mask) ? (alignment & Qt::AlignHorizontal_Mask) : Qt::AlignLeft;
+        const QRect textRect = QStyle::alignedRect(widget->layoutDirection(), horizontal | vertical, needed, contents);
+        const QRect loose = room.adjusted(-kTolerance, -kTolerance, kTolerance, kTolerance);
+        if (loose.contains(textRect)) return;
+        add(widget, text, QStringLiteral("needs %1, has %2").arg(sizeText(needed), sizeText(room.size())));
+    }
+
+    void checkWords(QWidget* widget, const QString& text) {
+        if (!arabic_ || text.isEmpty() || ScreenWalker::isAcceptableInArabic(text)) return;
+        add(widget, text, QStringLiteral("Latin words on an Arabic screen"));
+    }
+
+    void add(const QWidget* widget, const QString& text, const QString& problem) {
+        QString shown = text;
+        shown.replace(u'\n', QStringLiteral("\\n"));
+        if (shown.size() > 120) shown = shown.left(117) + QStringLiteral("...");
+        findings_.append(QStringLiteral("[%1] %2 \"%3\": %4").arg(state_, describe(widget), shown, problem));
+    }
+
+    static constexpr int kTolerance = 1;
+    static constexpr int kMostCellsPerView = 400;
+    bool arabic_;
+    QString state_;
+    QStringList findings_;
+};
+
+// Lets the layouts follow a change of size now, without running the test's other events.
+void settleLayouts() {
+    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+struct PendingFinding {
+    const char* test;  // the test's "Suite.Name", or a prefix of it
+    const char* finding;  // a part of the finding's line
+};
+
+// Faults the walker finds that another change is mending at present. Each entry names the test,
+// the widget and its text; an entry goes when its fault is mended.
+const std::vector<PendingFinding>& pendingFindings() {
+    static const std::vector<PendingFinding> pending = {
+        // The manufacturing panel's empty-state message is taller than the room it is given.
+        {"ManufacturingPanelTest.ArabicAndDarkScreens", "ManufacturingPanel#manufacturingPanel > QWidget#qt_scrollarea_viewport > StyledLabel#placeholder \"أنشئ صنفين"},
+        {"InventoryScreenTest.ShowsEveryPanelInArabic", "ManufacturingPanel#manufacturingPanel > QWidget#qt_scrollarea_viewport > StyledLabel#placeholder \"أنشئ صنفين"},
+    };
+    return pending;
+}
+
+bool isPending(const std::string& test, const QString& finding) {
+    return std::any_of(pendingFindings().begin(), pendingFindings().end(), [&](const PendingFinding& entry) {
+        return QString::fromStdString(test).startsWith(QLatin1String(entry.test)) && finding.contains(QString::fromUtf8(entry.finding));
+    });
+}
+
+}  // namespace
+
+ScreenWalker::Language ScreenWalker::languageOf(const QWidget* subject) {
+    if (subject->window()->layoutDirection() == Qt::RightToLeft) return Language::arabic;
+    const AppLocalizations* localizations = AppLocalizations::of(subject);
+    return localizations && !localizations->isEnglish() ? Language::arabic : Language::english;
+}
+
+QStringList ScreenWalker::walkAsItStands(QWidget* subject, Language language) {
+    settleLayouts();
+    Walk walk(language, QStringLiteral("%1 px").arg(subject->window()->width()));
+    walk.visit(subject);
+    return walk.findings();
+}
+
+int ScreenWalker::narrowWidthFor(const QWidget* window) {
+    // A frameless dialog or a popup is placed and sized by the program; the user cannot narrow it.
+    const Qt::WindowType type = window->windowType();
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint) || type == Qt::Popup || type == Qt::ToolTip) return window->width();
+    const int least = std::max(window->minimumWidth(), window->minimumSizeHint().width());
+    // A main window goes no narrower than a small laptop's screen leaves; a dialog to its least.
+    const int narrow = qobject_cast<const QDialog*>(window) || window->parentWidget() ? least : std::max(least, kNarrowMainWindow);
+    return std::min(narrow, window->width());
+}
+
+QStringList ScreenWalker::walk(QWidget* subject, Language language) {
+    const QStringList wide = walkAsItStands(subject, language);
+    QStringList findings = wide;
+    QWidget* window = subject->window();
+    const QSize original = window->size();
+    const int narrow = narrowWidthFor(window);
+    if (narrow >= original.width()) return findings;
+    int height = original.height();
+    if (window->hasHeightForWidth()) height = std::max(height, window->heightForWidth(narrow));
+    window->resize(narrow, height);
+    // What was found at the full width is said once.
+    static const QRegularExpression state(QStringLiteral("^\\[[^]]*\\] "));
+    QSet<QString> seen;
+    for (const QString& finding : wide) seen.insert(QString(finding).remove(state));
+    for (const QString& finding : walkAsItStands(subject, language)) {
+        if (!seen.contains(QString(finding).remove(state))) findings.append(finding);
+    }
+    window->resize(original);
+    settleLayouts();
+    return findings;
+}
+
+bool ScreenWalker::isAcceptableInArabic(const QString& text) {
+    QString rest = text;
+    for (const QString& fragment : fixedWording()) rest.replace(fragment, QStringLiteral(" "));
+    const std::string test = runningTestName();
+    for (const FixtureName& data : fixtureData()) {
+        if (!rest.contains(data.name) || !std::string_view(test).starts_with(data.suite)) continue;
+        rest.replace(QRegularExpression(QStringLiteral("(?<![A-Za-z])%1(?![A-Za-z])").arg(QRegularExpression::escape(data.name))),
+                     QStringLiteral(" "));
+    }
+    for (const QString& typed : textsTypedInThisTest()) rest.replace(typed, QStringLiteral(" "));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+    static const QRegularExpression functionKey(QStringLiteral("^F([1-9]|1[0-2])$"));
+    static const QRegularExpression code(QStringLiteral("^[A-Z]{3}$"));
+    for (const QString& token : rest.split(spaces, Qt::SkipEmptyParts)) {
+        // Paths, addresses and file names, and identifiers that hold digits (J-9, INV-0001).
+        const bool isPathOrName = token.contains(u'/') || token.contains(u'\\') || token.contains(u'@') ||
+                                  (token.size() > 1 && token.contains(u'.') && !token.endsWith(u'.'));
+        if (isPathOrName) continue;
+        if (std::any_of(token.begin(), token.end(), [](QChar c) { return c.isDigit(); })) continue;
+        for (auto match = latinWord.globalMatch(token); match.hasNext();) {
+            const QString word = match.next().captured();
+            if (allowedWords().contains(word) || functionKey.match(word).hasMatch() || code.match(word).hasMatch()) continue;
+            return false;
+        }
+    }
+    return true;
+}
+
+void ScreenWalker::rememberTypedText(const QString& text) {
+    textsTypedInThisTest();
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() && c.unicode() < 0x80; })) {
+        typedTexts().texts.append(text.trimmed());
+    }
+}
+
+void ScreenWalker::forgetTypedTexts() { typedTexts() = {runningTestName(), {}}; }
+
+void expectSoundScreen(QWidget* subject, const QString& point) {
+    const std::string test = runningTestName();
+    QStringList unexpected;
+    for (const QString& finding : ScreenWalker::walk(subject, ScreenWalker::languageOf(subject))) {
+        if (!isPending(test, finding) && !unexpected.contains(finding)) unexpected.append(finding);
+    }
+    if (unexpected.isEmpty()) return;
+    ADD_FAILURE() << "The screen at \"" << point.toStdString() << "\" shows " << unexpected.size() << " fault(s):\n  "
+                  << unexpected.join(QStringLiteral("\n  ")).toStdString();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Walks the visible widgets of a screen, or of a dialog, and reports what a reviewer would find by
+// eye: text that needs more room than it is given, English words left on an Arabic screen, and
+// parts of an Arabic screen laid out left to right. Each finding is one line naming the widget
+// (class, object name or the chain of its parents), its text, and the room it needed and had.
+class ScreenWalker {
+public:
+    enum class Language { english, arabic };
+
+    // The language `subject` speaks: its window's catalogue, or Arabic wherever the window is laid
+    // out right to left (a dialog that takes its language from its caller, say).
+    static Language languageOf(const QWidget* subject);
+
+    // The findings for `subject` at the size it has now.
+    static QStringList walkAsItStands(QWidget* subject, Language language);
+    // The findings for `subject` as it stands and again with its window made as narrow as a user
+    // can reasonably make it; the window gets its size back afterwards.
+    static QStringList walk(QWidget* subject, Language language);
+    // The width `window` is narrowed to, or its own width when it cannot be made narrower.
+    static int narrowWidthFor(const QWidget* window);
+
+    // Whether an Arabic screen may show `text` as it is: it holds no Latin-letter word beyond names
+    // of products, companies, currencies, keys, files and units, the data the tests type, and the
+    // fixed wording some screens keep.
+    static bool isAcceptableInArabic(const QString& text);
+
+    // Tells the walker that the test typed `text`, which the screens may then show as data.
+    static void rememberTypedText(const QString& text);
+    static void forgetTypedTexts();
+};
+
+// Walks `subject` (as it stands and narrowed) and fails the running test with one line per
+// finding that is not on the list of faults another change is already mending. `point` names the
+// moment, e.g. the picture's name.
+void expectSoundScreen(QWidget* subject, const QString& point);
