@@ -425,28 +425,6 @@ void settleLayouts() {
     for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
-struct PendingFinding {
-    const char* test;  // the test's "Suite.Name", or a prefix of it
-    const char* finding;  // a part of the finding's line
-};
-
-// Faults the walker finds that another change is mending at present. Each entry names the test,
-// the widget and its text; an entry goes when its fault is mended.
-const std::vector<PendingFinding>& pendingFindings() {
-    static const std::vector<PendingFinding> pending = {
-        // The manufacturing panel's empty-state message is taller than the room it is given.
-        {"ManufacturingPanelTest.ArabicAndDarkScreens", "ManufacturingPanel#manufacturingPanel > QWidget#qt_scrollarea_viewport > StyledLabel#placeholder \"أنشئ صنفين"},
-        {"InventoryScreenTest.ShowsEveryPanelInArabic", "ManufacturingPanel#manufacturingPanel > QWidget#qt_scrollarea_viewport > StyledLabel#placeholder \"أنشئ صنفين"},
-    };
-    return pending;
-}
-
-bool isPending(const std::string& test, const QString& finding) {
-    return std::any_of(pendingFindings().begin(), pendingFindings().end(), [&](const PendingFinding& entry) {
-        return QString::fromStdString(test).startsWith(QLatin1String(entry.test)) && finding.contains(QString::fromUtf8(entry.finding));
-    });
-}
-
 }  // namespace
 
 ScreenWalker::Language ScreenWalker::languageOf(const QWidget* subject) {
@@ -533,10 +511,9 @@ void ScreenWalker::rememberTypedText(const QString& text) {
 void ScreenWalker::forgetTypedTexts() { typedTexts() = {runningTestName(), {}}; }
 
 void expectSoundScreen(QWidget* subject, const QString& point) {
-    const std::string test = runningTestName();
     QStringList unexpected;
     for (const QString& finding : ScreenWalker::walk(subject, ScreenWalker::languageOf(subject))) {
-        if (!isPending(test, finding) && !unexpected.contains(finding)) unexpected.append(finding);
+        if (!unexpected.contains(finding)) unexpected.append(finding);
     }
     if (unexpected.isEmpty()) return;
     ADD_FAILURE() << "The screen at \"" << point.toStdString() << "\" shows " << unexpected.size() << " fault(s):\n  "
