@@ -173,6 +173,24 @@ TEST_F(VoucherEntryTest, APaymentTypedFromTheKeyboardPostsWithCtrlEnter) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(0)->hasFocus(); }, 10000));
 }
 
+// A refusal shown before the language changes is written again in the new language, and back.
+TEST_F(VoucherEntryTest, ARefusalFollowsAChangeOfLanguage) {
+    VoucherEntryScreen* screen = openPayment();
+    ASSERT_NE(screen, nullptr);
+    screen->amountField(0)->setFocus();
+    run_->typeText(QStringLiteral("10"));
+    screen->amountField(1)->setFocus();
+    run_->typeText(QStringLiteral("10"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    const QString english = QStringLiteral("Every line needs a ledger selected — pick one, or press Alt+C to create it");
+    const QString arabic = QStringLiteral("كل سطر يحتاج إلى اختيار حساب — اختر واحدًا أو اضغط Alt+C لإنشائه");
+    ASSERT_EQ(screen->errorText(), english);
+    run_->context().locale().toggle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->errorText() == arabic; }, 3000)) << screen->errorText().toStdString();
+    run_->context().locale().toggle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->errorText() == english; }, 3000)) << screen->errorText().toStdString();
+}
+
 TEST_F(VoucherEntryTest, RowsGrowWithEnterAndTrailingBlankRowsGoWithEsc) {
     VoucherEntryScreen* screen = openPayment();
     ASSERT_NE(screen, nullptr);

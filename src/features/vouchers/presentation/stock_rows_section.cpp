@@ -261,15 +261,14 @@ void StockRowsSection::refreshRow(Row& row) {
 
 StockRowsReading StockRowsSection::read(int direction, std::int64_t decimalPlaces) const {
     StockRowsReading reading;
-    const AppLocalizations& l = AppLocalizations::require(this);
     std::vector<const Row*> taken;
     for (const auto& row : rows_) {
         if (!row->isUntouched()) taken.push_back(row.get());
     }
     for (const Row* row : taken) {
         if (!row->itemId || !row->godownId) {
-            reading.refusal = l.text("Select a stock item and godown for every inventory row (or remove it)",
-                                     "اختر صنفاً ومستودعاً لكل سطر مخزون (أو احذف السطر)");
+            reading.refusal = BilingualText{"Select a stock item and godown for every inventory row (or remove it)",
+                                            "اختر صنفاً ومستودعاً لكل سطر مخزون (أو احذف السطر)"};
             return reading;
         }
     }
@@ -277,8 +276,8 @@ StockRowsReading StockRowsSection::read(int direction, std::int64_t decimalPlace
         const std::optional<BigInt> quantity = wholeQuantity(row->quantity->text());
         const std::optional<BigInt> rate = Money::tryParseMinorUnits(row->rate->text(), decimalPlaces);
         if (!quantity || *quantity <= 0 || !rate || *rate < 0) {
-            reading.refusal = l.text("Enter each stock quantity as a whole number above zero, and each rate as an amount such as 50 or 50.25.",
-                                     "أدخل كمية كل صنف عددًا صحيحًا أكبر من صفر، وسعره مبلغًا مثل 50 أو 50.25.");
+            reading.refusal = BilingualText{"Enter each stock quantity as a whole number above zero, and each rate as an amount such as 50 or 50.25.",
+                                            "أدخل كمية كل صنف عددًا صحيحًا أكبر من صفر، وسعره مبلغًا مثل 50 أو 50.25."};
             return reading;
         }
         const QString batch = row->batch->text().trimmed();

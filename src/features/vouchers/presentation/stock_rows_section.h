@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/localization/bilingual_text.h"
+
 #include "data/db/tables/godowns_table.h"
 #include "data/db/tables/stock_items_table.h"
 #include "data/repositories/voucher_inventory_line_input.h"
@@ -24,7 +26,7 @@ class StyledLabel;
 // the one sentence that stops the posting.
 struct StockRowsReading {
     std::vector<VoucherInventoryLineInput> lines;
-    std::optional<QString> refusal;
+    std::optional<BilingualText> refusal;
 };
 
 // The stock rows of a trading voucher: per row a stock item, a location, a whole quantity and a

@@ -468,6 +468,7 @@ void VoucherEntryScreen::retranslate() {
     creditLabel_->setText(l.text("Cr", "دائن"));
     followDirection();
     for (auto& row : rows_) refreshRow(*row);
+    showError();
     setPosting(posting_);
     retotal();
 }
@@ -1168,12 +1169,22 @@ void VoucherEntryScreen::suggestNumber() {
         [](std::exception_ptr) {});
 }
 
-void VoucherEntryScreen::setErrorText(const QString& text) {
-    errorText_ = text;
+void VoucherEntryScreen::setError(const BilingualText& error) {
+    errorSource_ = error;
+    showError();
+}
+
+void VoucherEntryScreen::clearError() {
+    errorSource_.reset();
+    showError();
+}
+
+void VoucherEntryScreen::showError() {
+    errorText_ = errorSource_ ? AppLocalizations::require(this).text(*errorSource_) : QString();
     if (!error_) return;
-    error_->setText(text);
-    error_->setToolTip(text);
-    error_->setVisible(!text.isEmpty());
+    error_->setText(errorText_);
+    error_->setToolTip(errorText_);
+    error_->setVisible(!errorText_.isEmpty());
 }
 
 void VoucherEntryScreen::setPosting(bool posting) {
@@ -1190,24 +1201,23 @@ void VoucherEntryScreen::requestPost() {
 }
 
 void VoucherEntryScreen::post(const PostingAcknowledgements& acknowledged) {
-    const AppLocalizations& l = AppLocalizations::require(this);
-    setErrorText({});
+    clearError();
     for (const auto& row : rows_) {
         if (!row->ledgerId) {
-            return setErrorText(l.text("Every line needs a ledger selected — pick one, or press Alt+C to create it",
-                                       "كل سطر يحتاج إلى اختيار حساب — اختر واحدًا أو اضغط Alt+C لإنشائه"));
+            return setError({"Every line needs a ledger selected — pick one, or press Alt+C to create it",
+                             "كل سطر يحتاج إلى اختيار حساب — اختر واحدًا أو اضغط Alt+C لإنشائه"});
         }
     }
     StockRowsReading stock;
     if (stockRows_) {
         stock = stockRows_->read(*stockDirection(type_), baseCurrency().decimalPlaces);
-        if (stock.refusal) return setErrorText(*stock.refusal);
+        if (stock.refusal) return setError(*stock.refusal);
     }
     const QString number = number_->text().trimmed();
-    if (number.isEmpty()) return setErrorText(l.text("Enter a voucher number.", "أدخل رقم المستند."));
+    if (number.isEmpty()) return setError({"Enter a voucher number.", "أدخل رقم المستند."});
     if (VoucherRepository::isReservedVoucherNumber(number)) {
-        return setErrorText(l.text("Voucher numbers starting with REV- are kept for reversals. Choose another number.",
-                                   "أرقام المستندات التي تبدأ بـ REV- محجوزة للمستندات العكسية. اختر رقمًا آخر."));
+        return setError({"Voucher numbers starting with REV- are kept for reversals. Choose another number.",
+                         "أرقام المستندات التي تبدأ بـ REV- محجوزة للمستندات العكسية. اختر رقمًا آخر."});
     }
     setPosting(true);
 
@@ -1286,8 +1296,8 @@ void VoucherEntryScreen::postingFailed(std::exception_ptr error, const PostingAc
         showSubmittedForApproval(this, held, [this, error] { suggestNumber(); });
     } catch (...) {
         setPosting(false);
-        const AppLocalizations& l = AppLocalizations::require(this);
-        setErrorText(l.text("This voucher could not be posted — ", "تعذر ترحيل المستند — ") + friendlyErrorMessage(l.language(), error));
+        setError({QStringLiteral("This voucher could not be posted — ") + friendlyErrorMessage(AppLanguage::english, error),
+                  QStringLiteral("تعذر ترحيل المستند — ") + friendlyErrorMessage(AppLanguage::arabic, error)});
     }
 }
 

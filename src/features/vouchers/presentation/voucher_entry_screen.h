@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/localization/bilingual_text.h"
+
 #include "core/money/big_int.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/enums.h"
@@ -142,7 +144,10 @@ private:
     void post(const PostingAcknowledgements& acknowledged);
     void postingFailed(std::exception_ptr error, const PostingAcknowledgements& acknowledged);
     void resetAfterPosting();
-    void setErrorText(const QString& text);
+    // Why the voucher cannot post, kept in both languages so a change of language rewrites it.
+    void setError(const BilingualText& error);
+    void clearError();
+    void showError();
     void setPosting(bool posting);
 
     AppContext& context_;
@@ -160,6 +165,7 @@ private:
     WatchedValue<std::vector<Godown>> godowns_;
     QDateTime voucherDate_;
     bool posting_ = false;
+    std::optional<BilingualText> errorSource_;
     QString errorText_;
     std::optional<QString> takenNarration_;
 
