@@ -107,7 +107,7 @@ const std::vector<FixtureName>& fixtureData() {
             {"", "Riyadh Branch"}, {"", "Branch A"}, {"", "Branch B"}, {"", "Alpha"}, {"", "alpha"}, {"", "beta"}, {"", "Deep"},
             // Items, batches and locations.
             {"", "Cake"}, {"", "Sugar"}, {"", "Flour"}, {"", "Gadget"}, {"", "Bolts"}, {"", "Dates"}, {"", "Corn"}, {"", "Beans"},
-            {"", "Apples"}, {"", "Widget"}, {"", "Equipment"}, {"", "B-SOON"}, {"", "B-OLD"}, {"", "Main store"}, {"", "Main"}, {"", "Branch"},
+            {"", "Apples"}, {"", "Widget"}, {"", "Equipment"}, {"", "B-SOON"}, {"", "B-OLD"}, {"", "Main store"}, {"", "Main"}, {"", "Branch"}, {"", "Annex"},
             // Narrations, statement lines, templates and attachments.
             {"", "Customer Payment"}, {"", "Deposit"}, {"", "Bank fee"}, {"", "Walk-in sale"}, {"", "Maintenance contract"}, {"", "Spring stock"},
             {"", "receipt"},
