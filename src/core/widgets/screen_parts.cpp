@@ -43,6 +43,16 @@ QVBoxLayout* addScrolledList(QVBoxLayout* layout, QWidget* owner) {
     return rows;
 }
 
+void addSwitchColumnHeading(QVBoxLayout* rows, QWidget* owner, const QString& text) {
+    auto* heading = new QWidget(owner);
+    heading->setObjectName(QStringLiteral("activeColumnHeading"));
+    auto* headingLayout = new QHBoxLayout(heading);
+    headingLayout->setContentsMargins(4, 0, 4, 0);
+    headingLayout->addStretch(1);
+    headingLayout->addWidget(new StyledLabel(text, TextStyles::labelSmall(), heading));
+    rows->addWidget(heading);
+}
+
 void clear(QVBoxLayout* rows) {
     while (rows->count() > 0) {
         QLayoutItem* item = rows->takeAt(0);

@@ -29,6 +29,9 @@ QVBoxLayout* addScrolledList(QVBoxLayout* layout, QWidget* owner);
 // Takes every row out of `rows`, hiding each widget and deleting it later.
 void clear(QVBoxLayout* rows);
 
+// Heads the column of switches at the rows' end side with `text`, once above the rows.
+void addSwitchColumnHeading(QVBoxLayout* rows, QWidget* owner, const QString& text);
+
 // The "rowText" of each row of `rows`, in order.
 QStringList rowTexts(const QVBoxLayout* rows);
 

@@ -7,6 +7,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/db/app_database.h"
@@ -214,13 +215,7 @@ void CostCentresScreen::showList() {
     // The switches stand in a column of their own at the row ends: it is headed once, and each
     // switch carries the flag and its centre's name for a screen reader.
     const QString activeText = l.text("Active", "نشط");
-    auto* heading = new QWidget(list_);
-    heading->setObjectName(QStringLiteral("activeColumnHeading"));
-    auto* headingLayout = new QHBoxLayout(heading);
-    headingLayout->setContentsMargins(4, 0, 4, 0);
-    headingLayout->addStretch(1);
-    headingLayout->addWidget(new StyledLabel(activeText, TextStyles::labelSmall(), heading));
-    rows_->addWidget(heading);
+    screen_parts::addSwitchColumnHeading(rows_, list_, activeText);
     for (const CostCentre& centre : *centres_) {
         QString parentName;
         for (const CostCentre& other : *centres_) {

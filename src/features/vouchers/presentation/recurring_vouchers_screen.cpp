@@ -8,6 +8,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/db/sql/table_watch.h"
@@ -414,15 +415,7 @@ void RecurringVouchersScreen::showList() {
     // The switches stand in a column of their own at the row ends: it is headed once, and each
     // switch carries the flag and its template's name for a screen reader.
     const QString activeText = l.text("Active", "نشط");
-    if (templates_.isLoaded() && !templates_->empty()) {
-        auto* heading = new QWidget(list_);
-        heading->setObjectName(QStringLiteral("activeColumnHeading"));
-        auto* headingLayout = new QHBoxLayout(heading);
-        headingLayout->setContentsMargins(4, 0, 4, 0);
-        headingLayout->addStretch(1);
-        headingLayout->addWidget(new StyledLabel(activeText, TextStyles::labelSmall(), heading));
-        rows_->addWidget(heading);
-    }
+    if (templates_.isLoaded() && !templates_->empty()) screen_parts::addSwitchColumnHeading(rows_, list_, activeText);
     for (const RecurringVoucherTemplate& tmpl : templates_.isLoaded() ? *templates_ : std::vector<RecurringVoucherTemplate>{}) {
         auto* row = new QWidget(list_);
         const QString subtitle = voucherTypeLabel(l.language(), tmpl.voucherType) + QStringLiteral(" · ") +
