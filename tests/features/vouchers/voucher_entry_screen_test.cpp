@@ -508,7 +508,7 @@ TEST_F(VoucherEntryTest, HeadersAndTotalsStandOverAndUnderTheirColumns) {
             VoucherEntryScreen* screen = openPayment();
             ASSERT_NE(screen, nullptr);
             const QString look = language + "-" + mode;
-            typeLines(screen, QStringLiteral("1200"), QStringLiteral("100"));
+            typeLines(screen, QStringLiteral("2400"), QStringLiteral("1200"));
             QCoreApplication::processEvents();
             expectColumnsLineUp(screen, look + ", two lines");
             const QRect headersAt = inWindow(screen->columnHeaders());
@@ -545,7 +545,11 @@ TEST_F(VoucherEntryTest, HeadersAndTotalsStandOverAndUnderTheirColumns) {
             // their places.
             screen->amountField(0)->setFocus();
             press(Qt::Key_A, Qt::ControlModifier);
-            run_->typeText(QStringLiteral("100"));
+            run_->typeText(QStringLiteral("1200"));
+            // Four-digit totals on both sides: in Arabic they reach past the amount column toward
+            // the line's far edge, where little room is left.
+            ASSERT_TRUE(screen->isBalanced()) << look.toStdString();
+            EXPECT_EQ(screen->debitTotalText(), "SAR1,230.00") << look.toStdString();
             press(Qt::Key_Return, Qt::ControlModifier);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isPosting() && !screen->errorText().isEmpty(); }, 10000));
             QCoreApplication::processEvents();
@@ -565,6 +569,57 @@ TEST_F(VoucherEntryTest, HeadersAndTotalsStandOverAndUnderTheirColumns) {
             expectColumnsLineUp(screen, look + ", with an error");
             run_->shoot("voucher-error-" + look);
         }
+    }
+}
+
+// Totals of seven digits on both sides still end where the amounts end, whole and apart from
+// each other and from the refusal beside them, in both languages; the refusal gives way to them
+// and stays whole in its tooltip.
+TEST_F(VoucherEntryTest, LargeTotalsEndUnderTheAmountsBesideTheRefusal) {
+    for (const QString language : {"en", "ar"}) {
+        const std::string look = language.toStdString();
+        start({{LocaleController::kStoreKey, language}});
+        VoucherEntryScreen* screen = openPayment();
+        ASSERT_NE(screen, nullptr);
+        typeLines(screen, QStringLiteral("1234567.89"), QStringLiteral("1234567.89"));
+        // Two lines without a ledger keep the voucher balanced and have it refused.
+        for (int i = 0; i < 2; ++i) {
+            press(Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(screen->rowCount() - 1)->hasFocus(); }, 5000)) << look;
+            press(Qt::Key_Return);
+            run_->typeText(QStringLiteral("5"));
+        }
+        ASSERT_TRUE(screen->isBalanced()) << look;
+        EXPECT_EQ(screen->debitTotalText(), "SAR1,234,572.89") << look;
+        EXPECT_EQ(screen->creditTotalText(), "SAR1,234,572.89") << look;
+        QCoreApplication::processEvents();
+        expectColumnsLineUp(screen, language + ", large totals");
+        press(Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isPosting() && !screen->errorText().isEmpty(); }, 10000)) << look;
+        QCoreApplication::processEvents();
+        expectColumnsLineUp(screen, language + ", large totals with an error");
+
+        const QRect line = inWindow(screen->totalsLine());
+        std::vector<QRect> cells;
+        for (const QLabel* cell : screen->totalsLine()->findChild<QLabel*>(QStringLiteral("creditTotal"))->parentWidget()->findChildren<QLabel*>()) {
+            ASSERT_TRUE(cell->isVisible()) << look;
+            EXPECT_GE(cell->width(), cell->sizeHint().width()) << look << ": " << cell->text().toStdString() << " is whole";
+            EXPECT_TRUE(line.contains(inWindow(cell))) << look << ": " << cell->text().toStdString();
+            cells.push_back(inWindow(cell));
+        }
+        ASSERT_EQ(cells.size(), 4u) << look;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            for (std::size_t j = i + 1; j < cells.size(); ++j) EXPECT_FALSE(cells[i].intersects(cells[j])) << look << ": cells " << i << ", " << j;
+
+        const auto* error = screen->findChild<QLabel*>(QStringLiteral("error"));
+        ASSERT_NE(error, nullptr);
+        ASSERT_TRUE(error->isVisible()) << look;
+        EXPECT_EQ(error->toolTip(), screen->errorText()) << look;
+        const QRect shownError = inWindow(error);
+        EXPECT_TRUE(line.contains(shownError)) << look;
+        for (const QRect& cell : cells) EXPECT_FALSE(shownError.intersects(cell)) << look;
+        EXPECT_GT(shownError.width(), 0) << look;
+        run_->shoot("voucher-large-totals-" + language);
     }
 }
 

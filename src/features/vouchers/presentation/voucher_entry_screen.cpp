@@ -51,6 +51,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -76,13 +77,22 @@ QWidget* lineCell(QWidget* parent, QLayout* fields) {
 
 // The totals line: the debit and credit totals end where the amounts above them end, at the
 // right of the amount column in both directions, and reach into the columns before it as far as
-// they need.
+// they need. The error on the line gives way to them first; where even the whole line before the
+// amounts' end is too narrow for both totals side by side (wide totals in a right-to-left line,
+// where only the amount and remove columns stand there), the credit total goes under the debit
+// total and the line grows a row rather than letting the totals slip past the amounts' end.
 class TotalsRail : public QWidget {
 public:
     TotalsRail(std::shared_ptr<report_view::CellColumns> columns, QWidget* parent)
         : QWidget(parent), columns_(std::move(columns)) {}
 
-    void setGroup(QWidget* group) { group_ = group; }
+    // `group` holds the debit label and total and the credit label and total, which the rail lays
+    // out itself.
+    void setTotals(QWidget* group, QWidget* debitLabel, QWidget* debitTotal, QWidget* creditLabel, QWidget* creditTotal) {
+        group_ = group;
+        cells_ = {debitLabel, debitTotal, creditLabel, creditTotal};
+        group_->installEventFilter(this);
+    }
     void setError(QWidget* error) { error_ = error; }
     // Puts the totals under the amount column as the columns now stand, and the error in the room
     // the totals leave on the line.
@@ -92,9 +102,20 @@ public:
         if (int(places.size()) <= kAmountColumn) return;
         const report_view::CellColumns::Place amount = places[std::size_t(kAmountColumn)];
         const QRect column = QStyle::visualRect(layoutDirection(), rect(), QRect(amount.x, 0, amount.width, height()));
-        const int groupWidth = std::min(group_->sizeHint().width(), width());
-        const QRect group(std::max(0, column.right() + 1 - groupWidth), 0, groupWidth, height());
+        // Where the amounts end, and so the room before it.
+        const int end = std::clamp(column.right() + 1, 0, width());
+        const bool stacks = inRowWidth() > end;
+        if (stacks != stacks_) {
+            stacks_ = stacks;
+            updateGeometry();
+        }
+        const int groupWidth = stacks_ ? stackedWidth() : inRowWidth();
+        const int groupHeight = std::min(height(), totalsHeight());
+        // Only a line too narrow for even one total lets the totals pass the amounts' end; they
+        // stay whole on the line then.
+        const QRect group(std::max(0, end - groupWidth), (height() - groupHeight) / 2, std::min(groupWidth, width()), groupHeight);
         group_->setGeometry(group);
+        placeCells(group.size());
         if (!error_) return;
         // Hardly any room follows the totals (only the remove buttons' column), so the error takes
         // the line's start side up to a gap before them, where the ledger and side columns stand.
@@ -103,7 +124,7 @@ public:
                                                                   : QRect(0, 0, std::max(0, group.left() - kErrorGap), height()));
     }
     QSize sizeHint() const override {
-        const int groupHeight = group_ ? group_->sizeHint().height() : 0;
+        const int groupHeight = group_ ? totalsHeight() : 0;
         return {0, std::max(groupHeight, error_ ? error_->sizeHint().height() : 0)};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -118,12 +139,63 @@ protected:
         if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::LayoutDirectionChange) place();
         return QWidget::event(event);
     }
+    // A label of the totals changed its text or look: the group has no layout of its own to
+    // follow it, so the rail lays the totals out again.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == group_ && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
 
 private:
     static constexpr int kErrorGap = 24;
+    static constexpr int kLabelGap = 6;   // between a label and its total
+    static constexpr int kPairGap = 24;   // between the debit total and the credit label
+    static constexpr int kRowGap = 4;     // between the debit and credit rows when they stack
+
+    int wide(int cell) const { return cells_[std::size_t(cell)]->sizeHint().width(); }
+    int rowHeight() const {
+        int tallest = 0;
+        for (const QWidget* cell : cells_) tallest = std::max(tallest, cell->sizeHint().height());
+        return tallest;
+    }
+    int inRowWidth() const { return wide(0) + kLabelGap + wide(1) + kPairGap + wide(2) + kLabelGap + wide(3); }
+    // Stacked, the labels share one column and the totals another, so both totals end together.
+    int labelsWidth() const { return std::max(wide(0), wide(2)); }
+    int stackedWidth() const { return labelsWidth() + kLabelGap + std::max(wide(1), wide(3)); }
+    int totalsHeight() const { return stacks_ ? 2 * rowHeight() + kRowGap : rowHeight(); }
+
+    // Lays the labels and totals out in `size`, in reading order, mirrored in a right-to-left line.
+    void placeCells(QSize size) {
+        const QRect inside(QPoint(0, 0), size);
+        const int tall = rowHeight();
+        auto put = [&](int cell, QRect logical) {
+            cells_[std::size_t(cell)]->setGeometry(QStyle::visualRect(layoutDirection(), inside, logical));
+        };
+        if (stacks_) {
+            const int labels = labelsWidth();
+            const int totals = std::max(0, size.width() - labels - kLabelGap);
+            for (int row = 0; row < 2; ++row) {
+                const int y = row * (tall + kRowGap);
+                put(2 * row, QRect(0, y, labels, tall));
+                put(2 * row + 1, QRect(labels + kLabelGap, y, totals, tall));
+            }
+            return;
+        }
+        int x = 0;
+        for (int cell = 0; cell < 4; ++cell) {
+            put(cell, QRect(x, 0, wide(cell), tall));
+            x += wide(cell) + (cell == 1 ? kPairGap : kLabelGap);
+        }
+    }
+
     std::shared_ptr<report_view::CellColumns> columns_;
     QWidget* group_ = nullptr;
+    std::array<QWidget*, 4> cells_{};
     QWidget* error_ = nullptr;
+    bool stacks_ = false;
 };
 
 bool isVatVoucher(VoucherType type) {
@@ -408,20 +480,15 @@ void VoucherEntryScreen::buildForm() {
     totalsCells->setContentsMargins(0, 0, 0, 0);
     auto* rail = new TotalsRail(columns_, totalsLine_);
     auto* group = new QWidget(rail);
-    auto* totals = new QHBoxLayout(group);
-    totals->setContentsMargins(0, 0, 0, 0);
     debitLabel_ = new StyledLabel(TextStyles::bodyStrong(), group);
     debitTotal_ = new StyledLabel(TextStyles::body(), group);
     debitTotal_->setObjectName(QStringLiteral("debitTotal"));
     creditLabel_ = new StyledLabel(TextStyles::bodyStrong(), group);
     creditTotal_ = new StyledLabel(TextStyles::body(), group);
     creditTotal_->setObjectName(QStringLiteral("creditTotal"));
-    totals->addWidget(debitLabel_);
-    totals->addWidget(debitTotal_);
-    totals->addSpacing(24);
-    totals->addWidget(creditLabel_);
-    totals->addWidget(creditTotal_);
-    rail->setGroup(group);
+    // Totals stand at the right of their place in both languages, as the amounts above them do.
+    for (StyledLabel* total : {debitTotal_, creditTotal_}) total->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    rail->setTotals(group, debitLabel_, debitTotal_, creditLabel_, creditTotal_);
     // Why the voucher cannot post ends the totals line, on the same line as the totals it is
     // often about; cut short with an ellipsis where it is too long, whole in its tooltip.
     error_ = new ElidedLabel(QString(), TextStyles::danger(), rail);
