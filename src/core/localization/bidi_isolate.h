@@ -26,3 +26,15 @@ inline QString isolatedIn(AppLanguage language, const QString& value) {
 // a label that begins with a figure ("46 يوماً") otherwise takes the figure's direction and puts
 // the word before the number.
 inline QString rightToLeftPhrase(const QString& phrase) { return QChar(0x2067) + phrase + QChar(0x2069); }
+
+// A value a person typed (a name, a job title) inside a line of the program's own words: in a
+// first-strong isolate whenever it holds a right-to-left letter, so an Arabic name in an English
+// line neither sets the line's direction nor carries the words beside it into its own order.
+// A value without such letters is left as it is.
+inline QString isolatedWhereRightToLeft(const QString& value) {
+    for (const QChar c : value) {
+        const QChar::Direction d = c.direction();
+        if (d == QChar::DirR || d == QChar::DirAL) return QChar(0x2068) + value + QChar(0x2069);
+    }
+    return value;
+}

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -344,6 +345,22 @@ TEST_F(HrPayrollScreenTest, ARunPostedThroughTheCompanyScopeElsewhereAppearsOnTh
     EXPECT_TRUE(QTest::qWaitFor([&] { return employees->rowOf(omar) == nullptr; }, 10000));
 }
 
+// Whether, in `text` laid out in the direction its own letters give it (as a plain label does),
+// the middle of `before` stands left of the middle of `after`: in an English line an Arabic name
+// or job title must not turn the line around and carry the English words to its other side.
+bool standsLeftOf(const QString& text, const QString& before, const QString& after, const QFont& font) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1'000'000);
+    layout.endLayout();
+    const auto middle = [&](const QString& part) { return line.cursorToX(static_cast<int>(text.indexOf(part) + part.size() / 2)); };
+    return middle(before) < middle(after);
+}
+
 TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
     auto row = EmployeesCompanion::insert(QStringLiteral("محمد العتيبي"), QStringLiteral("محاسب"), 900000, QDateTime(QDate(2019, 3, 1), QTime(0, 0)));
     row.gosiCategory = GosiCategory::saudiBefore2024;
@@ -379,6 +396,29 @@ TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
         auto* eosb = section<EosbSection>();
         ASSERT_TRUE(QTest::qWaitFor([&] { return eosb->isReady(); }, 10000));
         shoot(QStringLiteral("hr-eosb-%1").arg(QLatin1String(look.name)));
+        if (!arabic) {
+            // The Arabic name and job title keep the English lines reading left to right.
+            QStringList lines;
+            for (QLabel* label : screen_->findChildren<QLabel*>()) {
+                if (!label->text().contains(QStringLiteral("yrs"))) continue;
+                lines << label->text();
+                EXPECT_TRUE(standsLeftOf(label->text(), QStringLiteral("محمد العتيبي"), QStringLiteral("yrs"), label->font()))
+                    << label->text().toStdString();
+            }
+            EXPECT_EQ(lines.size(), 2) << lines.join(QStringLiteral(" | ")).toStdString();
+            press(screen_->segmentButton(HrPayrollScreen::Section::employees));
+            QLabel* position = nullptr;
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                for (QLabel* label : section<EmployeesSection>()->findChildren<QLabel*>()) {
+                    if (label->isVisible() && label->text().contains(QStringLiteral("محاسب")) && label->text().contains(QStringLiteral(" · "))) position = label;
+                }
+                return position != nullptr;
+            }, 10000));
+            if (position) {
+                EXPECT_TRUE(standsLeftOf(position->text(), QStringLiteral("محاسب"), QStringLiteral(" · "), position->font()))
+                    << position->text().toStdString();
+            }
+        }
         window_.reset();
     }
 }

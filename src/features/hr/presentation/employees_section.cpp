@@ -1,6 +1,7 @@
 #include "features/hr/presentation/employees_section.h"
 
 #include "core/localization/accounting_labels.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/error_state.h"
@@ -149,7 +150,7 @@ void EmployeesSection::showList() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(new StyledLabel(employee.name, TextStyles::bodyStrong(), row));
-        texts->addWidget(new StyledLabel(employee.position + QStringLiteral(" · ") + gosiCategoryLabel(l.language(), employee.gosiCategory),
+        texts->addWidget(new StyledLabel(isolatedWhereRightToLeft(employee.position) + QStringLiteral(" · ") + gosiCategoryLabel(l.language(), employee.gosiCategory),
                                          TextStyles::secondary(), row));
         rowLayout->addLayout(texts, 1);
         auto* pay = new QVBoxLayout;
