@@ -8,6 +8,19 @@
 #include <optional>
 #include <vector>
 
+// Lays `layout` out on one line, as wide as it needs, as a paragraph of `direction` (automatic:
+// the direction its own first strong letter gives it, as a plain label does).
+inline QTextLine laidOnOneLine(QTextLayout& layout, Qt::LayoutDirection direction) {
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1'000'000);
+    layout.endLayout();
+    return line;
+}
+
 // Lays `text` out on one line as a right-to-left paragraph in `font` and tells whether the
 // pieces of `value` (found in the text) appear on screen in their own left-to-right order: for a
 // date 2025-06-25 the year stands left of the month and the month left of the day. Answers
@@ -17,13 +30,7 @@ inline std::optional<bool> readsLeftToRightInRtl(const QString& text, const QStr
     const qsizetype at = text.indexOf(value);
     if (at < 0 || value.size() < 2) return std::nullopt;
     QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(Qt::RightToLeft);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1'000'000);
-    layout.endLayout();
+    const QTextLine line = laidOnOneLine(layout, Qt::RightToLeft);
     // The cursor between each pair of neighbouring characters of the value, from the first pair
     // to the last: inside a left-to-right run each one stands right of the one before.
     std::vector<qreal> xs;
@@ -32,4 +39,14 @@ inline std::optional<bool> readsLeftToRightInRtl(const QString& text, const QStr
         if (xs[i] <= xs[i - 1]) return false;
     }
     return true;
+}
+
+// Whether, in `text` laid out in the direction its own letters give it (as a plain label does),
+// the middle of `before` stands left of the middle of `after`: in an English line an Arabic name
+// must not turn the line around and carry the English words to its other side.
+inline bool standsLeftOf(const QString& text, const QString& before, const QString& after, const QFont& font) {
+    QTextLayout layout(text, font);
+    const QTextLine line = laidOnOneLine(layout, Qt::LayoutDirectionAuto);
+    const auto middle = [&](const QString& part) { return line.cursorToX(static_cast<int>(text.indexOf(part) + part.size() / 2)); };
+    return middle(before) < middle(after);
 }

@@ -18,6 +18,7 @@
 #include "features/hr/presentation/payslip.h"
 #include "support/test_app_window.h"
 #include "support/test_ui_scope.h"
+#include "support/visual_order.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -343,22 +343,6 @@ TEST_F(HrPayrollScreenTest, ARunPostedThroughTheCompanyScopeElsewhereAppearsOnTh
     ASSERT_TRUE(QTest::qWaitFor([&] { return employees->rowOf(omar) != nullptr; }, 10000));
     scope().employees().deactivate(omar);
     EXPECT_TRUE(QTest::qWaitFor([&] { return employees->rowOf(omar) == nullptr; }, 10000));
-}
-
-// Whether, in `text` laid out in the direction its own letters give it (as a plain label does),
-// the middle of `before` stands left of the middle of `after`: in an English line an Arabic name
-// or job title must not turn the line around and carry the English words to its other side.
-bool standsLeftOf(const QString& text, const QString& before, const QString& after, const QFont& font) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(Qt::LayoutDirectionAuto);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1'000'000);
-    layout.endLayout();
-    const auto middle = [&](const QString& part) { return line.cursorToX(static_cast<int>(text.indexOf(part) + part.size() / 2)); };
-    return middle(before) < middle(after);
 }
 
 TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
