@@ -5,6 +5,13 @@
 #include <QChar>
 #include <QString>
 
+#include <algorithm>
+
+// Whether `value` holds a letter of a right-to-left script (Arabic, Hebrew).
+inline bool holdsRightToLeftLetter(const QString& value) {
+    return std::any_of(value.begin(), value.end(), [](QChar c) { return c.direction() == QChar::DirR || c.direction() == QChar::DirAL; });
+}
+
 // An Arabic sentence lays out right to left, and the bidirectional algorithm reorders the pieces
 // of a value written with Western digits and separators that it finds inside: 2025-06-25 reads
 // 25-06-2025, a voucher numbered 2025-014 reads 014-2025 and -25 shows its minus sign on the
@@ -15,11 +22,7 @@
 // English sentences are left untouched.
 inline QString isolatedIn(AppLanguage language, const QString& value) {
     if (language == AppLanguage::english || value.isEmpty()) return value;
-    for (const QChar c : value) {
-        const QChar::Direction d = c.direction();
-        if (d == QChar::DirR || d == QChar::DirAL) return QChar(0x2068) + value + QChar(0x2069);
-    }
-    return QChar(0x2066) + value + QChar(0x2069);
+    return (holdsRightToLeftLetter(value) ? QChar(0x2068) : QChar(0x2066)) + value + QChar(0x2069);
 }
 
 // A whole Arabic phrase laid out right to left whatever the direction of the line it stands in:
@@ -32,9 +35,5 @@ inline QString rightToLeftPhrase(const QString& phrase) { return QChar(0x2067) +
 // line neither sets the line's direction nor carries the words beside it into its own order.
 // A value without such letters is left as it is.
 inline QString isolatedWhereRightToLeft(const QString& value) {
-    for (const QChar c : value) {
-        const QChar::Direction d = c.direction();
-        if (d == QChar::DirR || d == QChar::DirAL) return QChar(0x2068) + value + QChar(0x2069);
-    }
-    return value;
+    return holdsRightToLeftLetter(value) ? QChar(0x2068) + value + QChar(0x2069) : value;
 }

@@ -52,6 +52,15 @@ public:
                          VoucherType type = VoucherType::journal) {
         return books.rawVoucher(type, number, date, entries);
     }
+    // A posted payment "REV-1" reversing `paid` (fuel debited, bank credited by `amount`) on `date`.
+    void reversal(std::int64_t paid, std::int64_t fuel, std::int64_t amount, const QDateTime& date) {
+        auto reversal = VouchersCompanion::insert(VoucherType::payment, QStringLiteral("REV-1"), date, VoucherStatus::posted);
+        reversal.reversalOfVoucherId = std::optional<std::int64_t>(paid);
+        const std::int64_t reversalId = db().vouchers().insert(reversal);
+        for (const auto& [ledger, signedAmount] : {std::pair{fuel, -amount}, std::pair{books.bank, amount}}) {
+            db().voucherEntries().insert(VoucherEntriesCompanion::insert(reversalId, ledger, signedAmount, books.currency));
+        }
+    }
     void setBalance(std::int64_t ledger, std::int64_t balance) {
         db().customStatement(QStringLiteral("UPDATE ledgers SET current_balance_minor = ? WHERE id = ?"), {balance, ledger});
     }
@@ -319,12 +328,7 @@ TEST(InsightRules, DuplicatesLeaveReversalsOutAndNameOneVoucherTwice) {
     const std::int64_t fuel = b.expenseLedger("Fuel");
     // Paid, reversed and paid again the same day.
     const std::int64_t paid = b.posting("P-1", daysAgo(2), {{fuel, 50000}, {b.books.bank, -50000}}, VoucherType::payment);
-    auto reversal = VouchersCompanion::insert(VoucherType::payment, QStringLiteral("REV-1"), daysAgo(2), VoucherStatus::posted);
-    reversal.reversalOfVoucherId = std::optional<std::int64_t>(paid);
-    const std::int64_t reversalId = b.db().vouchers().insert(reversal);
-    for (const auto& [ledger, amount] : {std::pair{fuel, std::int64_t(-50000)}, std::pair{b.books.bank, std::int64_t(50000)}}) {
-        b.db().voucherEntries().insert(VoucherEntriesCompanion::insert(reversalId, ledger, amount, b.books.currency));
-    }
+    b.reversal(paid, fuel, 50000, daysAgo(2));
     b.posting("P-2", daysAgo(2), {{fuel, 50000}, {b.books.bank, -50000}}, VoucherType::payment);
     // Two equal debit lines inside one voucher.
     b.posting("J-7", daysAgo(1), {{b.books.purchases, 7000}, {b.books.purchases, 7000}, {b.books.cash, -14000}});
@@ -339,12 +343,7 @@ TEST(InsightRules, DuplicatesAreOrderedByTheirFirstDebitOnceReversedVouchersAreL
     const std::int64_t water = b.expenseLedger("Water");
     const auto hoursAgo = [](qint64 hours) { return kNow.addSecs(-hours * 3600); };
     const std::int64_t paid = b.posting("R-1", hoursAgo(100), {{fuel, 50000}, {b.books.bank, -50000}}, VoucherType::payment);
-    auto reversal = VouchersCompanion::insert(VoucherType::payment, QStringLiteral("REV-1"), hoursAgo(99), VoucherStatus::posted);
-    reversal.reversalOfVoucherId = std::optional<std::int64_t>(paid);
-    const std::int64_t reversalId = b.db().vouchers().insert(reversal);
-    for (const auto& [ledger, amount] : {std::pair{fuel, std::int64_t(-50000)}, std::pair{b.books.bank, std::int64_t(50000)}}) {
-        b.db().voucherEntries().insert(VoucherEntriesCompanion::insert(reversalId, ledger, amount, b.books.currency));
-    }
+    b.reversal(paid, fuel, 50000, hoursAgo(99));
     b.posting("W-1", hoursAgo(90), {{water, 50000}, {b.books.bank, -50000}}, VoucherType::payment);
     b.posting("F-1", hoursAgo(80), {{fuel, 50000}, {b.books.bank, -50000}}, VoucherType::payment);
     b.posting("W-2", hoursAgo(70), {{water, 50000}, {b.books.bank, -50000}}, VoucherType::payment);
