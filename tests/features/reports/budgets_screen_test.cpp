@@ -2,10 +2,16 @@
 
 #include "asset_screens_fixture.h"
 #include "core/widgets/choice_box.h"
+#include "core/widgets/figure_text.h"
 #include "data/repositories/budget_repository.h"
+#include "support/colour_contrast.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -22,6 +28,30 @@ protected:
         QTest::keyClick(field, Qt::Key_Return);
     }
 };
+
+// The line a figure drawn in `area` of the picture stands on: the lowest row of clear ink under
+// its last few characters (digits or capitals, none of which reach below the line).
+int baselineOfInk(const QImage& picture, const QRect& area) {
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) ++counts[picture.pixel(x, y)];
+    }
+    const QRgb paper = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    const auto isInk = [&](int x, int y) { return contrastRatio(picture.pixel(x, y), paper) >= 2.0; };
+    int right = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (isInk(x, y)) right = std::max(right, x);
+        }
+    }
+    int bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = std::max(area.left(), right - 14); x <= right; ++x) {
+            if (isInk(x, y)) bottom = y;
+        }
+    }
+    return bottom;
+}
 
 }  // namespace
 
@@ -89,4 +119,43 @@ TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->form()->findChild<QLabel*>("error")->text().isEmpty(); }, 10000));
     EXPECT_EQ(count(QStringLiteral("budgets")), 1);
     shoot(QStringLiteral("budgets_form_ar_dark"));
+}
+
+// The variance is text where the budget and the actual are drawn figures; it still stands on the
+// same line as they do, in both languages and both themes, though an Arabic name makes the tile
+// taller than its figure columns.
+TEST_F(BudgetsScreenTest, TheVarianceStandsOnTheLineOfTheRowsOtherFigures) {
+    posted(QDateTime(QDate(2025, 6, 3), QTime(9, 0)), rent_, cash_, 15000);
+    scope().budgets().setBudget(BigInt(10000), group("Expenses"), 6, 2025);
+    struct Look {
+        const char* name;
+        bool isArabic;
+        bool isDark;
+    };
+    for (const Look look : {Look{"en_light", false, false}, Look{"ar_light", true, false}, Look{"en_dark", false, true},
+                            Look{"ar_dark", true, true}}) {
+        SCOPED_TRACE(look.name);
+        auto* screen = open<BudgetsScreen>(look.isArabic, look.isDark);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 1; }, 10000));
+        auto* tile = screen->findChild<QFrame*>(QStringLiteral("budgetRow"));
+        ASSERT_NE(tile, nullptr);
+        const QList<FigureText*> figures = tile->findChildren<FigureText*>();
+        ASSERT_EQ(figures.size(), 2);
+        QLabel* variance = nullptr;
+        for (QLabel* label : tile->findChildren<QLabel*>()) {
+            if (label->text() == money(5000)) variance = label;
+        }
+        ASSERT_NE(variance, nullptr);
+        QTest::qWait(30);
+        QWidget* window = screen->window();
+        const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto baseline = [&](const QWidget* figure) { return baselineOfInk(picture, QRect(figure->mapTo(window, QPoint(0, 0)), figure->size())); };
+        const int budgeted = baseline(figures[0]);
+        ASSERT_GT(budgeted, 0);
+        EXPECT_EQ(baseline(figures[1]), budgeted);
+        EXPECT_LE(std::abs(baseline(variance) - budgeted), 1) << "variance at " << baseline(variance) << ", budget at " << budgeted;
+        // The tile stays as tall as its content asks, however its columns line up.
+        EXPECT_EQ(tile->height(), tile->sizeHint().height());
+        shoot(QStringLiteral("budgets_row_") + QLatin1String(look.name));
+    }
 }

@@ -143,6 +143,11 @@ QWidget* figureColumn(const QString& caption, QWidget* figure, QWidget* parent) 
     layout->setSpacing(2);
     auto* label = new StyledLabel(caption, TextStyles::labelSmall(), column);
     label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    // The caption and its figure keep together at the middle of the tile. Otherwise the room an
+    // Arabic name adds to the tile goes to whichever parts may grow: to the caption over a drawn
+    // figure, but to the caption and the variance's text alike, which then stands higher than the
+    // other figures of its row. Stretches would do the same but let the tile grow as tall as the list.
+    layout->setAlignment(Qt::AlignVCenter);
     layout->addWidget(label);
     layout->addWidget(figure, 0, Qt::AlignTrailing);
     return column;
