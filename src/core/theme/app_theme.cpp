@@ -211,14 +211,22 @@ QString AppTheme::styleSheet() const {
              "QPushButton[variant=\"segment\"]:checked:focus { border: 2px solid %1; }\n")
              .arg(text, border, css(withOpacity(tint_, 0.7)), primary, secondaryText, css(s.onPrimary));
     // Tick boxes: an outlined square on the surface, filled with the primary colour when ticked.
+    // One that cannot be changed loses its colour, as disabled text does: ticked, its square takes
+    // the disabled text's grey, opaque, under a tick as light or as dark as the surface (white on
+    // the light theme's grey, the dark ink on the dark theme's lighter grey), so the tick reads
+    // at 3:1 at least; unticked, it keeps only its outline.
+    const QColor disabledTickSquare = lerpColor(s.surface, withOpacity(s.onSurfaceVariant, 1.0), s.onSurfaceVariant.alphaF());
+    const QString disabledTick = s.surface.lightness() > 127 ? QStringLiteral(":/images/icons/check.svg")
+                                                             : QStringLiteral(":/images/icons/check_ink.svg");
     q += QStringLiteral(
              "QCheckBox { outline: none; }\n"
              "QCheckBox::indicator { width: 16px; height: 16px; border: 1.5px solid %1; border-radius: 4px; background: %2; }\n"
              "QCheckBox::indicator:focus { border: 2px solid %3; }\n"
              "QCheckBox::indicator:checked { background: %3; border: 1.5px solid %3; image: url(:/images/icons/check.svg); }\n"
              "QCheckBox::indicator:checked:focus { border: 2px solid %4; }\n"
-             "QCheckBox::indicator:disabled { border: 1.5px solid %5; background: transparent; }\n")
-             .arg(border, surface, primary, text, css(withOpacity(s.outline, s.outline.alphaF() * 0.5)));
+             "QCheckBox::indicator:disabled { border: 1.5px solid %1; background: transparent; }\n"
+             "QCheckBox::indicator:checked:disabled { border: 1.5px solid %5; background: %5; image: url(%6); }\n")
+             .arg(border, surface, primary, text, css(disabledTickSquare), disabledTick);
     q += QStringLiteral(
              "QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 6px 8px; }\n"
              "QDialog { background: %1; }\n"

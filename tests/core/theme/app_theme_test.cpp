@@ -1,17 +1,19 @@
 #include "core/theme/app_theme.h"
+#include "support/colour_contrast.h"
 #include "support/test_ui_scope.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 TEST(AppTheme, BlendingRunsFromOneThemeToTheOtherIncludingBothExtensions) {
@@ -92,20 +94,6 @@ TEST(AppTheme, AFocusedButtonOrTickBoxDrawsNoBoxAroundItsLabel) {
 
 namespace {
 
-// The relative luminance of a colour, as contrast ratios for text are reckoned.
-double luminance(QRgb rgb) {
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The contrast between a drawn button's label and its fill: the fill is the button's commonest
 // colour inside its border, the label the pixel that stands furthest from it.
 double labelContrast(QPushButton& button) {
@@ -117,7 +105,7 @@ double labelContrast(QPushButton& button) {
     }
     const QRgb fill = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
     double furthest = 1.0;
-    for (const auto& [colour, count] : counts) furthest = std::max(furthest, contrast(colour, fill));
+    for (const auto& [colour, count] : counts) furthest = std::max(furthest, contrastRatio(colour, fill));
     return furthest;
 }
 
@@ -141,4 +129,78 @@ TEST(AppTheme, LabelsOnTheDarkThemesFilledButtonsStandOutFromTheirFill) {
     segment.resize(segment.sizeHint().expandedTo(QSize(60, 36)));
     EXPECT_GE(labelContrast(filled), 4.5);
     EXPECT_GE(labelContrast(segment), 4.5);
+}
+
+namespace {
+
+// The square of a drawn tick box, and in it the commonest colour (the box's fill) and the colour
+// that stands furthest from it (the tick, when one is drawn).
+struct TickSquare {
+    QImage picture;
+    QRgb fill = 0;
+    double markContrast = 1.0;
+};
+
+TickSquare tickSquareOf(QCheckBox& box) {
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect square = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    // Taken from the whole window, so that what shows through the square is there too.
+    QWidget* window = box.window();
+    TickSquare out;
+    out.picture = window->grab(square.translated(box.mapTo(window, QPoint(0, 0)))).toImage().convertToFormat(QImage::Format_RGB32);
+    // Inside the border and the rounded corners.
+    const QRect inside = out.picture.rect().adjusted(3, 3, -3, -3);
+    std::map<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[out.picture.pixel(x, y)];
+    }
+    out.fill = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    for (const auto& [colour, count] : counts) out.markContrast = std::max(out.markContrast, contrastRatio(colour, out.fill));
+    return out;
+}
+
+}  // namespace
+
+// A tick box that cannot be changed still says whether it is ticked: its tick reads at 3:1 at
+// least against its square, the unticked square looks otherwise, and the ticked one is not the
+// coloured square of a box that can be changed.
+TEST(AppTheme, ADisabledTickBoxStillShowsWhetherItIsTicked) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark theme" : "light theme");
+        const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+        TestUiScope window(theme);
+        window.setPalette(theme.palette());
+        window.setStyleSheet(theme.styleSheet());
+        window.setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(&window);
+        const auto addBox = [&](bool ticked, bool enabled) {
+            auto* box = new QCheckBox(&window);
+            box->setChecked(ticked);
+            box->setEnabled(enabled);
+            layout->addWidget(box);
+            return box;
+        };
+        QCheckBox* disabledTicked = addBox(true, false);
+        QCheckBox* disabledUnticked = addBox(false, false);
+        QCheckBox* enabledTicked = addBox(true, true);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        const TickSquare ticked = tickSquareOf(*disabledTicked);
+        const TickSquare unticked = tickSquareOf(*disabledUnticked);
+        const TickSquare live = tickSquareOf(*enabledTicked);
+        if (const QString shots = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            window.grab().save(QStringLiteral("%1/disabled_tick_boxes_en_%2.png").arg(shots, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+        EXPECT_GE(ticked.markContrast, 3.0);
+        ASSERT_EQ(ticked.picture.size(), unticked.picture.size());
+        // At least a tick's worth of the square reads clearly otherwise when unticked.
+        int differing = 0;
+        for (int y = 0; y < ticked.picture.height(); ++y) {
+            for (int x = 0; x < ticked.picture.width(); ++x) differing += contrastRatio(ticked.picture.pixel(x, y), unticked.picture.pixel(x, y)) >= 3.0;
+        }
+        EXPECT_GE(differing, ticked.picture.width() * ticked.picture.height() / 10);
+        EXPECT_LT(QColor(ticked.fill).hslSaturationF(), QColor(live.fill).hslSaturationF() / 2);
+    }
 }
