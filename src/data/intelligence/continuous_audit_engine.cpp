@@ -1,11 +1,8 @@
 #include "data/intelligence/continuous_audit_engine.h"
 
 #include "data/db/app_database.h"
-#include "data/db/sql/row_cursor_reads.h"
 #include "data/fraud/reversed_vouchers.h"
 #include "data/intelligence/intelligence_permissions.h"
-
-#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -33,10 +30,12 @@ struct PostedVoucher {
     std::int64_t date = 0;  // Unix seconds
     std::optional<std::int64_t> party;
     std::optional<std::int64_t> postedAt;  // Unix seconds
+    // The sum of its lines above zero, read only for the types a check needs it of; none for a
+    // voucher without such a line.
+    std::optional<BigInt> debitTotal;
 };
 
 using Vouchers = std::vector<const PostedVoucher*>;
-using Totals = std::unordered_map<std::int64_t, BigInt>;
 
 // The voucher numbers of a read, side by side as stored: most vouchers are named by no finding,
 // so a number becomes a string only when one is.
@@ -53,27 +52,50 @@ private:
     std::string text_;
 };
 
-std::vector<PostedVoucher> postedVouchers(AppDatabase& db, VoucherNumbers& numbers) {
+// Stored type names that are none of ours lie between our names in the header index: each gap is
+// looked into, and a voucher found there is refused as any read of its type refuses it.
+void refuseUnknownTypes(AppDatabase& db) {
+    std::vector<QString> names;
+    for (const VoucherType type : enumValues<VoucherType>()) names.push_back(enumName(type));
+    // In the index's own (binary) order.
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    const QString posted = enumName(VoucherStatus::posted);
+    const auto refuse = [](const ResultRow& row) { ColumnTraits<VoucherType>::read(row.at(0)); };
+    const QString select = QStringLiteral("SELECT voucher_type FROM vouchers WHERE status = ? AND ");
+    db.customSelectEach(select + QStringLiteral("voucher_type < ? LIMIT 1"), {posted, names.front()}, refuse);
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        db.customSelectEach(select + QStringLiteral("voucher_type > ? AND voucher_type < ? LIMIT 1"), {posted, names[i], names[i + 1]}, refuse);
+    }
+    db.customSelectEach(select + QStringLiteral("voucher_type > ? LIMIT 1"), {posted, names.back()}, refuse);
+}
+
+// Every posted voucher, with the debit totals of the types in `totalled`. Read in place and type by
+// type through the header index, which holds every column read and gives each type's vouchers in
+// date order; the caller merges the types. Reading by type spares a string of the type on every
+// row, and the debit totals come along, each through the debit lines' index, with the headers of
+// the types that need them rather than in a second pass over those headers.
+std::vector<PostedVoucher> postedVouchers(AppDatabase& db, VoucherNumbers& numbers, const std::set<VoucherType>& totalled) {
+    refuseUnknownTypes(db);
     std::vector<PostedVoucher> vouchers;
-    // Read in place: a year's vouchers are many, and only a few columns of each are kept, all of
-    // them in the header index, which is read in its own order; the caller puts them in date order.
-    // The type is matched against its stored names without making a string of it; as the index
-    // gives the vouchers type by type, the type of the row before is tried first.
-    std::optional<VoucherType> lastType;
-    db.customSelectEachInPlace(QStringLiteral("SELECT id, voucher_type, voucher_number, voucher_date, party_ledger_id, posted_at "
-                                              "FROM vouchers WHERE status = ?"),
-                               {enumName(VoucherStatus::posted)}, [&](const RowCursor& row) {
-                                   PostedVoucher& v = vouchers.emplace_back();
-                                   v.id = row.integer(0);
-                                   if (!lastType || row.utf8(1) != QByteArrayView(EnumTraits<VoucherType>::names[enumIndex(*lastType)])) {
-                                       lastType = enumAt<VoucherType>(row, 1);
-                                   }
-                                   v.type = *lastType;
-                                   numbers.add(v, row.utf8(2));
-                                   v.date = row.integer(3);
-                                   if (!row.isNull(4)) v.party = row.integer(4);
-                                   if (!row.isNull(5)) v.postedAt = row.integer(5);
-                               });
+    const QString headers = QStringLiteral("SELECT id, voucher_number, voucher_date, party_ledger_id, posted_at FROM vouchers "
+                                           "WHERE status = ? AND voucher_type = ?");
+    const QString withTotals = QStringLiteral("SELECT id, voucher_number, voucher_date, party_ledger_id, posted_at, "
+                                              "(SELECT SUM(e.amount_minor) FROM voucher_entries e WHERE e.voucher_id = vouchers.id "
+                                              "AND e.amount_minor > 0) FROM vouchers WHERE status = ? AND voucher_type = ?");
+    for (const VoucherType type : enumValues<VoucherType>()) {
+        const bool isTotalled = totalled.contains(type);
+        db.customSelectEachInPlace(isTotalled ? withTotals : headers, {enumName(VoucherStatus::posted), enumName(type)},
+                                   [&](const RowCursor& row) {
+                                       PostedVoucher& v = vouchers.emplace_back();
+                                       v.id = row.integer(0);
+                                       v.type = type;
+                                       numbers.add(v, row.utf8(1));
+                                       v.date = row.integer(2);
+                                       if (!row.isNull(3)) v.party = row.integer(3);
+                                       if (!row.isNull(4)) v.postedAt = row.integer(4);
+                                       if (isTotalled && !row.isNull(5)) v.debitTotal = ColumnTraits<BigInt>::read(row.value(5));
+                                   });
+    }
     return vouchers;
 }
 
@@ -125,45 +147,6 @@ private:
     std::unordered_map<std::int64_t, std::optional<int>> offsets_;
 };
 
-// The debit total of every posted voucher of the types asked for: the sum of its lines above
-// zero. A voucher without such a line has no total. The types select the vouchers inside the
-// statement, so no list of voucher ids is ever bound; each type is read once per review, however
-// many checks ask for it. The types the review will likely ask for later come along with the
-// first ones asked for, so the year's vouchers are gone through once.
-class VoucherTotals {
-public:
-    VoucherTotals(AppDatabase& db, std::set<VoucherType> likely) : db_(db), likely_(std::move(likely)) {}
-
-    const Totals& of(std::set<VoucherType> types) {
-        types.insert(likely_.begin(), likely_.end());
-        likely_.clear();
-        SqlParams params{enumName(VoucherStatus::posted)};
-        QStringList marks;
-        for (const VoucherType type : types) {
-            if (!read_.insert(type).second) continue;
-            params.push_back(enumName(type));
-            marks << QStringLiteral("?");
-        }
-        if (marks.isEmpty()) return totals_;
-        // Each voucher's lines through the voucher index, not the whole year's lines.
-        // Read in place: a year's payments and journals are many.
-        db_.customSelectEachInPlace(QStringLiteral("SELECT v.id, (SELECT SUM(e.amount_minor) FROM voucher_entries e WHERE e.voucher_id = v.id "
-                                                   "AND e.amount_minor > 0) FROM vouchers v WHERE v.status = ? AND v.voucher_type IN (%1)")
-                                        .arg(marks.join(QLatin1Char(','))),
-                                    params, [&](const RowCursor& row) {
-                                        if (row.isNull(1)) return;
-                                        totals_.emplace(row.integer(0), ColumnTraits<BigInt>::read(row.value(1)));
-                                    });
-        return totals_;
-    }
-
-private:
-    AppDatabase& db_;
-    std::set<VoucherType> likely_;
-    std::set<VoucherType> read_;
-    Totals totals_;
-};
-
 // The vouchers the spreadsheet import brought in, as its audit rows list them. A row whose
 // snapshot is not JSON is passed over; so are members that are not whole numbers.
 std::unordered_set<std::int64_t> importedVoucherIds(AppDatabase& db) {
@@ -189,24 +172,26 @@ ContinuousFinding finding(ContinuousCheck check, AuditRisk risk, std::vector<std
     return ContinuousFinding{check, risk, std::move(ids), std::move(details)};
 }
 
-void approvalLimitSplitting(AppDatabase& db, VoucherTotals& voucherTotals, const Vouchers& vouchers, ContinuousAuditReport& report) {
-    std::map<VoucherType, BigInt> limits;
+using Limits = std::map<VoucherType, BigInt>;
+
+// The limit of each voucher type with an active approval threshold; of several, the last read.
+Limits approvalLimits(AppDatabase& db) {
+    Limits limits;
     db.customSelectEach(QStringLiteral("SELECT voucher_type, threshold_amount_minor FROM approval_thresholds WHERE is_active = 1 ORDER BY id"), {},
                         [&](const ResultRow& row) {
                             limits[ColumnTraits<VoucherType>::read(row.at(0))] = ColumnTraits<BigInt>::read(row.at(1));
                         });
+    return limits;
+}
+
+void approvalLimitSplitting(const Limits& limits, const Vouchers& vouchers, ContinuousAuditReport& report) {
     if (limits.empty()) {
         report.unavailableChecks.emplace(ContinuousCheck::approvalLimitSplitting, EngineMessage{EngineMessageCode::auditNoApprovalThresholds, {}});
         return;
     }
-    std::set<VoucherType> types;
     // The band of each limit: from a tenth below it, whole minor units, up to and including it.
     std::map<VoucherType, std::pair<BigInt, BigInt>> bands;
-    for (const auto& [type, limit] : limits) {
-        types.insert(type);
-        bands.emplace(type, std::pair<BigInt, BigInt>(limit - limit * 10 / 100, limit));
-    }
-    const Totals& totals = voucherTotals.of(types);
+    for (const auto& [type, limit] : limits) bands.emplace(type, std::pair<BigInt, BigInt>(limit - limit * 10 / 100, limit));
 
     // Candidates by party and type, groups in the order first met, each in date order.
     std::vector<Vouchers> groups;
@@ -215,10 +200,9 @@ void approvalLimitSplitting(AppDatabase& db, VoucherTotals& voucherTotals, const
         if (!v->party) continue;
         const auto band = bands.find(v->type);
         if (band == bands.end()) continue;
-        const auto total = totals.find(v->id);
-        if (total == totals.end()) continue;
+        if (!v->debitTotal) continue;
         const auto& [floor, limit] = band->second;
-        if (total->second < floor || total->second > limit) continue;
+        if (*v->debitTotal < floor || *v->debitTotal > limit) continue;
         const auto [at, added] = slot.try_emplace({*v->party, v->type}, groups.size());
         if (added) groups.emplace_back();
         groups[at->second].push_back(v);
@@ -240,14 +224,10 @@ void approvalLimitSplitting(AppDatabase& db, VoucherTotals& voucherTotals, const
     }
 }
 
-void roundNumberJournals(VoucherTotals& voucherTotals, const Vouchers& vouchers, const VoucherNumbers& numbers, ContinuousAuditReport& report) {
-    const bool anyJournal = std::any_of(vouchers.begin(), vouchers.end(), [](const PostedVoucher* v) { return v->type == VoucherType::journal; });
-    if (!anyJournal) return;
-    const Totals& totals = voucherTotals.of({VoucherType::journal});
+void roundNumberJournals(const Vouchers& vouchers, const VoucherNumbers& numbers, ContinuousAuditReport& report) {
     for (const PostedVoucher* v : vouchers) {
         if (v->type != VoucherType::journal) continue;
-        const auto total = totals.find(v->id);
-        const BigInt amount = total == totals.end() ? BigInt(0) : total->second;
+        const BigInt amount = v->debitTotal.value_or(BigInt(0));
         if (amount < 1'000'000 || amount % 100'000 != 0) continue;
         report.findings.push_back(finding(ContinuousCheck::roundNumberJournal, AuditRisk::medium, {v->id},
                                           {{QStringLiteral("amountMinor"), number(amount)}, {QStringLiteral("voucherNumber"), numbers.of(*v)}}));
@@ -266,9 +246,7 @@ void backdatedEntries(const Vouchers& own, const VoucherNumbers& numbers, Contin
 }
 
 void postingTimeAnomalies(const Vouchers& own, const VoucherNumbers& numbers, const std::optional<QTimeZone>& zone, ContinuousAuditReport& report) {
-    Vouchers timed;
-    std::copy_if(own.begin(), own.end(), std::back_inserter(timed), [](const PostedVoucher* v) { return v->postedAt.has_value(); });
-    if (timed.empty()) {
+    if (std::none_of(own.begin(), own.end(), [](const PostedVoucher* v) { return v->postedAt.has_value(); })) {
         const EngineMessage reason{EngineMessageCode::auditNoPostingTimestamps, {}};
         report.unavailableChecks.emplace(ContinuousCheck::postedOutsideBusinessHours, reason);
         report.unavailableChecks.emplace(ContinuousCheck::weekendPosting, reason);
@@ -280,7 +258,8 @@ void postingTimeAnomalies(const Vouchers& own, const VoucherNumbers& numbers, co
     for (std::size_t hour = 0; hour < hours.size(); ++hour) hours[hour] = number(std::int64_t(hour));
     const QString friday = number(std::int64_t(Qt::Friday));
     const QString saturday = number(std::int64_t(Qt::Saturday));
-    for (const PostedVoucher* v : timed) {
+    for (const PostedVoucher* v : own) {
+        if (!v->postedAt) continue;
         const LocalHour local = clock.at(*v->postedAt);
         const bool isNight = local.hour >= 22 || local.hour < 5;
         // Friday and Saturday are the weekend here.
@@ -322,24 +301,21 @@ void sequentialCreditNotes(const Vouchers& vouchers, ContinuousAuditReport& repo
     }
 }
 
-void duplicatePayments(VoucherTotals& voucherTotals, const std::set<std::int64_t>& reversed, const Vouchers& vouchers,
-                       ContinuousAuditReport& report) {
+void duplicatePayments(const std::set<std::int64_t>& reversed, const Vouchers& vouchers, ContinuousAuditReport& report) {
     Vouchers payments;
     for (const PostedVoucher* v : vouchers) {
         if (v->type == VoucherType::payment && !reversed.contains(v->id)) payments.push_back(v);
     }
     if (payments.size() < 2) return;
-    const Totals& totals = voucherTotals.of({VoucherType::payment});
     std::map<std::pair<std::int64_t, BigInt>, const PostedVoucher*> lastSeen;
     for (const PostedVoucher* v : payments) {
-        const auto total = totals.find(v->id);
         // A payment without a debit line paid nothing that could be paid twice.
-        if (!v->party || total == totals.end()) continue;
-        const std::pair<std::int64_t, BigInt> key{*v->party, total->second};
+        if (!v->party || !v->debitTotal) continue;
+        const std::pair<std::int64_t, BigInt> key{*v->party, *v->debitTotal};
         const auto earlier = lastSeen.find(key);
         if (earlier != lastSeen.end() && v->date - earlier->second->date <= ContinuousAuditEngine::kDuplicatePaymentDays * kDaySeconds) {
             report.findings.push_back(finding(ContinuousCheck::duplicatePayment, AuditRisk::high, {earlier->second->id, v->id},
-                                              {{QStringLiteral("amountMinor"), number(total->second)},
+                                              {{QStringLiteral("amountMinor"), number(*v->debitTotal)},
                                                {QStringLiteral("partyLedgerId"), number(*v->party)}}));
         }
         lastSeen[key] = v;
@@ -351,8 +327,13 @@ void duplicatePayments(VoucherTotals& voucherTotals, const std::set<std::int64_t
 ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole role, const std::optional<QTimeZone>& zone) {
     IntelligencePermissions::require(role, FinancialCapability::audit);
     return db.onWorker([&] {
+        // The checks that weigh amounts need the debit totals of the types with a limit, of the
+        // journals and of the payments.
+        const Limits limits = approvalLimits(db);
+        std::set<VoucherType> totalled{VoucherType::payment, VoucherType::journal};
+        for (const auto& [type, limit] : limits) totalled.insert(type);
         VoucherNumbers numbers;
-        const std::vector<PostedVoucher> rows = postedVouchers(db, numbers);
+        const std::vector<PostedVoucher> rows = postedVouchers(db, numbers, totalled);
         // Sorted by keys laid side by side rather than through the pointers.
         struct Place {
             std::int64_t date;
@@ -391,17 +372,20 @@ ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole r
         for (const Place& place : places) all.push_back(place.voucher);
 
         ContinuousAuditReport report;
-        VoucherTotals totals(db, {VoucherType::payment, VoucherType::journal});
-        approvalLimitSplitting(db, totals, all, report);
-        roundNumberJournals(totals, all, numbers, report);
+        approvalLimitSplitting(limits, all, report);
+        roundNumberJournals(all, numbers, report);
         const std::unordered_set<std::int64_t> imported = importedVoucherIds(db);
+        // Without imported vouchers every voucher is the company's own.
         Vouchers own;
-        std::copy_if(all.begin(), all.end(), std::back_inserter(own), [&](const PostedVoucher* v) { return !imported.contains(v->id); });
-        backdatedEntries(own, numbers, report);
-        postingTimeAnomalies(own, numbers, zone, report);
+        if (!imported.empty()) {
+            std::copy_if(all.begin(), all.end(), std::back_inserter(own), [&](const PostedVoucher* v) { return !imported.contains(v->id); });
+        }
+        const Vouchers& ownVouchers = imported.empty() ? all : own;
+        backdatedEntries(ownVouchers, numbers, report);
+        postingTimeAnomalies(ownVouchers, numbers, zone, report);
         sequentialCreditNotes(all, report);
         // Both sides of every posted reversal, from the index of the reversals alone.
-        duplicatePayments(totals, ReversedVouchers::ids(db), all, report);
+        duplicatePayments(ReversedVouchers::ids(db), all, report);
         // By risk, each risk's findings in the order found: one pass per risk moves each finding once.
         std::vector<ContinuousFinding> byRisk;
         byRisk.reserve(report.findings.size());

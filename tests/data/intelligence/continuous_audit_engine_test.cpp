@@ -34,6 +34,19 @@ public:
         db().voucherEntries().insert(VoucherEntriesCompanion::insert(id, books.bank, -amount, books.currency));
         return id;
     }
+    // A voucher of several lines: each amount above zero a debit to the party (or purchases), each
+    // below zero a credit to the bank.
+    std::int64_t voucherOfLines(VoucherType type, const QString& number, const QDateTime& date, const std::vector<std::int64_t>& amounts,
+                                std::optional<std::int64_t> party = std::nullopt) {
+        auto holder = VouchersCompanion::insert(type, number, date, VoucherStatus::posted);
+        holder.partyLedgerId = party;
+        const std::int64_t id = db().vouchers().insert(holder);
+        for (const std::int64_t amount : amounts) {
+            const std::int64_t ledger = amount > 0 ? party.value_or(books.purchases) : books.bank;
+            db().voucherEntries().insert(VoucherEntriesCompanion::insert(id, ledger, amount, books.currency));
+        }
+        return id;
+    }
     std::int64_t payment(const QString& number, const QDateTime& date, std::int64_t amount, std::optional<std::int64_t> party = std::nullopt) {
         return voucher(VoucherType::payment, number, date, amount, party.value_or(books.supplier));
     }
@@ -160,6 +173,87 @@ TEST(ContinuousAudit, RoundFigureJournalsFromTenThousand) {
         EXPECT_EQ(found[0], (ContinuousFinding{ContinuousCheck::roundNumberJournal, AuditRisk::medium, {id},
                                                Details{{"amountMinor", QString::number(c.amount)}, {"voucherNumber", "JV-7"}}}))
             << c.amount;
+    }
+}
+
+TEST(ContinuousAudit, DebitTotalsAddEveryLineAboveZeroOfTheTypesTheChecksWeigh) {
+    // Each voucher's lines as written; the check that weighs its total, and the total it finds
+    // (none: no finding of that check).
+    struct Case {
+        const char* name;
+        VoucherType type;
+        std::vector<std::vector<std::int64_t>> vouchers;  // the lines of each, two days apart, all to the customer
+        ContinuousCheck check;
+        std::optional<std::int64_t> total;
+    };
+    constexpr std::int64_t kLimit = 1000000;  // a receipt's approval limit
+    const std::vector<Case> cases = {
+        {"a journal of twelve debit lines", VoucherType::journal, {std::vector<std::int64_t>(12, 100000)}, ContinuousCheck::roundNumberJournal, 1200000},
+        {"credits do not lessen a journal's total", VoucherType::journal, {{600000, 400000, -1000000, -999999}}, ContinuousCheck::roundNumberJournal,
+         1000000},
+        {"a journal round in no single line", VoucherType::journal, {{333333, 333333, 333334, -1000000}}, ContinuousCheck::roundNumberJournal, 1000000},
+        {"a journal whose debits miss the round figure", VoucherType::journal, {{999999, -999999}}, ContinuousCheck::roundNumberJournal, std::nullopt},
+        {"receipts in the band over several lines", VoucherType::receipt, {{500000, 450000, -950000}, {900000, 50000, -950000}},
+         ContinuousCheck::approvalLimitSplitting, 2},
+        {"a receipt whose lines together pass the limit", VoucherType::receipt, {{950000, 100000, -1050000}, {950000, -950000}},
+         ContinuousCheck::approvalLimitSplitting, std::nullopt},
+        {"a receipt without a debit line has no total", VoucherType::receipt, {{-950000}, {950000, -950000}}, ContinuousCheck::approvalLimitSplitting,
+         std::nullopt},
+        {"payments of equal totals in different lines", VoucherType::payment, {{100000, 50000, -150000}, {150000, -150000}},
+         ContinuousCheck::duplicatePayment, 150000},
+    };
+    for (const Case& c : cases) {
+        AuditBooks b;
+        b.threshold(VoucherType::receipt, kLimit);
+        std::vector<std::int64_t> ids;
+        for (std::size_t i = 0; i < c.vouchers.size(); ++i) {
+            ids.push_back(b.voucherOfLines(c.type, QStringLiteral("V-%1").arg(i + 1), march(1 + 2 * int(i)), c.vouchers[i], b.books.customer));
+        }
+        const std::vector<ContinuousFinding> found = b.findings(c.check);
+        if (!c.total) {
+            EXPECT_TRUE(found.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.name;
+        EXPECT_EQ(found[0].voucherIds, ids) << c.name;
+        const QString key = c.check == ContinuousCheck::approvalLimitSplitting ? QStringLiteral("count") : QStringLiteral("amountMinor");
+        EXPECT_EQ(found[0].details.value(key), QString::number(*c.total)) << c.name;
+    }
+}
+
+TEST(ContinuousAudit, LimitsAndTotalsNearTheEndOfSixtyFourBits) {
+    // A limit this large takes its band's tenth through a product past 64 bits.
+    AuditBooks b;
+    const std::int64_t limit = 9'000'000'000'000'000'000;
+    b.threshold(VoucherType::payment, limit);
+    const std::int64_t first = b.payment("PAY-1", march(1), 8'100'000'000'000'000'000);  // the band's lower edge
+    const std::int64_t second = b.payment("PAY-2", march(2), limit);
+    b.payment("PAY-3", march(3), 8'099'999'999'999'999'999, b.books.customer);
+    b.payment("PAY-4", march(4), 8'100'000'000'000'000'000, b.books.customer);
+    const std::vector<ContinuousFinding> found = b.findings(ContinuousCheck::approvalLimitSplitting);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].voucherIds, (std::vector<std::int64_t>{first, second}));
+
+    // Debits that together pass 64 bits are refused by the database, never wrapped into a wrong total.
+    b.voucherOfLines(VoucherType::journal, "JV-BIG", march(5), {5'000'000'000'000'000'000, 5'000'000'000'000'000'000, -1}, std::nullopt);
+    EXPECT_THROW(b.run(), DatabaseException);
+}
+
+TEST(ContinuousAudit, VouchersOfEveryTypeAreExaminedAndAnUnknownTypeIsRefused) {
+    AuditBooks b;
+    int n = 0;
+    for (const VoucherType type : enumValues<VoucherType>()) b.voucher(type, QStringLiteral("V-%1").arg(++n), march(1), 1000);
+    b.db().vouchers().insert(VouchersCompanion::insert(VoucherType::payment, QStringLiteral("DRAFT-1"), march(1), VoucherStatus::draft));
+    EXPECT_EQ(b.run().vouchersExamined, n);
+
+    // Stored names before, between and after the names of the types, in the index's order.
+    for (const char* unknown : {"Payment", "aaa", "journalX", "receipt ", "zzz"}) {
+        AuditBooks broken;
+        broken.payment("PAY-1", march(1), 1000);
+        broken.db().customStatement(QStringLiteral("INSERT INTO vouchers (sync_uuid, voucher_type, voucher_number, voucher_date, status) "
+                                                   "VALUES ('unknown-type', ?, 'X-1', 0, 'posted')"),
+                                    {QString::fromLatin1(unknown)});
+        EXPECT_THROW(broken.run(), RowReadException) << unknown;
     }
 }
 
