@@ -29,10 +29,10 @@ struct Line {
 
 }  // namespace
 
-// A customer or a ledger named in Arabic opens these English lines. Laid out as an English
-// screen's label lays them out (left to right) and as a window title or an exported line takes
-// them (in the direction of their first letter), the name stays on the left and the words and
-// figures after it keep their order.
+// A customer or a ledger named in Arabic opens these English lines. Laid out left to right (as a
+// label laid out by its style in an English screen) and in the direction of their first strong
+// letter (as a plain label, a dialog's text or a window title draws them), the name stays on the
+// left and the words and figures after it keep their order.
 TEST(EnglishLinesWithArabicValues, KeepTheirWordsAndFiguresInPlace) {
     const QString noor = QStringLiteral("مؤسسة النور");
     const CreditLimitWarningException over(CreditLimitWarning{noor, BigInt(150000), BigInt(100000), true, 40});

@@ -42,10 +42,10 @@ inline std::optional<bool> readsLeftToRightInRtl(const QString& text, const QStr
 }
 
 // Whether, in `text` laid out as a paragraph of `direction` (by default the direction its own
-// letters give it, as a window title or an exported line takes it; an English screen's label lays
-// it out left to right), the middle of `before` stands left of the middle of `after`: in an
-// English line an Arabic name must not turn the line around and carry the English words or the
-// figures beside it to its other side.
+// first strong letter gives it, as a plain or an elided label draws it; a label laid out by its
+// style takes the screen's direction), the middle of `before` stands left of the middle of
+// `after`: in an English line an Arabic name must not turn the line around and carry the English
+// words or the figures beside it to its other side.
 inline bool standsLeftOf(const QString& text, const QString& before, const QString& after, const QFont& font,
                          Qt::LayoutDirection direction = Qt::LayoutDirectionAuto) {
     QTextLayout layout(text, font);

@@ -139,10 +139,9 @@ TEST_F(SupplierScreenTest, APostedPurchaseWorksThePricesOutAgain) {
     }, 10000)) << screen->alertTexts().join(u'\n').toStdString();
 }
 
-// In the English screen a card names an Arabic item and an Arabic supplier: the item stays on the
-// left of the dash and the supplier on its right, as the label lays the line out and as the line
-// reads on its own.
-TEST_F(SupplierScreenTest, ArabicItemAndSupplierNamesKeepTheirPlacesInAnEnglishCard) {
+// A card names an Arabic item and an Arabic supplier: in the English screen the item stays on the
+// left of the dash and the supplier on its right, in the Arabic one the item on the right.
+TEST_F(SupplierScreenTest, ArabicItemAndSupplierNamesKeepTheirPlacesInTheCardTitle) {
     writeBook(true);
     auto* screen = open<SupplierIntelligenceScreen>(false, false);
     ASSERT_EQ(screen->alertTexts().size(), 2);
@@ -160,6 +159,11 @@ TEST_F(SupplierScreenTest, ArabicItemAndSupplierNamesKeepTheirPlacesInAnEnglishC
         }
     }
     EXPECT_EQ(items, (QStringList{QStringLiteral("سكر"), QStringLiteral("أرز ٥ كجم")}));
+    // The card's label draws its line in the direction of the line's first strong letter.
+    screen = open<SupplierIntelligenceScreen>(true, false);
+    ASSERT_EQ(screen->alertTexts().size(), 2);
+    const QString title = screen->alertTexts()[0].section(QStringLiteral(" | "), 0, 0);
+    EXPECT_TRUE(standsLeftOf(title, supplier, QStringLiteral("سكر"), screen->font())) << title.toStdString();
 }
 
 TEST_F(SupplierScreenTest, Screenshots) {

@@ -218,9 +218,12 @@ QWidget* SupplierIntelligenceScreen::alertCard(const PriceAlert& alert, const Cu
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    // Each name in its own isolate: two Arabic names joined by a dash would otherwise trade places,
-    // and an Arabic item name would take the line's direction from its first letter.
-    const QString name = isolatedWhereRightToLeft(history.stockItemName) + QStringLiteral(" — ") + isolatedWhereRightToLeft(history.supplierName);
+    // In English each name stands in its own isolate: two Arabic names joined by a dash would
+    // otherwise trade places, and an Arabic item name would give the line its direction. An Arabic
+    // line takes its right-to-left direction from that first name, so it keeps the names bare.
+    const QString name = l.isEnglish() ? isolatedWhereRightToLeft(history.stockItemName) + QStringLiteral(" — ") +
+                                             isolatedWhereRightToLeft(history.supplierName)
+                                       : history.stockItemName + QStringLiteral(" — ") + history.supplierName;
     header->addWidget(new ElidedLabel(name, semiBold(), card), 1);
     const QString rise = riseText(alert.changeHundredthsOfPercent());
     auto* riseLabel = new StyledLabel(rise, [](const AppTheme& t) {
