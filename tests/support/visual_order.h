@@ -41,12 +41,15 @@ inline std::optional<bool> readsLeftToRightInRtl(const QString& text, const QStr
     return true;
 }
 
-// Whether, in `text` laid out in the direction its own letters give it (as a plain label does),
-// the middle of `before` stands left of the middle of `after`: in an English line an Arabic name
-// must not turn the line around and carry the English words to its other side.
-inline bool standsLeftOf(const QString& text, const QString& before, const QString& after, const QFont& font) {
+// Whether, in `text` laid out as a paragraph of `direction` (by default the direction its own
+// first strong letter gives it, as a plain or an elided label draws it; a label laid out by its
+// style takes the screen's direction), the middle of `before` stands left of the middle of
+// `after`: in an English line an Arabic name must not turn the line around and carry the English
+// words or the figures beside it to its other side.
+inline bool standsLeftOf(const QString& text, const QString& before, const QString& after, const QFont& font,
+                         Qt::LayoutDirection direction = Qt::LayoutDirectionAuto) {
     QTextLayout layout(text, font);
-    const QTextLine line = laidOnOneLine(layout, Qt::LayoutDirectionAuto);
+    const QTextLine line = laidOnOneLine(layout, direction);
     const auto middle = [&](const QString& part) { return line.cursorToX(static_cast<int>(text.indexOf(part) + part.size() / 2)); };
     return middle(before) < middle(after);
 }

@@ -4,12 +4,21 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 
 // Whether `value` holds a letter of a right-to-left script (Arabic, Hebrew).
 inline bool holdsRightToLeftLetter(const QString& value) {
     return std::any_of(value.begin(), value.end(), [](QChar c) { return c.direction() == QChar::DirR || c.direction() == QChar::DirAL; });
+}
+
+// A value a person typed (a name, a job title) inside a line of the program's own words: in a
+// first-strong isolate whenever it holds a right-to-left letter, so an Arabic name in an English
+// line neither sets the line's direction nor carries the words beside it into its own order.
+// A value without such letters is left as it is.
+inline QString isolatedWhereRightToLeft(const QString& value) {
+    return holdsRightToLeftLetter(value) ? QChar(0x2068) + value + QChar(0x2069) : value;
 }
 
 // An Arabic sentence lays out right to left, and the bidirectional algorithm reorders the pieces
@@ -19,9 +28,11 @@ inline bool holdsRightToLeftLetter(const QString& value) {
 // direction without changing a visible character: a left-to-right isolate (U+2066 … U+2069) for
 // a value without Arabic letters (dates, figures, codes, Latin names), a first-strong isolate
 // (U+2068 … U+2069) for one that has them, so an Arabic name keeps reading right to left.
-// English sentences are left untouched.
+// An English sentence isolates only a value that holds a right-to-left letter
+// (`isolatedWhereRightToLeft`); its figures and Latin names read in its own direction.
 inline QString isolatedIn(AppLanguage language, const QString& value) {
-    if (language == AppLanguage::english || value.isEmpty()) return value;
+    if (language == AppLanguage::english) return isolatedWhereRightToLeft(value);
+    if (value.isEmpty()) return value;
     return (holdsRightToLeftLetter(value) ? QChar(0x2068) : QChar(0x2066)) + value + QChar(0x2069);
 }
 
@@ -30,10 +41,11 @@ inline QString isolatedIn(AppLanguage language, const QString& value) {
 // the word before the number.
 inline QString rightToLeftPhrase(const QString& phrase) { return QChar(0x2067) + phrase + QChar(0x2069); }
 
-// A value a person typed (a name, a job title) inside a line of the program's own words: in a
-// first-strong isolate whenever it holds a right-to-left letter, so an Arabic name in an English
-// line neither sets the line's direction nor carries the words beside it into its own order.
-// A value without such letters is left as it is.
-inline QString isolatedWhereRightToLeft(const QString& value) {
-    return holdsRightToLeftLetter(value) ? QChar(0x2068) + value + QChar(0x2069) : value;
+// Values a person typed, listed in one line ("Basma, Omar"): each in its own isolate, so two
+// Arabic names side by side in an English line keep the order in which they are listed.
+inline QString joinedWhereRightToLeft(const QStringList& values, const QString& separator) {
+    QStringList isolated;
+    isolated.reserve(values.size());
+    for (const QString& value : values) isolated << isolatedWhereRightToLeft(value);
+    return isolated.join(separator);
 }

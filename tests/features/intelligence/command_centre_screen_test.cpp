@@ -7,9 +7,12 @@
 #include "features/intelligence/financial_screens_fixture.h"
 #include "features/intelligence/presentation/command_centre_cards.h"
 #include "l10n/app_localizations.h"
+#include "support/visual_order.h"
 
 #include <QPushButton>
 #include <QTextLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -205,6 +208,30 @@ TEST_F(CommandCentreScreenTest, ATileSaysWhatMovedAgainstWhichAverage) {
     for (const Case& c : cases) {
         EXPECT_EQ(ExceptionTile::sentence(lookupAppLocalizations(QLocale(QLocale::English)), c.finding, c.currency), c.english);
         EXPECT_EQ(ExceptionTile::sentence(lookupAppLocalizations(QLocale(QLocale::Arabic)), c.finding, c.currency), c.arabic);
+    }
+}
+
+// A tile whose largest entry is a ledger named in Arabic: in the English line the name stays on
+// the left, then the words and the share, as the label lays it out and as the line reads alone.
+TEST_F(CommandCentreScreenTest, AnArabicLargestEntryKeepsTheShareAfterItInTheEnglishTile) {
+    QVBoxLayout* layout = prepareHost(false, false);
+    const AnomalyResult fall{true, AnomalyMethod::zScore, DataConfidence::from({{QStringLiteral("history_length"), std::nullopt, true, 2}}),
+                             -80000, BigInt(200000), -1.4, -3.06};
+    const QString rent = QStringLiteral("إيجار المكتب");
+    const QList<SourceReference> sources{{SourceKind::ledger, 7, rent, -50000}, {SourceKind::ledger, 8, QStringLiteral("Water"), -30000}};
+    auto* tile = new ExceptionTile(FinancialException{ExceptionSeverity::critical, QStringLiteral("Rent"), fall, sources,
+                                                      QDateTime(QDate(2024, 5, 1), QTime(0, 0))},
+                                   std::nullopt, QDate(2024, 6, 15), host_.get());
+    layout->addWidget(tile);
+    const QStringList lines = tile->lines();
+    const auto share = std::find_if(lines.begin(), lines.end(), [](const QString& line) { return line.contains(QStringLiteral("accounts for")); });
+    ASSERT_NE(share, lines.end()) << lines.join(QStringLiteral(" / ")).toStdString();
+    QString shown = *share;
+    shown.remove(QChar(0x2068)).remove(QChar(0x2069));
+    EXPECT_EQ(shown, rent + " accounts for 62.5% of the total");
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::LayoutDirectionAuto}) {
+        EXPECT_TRUE(standsLeftOf(*share, rent, QStringLiteral("accounts for"), tile->font(), direction)) << share->toStdString();
+        EXPECT_TRUE(standsLeftOf(*share, QStringLiteral("accounts for"), QStringLiteral("62.5%"), tile->font(), direction)) << share->toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "data/repositories/new_voucher.h"
 #include "data/repositories/voucher_repository.h"
 #include "features/intelligence/financial_screens_fixture.h"
+#include "support/visual_order.h"
 
 #include <QRegularExpression>
 
@@ -136,6 +137,33 @@ TEST_F(SupplierScreenTest, APostedPurchaseWorksThePricesOutAgain) {
         return screen->computeCount() > before && screen->isLoaded() && !screen->alertTexts().isEmpty() &&
                screen->alertTexts()[0].startsWith(QStringLiteral("Rice 5kg — Gulf Foods | +90.48% | "));
     }, 10000)) << screen->alertTexts().join(u'\n').toStdString();
+}
+
+// A card names an Arabic item and an Arabic supplier: in the English screen the item stays on the
+// left of the dash and the supplier on its right, in the Arabic one the item on the right.
+TEST_F(SupplierScreenTest, ArabicItemAndSupplierNamesKeepTheirPlacesInTheCardTitle) {
+    writeBook(true);
+    auto* screen = open<SupplierIntelligenceScreen>(false, false);
+    ASSERT_EQ(screen->alertTexts().size(), 2);
+    const QString supplier = QStringLiteral("أغذية الخليج");
+    QStringList items;
+    for (const QString& text : screen->alertTexts()) {
+        const QString title = text.section(QStringLiteral(" | "), 0, 0);
+        QString shown = title;
+        shown.remove(QChar(0x2068)).remove(QChar(0x2069));
+        items << shown.section(QStringLiteral(" — "), 0, 0);
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(" — ") + supplier)) << title.toStdString();
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::LayoutDirectionAuto}) {
+            EXPECT_TRUE(standsLeftOf(title, items.back(), QStringLiteral(" — "), screen->font(), direction)) << title.toStdString();
+            EXPECT_TRUE(standsLeftOf(title, QStringLiteral(" — "), supplier, screen->font(), direction)) << title.toStdString();
+        }
+    }
+    EXPECT_EQ(items, (QStringList{QStringLiteral("سكر"), QStringLiteral("أرز ٥ كجم")}));
+    // The card's label draws its line in the direction of the line's first strong letter.
+    screen = open<SupplierIntelligenceScreen>(true, false);
+    ASSERT_EQ(screen->alertTexts().size(), 2);
+    const QString title = screen->alertTexts()[0].section(QStringLiteral(" | "), 0, 0);
+    EXPECT_TRUE(standsLeftOf(title, supplier, QStringLiteral("سكر"), screen->font())) << title.toStdString();
 }
 
 TEST_F(SupplierScreenTest, Screenshots) {

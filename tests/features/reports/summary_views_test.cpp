@@ -9,9 +9,12 @@
 #include "l10n/app_localizations.h"
 #include "report_layout_checks.h"
 #include "report_views_fixture.h"
+#include "support/visual_order.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -105,6 +108,32 @@ TEST_F(SummaryViewsTest, ConsolidatedSummaryAddsSubsidiariesAndNamesThoseLeftOut
     shoot(QStringLiteral("consolidated_summary_en_light"));
     show<ConsolidatedSummaryView>(true, true);
     shoot(QStringLiteral("consolidated_summary_ar_dark"));
+}
+
+// Two subsidiaries named in Arabic that are left out: the English sentence lists them in their
+// order, the first on the left, and keeps its date and its words around them.
+TEST_F(SummaryViewsTest, ArabicSubsidiariesLeftOutKeepTheirOrderInTheEnglishSentence) {
+    const std::int64_t parent = *scope().state().companyId;
+    const QDateTime first(QDate(2025, 1, 1), QTime(0, 0)), last(QDate(2025, 12, 31), QTime(0, 0));
+    const QString dollar = QStringLiteral("شركة الدولار");
+    const QString euro = QStringLiteral("مؤسسة اليورو");
+    context().companies().createCompany(dollar, "USD", "$", first, last, parent);
+    context().companies().createCompany(euro, "EUR", "€", first, last, parent);
+    auto* view = show<ConsolidatedSummaryView>(false, false);
+    const QStringList rows = view->rowTexts();
+    const auto left = std::find_if(rows.begin(), rows.end(), [](const QString& row) { return row.startsWith(QStringLiteral("Not included")); });
+    ASSERT_NE(left, rows.end()) << rows.join('\n').toStdString();
+    QString shown = *left;
+    shown.remove(QChar(0x2068)).remove(QChar(0x2069));
+    EXPECT_EQ(shown, "Not included, because this company has no exchange rate for their currency on or before 2025-06-15: " + dollar + ", " + euro +
+                         ". Record that currency's rate in this company to include them.");
+    const QStringList pieces{QStringLiteral("2025-06-15"), dollar, euro, QStringLiteral("Record")};
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::LayoutDirectionAuto}) {
+        for (qsizetype i = 1; i < pieces.size(); ++i) {
+            EXPECT_TRUE(standsLeftOf(*left, pieces[i - 1], pieces[i], view->font(), direction))
+                << pieces[i - 1].toStdString() << " before " << pieces[i].toStdString() << " in " << left->toStdString();
+        }
+    }
 }
 
 TEST_F(SummaryViewsTest, CashBankSummaryCoversTheFlaggedGroupsWithTotalsAndExport) {

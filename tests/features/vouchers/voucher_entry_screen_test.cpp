@@ -21,6 +21,7 @@
 #include "features/vouchers/presentation/stock_rows_section.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
 #include "support/test_app_window.h"
+#include "support/visual_order.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -931,6 +932,47 @@ TEST_F(VoucherEntryTest, AReceiptSettlesOpenBillsTaggedWithACostCentre) {
     EXPECT_EQ(count(QStringLiteral("SELECT cost_centre_id FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
                                    "WHERE v.voucher_type = 'receipt' AND e.amount_minor > 0")),
               branch);
+}
+
+// A bill whose reference was typed in Arabic: its line in the English bill-wise box keeps the
+// reference on the left, then the open amount and the word "open", wherever the line is read.
+TEST_F(VoucherEntryTest, AnArabicBillReferenceKeepsTheAmountAfterItInTheEnglishBillLine) {
+    const std::int64_t currency = db().currencies().selectOne()->id;
+    const auto groupOf = [&](const char* nature) {
+        return db().ledgerGroups().selectSingle(QStringLiteral("WHERE nature_type = ? AND parent_group_id IS NULL"), {QString::fromLatin1(nature)}).id;
+    };
+    const std::int64_t customer = scope().ledgers().createLedger(currency, groupOf("asset"), QStringLiteral("Noor Stores"));
+    const std::int64_t sales = scope().ledgers().createLedger(currency, groupOf("income"), QStringLiteral("Sales Local"));
+    PartyDetailsInput billWise;
+    billWise.maintainBillWise = true;
+    scope().ledgers().updatePartyDetails(billWise, customer, owner_);
+    const QString reference = QStringLiteral("فاتورة 7");
+    scope().vouchers().postVoucher(NewVoucher{
+        .voucherType = VoucherType::sales, .voucherNumber = reference, .voucherDate = QDateTime(run_->context().now().date(), QTime(0, 0)),
+        .lines = {VoucherLineInput{.ledgerId = customer, .amountMinor = 30000, .currencyId = currency},
+                  VoucherLineInput{.ledgerId = sales, .amountMinor = -30000, .currencyId = currency}},
+        .operatorId = owner_});
+
+    press(Qt::Key_F6);
+    auto* screen = qobject_cast<VoucherEntryScreen*>(shell_->activeScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
+    chooseLedger(QStringLiteral("noor"));
+    ASSERT_EQ(screen->rowLedgerId(0), customer);
+    BillWiseSection* bills = screen->billSection(0);
+    ASSERT_NE(bills, nullptr);
+    bills->modeButton(BillSettlementMode::againstBills)->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bills->modeButton(BillSettlementMode::againstBills)->hasFocus(); }, 5000));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bills->billChecks().size() == 1; }, 10000));
+    const QString line = bills->billChecks()[0]->accessibleName();
+    QString shown = line;
+    shown.remove(QChar(0x2068)).remove(QChar(0x2069));
+    EXPECT_EQ(shown, reference + " — SAR300.00 open");
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::LayoutDirectionAuto}) {
+        EXPECT_TRUE(standsLeftOf(line, reference, QStringLiteral("SAR300.00"), screen->font(), direction)) << line.toStdString();
+        EXPECT_TRUE(standsLeftOf(line, QStringLiteral("SAR300.00"), QStringLiteral("open"), screen->font(), direction)) << line.toStdString();
+    }
 }
 
 // A salesperson chosen on a sale travels as the voucher's employee and stays for the next one.

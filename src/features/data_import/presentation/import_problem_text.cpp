@@ -1,5 +1,6 @@
 #include "features/data_import/presentation/import_problem_text.h"
 
+#include "core/localization/bidi_isolate.h"
 #include "core/money/money.h"
 
 namespace {
@@ -13,9 +14,10 @@ struct Texts {
 
     bool english() const { return language == AppLanguage::english; }
     QString arg(const char* key) const { return problem.argument(QString::fromLatin1(key)); }
-    // A quoted argument: “…” in English, «…» in Arabic.
+    // A quoted argument: “…” in English, «…» in Arabic. An Arabic name that opens an English
+    // sentence stands in an isolate, so it does not turn the sentence around.
     QString quoted(const char* key) const {
-        return english() ? QStringLiteral("“") + arg(key) + QStringLiteral("”") : QStringLiteral("«") + arg(key) + QStringLiteral("»");
+        return english() ? QStringLiteral("“") + isolatedWhereRightToLeft(arg(key)) + QStringLiteral("”") : QStringLiteral("«") + arg(key) + QStringLiteral("»");
     }
     QString money(const char* key) const {
         bool ok = false;

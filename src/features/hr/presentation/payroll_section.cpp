@@ -1,6 +1,7 @@
 #include "features/hr/presentation/payroll_section.h"
 
 #include "core/localization/accounting_labels.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
@@ -89,7 +90,7 @@ void WagesFileButton::save() {
                         break;
                     case WpsRefusal::employeeDetailsMissing:
                         hr_ui::snack(this, l.text("Add a national ID or iqama and an IBAN for: ", "أضف رقم الهوية أو الإقامة ورقم الآيبان لـ: ") +
-                                               refusal.names().join(QStringLiteral(", ")) + u'.');
+                                               joinedWhereRightToLeft(refusal.names(), QStringLiteral(", ")) + u'.');
                         break;
                     case WpsRefusal::nothingToPay:
                         hr_ui::snack(this, l.text("There is nothing to pay.", "لا يوجد ما يُدفع."));
@@ -439,7 +440,7 @@ void PayrollSection::runPayroll() {
                     const auto name = names.find(id);
                     who << (name == names.end() ? QStringLiteral("#%1").arg(id) : name->second);
                 }
-                const QString joined = who.join(QStringLiteral(", "));
+                const QString joined = joinedWhereRightToLeft(who, QStringLiteral(", "));
                 switch (refusal.reason()) {
                     case PayrollRefusal::noEmployees:
                         return setMessage(l.text("A period label and at least one employee are required", "يلزم تسمية فترة وموظف واحد على الأقل"));

@@ -1,6 +1,7 @@
 #include "features/intelligence/presentation/supplier_intelligence_screen.h"
 
 #include "app/app_context.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/engine_message_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/card_box.h"
@@ -217,7 +218,12 @@ QWidget* SupplierIntelligenceScreen::alertCard(const PriceAlert& alert, const Cu
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    const QString name = history.stockItemName + QStringLiteral(" — ") + history.supplierName;
+    // In English each name stands in its own isolate: two Arabic names joined by a dash would
+    // otherwise trade places, and an Arabic item name would give the line its direction. An Arabic
+    // line takes its right-to-left direction from that first name, so it keeps the names bare.
+    const QString name = l.isEnglish() ? isolatedWhereRightToLeft(history.stockItemName) + QStringLiteral(" — ") +
+                                             isolatedWhereRightToLeft(history.supplierName)
+                                       : history.stockItemName + QStringLiteral(" — ") + history.supplierName;
     header->addWidget(new ElidedLabel(name, semiBold(), card), 1);
     const QString rise = riseText(alert.changeHundredthsOfPercent());
     auto* riseLabel = new StyledLabel(rise, [](const AppTheme& t) {

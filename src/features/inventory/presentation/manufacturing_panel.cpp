@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "core/errors/friendly_error_message.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
@@ -578,7 +579,7 @@ void ManufacturingPanel::showRefusal(std::exception_ptr error) {
         for (const ComponentShortfall& s : e.shortfalls()) {
             const QString needed = bigIntToString(s.neededMinor);
             const QString available = bigIntToString(s.availableMinor);
-            lines.push_back(l.isEnglish() ? itemName(s.stockItemId) + QStringLiteral(" at ") + locationName(s.godownId) +
+            lines.push_back(l.isEnglish() ? isolatedWhereRightToLeft(itemName(s.stockItemId)) + QStringLiteral(" at ") + locationName(s.godownId) +
                                                 QStringLiteral(": needs ") + needed + QStringLiteral(", has ") + available
                                           : itemName(s.stockItemId) + QStringLiteral(" في ") + locationName(s.godownId) +
                                                 QStringLiteral(": يحتاج ") + needed + QStringLiteral("، والمتوفر ") + available);

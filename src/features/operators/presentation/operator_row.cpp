@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "core/localization/accounting_labels.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
@@ -103,7 +104,7 @@ void OperatorRow::showStoredRole() { role_->setCurrentIndex(role_->findData(stat
 
 void OperatorRow::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
-    name_->setText(op_.name + (isOwn_ ? l.text(" (you)", " (أنت)") : QString()));
+    name_->setText(isOwn_ ? isolatedWhereRightToLeft(op_.name) + l.text(" (you)", " (أنت)") : op_.name);
     state_->setText(l.text("Deactivated: cannot sign in", "موقوف: لا يستطيع الدخول"));
     state_->setVisible(!op_.isActive);
     roleBox_->setLabel(l.text("Role", "الدور"));

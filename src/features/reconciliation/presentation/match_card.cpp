@@ -1,6 +1,7 @@
 #include "features/reconciliation/presentation/match_card.h"
 
 #include "core/errors/friendly_error_message.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/figure_text.h"
@@ -125,13 +126,17 @@ void MatchCard::build() {
 
     for (const BankStatementLine& line : match_.lines) {
         QStringList details;
-        if (match_.lines.size() > 1 && !line.description.isEmpty()) details << line.description;
+        const bool described = match_.lines.size() > 1 && !line.description.isEmpty();
+        if (described) details << line.description;
         if (line.reference) details << l.text("Ref ", "مرجع ") + *line.reference;
         if (line.balanceMinor) details << l.text("Bank balance ", "رصيد البنك ") + money(BigInt(*line.balanceMinor)).format();
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         auto* date = new StyledLabel(reconciliation_text::day(line.date), TextStyles::labelMedium(), this);
         row->addWidget(date);
+        // An Arabic description that opens a line of several pieces stands in an isolate, so it
+        // does not turn the line around.
+        if (described && details.size() > 1) details.front() = isolatedWhereRightToLeft(details.front());
         const QString joined = details.join(QStringLiteral(" · "));
         auto* detail = new ElidedLabel(joined, TextStyles::secondary(), this);
         detail->setToolTip(joined);

@@ -1,6 +1,7 @@
 #include "features/reports/presentation/consolidated_summary_view.h"
 
 #include "app/app_context.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/styled_label.h"
 #include "data/providers/company_scope.h"
@@ -70,13 +71,14 @@ void ConsolidatedSummaryView::drawBody(QVBoxLayout* layout, const std::optional<
                   TextStyles::body(), QStringLiteral("translationLine"));
         for (const TranslatedSubsidiary& t : s.translatedSubsidiaries) {
             const QString closing = rateText(t.closingRate), date = dateLabel(t.closingDate), average = rateText(t.averageRate);
-            paragraph(l.text(QStringLiteral("%1 (%2): closing rate %3 from %4, average rate %5").arg(t.name, t.currencyIsoCode, closing, date, average),
+            paragraph(l.text(QStringLiteral("%1 (%2): closing rate %3 from %4, average rate %5")
+                                 .arg(isolatedWhereRightToLeft(t.name), t.currencyIsoCode, closing, date, average),
                              QStringLiteral("%1 (%2): سعر الإقفال %3 بتاريخ %4، ومتوسط السعر %5").arg(t.name, t.currencyIsoCode, closing, date, average)),
                       TextStyles::secondary(), QStringLiteral("translatedSubsidiary"));
         }
     }
     if (!s.notIncluded.isEmpty()) {
-        const QString names = s.notIncluded.join(QStringLiteral(", "));
+        const QString names = joinedWhereRightToLeft(s.notIncluded, QStringLiteral(", "));
         paragraph(l.text(QStringLiteral("Not included, because this company has no exchange rate for their currency on or before %1: %2. "
                                         "Record that currency's rate in this company to include them.").arg(asOf, names),
                          QStringLiteral("غير مدرجة، لأنه لا يوجد في هذه الشركة سعر صرف لعملتها في %1 أو قبله: %2. سجّل سعر تلك العملة في هذه الشركة لإدراجها.")

@@ -1,5 +1,6 @@
 #include "features/vouchers/presentation/bill_wise_section.h"
 
+#include "core/localization/bidi_isolate.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/styled_label.h"
@@ -194,8 +195,9 @@ void BillWiseSection::rebuildBills() {
         auto* check = new QCheckBox(billsArea_);
         check->setObjectName(QStringLiteral("billCheck"));
         const BigInt open = bill.openAmountMinor < 0 ? BigInt(-bill.openAmountMinor) : bill.openAmountMinor;
-        // The pieces of a bill line are the same in both languages.
-        QString text = bill.billReference + QStringLiteral(" — ") + format(open) + QStringLiteral(" open");
+        // The pieces of a bill line are the same in both languages. In the English screen a
+        // reference typed in Arabic stands in its own isolate, so it does not turn the line around.
+        QString text = (l.isEnglish() ? isolatedWhereRightToLeft(bill.billReference) : bill.billReference) + QStringLiteral(" — ") + format(open) + QStringLiteral(" open");
         if (bill.dueDate) text += QStringLiteral(", due ") + bill.dueDate->date().toString(QStringLiteral("yyyy-MM-dd"));
         auto* label = new StyledLabel(text, TextStyles::body(), billsArea_);
         label->setBuddy(check);

@@ -1,5 +1,6 @@
 #include "features/vouchers/presentation/posting_warnings.h"
 
+#include "core/localization/bidi_isolate.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
@@ -57,14 +58,14 @@ PostingWarningText postingWarningText(AppLanguage language, const PostingWarning
         if (w.exceedsLimit) {
             const QString exposure = amount(w.potentialExposureMinor, currency);
             const QString limit = amount(w.creditLimitMinor.value_or(BigInt(0)), currency);
-            return {title, en ? w.customerName + QStringLiteral(" would owe ") + exposure +
+            return {title, en ? isolatedWhereRightToLeft(w.customerName) + QStringLiteral(" would owe ") + exposure +
                                     QStringLiteral(" after this sale, above their credit limit of ") + limit + QStringLiteral(". Post it anyway?")
                               : QStringLiteral("سيصبح على ") + w.customerName + QStringLiteral(" مبلغ ") + exposure +
                                     QStringLiteral(" بعد هذا البيع، وهو أعلى من حده الائتماني البالغ ") + limit +
                                     QStringLiteral(". هل تريد الترحيل رغم ذلك؟")};
         }
         const QString score = QString::number(w.paymentScore.value_or(0));
-        return {title, en ? w.customerName + QStringLiteral(" has a payment score of ") + score +
+        return {title, en ? isolatedWhereRightToLeft(w.customerName) + QStringLiteral(" has a payment score of ") + score +
                                 QStringLiteral(" out of 100, based on how late they have paid before. Post this sale anyway?")
                           : QStringLiteral("درجة السداد لدى ") + w.customerName + QStringLiteral(" هي ") + score +
                                 QStringLiteral(" من 100، بناءً على تأخره في السداد سابقًا. هل تريد ترحيل هذا البيع رغم ذلك؟")};
