@@ -3,6 +3,8 @@
 #include "core/theme/app_theme.h"
 
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 
 CloseCrossButton::CloseCrossButton(const Look& look, QWidget* parent) : QToolButton(parent), look_(look) {
     setFixedSize(look.size, look.size);
@@ -13,14 +15,39 @@ CloseCrossButton::CloseCrossButton(const Look& look, QWidget* parent) : QToolBut
 
 void CloseCrossButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const AppTheme& theme = AppTheme::of(this);
+    const QColor mark = isEnabled() ? theme.scheme().onSurfaceVariant : withOpacity(theme.scheme().onSurfaceVariant, 0.4);
     if (underMouse() || hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing);
         p.setPen(hasFocus() ? QPen(theme.scheme().primary, 1.5) : Qt::NoPen);
         p.setBrush(withOpacity(theme.scheme().onSurface, 0.08));
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        paintCross(p, mark);
+        return;
     }
-    const QColor mark = isEnabled() ? theme.scheme().onSurfaceVariant : withOpacity(theme.scheme().onSurfaceVariant, 0.4);
+    // Every tab of the strip has one at rest, alike: its cross is stroked once and kept.
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("closeCross:%1:%2:%3:%4:%5")
+                            .arg(look_.size)
+                            .arg(look_.crossInset)
+                            .arg(look_.crossWidth)
+                            .arg(mark.rgba())
+                            .arg(ratio);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter draw(&picture);
+        draw.setRenderHint(QPainter::Antialiasing);
+        paintCross(draw, mark);
+        draw.end();
+        QPixmapCache::insert(key, picture);
+    }
+    p.drawPixmap(0, 0, picture);
+}
+
+void CloseCrossButton::paintCross(QPainter& p, const QColor& mark) const {
     p.setPen(QPen(mark, look_.crossWidth, Qt::SolidLine, Qt::RoundCap));
     const QRectF cross = QRectF(rect()).adjusted(look_.crossInset, look_.crossInset, -look_.crossInset, -look_.crossInset);
     p.drawLine(cross.topLeft(), cross.bottomRight());

@@ -2,6 +2,8 @@
 
 #include <QToolButton>
 
+class QPainter;
+
 // A small round button with a cross in the secondary text colour, for closing a tab or a panel.
 // Hovered or focused it shows a faint disc; focused, also a ring in the primary colour; disabled,
 // a faded cross.
@@ -20,5 +22,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintCross(QPainter& painter, const QColor& mark) const;
+
     Look look_;
 };

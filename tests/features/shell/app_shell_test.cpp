@@ -155,6 +155,32 @@ TEST_F(ShellTest, AnOwnerOpensCyclesAndClosesTabsFromTheKeyboard) {
     EXPECT_NE(qobject_cast<ManageOperatorsScreen*>(shell->activeScreen()), nullptr);
 }
 
+// The rail is left alone while a sidebar tab hides it; it must still mark the master-data tab it
+// comes back for, a different one or the one it last showed.
+TEST_F(ShellTest, TheRailMarksTheMasterDataTabItComesBackFor) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    press(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_EQ(shell->mastersRail()->activeLabel(), "Ledgers");
+    press(Qt::Key_F5);
+    ASSERT_FALSE(shell->mastersRail()->isVisible()) << "a voucher tab shows the sidebar";
+
+    press(Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(activeType(), "inventory");
+    EXPECT_TRUE(shell->mastersRail()->isVisible());
+    EXPECT_EQ(shell->mastersRail()->activeLabel(), "Stock Items");
+
+    press(Qt::Key_F1);
+    ASSERT_FALSE(shell->mastersRail()->isVisible()) << "the help tab shows the sidebar";
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(activeType(), "ledgerList") << "forward from the last wraps to the first";
+    EXPECT_TRUE(shell->mastersRail()->isVisible());
+    EXPECT_EQ(shell->mastersRail()->activeLabel(), "Ledgers");
+    press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(activeType(), "inventory");
+    EXPECT_EQ(shell->mastersRail()->activeLabel(), "Stock Items") << "the rail last marked Ledgers";
+}
+
 TEST_F(ShellTest, TextFieldsKeepTheirTypingButNotTheShellsKeys) {
     AppShell* shell = signInAs(OperatorRole::owner);
     QLineEdit* search = shell->sidebar()->searchField();

@@ -1,6 +1,7 @@
 #include "features/help/presentation/financial_iq_card.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/rounded_frame.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "features/help/presentation/financial_iq.h"
@@ -106,17 +107,15 @@ void IqAnswerOption::paintEvent(QPaintEvent*) {
     const AppTheme& theme = AppTheme::of(this);
     const QColor colour = stateColour(theme, state_);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    QBrush fill = Qt::NoBrush;
     if (hasFocus()) {
-        p.setBrush(withOpacity(theme.scheme().primary, 0.06));
+        fill = withOpacity(theme.scheme().primary, 0.06);
     } else if (onPick_ && underMouse()) {
-        p.setBrush(withOpacity(theme.scheme().primary, 0.04));
-    } else {
-        p.setBrush(Qt::NoBrush);
+        fill = withOpacity(theme.scheme().primary, 0.04);
     }
-    p.setPen(QPen(hasFocus() ? theme.scheme().primary : colour, hasFocus() ? 1.5 : 1));
-    p.drawRoundedRect(box, 6, 6);
+    const QPen border(hasFocus() ? theme.scheme().primary : colour, hasFocus() ? 1.5 : 1);
+    RoundedFrame{0.75, 6, border, fill}.paint(p, rect());
+    p.setRenderHint(QPainter::Antialiasing);
     if (state_ != IqOptionState::correct && state_ != IqOptionState::chosenWrong) return;
     // The mark stands at the end side of the box: the right in English, the left in Arabic.
     const bool rtl = layoutDirection() == Qt::RightToLeft;

@@ -226,9 +226,11 @@ void AppShell::relayout() {
     if (sidebar_) sidebar_->setVisible(showSidebar);
     sidebarDivider_->setVisible(showSidebar);
     const bool showRail = !narrow_ && navModel_ == NavModel::mastersRail;
+    // A hidden rail keeps the buttons it had, rather than building new ones nobody sees; it marks
+    // the active tab as it comes back, before it is shown.
+    if (showRail) rail_->setActiveType(type);
     rail_->setVisible(showRail);
     railDivider_->setVisible(showRail);
-    rail_->setActiveType(type);
     if (!narrow_ && drawer_) closeDrawer();
     if (drawer_) drawer_->place();
     std::vector<FunctionKeyHint> hints = functionKeyHints(type);

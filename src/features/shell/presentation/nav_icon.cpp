@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 
 namespace {
 
@@ -76,10 +78,32 @@ ColoredNavIcon::ColoredNavIcon(NavIconSpec spec, int size, QWidget* parent) : QW
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+// A sidebar shows a few dozen icons of a dozen kinds, and stroking each one's marks afresh made
+// showing the sidebar cost more than its text; each kind is drawn once per size into a picture
+// kept in the pixmap cache.
+void ColoredNavIcon::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("navIcon:%1:%2:%3:%4")
+                            .arg(static_cast<int>(spec_.glyph))
+                            .arg(spec_.color.rgba())
+                            .arg(width())
+                            .arg(ratio);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter draw(&picture);
+        paintIcon(draw);
+        draw.end();
+        QPixmapCache::insert(key, picture);
+    }
+    QPainter(this).drawPixmap(0, 0, picture);
+}
+
 // Simple line marks on a tinted tile, drawn rather than taken from a font so that they look the
 // same on every machine.
-void ColoredNavIcon::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void ColoredNavIcon::paintIcon(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = width();
     QColor tile = spec_.color;

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 // The icon and colour of one navigation destination.
 struct NavIconSpec {
     // Which mark is drawn.
@@ -33,5 +35,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintIcon(QPainter& painter) const;
+
     NavIconSpec spec_;
 };
