@@ -98,7 +98,7 @@ StockBookReader::Query StockBookReader::voucherLinesQuery(const ItemIds& itemIds
     // vouchers are found by id, so the cost follows the stock lines. Left to itself the planner would
     // walk every posted voucher in date order to avoid the sort, most of them without stock.
     return Query{QStringLiteral("SELECT l.id, l.stock_item_id, l.godown_id, v.voucher_type, v.voucher_date, l.quantity_minor, "
-                                "l.rate_minor") +
+                                "l.rate_minor, l.voucher_id") +
                      (batches == LineBatches::read ? QStringLiteral(", l.batch_number, l.expiry_date") : QString()) +
                      (amounts == LineAmounts::read ? QStringLiteral(", l.amount_minor") : QString()) +
                      QStringLiteral(" FROM voucher_inventory_lines l CROSS JOIN vouchers v ON v.id = l.voucher_id") +
@@ -119,14 +119,23 @@ std::vector<StockBook::VoucherLine> StockBookReader::voucherLines(const ItemIds&
     // Read in place: a whole year's lines pass through here on every valuation, and making a
     // general row of each (a string for every voucher type) costs more than SQLite's own step.
     // Ids and dates are whole numbers by the schema and are taken as such; the quantity and the
-    // rate are refused as before when they are anything else.
+    // rate are refused as before when they are anything else. The lines of one voucher mostly
+    // come one after another: its type and date are worked out once for them.
     const bool withBatches = batches == LineBatches::read;
     const bool withAmounts = amounts == LineAmounts::read;
-    const int amountColumn = withBatches ? 9 : 7;
+    const int amountColumn = withBatches ? 10 : 8;
+    struct VoucherHeader {
+        std::int64_t id = 0;
+        VoucherType type = VoucherType::purchase;
+        StockInstant date;
+    };
+    std::optional<VoucherHeader> last;
     db_.customSelectEachInPlace(query.sql, query.params, [&](const RowCursor& row) {
-        lines.push_back(StockBook::VoucherLine{row.integer(0), row.integer(1), row.integer(2), enumAt<VoucherType>(row, 3),
-                                               instantAt(row.integer(4)), integerAt(row, 5), integerAt(row, 6),
-                                               withBatches ? StockBook::Batch{optionalText(row.value(7)), optionalDate(row.value(8))}
+        const std::int64_t voucherId = row.integer(7);
+        if (!last || last->id != voucherId) last = VoucherHeader{voucherId, enumAt<VoucherType>(row, 3), instantAt(row.integer(4))};
+        lines.push_back(StockBook::VoucherLine{row.integer(0), row.integer(1), row.integer(2), last->type, last->date, integerAt(row, 5),
+                                               integerAt(row, 6),
+                                               withBatches ? StockBook::Batch{optionalText(row.value(8)), optionalDate(row.value(9))}
                                                            : StockBook::Batch{},
                                                withAmounts ? wholeAt(row, amountColumn) : std::nullopt});
     });

@@ -67,3 +67,34 @@ TEST(StockBookReaderTest, VoucherStockLinesAreReadStartingFromTheLines) {
     EXPECT_EQ(unordered[0].id, lines[0].id);
     EXPECT_EQ(unordered[1].id, lines[1].id);
 }
+
+// A voucher's type and date are taken once for its lines that come one after another; lines of
+// vouchers stored interleaved, a draft's among them, still each carry their own voucher's.
+TEST(StockBookReaderTest, EachLineCarriesItsOwnVouchersTypeAndDateWhateverOrderTheLinesAreStoredIn) {
+    StockCompanyFixture f;
+    const auto item = f.item(CostingMethod::fifo);
+    const auto purchase = f.voucher(VoucherType::purchase, StockCompanyFixture::day(3, 9), {});
+    const auto sale = f.voucher(VoucherType::sales, StockCompanyFixture::day(5, 14), {});
+    const auto draft = f.voucher(VoucherType::purchase, StockCompanyFixture::day(4), {}, VoucherStatus::draft);
+    struct Stored {
+        std::int64_t voucherId;
+        std::int64_t quantity;
+    };
+    for (const Stored& line : {Stored{purchase, 10}, Stored{purchase, 11}, Stored{sale, -1}, Stored{draft, 7}, Stored{purchase, 12},
+                               Stored{sale, -2}, Stored{sale, -3}}) {
+        f.db().voucherInventoryLines().insert(
+            VoucherInventoryLinesCompanion::insert(line.voucherId, item, f.godownA, line.quantity, 100, BigInt(100) * line.quantity));
+    }
+
+    StockBookReader reader(f.db());
+    for (const auto order : {StockBookReader::LineOrder::byDate, StockBookReader::LineOrder::unordered}) {
+        const auto lines = f.db().onWorker([&] { return reader.voucherLines(std::nullopt, std::nullopt, order); });
+        ASSERT_EQ(lines.size(), 6u);
+        for (const auto& line : lines) {
+            SCOPED_TRACE(line.quantityMinor);
+            const bool isPurchase = line.quantityMinor > 0;
+            EXPECT_EQ(line.voucherType, isPurchase ? VoucherType::purchase : VoucherType::sales);
+            EXPECT_EQ(line.voucherDate.toDateTime(), isPurchase ? StockCompanyFixture::day(3, 9) : StockCompanyFixture::day(5, 14));
+        }
+    }
+}
