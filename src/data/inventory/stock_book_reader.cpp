@@ -98,7 +98,7 @@ StockBookReader::Query StockBookReader::voucherLinesQuery(const ItemIds& itemIds
     // vouchers are found by id, so the cost follows the stock lines. Left to itself the planner would
     // walk every posted voucher in date order to avoid the sort, most of them without stock.
     return Query{QStringLiteral("SELECT l.id, l.stock_item_id, l.godown_id, v.voucher_type, v.voucher_date, l.quantity_minor, "
-                                "l.rate_minor") +
+                                "l.rate_minor, l.voucher_id") +
                      (batches == LineBatches::read ? QStringLiteral(", l.batch_number, l.expiry_date") : QString()) +
                      (amounts == LineAmounts::read ? QStringLiteral(", l.amount_minor") : QString()) +
                      QStringLiteral(" FROM voucher_inventory_lines l CROSS JOIN vouchers v ON v.id = l.voucher_id") +
@@ -106,9 +106,28 @@ StockBookReader::Query StockBookReader::voucherLinesQuery(const ItemIds& itemIds
                  filter.params()};
 }
 
+namespace {
+
+// The type and date of a posted voucher, as its stock lines take them.
+struct VoucherHeader {
+    std::int64_t id = 0;
+    VoucherType type = VoucherType::purchase;
+    StockInstant date;
+};
+
+// Every stock line with its voucher's id, in the columns of `voucherLinesQuery` so that one
+// reader takes both; the type and date are left empty, to be taken from the voucher found by id.
+QString linesAloneSql(StockBookReader::LineBatches batches, StockBookReader::LineAmounts amounts) {
+    return QStringLiteral("SELECT l.id, l.stock_item_id, l.godown_id, NULL, NULL, l.quantity_minor, l.rate_minor, l.voucher_id") +
+           (batches == StockBookReader::LineBatches::read ? QStringLiteral(", l.batch_number, l.expiry_date") : QString()) +
+           (amounts == StockBookReader::LineAmounts::read ? QStringLiteral(", l.amount_minor") : QString()) +
+           QStringLiteral(" FROM voucher_inventory_lines l");
+}
+
+}  // namespace
+
 std::vector<StockBook::VoucherLine> StockBookReader::voucherLines(const ItemIds& itemIds, const std::optional<QDateTime>& asOf,
                                                                   LineOrder order, LineBatches batches, LineAmounts amounts) {
-    const Query query = voucherLinesQuery(itemIds, asOf, order, batches, amounts);
     std::vector<StockBook::VoucherLine> lines;
     if (!itemIds) {
         // Room for every line at once: growing a vector of a whole year's lines step by step
@@ -116,17 +135,48 @@ std::vector<StockBook::VoucherLine> StockBookReader::voucherLines(const ItemIds&
         const auto count = db_.customSelect(QStringLiteral("SELECT COUNT(*) FROM voucher_inventory_lines"));
         lines.reserve(std::size_t(count.front().at(0).integer()));
     }
+    // Every line of the book in no order: the lines are read alone and the posted vouchers that
+    // carry any are read once each beforehand, instead of each line looking up its voucher's row
+    // (a fifth of SQLite's work on a year of lines). A line whose voucher is not among them is
+    // not posted, or is dated after `asOf`, and is left out as the join leaves it out.
+    const bool linesAlone = !itemIds && order == LineOrder::unordered;
+    std::unordered_map<std::int64_t, VoucherHeader> postedHeaders;
+    if (linesAlone) {
+        Conditions filter;
+        filter.add(QStringLiteral("v.status = ?"), enumName(VoucherStatus::posted));
+        filter.addAsOf(QStringLiteral("v.voucher_date"), asOf);
+        db_.customSelectEachInPlace(QStringLiteral("SELECT v.id, v.voucher_type, v.voucher_date FROM (SELECT DISTINCT voucher_id AS id "
+                                                   "FROM voucher_inventory_lines) d CROSS JOIN vouchers v ON v.id = d.id") +
+                                        filter.where(),
+                                    filter.params(), [&](const RowCursor& row) {
+                                        const std::int64_t id = row.integer(0);
+                                        postedHeaders.emplace(id, VoucherHeader{id, enumAt<VoucherType>(row, 1), instantAt(row.integer(2))});
+                                    });
+    }
+    const Query query = linesAlone ? Query{linesAloneSql(batches, amounts), {}} : voucherLinesQuery(itemIds, asOf, order, batches, amounts);
     // Read in place: a whole year's lines pass through here on every valuation, and making a
     // general row of each (a string for every voucher type) costs more than SQLite's own step.
     // Ids and dates are whole numbers by the schema and are taken as such; the quantity and the
-    // rate are refused as before when they are anything else.
+    // rate are refused as before when they are anything else. The lines of one voucher mostly
+    // come one after another: its type and date are worked out once for them.
     const bool withBatches = batches == LineBatches::read;
     const bool withAmounts = amounts == LineAmounts::read;
-    const int amountColumn = withBatches ? 9 : 7;
+    const int amountColumn = withBatches ? 10 : 8;
+    std::optional<VoucherHeader> last;
     db_.customSelectEachInPlace(query.sql, query.params, [&](const RowCursor& row) {
-        lines.push_back(StockBook::VoucherLine{row.integer(0), row.integer(1), row.integer(2), enumAt<VoucherType>(row, 3),
-                                               instantAt(row.integer(4)), integerAt(row, 5), integerAt(row, 6),
-                                               withBatches ? StockBook::Batch{optionalText(row.value(7)), optionalDate(row.value(8))}
+        const std::int64_t voucherId = row.integer(7);
+        if (!last || last->id != voucherId) {
+            if (linesAlone) {
+                const auto found = postedHeaders.find(voucherId);
+                if (found == postedHeaders.end()) return;
+                last = found->second;
+            } else {
+                last = VoucherHeader{voucherId, enumAt<VoucherType>(row, 3), instantAt(row.integer(4))};
+            }
+        }
+        lines.push_back(StockBook::VoucherLine{row.integer(0), row.integer(1), row.integer(2), last->type, last->date, integerAt(row, 5),
+                                               integerAt(row, 6),
+                                               withBatches ? StockBook::Batch{optionalText(row.value(8)), optionalDate(row.value(9))}
                                                            : StockBook::Batch{},
                                                withAmounts ? wholeAt(row, amountColumn) : std::nullopt});
     });

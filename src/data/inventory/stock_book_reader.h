@@ -38,7 +38,8 @@ public:
     enum class LineBatches { read, leftOut };
     // Whether the amount of each line is read; only the margins look at it.
     enum class LineAmounts { read, leftOut };
-    // The statement `voucherLines` runs, for checking its plan.
+    // The statement `voucherLines` runs for given items or in date order, for checking its plan;
+    // every line in no order is read as the lines alone and the posted vouchers that carry them.
     static Query voucherLinesQuery(const ItemIds& itemIds, const std::optional<QDateTime>& asOf, LineOrder order = LineOrder::byDate,
                                    LineBatches batches = LineBatches::read, LineAmounts amounts = LineAmounts::leftOut);
 

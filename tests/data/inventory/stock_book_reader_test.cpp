@@ -67,3 +67,49 @@ TEST(StockBookReaderTest, VoucherStockLinesAreReadStartingFromTheLines) {
     EXPECT_EQ(unordered[0].id, lines[0].id);
     EXPECT_EQ(unordered[1].id, lines[1].id);
 }
+
+// A voucher's type and date are taken once for its lines that come one after another, or found
+// by id for a whole book read in no order; lines of vouchers stored interleaved, a draft's and a
+// cancelled voucher's among them, still each carry their own voucher's, and only posted ones come.
+TEST(StockBookReaderTest, EachLineCarriesItsOwnVouchersTypeAndDateWhateverOrderTheLinesAreStoredIn) {
+    StockCompanyFixture f;
+    const auto item = f.item(CostingMethod::fifo);
+    const auto purchase = f.voucher(VoucherType::purchase, StockCompanyFixture::day(3, 9), {});
+    const auto sale = f.voucher(VoucherType::sales, StockCompanyFixture::day(5, 14), {});
+    const auto draft = f.voucher(VoucherType::purchase, StockCompanyFixture::day(4), {}, VoucherStatus::draft);
+    struct Stored {
+        std::int64_t voucherId;
+        std::int64_t quantity;
+    };
+    for (const Stored& line : {Stored{purchase, 10}, Stored{purchase, 11}, Stored{sale, -1}, Stored{draft, 7}, Stored{purchase, 12},
+                               Stored{sale, -2}, Stored{sale, -3}}) {
+        f.db().voucherInventoryLines().insert(
+            VoucherInventoryLinesCompanion::insert(line.voucherId, item, f.godownA, line.quantity, 100, BigInt(100) * line.quantity));
+    }
+
+    f.voucher(VoucherType::sales, StockCompanyFixture::day(2), {{item, -4, 100, f.godownA}}, VoucherStatus::cancelled);
+
+    // Whole book or the item's lines, in date order or as found, and cut at a moment or not: the
+    // draft's and the cancelled voucher's lines never come, and those dated after the moment
+    // only without one.
+    StockBookReader reader(f.db());
+    using ItemIds = StockBookReader::ItemIds;
+    for (const ItemIds& itemIds : {ItemIds(), ItemIds(std::vector<std::int64_t>{item})}) {
+        for (const auto order : {StockBookReader::LineOrder::byDate, StockBookReader::LineOrder::unordered}) {
+            for (const auto& [asOf, expected] : std::vector<std::pair<std::optional<QDateTime>, std::size_t>>{
+                     {std::nullopt, 6}, {StockCompanyFixture::day(5, 14), 6}, {StockCompanyFixture::day(5, 13), 3}}) {
+                SCOPED_TRACE(::testing::Message() << "items " << itemIds.has_value() << ", ordered " << (order == StockBookReader::LineOrder::byDate)
+                                                  << ", cut " << asOf.has_value() << " " << expected);
+                const auto lines = f.db().onWorker([&] { return reader.voucherLines(itemIds, asOf, order); });
+                ASSERT_EQ(lines.size(), expected);
+                for (const auto& line : lines) {
+                    SCOPED_TRACE(line.quantityMinor);
+                    const bool isPurchase = line.quantityMinor > 0;
+                    EXPECT_TRUE(isPurchase || line.quantityMinor >= -3);
+                    EXPECT_EQ(line.voucherType, isPurchase ? VoucherType::purchase : VoucherType::sales);
+                    EXPECT_EQ(line.voucherDate.toDateTime(), isPurchase ? StockCompanyFixture::day(3, 9) : StockCompanyFixture::day(5, 14));
+                }
+            }
+        }
+    }
+}
