@@ -252,7 +252,7 @@ private:
 
     // A window of an Arabic screen (a dialog included: it takes no direction from the window it
     // stands over) reads from right to left, and everything in it follows unless a widget inside
-    // was turned left to right on purpose (a date or a figure).
+    // was turned left to right on purpose (a figure).
     void checkWindowDirection(QWidget* subject) {
         const QWidget* window = subject->window();
         if (window->layoutDirection() == Qt::LeftToRight) add(window, window->windowTitle(), QStringLiteral("laid out left to right on an Arabic screen"));

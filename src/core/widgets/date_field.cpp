@@ -1,5 +1,6 @@
 #include "core/widgets/date_field.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLocale>
 
@@ -18,14 +19,29 @@ constexpr int kDropDown = 22;
 
 DateField::DateField(const QDate& day, const QString& objectName, QWidget* parent, const QDate& lastDay) : QDateEdit(parent) {
     setObjectName(objectName);
-    // The direction is fixed before the format, which the field lays out in the direction it has at
-    // that moment; the digits are Western in both languages.
+    // The field reverses the order of the format's parts when it is right to left at the moment the
+    // format is set, so the format is set left to right, and only then does the field take its
+    // screen's direction (the drop-down arrow at the line's end, as on every drop-down beside it).
+    // The day keeps reading year first in Western digits in both languages.
     setLayoutDirection(Qt::LeftToRight);
     setLocale(QLocale::c());
     setDisplayFormat(kDisplayFormat);
+    unsetLayoutDirection();
+    alignToReadingStart();
     setCalendarPopup(true);
     setDateRange(QDate(2000, 1, 1), lastDay);
     setDate(day);
+}
+
+void DateField::changeEvent(QEvent* event) {
+    QDateEdit::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) alignToReadingStart();
+}
+
+// A day holds only digits, which a line edit would otherwise set at the left whatever the screen's
+// direction; it stands at the start of the line instead, like the text of the drop-downs beside it.
+void DateField::alignToReadingStart() {
+    setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
 QSize DateField::minimumSizeHint() const {

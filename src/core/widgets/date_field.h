@@ -15,4 +15,10 @@ public:
     // Never narrower than the whole day and the drop-down arrow, however little room a row leaves it.
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void alignToReadingStart();
 };

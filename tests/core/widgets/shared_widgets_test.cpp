@@ -10,12 +10,15 @@
 #include "core/widgets/uncaught_error_notice.h"
 #include "support/test_ui_scope.h"
 
+#include <QCalendarWidget>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -461,5 +464,79 @@ TEST(DateField, ShowsTheWholeDayHoweverLittleRoomItsRowLeaves) {
             const int needed = field->fontMetrics().horizontalAdvance(field->text()) + 2 * (2 + 9) + 22;
             EXPECT_GE(field->width(), needed) << (arabic ? "Arabic" : "English") << (dark ? ", dark" : ", light");
         }
+    }
+}
+
+// A day field takes its screen's direction, the drop-down arrow at the line's end like the
+// drop-downs beside it, whether the screen had its direction before the field was made or turned
+// to it afterwards, while the day itself still reads year first from left to right at the line's
+// start, takes the digits typed one by one, and drops its calendar down from the arrow.
+TEST(DateField, FollowsTheScreensDirectionWhileTheDayReadsLeftToRight) {
+    struct Case {
+        Qt::LayoutDirection atCreation;
+        Qt::LayoutDirection afterwards;
+    };
+    for (const Case c : {Case{Qt::LeftToRight, Qt::LeftToRight}, Case{Qt::RightToLeft, Qt::RightToLeft}, Case{Qt::LeftToRight, Qt::RightToLeft},
+                         Case{Qt::RightToLeft, Qt::LeftToRight}}) {
+        const AppTheme theme = AppTheme::light();
+        TestUiScope window(theme, QLocale(c.afterwards == Qt::RightToLeft ? QLocale::Arabic : QLocale::English));
+        window.setStyleSheet(theme.styleSheet());
+        window.setFont(theme.typography().body.font());
+        window.setLayoutDirection(c.atCreation);
+        auto* row = new QHBoxLayout(&window);
+        auto* field = new DateField(QDate(2025, 6, 15), QStringLiteral("acquisitionDate"), &window);
+        row->addWidget(field);
+        window.setLayoutDirection(c.afterwards);
+        window.resize(240, 60);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QString where = QStringLiteral("made %1, then %2")
+                                  .arg(c.atCreation == Qt::RightToLeft ? "right to left" : "left to right",
+                                       c.afterwards == Qt::RightToLeft ? "right to left" : "left to right");
+        EXPECT_EQ(field->layoutDirection(), c.afterwards) << where.toStdString();
+
+        // The arrow takes the wider margin beside the text: at the right in English, at the left in Arabic.
+        QLineEdit* text = field->findChild<QLineEdit*>();
+        ASSERT_NE(text, nullptr);
+        const int leftMargin = text->geometry().left();
+        const int rightMargin = field->width() - text->geometry().right() - 1;
+        EXPECT_EQ(leftMargin > rightMargin, c.afterwards == Qt::RightToLeft) << where.toStdString() << ": " << leftMargin << " px left, " << rightMargin << " px right";
+
+        // The day is typed year first, digit by digit, and shown in that order from left to right.
+        field->setFocus();
+        field->setSelectedSection(QDateTimeEdit::YearSection);
+        for (const QChar digit : QStringLiteral("20250401")) QTest::keyClick(field, digit.toLatin1());
+        EXPECT_EQ(field->date(), QDate(2025, 4, 1)) << where.toStdString();
+        EXPECT_EQ(text->text(), "2025-04-01") << where.toStdString();
+        QTextLayout shown(text->text(), text->font());
+        QTextOption option;
+        option.setTextDirection(text->layoutDirection());
+        shown.setTextOption(option);
+        shown.beginLayout();
+        const QTextLine line = shown.createLine();
+        shown.endLayout();
+        EXPECT_LT(line.cursorToX(0), line.cursorToX(5)) << where.toStdString();
+        EXPECT_LT(line.cursorToX(5), line.cursorToX(10)) << where.toStdString();
+        // It stands at the start of the line: its ink lies in the right half in Arabic, the left in English.
+        const QImage drawn = text->grab().toImage();
+        const QRgb ground = drawn.pixel(drawn.width() / 2, 1);
+        int inkSum = 0, inkCount = 0;
+        for (int x = 0; x < drawn.width(); ++x) {
+            for (int y = 0; y < drawn.height(); ++y) {
+                if (std::abs(qGray(drawn.pixel(x, y)) - qGray(ground)) > 60) inkSum += x, ++inkCount;
+            }
+        }
+        ASSERT_GT(inkCount, 0) << where.toStdString();
+        EXPECT_EQ(inkSum / inkCount > drawn.width() / 2, c.afterwards == Qt::RightToLeft) << where.toStdString();
+
+        // The calendar drops down from a click on the arrow, on the side where it is drawn, and goes
+        // with Escape, leaving the day as it was.
+        const int arrowX = c.afterwards == Qt::RightToLeft ? leftMargin / 2 : field->width() - rightMargin / 2;
+        QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(arrowX, field->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->calendarWidget()->isVisible(); })) << where.toStdString();
+        EXPECT_EQ(field->calendarWidget()->selectedDate(), QDate(2025, 4, 1));
+        QTest::keyClick(field->calendarWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !field->calendarWidget()->isVisible(); })) << where.toStdString();
+        EXPECT_EQ(field->date(), QDate(2025, 4, 1)) << where.toStdString();
     }
 }
