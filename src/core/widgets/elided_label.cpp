@@ -25,6 +25,10 @@ QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text(),
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
+    // The painter otherwise lays the line out in the application's direction, which stays left to
+    // right while only the window turns: an Arabic sentence with a Latin word or a closing full
+    // stop came out in left-to-right order.
+    p.setLayoutDirection(layoutDirection());
     const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask);
     p.drawText(contentsRect(), int(horizontal | Qt::AlignVCenter), shownText());
 }
