@@ -73,7 +73,8 @@ void ConsolidatedSummaryView::drawBody(QVBoxLayout* layout, const std::optional<
             const QString closing = rateText(t.closingRate), date = dateLabel(t.closingDate), average = rateText(t.averageRate);
             paragraph(l.text(QStringLiteral("%1 (%2): closing rate %3 from %4, average rate %5")
                                  .arg(isolatedWhereRightToLeft(t.name), t.currencyIsoCode, closing, date, average),
-                             QStringLiteral("%1 (%2): سعر الإقفال %3 بتاريخ %4، ومتوسط السعر %5").arg(t.name, t.currencyIsoCode, closing, date, average)),
+                             QStringLiteral("%1 (%2): سعر الإقفال %3 بتاريخ %4، ومتوسط السعر %5")
+                                 .arg(isolatedIn(l.language(), t.name), t.currencyIsoCode, closing, date, average)),
                       TextStyles::secondary(), QStringLiteral("translatedSubsidiary"));
         }
     }
