@@ -228,7 +228,7 @@ TEST(StyledLabel, OnlyTheDefaultStartFollowsTheDirectionAndAGivenAlignmentHolds)
 // with a Latin shortcut in it keeps its words in right-to-left order and its closing full stop at
 // its left end, cut short at its end. Each label is compared with the same line drawn by the text
 // engine, on the label's own ground, as a paragraph of one direction and of the other.
-TEST(ElidedLabel, LaysItsLineOutInItsWindowsDirection) {
+TEST(ElidedLabel, LaysItsLineOutInTheDirectionOfItsFirstLetter) {
     TestUiScope scope;
     const QString sentence = QStringLiteral("كل سطر يحتاج إلى حساب — اضغط Alt+C لإنشائه.");
     const struct {
@@ -236,10 +236,14 @@ TEST(ElidedLabel, LaysItsLineOutInItsWindowsDirection) {
         Qt::LayoutDirection window;
         QString text;
         int width;
+        // The line's own direction, from its first letter, whatever the window's.
+        Qt::LayoutDirection line;
     } cases[] = {
-        {"Arabic, whole", Qt::RightToLeft, sentence, 600},
-        {"Arabic, cut short", Qt::RightToLeft, sentence, 180},
-        {"English with an Arabic word", Qt::LeftToRight, QStringLiteral("Press Alt+C to add حساب."), 600},
+        {"Arabic, whole", Qt::RightToLeft, sentence, 600, Qt::RightToLeft},
+        {"Arabic, cut short", Qt::RightToLeft, sentence, 180, Qt::RightToLeft},
+        {"English with an Arabic word", Qt::LeftToRight, QStringLiteral("Press Alt+C to add حساب."), 600, Qt::LeftToRight},
+        {"a Latin name on an Arabic screen", Qt::RightToLeft, QStringLiteral("Acme Ltd."), 600, Qt::LeftToRight},
+        {"Arabic on an English screen", Qt::LeftToRight, sentence, 600, Qt::RightToLeft},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,10 +269,10 @@ TEST(ElidedLabel, LaysItsLineOutInItsWindowsDirection) {
             p.drawText(label.contentsRect(), int(start | Qt::AlignVCenter), label.shownText());
             return image;
         };
-        const Qt::LayoutDirection other = c.window == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft;
+        const Qt::LayoutDirection other = c.line == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft;
         // The two directions draw the line differently, or the comparison tells nothing.
-        ASSERT_NE(pixels(drawnAs(c.window)), pixels(drawnAs(other)));
-        EXPECT_TRUE(pixels(shown) == pixels(drawnAs(c.window))) << label.shownText().toStdString();
+        ASSERT_NE(pixels(drawnAs(c.line)), pixels(drawnAs(other)));
+        EXPECT_TRUE(pixels(shown) == pixels(drawnAs(c.line))) << label.shownText().toStdString();
         // Cut short, the line keeps its beginning.
         if (c.width < 300) EXPECT_TRUE(label.shownText() != c.text && label.shownText().startsWith(c.text.left(10)));
     }
