@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QString>
 #include <QTextLayout>
 #include <QTextOption>
@@ -52,4 +54,27 @@ inline bool standsLeftOf(const QString& text, const QString& before, const QStri
     const QTextLine line = laidOnOneLine(layout, direction);
     const auto middle = [&](const QString& part) { return line.cursorToX(static_cast<int>(text.indexOf(part) + part.size() / 2)); };
     return middle(before) < middle(after);
+}
+
+// Whether the character at `at` in `text`, laid out on one line as a paragraph of `direction`, is
+// drawn as its mirror image (the glyph of its mirrored character): a chevron or a bracket in a
+// right-to-left run turns to face the other way, in a left-to-right run it is drawn as written.
+inline bool drawnMirrored(const QString& text, qsizetype at, const QFont& font, Qt::LayoutDirection direction = Qt::LayoutDirectionAuto) {
+    const QChar written = text.at(at);
+    const QChar mirror = written.mirroredChar();
+    if (mirror == written) return false;
+    QTextLayout layout(text, font);
+    laidOnOneLine(layout, direction);
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QList<quint32> mirrorGlyph = raw.glyphIndexesForString(QString(mirror));
+    const QList<quint32> writtenGlyph = raw.glyphIndexesForString(QString(written));
+    bool mirrored = false;
+    // Only the glyphs drawn for that one character.
+    for (const QGlyphRun& run : layout.glyphRuns(static_cast<int>(at), 1)) {
+        for (const quint32 glyph : run.glyphIndexes()) {
+            if (glyph == writtenGlyph.value(0)) return false;
+            if (glyph == mirrorGlyph.value(0)) mirrored = true;
+        }
+    }
+    return mirrored;
 }

@@ -36,6 +36,10 @@ inline QString isolatedIn(AppLanguage language, const QString& value) {
     return (holdsRightToLeftLetter(value) ? QChar(0x2068) : QChar(0x2066)) + value + QChar(0x2069);
 }
 
+// A value that reads left to right in every line it stands in (a currency's code with its symbol),
+// in a left-to-right isolate: a symbol without letters beside it keeps its place after the code.
+inline QString leftToRightIsolate(const QString& value) { return value.isEmpty() ? value : QChar(0x2066) + value + QChar(0x2069); }
+
 // A whole Arabic phrase laid out right to left whatever the direction of the line it stands in:
 // a label that begins with a figure ("46 يوماً") otherwise takes the figure's direction and puts
 // the word before the number.

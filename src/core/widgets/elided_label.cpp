@@ -25,6 +25,12 @@ QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text(),
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
+    // The line takes its direction from its own first letter, as a plain label's does. The painter
+    // would otherwise use the application's direction, which stays left to right while only the
+    // window turns: an Arabic sentence with a Latin word or a closing full stop came out in
+    // left-to-right order. The window's direction would in turn move the full stop of a Latin
+    // name such as "Acme Ltd." to its left end.
+    p.setLayoutDirection(Qt::LayoutDirectionAuto);
     const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask);
     p.drawText(contentsRect(), int(horizontal | Qt::AlignVCenter), shownText());
 }

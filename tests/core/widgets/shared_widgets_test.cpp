@@ -2,6 +2,7 @@
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/date_field.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
@@ -16,7 +17,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTextLayout>
 
@@ -222,6 +225,60 @@ TEST(StyledLabel, OnlyTheDefaultStartFollowsTheDirectionAndAGivenAlignmentHolds)
     percent.setAlignment(right | Qt::AlignVCenter);
     percent.ensurePolished();
     EXPECT_EQ(percent.alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute), right);
+}
+
+// An eliding label lays its line out in its window's direction: in an Arabic window a sentence
+// with a Latin shortcut in it keeps its words in right-to-left order and its closing full stop at
+// its left end, cut short at its end. Each label is compared with the same line drawn by the text
+// engine, on the label's own ground, as a paragraph of one direction and of the other.
+TEST(ElidedLabel, LaysItsLineOutInTheDirectionOfItsFirstLetter) {
+    TestUiScope scope;
+    const QString sentence = QStringLiteral("كل سطر يحتاج إلى حساب — اضغط Alt+C لإنشائه.");
+    const struct {
+        const char* name;
+        Qt::LayoutDirection window;
+        QString text;
+        int width;
+        // The line's own direction, from its first letter, whatever the window's.
+        Qt::LayoutDirection line;
+    } cases[] = {
+        {"Arabic, whole", Qt::RightToLeft, sentence, 600, Qt::RightToLeft},
+        {"Arabic, cut short", Qt::RightToLeft, sentence, 180, Qt::RightToLeft},
+        {"English with an Arabic word", Qt::LeftToRight, QStringLiteral("Press Alt+C to add حساب."), 600, Qt::LeftToRight},
+        {"a Latin name on an Arabic screen", Qt::RightToLeft, QStringLiteral("Acme Ltd."), 600, Qt::LeftToRight},
+        {"Arabic on an English screen", Qt::LeftToRight, sentence, 600, Qt::RightToLeft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.setLayoutDirection(c.window);
+        ElidedLabel label(c.text, TextStyles::body(), &window);
+        label.ensurePolished();
+        label.resize(c.width, label.sizeHint().height());
+        const QImage shown = label.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // The pixels alone: a grabbed image also carries a colour space.
+        const auto pixels = [](const QImage& image) {
+            return QByteArray(reinterpret_cast<const char*>(image.constBits()), static_cast<qsizetype>(image.sizeInBytes()));
+        };
+        const auto drawnAs = [&](Qt::LayoutDirection direction) {
+            QImage image(shown.size(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(shown.devicePixelRatio());
+            image.fill(shown.pixel(0, 0));
+            QPainter p(&image);
+            p.setFont(label.font());
+            p.setPen(label.palette().color(QPalette::WindowText));
+            p.setLayoutDirection(direction);
+            const Qt::Alignment start = QStyle::visualAlignment(c.window, Qt::AlignLeading);
+            p.drawText(label.contentsRect(), int(start | Qt::AlignVCenter), label.shownText());
+            return image;
+        };
+        const Qt::LayoutDirection other = c.line == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft;
+        // The two directions draw the line differently, or the comparison tells nothing.
+        ASSERT_NE(pixels(drawnAs(c.line)), pixels(drawnAs(other)));
+        EXPECT_TRUE(pixels(shown) == pixels(drawnAs(c.line))) << label.shownText().toStdString();
+        // Cut short, the line keeps its beginning.
+        if (c.width < 300) EXPECT_TRUE(label.shownText() != c.text && label.shownText().startsWith(c.text.left(10)));
+    }
 }
 
 TEST(StyledLabel, AmountsInTheFigureStyleAlignDigitByDigit) {

@@ -4,6 +4,7 @@
 #include "data/repositories/currency_repository.h"
 #include "features/currency/presentation/currency_screen.h"
 #include "features/ledgers/masters_screens_fixture.h"
+#include "support/visual_order.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,6 +145,20 @@ TEST_F(CurrencyScreenTest, EditsSymbolsAndRecordsRatesAsOfTheMomentTheFormOpened
 
     screen = open<CurrencyScreen>(true);
     shoot(QStringLiteral("currencies_ar_light"));
+    // In the Arabic screen each code keeps its symbol after it, on its right, as in English.
+    for (const auto& [code, symbol] : {std::pair{"USD", "$"}, std::pair{"EUR", "EU€"}}) {
+        const QString row = QStringLiteral("%1 (%2)").arg(QLatin1String(code), QString::fromUtf8(symbol));
+        QLabel* name = nullptr;
+        for (QLabel* label : screen->findChildren<QLabel*>()) {
+            if (QString(label->text()).remove(QChar(0x2066)).remove(QChar(0x2069)) == row) name = label;
+        }
+        ASSERT_NE(name, nullptr) << row.toStdString();
+        for (const Qt::LayoutDirection direction : {Qt::LayoutDirectionAuto, Qt::RightToLeft}) {
+            EXPECT_TRUE(standsLeftOf(name->text(), QString::fromLatin1(code), QString::fromUtf8(symbol), name->font(), direction))
+                << row.toStdString() << ", direction " << int(direction);
+            EXPECT_TRUE(standsLeftOf(name->text(), QStringLiteral("("), QStringLiteral(")"), name->font(), direction)) << row.toStdString();
+        }
+    }
     screen = open<CurrencyScreen>(false, true);
     click(screen->newCurrencyButton());
     shoot(QStringLiteral("currencies_en_dark"));

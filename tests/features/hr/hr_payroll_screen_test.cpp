@@ -376,6 +376,17 @@ TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
         EXPECT_EQ(payroll->message(), arabic ? QStringLiteral("يلزم تسمية فترة وموظف واحد على الأقل")
                                              : QStringLiteral("A period label and at least one employee are required"));
         shoot(QStringLiteral("hr-payroll-%1").arg(QLatin1String(look.name)));
+        if (arabic) {
+            // The example month reads year then month, left to right, in the Arabic hint.
+            QStringList hints;
+            for (QLabel* label : payroll->findChildren<QLabel*>()) {
+                if (!label->text().contains(QStringLiteral("مثال"))) continue;
+                hints << label->text();
+                EXPECT_EQ(QString(label->text()).remove(QChar(0x2066)).remove(QChar(0x2069)), QStringLiteral("تسمية الفترة (مثال: 2026-07)"));
+                EXPECT_EQ(readsLeftToRightInRtl(label->text(), QStringLiteral("2026-07"), label->font()), true) << label->text().toStdString();
+            }
+            EXPECT_EQ(hints.size(), 1);
+        }
         press(screen_->segmentButton(HrPayrollScreen::Section::eosb));
         auto* eosb = section<EosbSection>();
         ASSERT_TRUE(QTest::qWaitFor([&] { return eosb->isReady(); }, 10000));
@@ -401,6 +412,37 @@ TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
             if (position) {
                 EXPECT_TRUE(standsLeftOf(position->text(), QStringLiteral("محاسب"), QStringLiteral(" · "), position->font()))
                     << position->text().toStdString();
+            }
+        } else {
+            // The Arabic lines read from the right whatever script the name or the job title is
+            // written in: the name first, then the years and their unit, the title before its
+            // category. Laid out as a plain label draws them (in the direction of their first
+            // strong letter) and as the screen's direction lays them out.
+            QStringList lines;
+            for (QLabel* label : screen_->findChildren<QLabel*>()) {
+                if (!label->text().endsWith(QStringLiteral(" سنة"))) continue;
+                lines << label->text();
+                const QString name = label->text().contains(QStringLiteral("Huda")) ? QStringLiteral("Huda") : QStringLiteral("محمد العتيبي");
+                for (const Qt::LayoutDirection direction : {Qt::LayoutDirectionAuto, Qt::RightToLeft}) {
+                    EXPECT_TRUE(standsLeftOf(label->text(), QStringLiteral("—"), name, label->font(), direction)) << label->text().toStdString();
+                    EXPECT_TRUE(standsLeftOf(label->text(), QStringLiteral("سنة"), QStringLiteral("—"), label->font(), direction))
+                        << label->text().toStdString();
+                }
+            }
+            EXPECT_EQ(lines.size(), 2) << lines.join(QStringLiteral(" | ")).toStdString();
+            press(screen_->segmentButton(HrPayrollScreen::Section::employees));
+            QLabel* position = nullptr;
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                for (QLabel* label : section<EmployeesSection>()->findChildren<QLabel*>()) {
+                    if (label->isVisible() && label->text().contains(QStringLiteral("Driver")) && label->text().contains(QStringLiteral(" · "))) position = label;
+                }
+                return position != nullptr;
+            }, 10000));
+            if (position) {
+                for (const Qt::LayoutDirection direction : {Qt::LayoutDirectionAuto, Qt::RightToLeft}) {
+                    EXPECT_TRUE(standsLeftOf(position->text(), QStringLiteral(" · "), QStringLiteral("Driver"), position->font(), direction))
+                        << position->text().toStdString();
+                }
             }
         }
         window_.reset();

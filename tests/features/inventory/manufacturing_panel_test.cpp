@@ -5,6 +5,7 @@
 #include "stock_panels_fixture.h"
 #include "support/eventually.h"
 #include "support/shows_whole.h"
+#include "support/visual_order.h"
 
 #include <QDateEdit>
 #include <QThread>
@@ -274,7 +275,16 @@ TEST_F(ManufacturingPanelTest, ArabicAndDarkScreens) {
         ASSERT_EVENTUALLY_EQ(panel->rowTexts(), QStringList({"Flour | 30 | Main", "Sugar | 50 | Main"}));
         press(panel->mainButton());
         ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("لا يوجد مخزون كافٍ لهذا الأمر:"));
-        EXPECT_EQ(panel->shortfallTexts().value(0), QStringLiteral("Flour في Main: يحتاج 30، والمتوفر 7"));
+        // The Latin item and store names stand in isolates, which are invisible, so the line keeps
+        // the direction of its Arabic words and reads from the right: the item, then where, then
+        // what it needs.
+        const QString shortfall = panel->shortfallTexts().value(0);
+        EXPECT_EQ(QString(shortfall).remove(QChar(0x2066)).remove(QChar(0x2069)), QStringLiteral("Flour في Main: يحتاج 30، والمتوفر 7"));
+        for (const Qt::LayoutDirection direction : {Qt::LayoutDirectionAuto, Qt::RightToLeft}) {
+            EXPECT_TRUE(standsLeftOf(shortfall, QStringLiteral("في"), QStringLiteral("Flour"), panel->font(), direction)) << int(direction);
+            EXPECT_TRUE(standsLeftOf(shortfall, QStringLiteral("Main"), QStringLiteral("في"), panel->font(), direction)) << int(direction);
+            EXPECT_TRUE(standsLeftOf(shortfall, QStringLiteral("يحتاج"), QStringLiteral("Main"), panel->font(), direction)) << int(direction);
+        }
         shoot(dark ? QStringLiteral("manufacturing_short_ar_dark") : QStringLiteral("manufacturing_short_ar_light"));
         press(panel->bomModeButton());
         ASSERT_EVENTUALLY_EQ(panel->rowTexts(), QStringList({"Flour | 3", "Sugar | 5"}));

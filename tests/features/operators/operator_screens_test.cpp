@@ -1,3 +1,4 @@
+#include "core/preferences/locale_controller.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/confirm_dialog.h"
 #include "data/providers/company_scope.h"
@@ -10,6 +11,7 @@
 #include "features/operators/presentation/pin_dialogs.h"
 #include "features/shell/presentation/app_shell.h"
 #include "support/test_app_window.h"
+#include "support/visual_order.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -167,6 +169,25 @@ TEST_F(OperatorScreensTest, WrongPinsLockTheOperatorOutAndTheSentenceCountsTheMi
     EXPECT_EQ(session().operatorId(), sara);
     EXPECT_EQ(stored(sara).failedPinAttempts, 0);
     EXPECT_EQ(stored(sara).lastLoginAt, window_.now_);
+}
+
+// In the Arabic screen the owner's own row reads from the right, a Latin name first and then
+// "(أنت)" on its left, as a plain label draws it and as the screen's direction lays it out.
+TEST_F(OperatorScreensTest, TheOwnRowReadsFromTheRightInArabicWhateverTheNamesScript) {
+    const std::int64_t sara = operators().createFirstOperator(QStringLiteral("Sara"), QStringLiteral("2468"));
+    ManageOperatorsScreen* screen = manageAs(sara);
+    ASSERT_EQ(screen->rows().size(), 1);
+    window_.context().locale().toggle();
+    OperatorRow* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        row = screen->rows().value(0);
+        return row && row->nameText().endsWith(QStringLiteral(" (أنت)"));
+    }, 5000));
+    const QString shown = row->nameText();
+    EXPECT_EQ(QString(shown).remove(QChar(0x2066)).remove(QChar(0x2069)), QStringLiteral("Sara (أنت)"));
+    for (const Qt::LayoutDirection direction : {Qt::LayoutDirectionAuto, Qt::RightToLeft}) {
+        EXPECT_TRUE(standsLeftOf(shown, QStringLiteral("أنت"), QStringLiteral("Sara"), row->font(), direction)) << int(direction);
+    }
 }
 
 TEST_F(OperatorScreensTest, AnOwnerManagesOperatorsFromTheKeyboard) {

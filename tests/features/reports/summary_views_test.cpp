@@ -106,8 +106,15 @@ TEST_F(SummaryViewsTest, ConsolidatedSummaryAddsSubsidiariesAndNamesThoseLeftOut
     EXPECT_EQ(rows[6], "Total Expenses | " + money(20000));
     EXPECT_EQ(rows[7], "Net Profit | " + money(30000));
     shoot(QStringLiteral("consolidated_summary_en_light"));
-    show<ConsolidatedSummaryView>(true, true);
+    view = show<ConsolidatedSummaryView>(true, true);
     shoot(QStringLiteral("consolidated_summary_ar_dark"));
+    // The day in the Arabic sentence reads from year to day.
+    const QStringList arabic = view->rowTexts();
+    const auto left = std::find_if(arabic.begin(), arabic.end(), [](const QString& row) { return row.startsWith(QStringLiteral("غير مدرجة")); });
+    ASSERT_NE(left, arabic.end()) << arabic.join('\n').toStdString();
+    EXPECT_EQ(QString(*left).remove(QChar(0x2066)).remove(QChar(0x2069)),
+              QStringLiteral("غير مدرجة، لأنه لا يوجد في هذه الشركة سعر صرف لعملتها في 2025-06-15 أو قبله: Dollar Co. سجّل سعر تلك العملة في هذه الشركة لإدراجها."));
+    EXPECT_EQ(readsLeftToRightInRtl(*left, QStringLiteral("2025-06-15"), view->font()), true) << left->toStdString();
 }
 
 // Two subsidiaries named in Arabic that are left out: the English sentence lists them in their

@@ -3,6 +3,7 @@
 #include "asset_screens_fixture.h"
 #include "report_layout_checks.h"
 #include "core/widgets/choice_box.h"
+#include "support/visual_order.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -107,7 +108,11 @@ TEST_F(VatReturnViewTest, OpensOnTheMonthBeforeTodayAndOffersFiveYears) {
     view = openView(true);
     EXPECT_EQ(view->period(), VatPeriod::month(2025, 4));
     EXPECT_EQ(view->quarter(), 2);
-    EXPECT_EQ(view->periodText(), "من 2025-04-01 إلى 2025-04-30");
+    // The marks that isolate the days are invisible: the words are the ones written, and each day
+    // reads year, month, day from left to right in the right-to-left heading.
+    const QString heading = view->periodText();
+    EXPECT_EQ(QString(heading).remove(QChar(0x2066)).remove(QChar(0x2069)), "من 2025-04-01 إلى 2025-04-30");
+    for (const QString day : {"2025-04-01", "2025-04-30"}) EXPECT_EQ(readsLeftToRightInRtl(heading, day, view->font()), true) << day.toStdString();
 }
 
 TEST_F(VatReturnViewTest, ShowsTheBoxesFollowsTypedBoxesAndOpensVouchersForReview) {

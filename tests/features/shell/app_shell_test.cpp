@@ -24,6 +24,7 @@
 #include "features/shell/presentation/workspace_tab_strip.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
 #include "support/test_app_window.h"
+#include "support/visual_order.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -526,6 +527,28 @@ TEST_F(ShellTest, TheStatusBarSaysWhereAndWhoInBothLanguages) {
     shell->statusBar()->signOutButton()->click();
     run_->waitFor<QWidget>(KelvaroApp::Page::login);
     EXPECT_FALSE(run_->context().operatorSession().isSignedIn());
+}
+
+// The breadcrumb's chevron points from the product's name to the tab's label after it: to the
+// right in English, to the left in Arabic, where the line reads from right to left. Its label
+// draws it as a plain label does and as the screen's direction lays it out.
+TEST_F(ShellTest, TheBreadcrumbsChevronPointsFromTheProductToTheTab) {
+    for (const QString language : {"en", "ar"}) {
+        start({{LocaleController::kStoreKey, language}});
+        AppShell* shell = signInAs(OperatorRole::owner);
+        press(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell->navModel() == NavModel::mastersRail; }, 5000)) << language.toStdString();
+        const auto* chevron = shell->statusBar()->findChild<QLabel*>(QStringLiteral("chevron"));
+        ASSERT_NE(chevron, nullptr);
+        ASSERT_TRUE(chevron->isVisible()) << language.toStdString();
+        const QString shown = chevron->text();
+        // The marks around it are invisible: the character is the one written.
+        EXPECT_EQ(QString(shown).remove(QChar(0x2067)).remove(QChar(0x2069)), QStringLiteral("›")) << language.toStdString();
+        for (const Qt::LayoutDirection direction : {Qt::LayoutDirectionAuto, chevron->layoutDirection()}) {
+            EXPECT_EQ(drawnMirrored(shown, shown.indexOf(QStringLiteral("›")), chevron->font(), direction), language == "ar")
+                << language.toStdString() << ", direction " << int(direction);
+        }
+    }
 }
 
 TEST_F(ShellTest, AClosedYearShowsTheBannerUntilTheOpenYearIsBack) {

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "core/errors/friendly_error_message.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/date_field.h"
@@ -518,7 +519,11 @@ void CurrencyScreen::showCurrencies() {
         row->setProperty("rowText", currency.isBaseCurrency ? text + QStringLiteral(" BASE") : text);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(4, 4, 4, 4);
-        rowLayout->addWidget(new StyledLabel(text, TextStyles::body(), row));
+        // The code and its symbol read left to right in both languages, as one isolate: in an
+        // Arabic row a symbol without letters ("$", "€") otherwise went to the code's other side.
+        auto* name = new StyledLabel(leftToRightIsolate(text), TextStyles::body(), row);
+        name->setObjectName(QStringLiteral("currencyName"));
+        rowLayout->addWidget(name);
         if (currency.isBaseCurrency) {
             auto* badge = new StyledLabel(l.text("BASE", "الأساسية"), TextStyles::labelSmall(), row);
             badge->setObjectName(QStringLiteral("baseBadge"));

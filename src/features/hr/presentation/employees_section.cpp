@@ -150,7 +150,7 @@ void EmployeesSection::showList() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(new StyledLabel(employee.name, TextStyles::bodyStrong(), row));
-        texts->addWidget(new StyledLabel(isolatedWhereRightToLeft(employee.position) + QStringLiteral(" · ") + gosiCategoryLabel(l.language(), employee.gosiCategory),
+        texts->addWidget(new StyledLabel(isolatedIn(l.language(), employee.position) + QStringLiteral(" · ") + gosiCategoryLabel(l.language(), employee.gosiCategory),
                                          TextStyles::secondary(), row));
         rowLayout->addLayout(texts, 1);
         auto* pay = new QVBoxLayout;

@@ -64,7 +64,7 @@ void EosbRow::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
     const EosbResult figures = EosbCalculationEngine::calculate(employee_, hr_.scope.clock()());
     const QString years = QString::number(figures.yearsOfService, 'f', 1);
-    headline_->setText(isolatedWhereRightToLeft(employee_.name) + QStringLiteral(" — ") + years + l.text(" yrs", " سنة"));
+    headline_->setText(isolatedIn(l.language(), employee_.name) + QStringLiteral(" — ") + years + l.text(" yrs", " سنة"));
     const QString wage = hr_formats::money(figures.monthlyWageMinor, currency_);
     const QString resigning = hr_formats::money(figures.resignationAwardMinor, currency_);
     detail_->setText(l.text(QStringLiteral("On a wage of %1; resigning today would pay %2").arg(wage, resigning),

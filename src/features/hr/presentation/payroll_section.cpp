@@ -472,7 +472,8 @@ void PayrollSection::runPayroll() {
 void PayrollSection::retranslate() {
     if (!form_) return;
     const AppLocalizations& l = AppLocalizations::require(this);
-    static_cast<FormField*>(labelBox_)->setLabel(l.text("Period label (e.g. 2026-07)", "تسمية الفترة (مثال: 2026-07)"));
+    static_cast<FormField*>(labelBox_)->setLabel(
+        l.text(QStringLiteral("Period label (e.g. 2026-07)"), QStringLiteral("تسمية الفترة (مثال: ") + isolatedIn(l.language(), QStringLiteral("2026-07")) + u')'));
     static_cast<FormField*>(startBox_)->setLabel(l.text("Period start", "بداية الفترة"));
     static_cast<FormField*>(endBox_)->setLabel(l.text("Period end", "نهاية الفترة"));
     const QString labels[5] = {l.text("Salary Expense ledger", "حساب مصروف الرواتب"), l.text("Salary Payable ledger", "حساب الرواتب المستحقة"),

@@ -581,8 +581,9 @@ void ManufacturingPanel::showRefusal(std::exception_ptr error) {
             const QString available = bigIntToString(s.availableMinor);
             lines.push_back(l.isEnglish() ? isolatedWhereRightToLeft(itemName(s.stockItemId)) + QStringLiteral(" at ") + locationName(s.godownId) +
                                                 QStringLiteral(": needs ") + needed + QStringLiteral(", has ") + available
-                                          : itemName(s.stockItemId) + QStringLiteral(" في ") + locationName(s.godownId) +
-                                                QStringLiteral(": يحتاج ") + needed + QStringLiteral("، والمتوفر ") + available);
+                                          : isolatedIn(l.language(), itemName(s.stockItemId)) + QStringLiteral(" في ") +
+                                                isolatedIn(l.language(), locationName(s.godownId)) + QStringLiteral(": يحتاج ") + needed +
+                                                QStringLiteral("، والمتوفر ") + available);
         }
         showShortfalls(lines);
     } catch (...) {

@@ -104,7 +104,7 @@ void OperatorRow::showStoredRole() { role_->setCurrentIndex(role_->findData(stat
 
 void OperatorRow::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
-    name_->setText(isOwn_ ? isolatedWhereRightToLeft(op_.name) + l.text(" (you)", " (أنت)") : op_.name);
+    name_->setText(isOwn_ ? isolatedIn(l.language(), op_.name) + l.text(" (you)", " (أنت)") : op_.name);
     state_->setText(l.text("Deactivated: cannot sign in", "موقوف: لا يستطيع الدخول"));
     state_->setVisible(!op_.isActive);
     roleBox_->setLabel(l.text("Role", "الدور"));

@@ -134,9 +134,9 @@ void MatchCard::build() {
         row->setSpacing(12);
         auto* date = new StyledLabel(reconciliation_text::day(line.date), TextStyles::labelMedium(), this);
         row->addWidget(date);
-        // An Arabic description that opens a line of several pieces stands in an isolate, so it
-        // does not turn the line around.
-        if (described && details.size() > 1) details.front() = isolatedWhereRightToLeft(details.front());
+        // A description that opens a line of several pieces stands in an isolate, so it does not
+        // turn the line around: an Arabic one in English, a Latin one in Arabic.
+        if (described && details.size() > 1) details.front() = isolatedIn(l.language(), details.front());
         const QString joined = details.join(QStringLiteral(" · "));
         auto* detail = new ElidedLabel(joined, TextStyles::secondary(), this);
         detail->setToolTip(joined);

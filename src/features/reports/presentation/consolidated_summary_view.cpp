@@ -60,7 +60,8 @@ void ConsolidatedSummaryView::drawBody(QVBoxLayout* layout, const std::optional<
                      QStringLiteral("مجاميع %1 من الشركات: هذه الشركة وشركاتها التابعة. تُجمع القوائم الخاصة بكل شركة معًا، ولا يُستبعد شيء بينها.")
                          .arg(count)),
               TextStyles::body(), QStringLiteral("totalsLine"));
-    const QString asOf = dateLabel(s.asOf);
+    // Days stand in isolates in the Arabic sentences, where they otherwise read from day to year.
+    const QString asOf = isolatedIn(l.language(), dateLabel(s.asOf));
     if (!s.translatedSubsidiaries.empty()) {
         paragraph(l.text(QStringLiteral("Subsidiaries in another currency are translated as IAS 21 requires: assets, liabilities and equity at "
                                         "the closing rate on %1, income and expenses at the average of the rates in force during their fiscal year.")
@@ -70,10 +71,11 @@ void ConsolidatedSummaryView::drawBody(QVBoxLayout* layout, const std::optional<
                              .arg(asOf)),
                   TextStyles::body(), QStringLiteral("translationLine"));
         for (const TranslatedSubsidiary& t : s.translatedSubsidiaries) {
-            const QString closing = rateText(t.closingRate), date = dateLabel(t.closingDate), average = rateText(t.averageRate);
+            const QString closing = rateText(t.closingRate), date = isolatedIn(l.language(), dateLabel(t.closingDate)), average = rateText(t.averageRate);
             paragraph(l.text(QStringLiteral("%1 (%2): closing rate %3 from %4, average rate %5")
                                  .arg(isolatedWhereRightToLeft(t.name), t.currencyIsoCode, closing, date, average),
-                             QStringLiteral("%1 (%2): سعر الإقفال %3 بتاريخ %4، ومتوسط السعر %5").arg(t.name, t.currencyIsoCode, closing, date, average)),
+                             QStringLiteral("%1 (%2): سعر الإقفال %3 بتاريخ %4، ومتوسط السعر %5")
+                                 .arg(isolatedIn(l.language(), t.name), t.currencyIsoCode, closing, date, average)),
                       TextStyles::secondary(), QStringLiteral("translatedSubsidiary"));
         }
     }

@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "core/export/report_export_service.h"
 #include "core/localization/accounting_labels.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
@@ -207,8 +208,8 @@ QPushButton* VatReturnView::quarterlyButton() const {
 QString VatReturnView::periodText() const {
     const AppLocalizations& l = AppLocalizations::require(this);
     const VatPeriod p = period();
-    return l.isEnglish() ? dayText(p.from()) + QStringLiteral(" to ") + dayText(p.to())
-                         : QStringLiteral("من ") + dayText(p.from()) + QStringLiteral(" إلى ") + dayText(p.to());
+    const auto day = [&l](const QDateTime& moment) { return isolatedIn(l.language(), dayText(moment)); };
+    return l.isEnglish() ? day(p.from()) + QStringLiteral(" to ") + day(p.to()) : QStringLiteral("من ") + day(p.from()) + QStringLiteral(" إلى ") + day(p.to());
 }
 
 QStringList VatReturnView::blockTexts() const { return blockTexts_; }

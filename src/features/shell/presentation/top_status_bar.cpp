@@ -1,6 +1,7 @@
 #include "features/shell/presentation/top_status_bar.h"
 
 #include "core/localization/accounting_labels.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/styled_label.h"
@@ -167,8 +168,11 @@ void TopStatusBar::refresh() {
 
     crumbBox_->setVisible(breadcrumb_.has_value());
     product_->setText(text("Kelvaro", "كلفارو"));
-    // The chevron mirrors itself in right-to-left text.
-    findChild<StyledLabel*>(QStringLiteral("chevron"))->setText(QStringLiteral("›"));
+    // The chevron points from the product to the tab's label. Alone in its label it has no
+    // direction of its own and stayed pointing right; in a right-to-left run the text engine
+    // draws its mirror image, pointing left from the product to the label after it.
+    const QString chevron = QStringLiteral("›");
+    findChild<StyledLabel*>(QStringLiteral("chevron"))->setText(english ? chevron : rightToLeftPhrase(chevron));
     crumb_->setText(breadcrumb_.value_or(QString()));
     company_->setStylePicker(withWeight(breadcrumb_ ? 400 : 600));
     company_->setText(companyName_.value_or(text("No company open", "لا توجد شركة مفتوحة")));
