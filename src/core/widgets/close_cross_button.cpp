@@ -1,10 +1,10 @@
 #include "core/widgets/close_cross_button.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/kept_picture.h"
 
 #include <QPainter>
 #include <QPixmap>
-#include <QPixmapCache>
 
 CloseCrossButton::CloseCrossButton(const Look& look, QWidget* parent) : QToolButton(parent), look_(look) {
     setFixedSize(look.size, look.size);
@@ -33,18 +33,10 @@ void CloseCrossButton::paintEvent(QPaintEvent*) {
                             .arg(look_.crossWidth)
                             .arg(mark.rgba())
                             .arg(ratio);
-    QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
-        picture = QPixmap(size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter draw(&picture);
-        draw.setRenderHint(QPainter::Antialiasing);
-        paintCross(draw, mark);
-        draw.end();
-        QPixmapCache::insert(key, picture);
-    }
-    p.drawPixmap(0, 0, picture);
+    p.drawPixmap(0, 0, keptPicture(key, size(), ratio, [&](QPainter& draw) {
+                     draw.setRenderHint(QPainter::Antialiasing);
+                     paintCross(draw, mark);
+                 }));
 }
 
 void CloseCrossButton::paintCross(QPainter& p, const QColor& mark) const {

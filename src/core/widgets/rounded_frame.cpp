@@ -1,8 +1,9 @@
 #include "core/widgets/rounded_frame.h"
 
+#include "core/widgets/kept_picture.h"
+
 #include <QPainter>
 #include <QPixmap>
-#include <QPixmapCache>
 
 #include <cmath>
 
@@ -49,15 +50,8 @@ void RoundedFrame::paint(QPainter& painter, const QRect& bounds) const {
         return;
     }
     const QString key = cacheKey(*this, corner);
-    QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
-        picture = QPixmap(side, side);
-        picture.fill(Qt::transparent);
-        QPainter draw(&picture);
-        strokeDirectly(draw, picture.rect(), *this);
-        draw.end();
-        QPixmapCache::insert(key, picture);
-    }
+    const QPixmap picture =
+        keptPicture(key, QSize(side, side), 1.0, [&](QPainter& draw) { strokeDirectly(draw, QRect(0, 0, side, side), *this); });
 
     const int left = bounds.left();
     const int top = bounds.top();

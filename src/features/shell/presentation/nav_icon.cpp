@@ -1,9 +1,10 @@
 #include "features/shell/presentation/nav_icon.h"
 
+#include "core/widgets/kept_picture.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QPixmapCache>
 
 namespace {
 
@@ -88,17 +89,7 @@ void ColoredNavIcon::paintEvent(QPaintEvent*) {
                             .arg(spec_.color.rgba())
                             .arg(width())
                             .arg(ratio);
-    QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
-        picture = QPixmap(size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter draw(&picture);
-        paintIcon(draw);
-        draw.end();
-        QPixmapCache::insert(key, picture);
-    }
-    QPainter(this).drawPixmap(0, 0, picture);
+    QPainter(this).drawPixmap(0, 0, keptPicture(key, size(), ratio, [this](QPainter& draw) { paintIcon(draw); }));
 }
 
 // Simple line marks on a tinted tile, drawn rather than taken from a font so that they look the
