@@ -2,6 +2,7 @@
 #include "data/import/import_problem.h"
 #include "features/data_import/presentation/import_problem_text.h"
 #include "features/vouchers/presentation/posting_warnings.h"
+#include "support/riyal_currency.h"
 #include "support/visual_order.h"
 
 #include <QApplication>
@@ -9,15 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-Currency riyal() {
-    Currency currency;
-    currency.id = 1;
-    currency.isoCode = QStringLiteral("SAR");
-    currency.symbol = QStringLiteral("SAR");
-    currency.decimalPlaces = 2;
-    return currency;
-}
 
 // An English line that a user's Arabic name opens, and its pieces in the order an English reader
 // meets them from left to right.
@@ -40,10 +32,10 @@ TEST(EnglishLinesWithArabicValues, KeepTheirWordsAndFiguresInPlace) {
     const ImportProblem twice{ImportSheet::ledgers, 7, QStringLiteral("name"), ImportProblemCode::duplicateInFile,
                               {{"name", QStringLiteral("الصندوق")}, {"row", QStringLiteral("3")}}};
     const std::vector<Line> lines = {
-        {"credit limit", postingWarningText(AppLanguage::english, over, riyal()).body,
+        {"credit limit", postingWarningText(AppLanguage::english, over, riyalCurrency()).body,
          {noor, QStringLiteral("would owe"), QStringLiteral("SAR1,500.00"), QStringLiteral("credit limit of"), QStringLiteral("SAR1,000.00"),
           QStringLiteral("Post it anyway?")}},
-        {"payment score", postingWarningText(AppLanguage::english, late, riyal()).body,
+        {"payment score", postingWarningText(AppLanguage::english, late, riyalCurrency()).body,
          {noor, QStringLiteral("has a payment score of"), QStringLiteral("35"), QStringLiteral("out of 100")}},
         {"name twice in a sheet", importProblemMessage(AppLanguage::english, twice, {2, QStringLiteral("SAR")}),
          {QStringLiteral("الصندوق"), QStringLiteral("is already in row"), QStringLiteral("3"), QStringLiteral("of this sheet")}},

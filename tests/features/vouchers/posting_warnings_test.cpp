@@ -2,6 +2,7 @@
 #include "data/intelligence/commercial_warnings.h"
 #include "data/repositories/approval_required_exception.h"
 #include "features/vouchers/presentation/posting_warnings.h"
+#include "support/riyal_currency.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 QT_END_NAMESPACE
 
 namespace {
-
-Currency riyal() {
-    Currency currency;
-    currency.id = 1;
-    currency.isoCode = QStringLiteral("SAR");
-    currency.symbol = QStringLiteral("SAR");
-    currency.decimalPlaces = 2;
-    return currency;
-}
 
 const QDateTime kMay1(QDate(2024, 5, 1), QTime(0, 0));
 
@@ -37,24 +29,24 @@ TEST(PostingAcknowledgementsTest, EachAcceptedWarningAddsItsOwnFlagAndKeepsTheOt
 
 TEST(PostingWarningTextTest, EachWarningReadsWithItsValuesInBothLanguages) {
     const PossibleDuplicateVoucherException duplicate(DuplicateVoucherWarning{7, QStringLiteral("PAY-7"), kMay1});
-    PostingWarningText text = postingWarningText(AppLanguage::english, duplicate, riyal());
+    PostingWarningText text = postingWarningText(AppLanguage::english, duplicate, riyalCurrency());
     EXPECT_EQ(text.title, "Possible duplicate");
     EXPECT_EQ(text.body, "This looks like voucher PAY-7, posted on 2024-05-01 — same ledgers, same amounts, within 48 hours. Post this one anyway?");
 
     const CreditLimitWarningException over(CreditLimitWarning{QStringLiteral("Noor"), BigInt(150000), BigInt(100000), true, 40});
-    text = postingWarningText(AppLanguage::english, over, riyal());
+    text = postingWarningText(AppLanguage::english, over, riyalCurrency());
     EXPECT_EQ(text.title, "Credit limit");
     EXPECT_EQ(text.body, "Noor would owe SAR1,500.00 after this sale, above their credit limit of SAR1,000.00. Post it anyway?");
 
     // Without the exceeds-limit flag only the payment score is told, never the amounts.
     const CreditLimitWarningException late(CreditLimitWarning{QStringLiteral("Noor"), BigInt(150000), BigInt(100000), false, 35});
-    text = postingWarningText(AppLanguage::english, late, riyal());
+    text = postingWarningText(AppLanguage::english, late, riyalCurrency());
     EXPECT_EQ(text.body, "Noor has a payment score of 35 out of 100, based on how late they have paid before. Post this sale anyway?");
-    EXPECT_EQ(postingWarningText(AppLanguage::arabic, late, riyal()).body,
+    EXPECT_EQ(postingWarningText(AppLanguage::arabic, late, riyalCurrency()).body,
               "درجة السداد لدى Noor هي 35 من 100، بناءً على تأخره في السداد سابقًا. هل تريد ترحيل هذا البيع رغم ذلك؟");
 
     const DuplicateSupplierInvoiceException invoice(DuplicateInvoiceMatch{9, QStringLiteral("INV-9"), kMay1, {}});
-    text = postingWarningText(AppLanguage::arabic, invoice, riyal());
+    text = postingWarningText(AppLanguage::arabic, invoice, riyalCurrency());
     EXPECT_EQ(text.title, "فاتورة مورد مكررة محتملة");
     EXPECT_EQ(text.body, "يبدو هذا مثل مستند الشراء INV-9 بتاريخ 2024-05-01 من المورد نفسه. هل تريد ترحيل هذا رغم ذلك؟");
 }
