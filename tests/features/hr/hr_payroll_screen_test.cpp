@@ -391,6 +391,18 @@ TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
         auto* eosb = section<EosbSection>();
         ASSERT_TRUE(QTest::qWaitFor([&] { return eosb->isReady(); }, 10000));
         shoot(QStringLiteral("hr-eosb-%1").arg(QLatin1String(look.name)));
+        // The employees section's line of the job title holding `title`, once it is shown.
+        const auto jobTitleLine = [&](const QString& title) -> QLabel* {
+            press(screen_->segmentButton(HrPayrollScreen::Section::employees));
+            QLabel* position = nullptr;
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                for (QLabel* label : section<EmployeesSection>()->findChildren<QLabel*>()) {
+                    if (label->isVisible() && label->text().contains(title) && label->text().contains(QStringLiteral(" · "))) position = label;
+                }
+                return position != nullptr;
+            }, 10000));
+            return position;
+        };
         if (!arabic) {
             // The Arabic name and job title keep the English lines reading left to right.
             QStringList lines;
@@ -401,14 +413,7 @@ TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
                     << label->text().toStdString();
             }
             EXPECT_EQ(lines.size(), 2) << lines.join(QStringLiteral(" | ")).toStdString();
-            press(screen_->segmentButton(HrPayrollScreen::Section::employees));
-            QLabel* position = nullptr;
-            EXPECT_TRUE(QTest::qWaitFor([&] {
-                for (QLabel* label : section<EmployeesSection>()->findChildren<QLabel*>()) {
-                    if (label->isVisible() && label->text().contains(QStringLiteral("محاسب")) && label->text().contains(QStringLiteral(" · "))) position = label;
-                }
-                return position != nullptr;
-            }, 10000));
+            QLabel* position = jobTitleLine(QStringLiteral("محاسب"));
             if (position) {
                 EXPECT_TRUE(standsLeftOf(position->text(), QStringLiteral("محاسب"), QStringLiteral(" · "), position->font()))
                     << position->text().toStdString();
@@ -430,14 +435,7 @@ TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
                 }
             }
             EXPECT_EQ(lines.size(), 2) << lines.join(QStringLiteral(" | ")).toStdString();
-            press(screen_->segmentButton(HrPayrollScreen::Section::employees));
-            QLabel* position = nullptr;
-            EXPECT_TRUE(QTest::qWaitFor([&] {
-                for (QLabel* label : section<EmployeesSection>()->findChildren<QLabel*>()) {
-                    if (label->isVisible() && label->text().contains(QStringLiteral("Driver")) && label->text().contains(QStringLiteral(" · "))) position = label;
-                }
-                return position != nullptr;
-            }, 10000));
+            QLabel* position = jobTitleLine(QStringLiteral("Driver"));
             if (position) {
                 for (const Qt::LayoutDirection direction : {Qt::LayoutDirectionAuto, Qt::RightToLeft}) {
                     EXPECT_TRUE(standsLeftOf(position->text(), QStringLiteral(" · "), QStringLiteral("Driver"), position->font(), direction))
