@@ -48,6 +48,13 @@ std::unique_ptr<AppDatabase> AppDatabase::forFile(const UserFolders& folders, co
     return std::unique_ptr<AppDatabase>(new AppDatabase(std::move(options)));
 }
 
+std::unique_ptr<Database> AppDatabase::makeReader() const {
+    Options options;
+    options.filePath = filePath();
+    options.readOnly = true;
+    return std::unique_ptr<Database>(new AppDatabase(std::move(options)));
+}
+
 QString AppDatabase::lookupFilePath(const QString& companyFilePath) {
     const QFileInfo file(companyFilePath);
     return file.dir().filePath(file.completeBaseName() + QStringLiteral(".lookup"));

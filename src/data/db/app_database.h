@@ -147,6 +147,7 @@ protected:
     void setUp(SqliteConnection& connection) override;
     void createAll(SqliteConnection& connection) override;
     void upgrade(SqliteConnection& connection, int from) override;
+    std::unique_ptr<Database> makeReader() const override;
 
 private:
     explicit AppDatabase(Options options);

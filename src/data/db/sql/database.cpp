@@ -5,17 +5,23 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <sqlite3.h>
 
 namespace {
 
-// SQLite keeps its temporary directory per process, so it is set once, before the first
-// connection of any database.
-void setSqliteTemporaryFolderOnce(const QString& folder) {
+// SQLite's settings for the whole process, made once before the first connection of any database:
+// its temporary directory, and no count of its memory in use. That count is kept under one lock
+// for every allocation SQLite makes, and connections reading at once queue on it; nothing here
+// asks SQLite for its memory figures. (Where SQLite already started, it keeps counting.)
+void configureSqliteOnce(const QString& folder) {
     static std::once_flag once;
     std::call_once(once, [&folder] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         if (folder.isEmpty()) return;
         QDir().mkpath(folder);
         sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(folder).toUtf8().constData());
@@ -23,6 +29,10 @@ void setSqliteTemporaryFolderOnce(const QString& folder) {
 }
 
 constexpr int kBusyTimeoutMs = 10000;
+
+// Beyond this many connections reading one file at once, the jobs split among them are too small
+// for another to pay for its thread and its page cache.
+constexpr std::size_t kMostReadingConnections = 4;
 
 }  // namespace
 
@@ -39,6 +49,73 @@ void Database::close() {
     worker_->stop();
     worker_.reset();
     open_ = false;
+    // The readers are only used by jobs of the worker, which has ended.
+    readers_.clear();
+}
+
+std::size_t Database::readingConnections() const {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostReadingConnections);
+}
+
+void Database::runTogether(std::size_t count, const std::function<void(std::size_t, Database&)>& job, std::vector<std::exception_ptr>& failures) {
+    if (!worker_ || !worker_->isCurrentThread()) {
+        throw DatabaseException(QStringLiteral("Reading together is only possible on the database's worker"));
+    }
+    const auto runHere = [&](std::size_t i) {
+        try {
+            job(i, *this);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    // Rows this connection has not committed are its own: the others would read without them.
+    if (connection_.transactionDepth() > 0 || count < 2 || isReader_) {
+        for (std::size_t i = 0; i < count; ++i) runHere(i);
+        return;
+    }
+    while (readers_.size() + 1 < std::min(count, readingConnections())) {
+        std::unique_ptr<Database> reader = makeReader();
+        if (!reader) break;
+        reader->isReader_ = true;
+        readers_.push_back(std::move(reader));
+    }
+    const std::size_t connections = readers_.size() + 1;
+    std::mutex mutex;
+    std::condition_variable allDone;
+    std::size_t running = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % connections == 0) continue;
+        Database& reader = *readers_[i % connections - 1];
+        {
+            std::lock_guard lock(mutex);
+            ++running;
+        }
+        reader.worker_->post([&, i] {
+            try {
+                reader.ensureOpen();
+                // One read transaction: every statement of the job sees one state of the file.
+                reader.connection_.begin(false);
+                try {
+                    job(i, reader);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+                reader.connection_.commit();
+            } catch (...) {
+                if (!failures[i]) failures[i] = std::current_exception();
+                try {
+                    if (reader.connection_.transactionDepth() > 0) reader.connection_.rollback();
+                } catch (...) {
+                    // The job's own failure is the one reported; SQLite ends a failed read either way.
+                }
+            }
+            std::lock_guard lock(mutex);
+            if (--running == 0) allDone.notify_one();
+        });
+    }
+    for (std::size_t i = 0; i < count; i += connections) runHere(i);
+    std::unique_lock lock(mutex);
+    allDone.wait(lock, [&] { return running == 0; });
 }
 
 SqliteConnection& Database::connection() {
@@ -72,7 +149,7 @@ void Database::ensureOpen() {
 }
 
 void Database::openAndMigrate() {
-    setSqliteTemporaryFolderOnce(options_.temporaryFolder);
+    configureSqliteOnce(options_.temporaryFolder);
     QDir().mkpath(QFileInfo(options_.filePath).absolutePath());
     connection_.open(options_.filePath);
     try {

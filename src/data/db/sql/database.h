@@ -11,7 +11,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 // A SQLite file with its own connection on its own worker thread. Every statement of the object
 // runs on that worker, one at a time; the calls themselves are synchronous, so the engine stays
@@ -84,6 +86,26 @@ public:
     void submit(QObject* context, std::function<R()> job, std::function<void(R)> onResult,
                 std::function<void(std::exception_ptr)> onError = {});
 
+    // Runs every job, at the same time as far as the machine's cores allow, and gives their
+    // results in the jobs' order. Called on this database's worker (inside `onWorker`). The first
+    // job, and each one that falls to it, runs here on this connection; the others on reading
+    // connections of their own to the same file, opened at the first such call and kept until
+    // `close`. While the call runs this database's worker is busy with it, so no write of this
+    // database lands and every job reads the state of its last commit; each job on a reading
+    // connection reads inside one read transaction. Inside a transaction of this connection,
+    // whose rows the others cannot see yet, every job runs here, one after the other. A job uses
+    // only the database it is given (of the type `D` this one is). When every job has ended, the
+    // first failure in the jobs' order is rethrown.
+    template <class D, class R>
+    std::vector<R> readTogether(const std::vector<std::function<R(D&)>>& jobs);
+    // As above, for jobs that keep what they read themselves (each in a place of its own).
+    template <class D>
+    void readTogether(const std::vector<std::function<void(D&)>>& jobs);
+
+    // How many connections `readTogether` spreads its jobs over (this one included): as many as
+    // the machine has cores, up to four, on a file; one where no reading connection can be made.
+    std::size_t readingConnections() const;
+
     bool isInTransaction();
 
     // The connection, for code that already runs on this database's worker (inside `onWorker`).
@@ -101,6 +123,9 @@ protected:
     virtual void createAll(SqliteConnection& connection) = 0;
     // Brings a file from `from` up to `schemaVersion()`.
     virtual void upgrade(SqliteConnection& connection, int from) = 0;
+    // A read-only database object of the same type on the same file, for `readTogether`; none
+    // where the type has no use for one.
+    virtual std::unique_ptr<Database> makeReader() const { return nullptr; }
 
 private:
     class Scope {
@@ -117,12 +142,43 @@ private:
     void ensureOpen();
     void openAndMigrate();
     void flushNotice();
+    // Runs `job(i, database)` for each i below `count` as `readTogether` describes, and records each
+    // job's failure in `failures[i]`.
+    void runTogether(std::size_t count, const std::function<void(std::size_t, Database&)>& job, std::vector<std::exception_ptr>& failures);
 
     Options options_;
     SqliteConnection connection_;
     bool open_ = false;
     std::unique_ptr<DatabaseWorker> worker_;
+    // The reading connections of `readTogether`, each on a worker of its own; made and used on
+    // this database's worker, ended after it in `close`.
+    std::vector<std::unique_ptr<Database>> readers_;
+    // Whether this is itself such a reading connection, which runs jobs given to it together one
+    // after the other rather than open readers of its own.
+    bool isReader_ = false;
 };
+
+template <class D>
+void Database::readTogether(const std::vector<std::function<void(D&)>>& jobs) {
+    std::vector<std::exception_ptr> failures(jobs.size());
+    runTogether(jobs.size(), [&](std::size_t i, Database& on) { jobs[i](static_cast<D&>(on)); }, failures);
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+}
+
+template <class D, class R>
+std::vector<R> Database::readTogether(const std::vector<std::function<R(D&)>>& jobs) {
+    std::vector<std::optional<R>> results(jobs.size());
+    std::vector<std::function<void(D&)>> keeping;
+    keeping.reserve(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) keeping.push_back([&, i](D& on) { results[i].emplace(jobs[i](on)); });
+    readTogether(keeping);
+    std::vector<R> all;
+    all.reserve(results.size());
+    for (std::optional<R>& result : results) all.push_back(std::move(*result));
+    return all;
+}
 
 template <class R>
 void Database::submit(QObject* context, std::function<R()> job, std::function<void(R)> onResult,

@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
 namespace {
 
 // Lets queued deliveries reach this thread until `done` holds or a generous limit passes.
@@ -352,4 +358,118 @@ TEST(ReadStampTest, HoldsUntilSomethingItDependsOnMayHaveChanged) {
     EXPECT_FALSE(reopened.onWorker([&] { return stamp.holds(reopened.connection(), {"kept"}, {"followed"}); })) << "another connection";
 }
 
+// A small table of numbers to read from several connections at once.
+class ReadTogetherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db().customStatement(QStringLiteral("CREATE TABLE numbers (n INTEGER)"));
+        db().customStatement(QStringLiteral("INSERT INTO numbers VALUES (1), (2), (3)"));
+    }
+    AppDatabase& db() { return company_.db(); }
+    static std::int64_t sum(AppDatabase& on) { return on.customSelect(QStringLiteral("SELECT SUM(n) FROM numbers")).front().at(0).integer(); }
+
+    using Job = std::function<std::pair<const AppDatabase*, std::int64_t>(AppDatabase&)>;
+    std::vector<std::pair<const AppDatabase*, std::int64_t>> readTogether(const std::vector<Job>& jobs) {
+        return db().onWorker([&] { return db().readTogether(jobs); });
+    }
+
+    TestCompany company_;
+};
+
+TEST_F(ReadTogetherTest, RunsTheJobsAtOnceEachConnectionTakingItsShareAndGivesTheResultsInOrder) {
+    const std::size_t connections = db().readingConnections();
+    if (connections < 2) GTEST_SKIP() << "a machine of one core reads on one connection";
+    // The first job of each connection waits until all of them have started: they pass only when
+    // they run at the same time. The second round takes its turn after them.
+    std::mutex mutex;
+    std::condition_variable arrival;
+    std::size_t arrived = 0;
+    std::vector<Job> jobs;
+    for (std::size_t i = 0; i < 2 * connections; ++i) {
+        jobs.push_back([&, i](AppDatabase& on) {
+            if (i < connections) {
+                std::unique_lock lock(mutex);
+                ++arrived;
+                arrival.notify_all();
+                EXPECT_TRUE(arrival.wait_for(lock, std::chrono::seconds(10), [&] { return arrived == connections; })) << "job " << i << " ran alone";
+            }
+            return std::pair<const AppDatabase*, std::int64_t>(&on, sum(on) * static_cast<std::int64_t>(i));
+        });
+    }
+    const auto results = readTogether(jobs);
+    ASSERT_EQ(results.size(), jobs.size());
+    std::set<const AppDatabase*> used;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].second, 6 * static_cast<std::int64_t>(i)) << "result " << i << " in its job's place";
+        EXPECT_EQ(results[i].first, results[i % connections].first) << "job " << i << " on its connection's turn";
+        used.insert(results[i].first);
+    }
+    EXPECT_EQ(used.size(), connections);
+    EXPECT_EQ(results[0].first, &db()) << "the first job runs on the database's own connection";
+}
+
+TEST_F(ReadTogetherTest, EveryJobReadsTheLastCommitAndInsideATransactionItsRowsOnTheOwnConnection) {
+    const auto sums = [&](const std::vector<std::pair<const AppDatabase*, std::int64_t>>& results) {
+        std::vector<std::int64_t> all;
+        for (const auto& result : results) all.push_back(result.second);
+        return all;
+    };
+    const Job read = [](AppDatabase& on) { return std::pair<const AppDatabase*, std::int64_t>(&on, sum(on)); };
+    const std::vector<Job> fourReads(4, read);
+    EXPECT_EQ(sums(readTogether(fourReads)), std::vector<std::int64_t>(4, 6));
+    db().customStatement(QStringLiteral("INSERT INTO numbers VALUES (4)"));
+    EXPECT_EQ(sums(readTogether(fourReads)), std::vector<std::int64_t>(4, 10)) << "a row committed just before";
+
+    db().transaction([&] {
+        db().customStatement(QStringLiteral("INSERT INTO numbers VALUES (5)"));
+        const auto results = db().readTogether(fourReads);
+        EXPECT_EQ(sums(results), std::vector<std::int64_t>(4, 15)) << "the transaction's own row, not committed yet";
+        for (const auto& result : results) EXPECT_EQ(result.first, &db());
+    });
+}
+
+TEST_F(ReadTogetherTest, RethrowsTheFirstFailureInTheJobsOrderOnceEveryJobHasEnded) {
+    const std::size_t connections = db().readingConnections();
+    std::atomic<int> ended = 0;
+    const auto failing = [&](const char* what) {
+        return Job([&ended, what](AppDatabase&) -> std::pair<const AppDatabase*, std::int64_t> {
+            ++ended;
+            throw std::runtime_error(what);
+        });
+    };
+    const Job reading = [&](AppDatabase& on) {
+        ++ended;
+        return std::pair<const AppDatabase*, std::int64_t>(&on, sum(on));
+    };
+    // A reading connection may not write: the second job's insert fails there and leaves nothing.
+    const Job writing = [&](AppDatabase& on) {
+        ++ended;
+        if (&on == &db()) throw std::runtime_error("the second job ran on the own connection");
+        on.customStatement(QStringLiteral("INSERT INTO numbers VALUES (100)"));
+        return std::pair<const AppDatabase*, std::int64_t>(&on, 0);
+    };
+    if (connections >= 2) {
+        try {
+            readTogether({reading, writing, failing("third"), reading});
+            ADD_FAILURE() << "a write on a reading connection went through";
+        } catch (const DatabaseException&) {
+        } catch (const std::exception& other) {
+            ADD_FAILURE() << other.what();
+        }
+        EXPECT_EQ(ended, 4);
+        EXPECT_EQ(sum(db()), 6);
+    }
+    ended = 0;
+    try {
+        readTogether({reading, failing("second"), failing("third"), reading, reading});
+        ADD_FAILURE() << "no failure reached the caller";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "second");
+    }
+    EXPECT_EQ(ended, 5) << "every job ran to its end before the failure was given";
+
+    EXPECT_THROW(db().readTogether(std::vector<Job>{reading, reading}), DatabaseException) << "off the database's worker";
+}
+
 }  // namespace
+
