@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <tuple>
@@ -46,49 +47,127 @@ private:
 
 }  // namespace
 
-PostedLines PostedLines::read(AppDatabase& db, std::int64_t fromSecond) {
-    PostedLines read;
-    read.from_ = fromSecond;
-    std::vector<PostedLine>& lines = read.lines_;
+namespace {
+
+// The lines of the vouchers dated within one stretch, as read, with what the read saw of their
+// order; ledger slots are this stretch's own, in the order its lines first name each ledger.
+struct LinesPart {
+    std::vector<PostedLine> lines;
+    std::vector<std::int64_t> ledgersBySlot;
+    // Whether the vouchers came in date and id order, and where each voucher whose lines came out
+    // of line order begins.
+    bool vouchersInOrder = true;
+    std::vector<std::size_t> unorderedVouchers;
+};
+
+// The posted lines of the vouchers dated from `from` (when given) and before `to` (when given).
+LinesPart readPart(AppDatabase& db, std::optional<std::int64_t> from, std::optional<std::int64_t> to) {
+    LinesPart part;
+    std::vector<PostedLine>& lines = part.lines;
     LedgerSlots ledgers;
     // Through the date index the vouchers usually come in date and id order already, each with its
     // lines together but in ledger order: the order is checked as the rows come, and only the
     // vouchers whose lines came out of line order are sorted afterwards. Any other order the
     // database chose is sorted whole.
-    bool vouchersInOrder = true;
-    std::vector<std::size_t> unorderedVouchers;  // where each such voucher's lines begin
     std::size_t voucherStart = 0;
     // The voucher's id is taken from the line, beside the other columns read from the lines' index.
-    db.customSelectEachInPlace(QStringLiteral("SELECT v.voucher_date, e.voucher_id, e.id, e.ledger_id, e.amount_minor FROM vouchers v "
-                                              "JOIN voucher_entries e ON e.voucher_id = v.id WHERE v.status = ? AND v.voucher_date >= ?"),
-                               {enumName(VoucherStatus::posted), fromSecond}, [&](const RowCursor& row) {
-                                   const std::int64_t ledgerId = row.integer(3);
-                                   const PostedLine line{row.integer(0), row.integer(1), row.integer(2), ledgerId, row.integer(4), ledgers.of(ledgerId)};
-                                   if (!lines.empty()) {
-                                       const PostedLine& last = lines.back();
-                                       if (line.voucherId != last.voucherId) {
-                                           voucherStart = lines.size();
-                                           if (std::tie(line.date, line.voucherId) < std::tie(last.date, last.voucherId)) vouchersInOrder = false;
-                                       } else if (line.lineId < last.lineId &&
-                                                  (unorderedVouchers.empty() || unorderedVouchers.back() != voucherStart)) {
-                                           unorderedVouchers.push_back(voucherStart);
-                                       }
-                                   }
-                                   lines.push_back(line);
-                               });
-    read.ledgerCount_ = ledgers.count();
-    if (!vouchersInOrder) {
-        std::sort(lines.begin(), lines.end(), [](const PostedLine& a, const PostedLine& b) {
-            return std::tie(a.date, a.voucherId, a.lineId) < std::tie(b.date, b.voucherId, b.lineId);
-        });
+    QString sql = QStringLiteral("SELECT v.voucher_date, e.voucher_id, e.id, e.ledger_id, e.amount_minor FROM vouchers v "
+                                 "JOIN voucher_entries e ON e.voucher_id = v.id WHERE v.status = ?");
+    SqlParams params{enumName(VoucherStatus::posted)};
+    if (from) {
+        sql += QStringLiteral(" AND v.voucher_date >= ?");
+        params.emplace_back(*from);
+    }
+    if (to) {
+        sql += QStringLiteral(" AND v.voucher_date < ?");
+        params.emplace_back(*to);
+    }
+    db.customSelectEachInPlace(sql, params, [&](const RowCursor& row) {
+        const std::int64_t ledgerId = row.integer(3);
+        const std::size_t known = ledgers.count();
+        const PostedLine line{row.integer(0), row.integer(1), row.integer(2), ledgerId, row.integer(4), ledgers.of(ledgerId)};
+        if (ledgers.count() != known) part.ledgersBySlot.push_back(ledgerId);
+        if (!lines.empty()) {
+            const PostedLine& last = lines.back();
+            if (line.voucherId != last.voucherId) {
+                voucherStart = lines.size();
+                if (std::tie(line.date, line.voucherId) < std::tie(last.date, last.voucherId)) part.vouchersInOrder = false;
+            } else if (line.lineId < last.lineId && (part.unorderedVouchers.empty() || part.unorderedVouchers.back() != voucherStart)) {
+                part.unorderedVouchers.push_back(voucherStart);
+            }
+        }
+        lines.push_back(line);
+    });
+    return part;
+}
+
+// The window's dates cut into `parts` stretches of equal length up to the latest posted voucher,
+// the last open at its end, so that together they hold every voucher of the window once.
+std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> windowParts(AppDatabase& db, std::int64_t from, std::size_t parts) {
+    std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> ranges;
+    const std::vector<ResultRow> latest =
+        parts < 2 ? std::vector<ResultRow>()
+                  : db.customSelect(QStringLiteral("SELECT MAX(voucher_date) FROM vouchers WHERE status = ?"), {enumName(VoucherStatus::posted)});
+    if (latest.empty() || !latest.front().at(0).isInteger() || latest.front().at(0).integer() <= from) return {{from, std::nullopt}};
+    const __int128 span = __int128(latest.front().at(0).integer()) - from;
+    std::int64_t start = from;
+    for (std::size_t k = 1; k < parts; ++k) {
+        const auto end = static_cast<std::int64_t>(from + span * static_cast<__int128>(k) / static_cast<__int128>(parts));
+        ranges.push_back({start, end});
+        start = end;
+    }
+    ranges.push_back({start, std::nullopt});
+    return ranges;
+}
+
+}  // namespace
+
+PostedLines PostedLines::read(AppDatabase& db, std::int64_t fromSecond) {
+    return db.onWorker([&] {
+        // The window is cut into as many stretches of dates as the database reads at once, each
+        // read on a connection of its own; the stretches follow one another in date order.
+        std::vector<std::function<LinesPart(AppDatabase&)>> jobs;
+        for (const auto& [from, to] : windowParts(db, fromSecond, db.readingConnections())) {
+            jobs.push_back([from, to](AppDatabase& on) { return readPart(on, from, to); });
+        }
+        std::vector<LinesPart> parts = db.readTogether(jobs);
+
+        PostedLines read;
+        read.from_ = fromSecond;
+        std::vector<PostedLine>& lines = read.lines_;
+        std::size_t count = 0;
+        for (const LinesPart& part : parts) count += part.lines.size();
+        lines.reserve(count);
+        // The slots of all the lines, in the order the lines in date order first name each ledger:
+        // the first stretch's own, then each new ledger of the next.
+        LedgerSlots ledgers;
+        bool vouchersInOrder = true;
+        std::vector<std::size_t> unorderedVouchers;
+        for (const LinesPart& part : parts) {
+            std::vector<std::uint32_t> slotOf;
+            slotOf.reserve(part.ledgersBySlot.size());
+            for (const std::int64_t ledgerId : part.ledgersBySlot) slotOf.push_back(ledgers.of(ledgerId));
+            vouchersInOrder = vouchersInOrder && part.vouchersInOrder;
+            for (const std::size_t start : part.unorderedVouchers) unorderedVouchers.push_back(lines.size() + start);
+            for (PostedLine line : part.lines) {
+                line.ledgerSlot = slotOf[line.ledgerSlot];
+                lines.push_back(line);
+            }
+        }
+        read.ledgerCount_ = ledgers.count();
+        if (!vouchersInOrder) {
+            std::sort(lines.begin(), lines.end(), [](const PostedLine& a, const PostedLine& b) {
+                return std::tie(a.date, a.voucherId, a.lineId) < std::tie(b.date, b.voucherId, b.lineId);
+            });
+            return read;
+        }
+        for (const std::size_t start : unorderedVouchers) {
+            const auto first = lines.begin() + static_cast<std::ptrdiff_t>(start);
+            const auto end = std::find_if(first, lines.end(), [&](const PostedLine& line) { return line.voucherId != first->voucherId; });
+            std::sort(first, end, [](const PostedLine& a, const PostedLine& b) { return a.lineId < b.lineId; });
+        }
         return read;
-    }
-    for (const std::size_t start : unorderedVouchers) {
-        const auto first = lines.begin() + static_cast<std::ptrdiff_t>(start);
-        const auto end = std::find_if(first, lines.end(), [&](const PostedLine& line) { return line.voucherId != first->voucherId; });
-        std::sort(first, end, [](const PostedLine& a, const PostedLine& b) { return a.lineId < b.lineId; });
-    }
-    return read;
+    });
 }
 
 std::span<const PostedLine> PostedLines::since(std::int64_t second) const {

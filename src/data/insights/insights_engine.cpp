@@ -11,7 +11,7 @@
 #include "data/intelligence/intelligence_permissions.h"
 
 #include <algorithm>
-#include <exception>
+#include <functional>
 #include <optional>
 
 const std::vector<std::unique_ptr<InsightRule>>& InsightsEngine::rules() {
@@ -30,9 +30,7 @@ const std::vector<std::unique_ptr<InsightRule>>& InsightsEngine::rules() {
 }
 
 std::vector<Insight> InsightsEngine::evaluateAll(AppDatabase& db, OperatorRole role, const InsightMoment& moment) {
-    // The rules share one connection, which runs one statement at a time, so they are evaluated
-    // one after the other inside one job of its worker: no write lands between two rules, and
-    // the feed keeps the rules' order whatever each one reads.
+    // One job of the connection's worker: no write of this database lands while the feed reads.
     return db.onWorker([&] {
         std::vector<const InsightRule*> allowed;
         std::optional<std::int64_t> linesFrom;
@@ -44,18 +42,17 @@ std::vector<Insight> InsightsEngine::evaluateAll(AppDatabase& db, OperatorRole r
         // The recent lines are read once for every rule that looks at them; a failure to read them
         // fails the whole feed.
         const PostedLines lines = linesFrom ? PostedLines::read(db, *linesFrom) : PostedLines();
-        std::vector<std::vector<Insight>> found;
-        std::exception_ptr failure;
+        // The rules are started together, each on a connection as the database reads at once, and
+        // their alerts joined in the rules' order; when one fails, the first failure in that order
+        // fails the feed once every rule has ended.
+        std::vector<std::function<std::vector<Insight>(AppDatabase&)>> jobs;
         for (const InsightRule* rule : allowed) {
-            try {
-                found.push_back(rule->evaluate(db, moment, lines));
-            } catch (...) {
-                if (!failure) failure = std::current_exception();
-            }
+            jobs.push_back([rule, &moment, &lines](AppDatabase& on) { return rule->evaluate(on, moment, lines); });
         }
-        if (failure) std::rethrow_exception(failure);
         std::vector<Insight> feed;
-        for (std::vector<Insight>& list : found) feed.insert(feed.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+        for (std::vector<Insight>& list : db.readTogether(jobs)) {
+            feed.insert(feed.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+        }
         return feed;
     });
 }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -76,6 +78,54 @@ public:
 };
 
 }  // namespace
+
+TEST(InsightRules, TheRecentLinesComeInDateVoucherAndLineOrderEachLedgerWithASlotOfItsOwn) {
+    // The window's lines are read in stretches of dates at once: what they give together must be
+    // what one ordered read gives.
+    RuleBooks b;
+    std::vector<std::int64_t> ledgers;
+    for (const char* name : {"Fuel", "Rent", "Power", "Water", "Post", "Fees"}) ledgers.push_back(b.expenseLedger(name));
+    const std::int64_t from = insight_values::firstSecondAtOrAfter(daysAgo(90));
+    // Vouchers written out of date order, several on one day, some after now, the first at the
+    // window's first second and one a second before it; each with its lines out of ledger order.
+    for (int i = 0; i < 80; ++i) {
+        const QDateTime date = i == 0 ? QDateTime::fromSecsSinceEpoch(from) : i == 1 ? QDateTime::fromSecsSinceEpoch(from - 1)
+                                                                                      : daysAgo((i * 37 % 93) - 4);
+        const std::int64_t first = ledgers[static_cast<std::size_t>(i * 5 % 6)];
+        const std::int64_t second = ledgers[static_cast<std::size_t>(i * 7 % 6)];
+        b.posting(QStringLiteral("J-%1").arg(i), date, {{std::max(first, second), 100 + i}, {b.books.bank, -300 - 2 * i}, {std::min(first, second), 200 + i}});
+    }
+    b.books.rawVoucher(VoucherType::journal, QStringLiteral("DRAFT"), daysAgo(3), {{ledgers[0], 5}, {b.books.bank, -5}}, VoucherStatus::draft);
+
+    struct Line {
+        std::int64_t date, voucher, line, ledger, amount;
+        bool operator==(const Line&) const = default;
+    };
+    std::vector<Line> expected;
+    std::set<std::int64_t> named;
+    b.db().customSelectEach(QStringLiteral("SELECT v.voucher_date, e.voucher_id, e.id, e.ledger_id, e.amount_minor FROM vouchers v "
+                                           "JOIN voucher_entries e ON e.voucher_id = v.id WHERE v.status = 'posted' AND v.voucher_date >= ? "
+                                           "ORDER BY v.voucher_date, e.voucher_id, e.id"),
+                            {from}, [&](const ResultRow& row) {
+                                named.insert(row.at(3).integer());
+                                expected.push_back({row.at(0).integer(), row.at(1).integer(), row.at(2).integer(), row.at(3).integer(), row.at(4).integer()});
+                            });
+    ASSERT_EQ(expected.size(), 79u * 3) << "every posted voucher but the one before the window";
+
+    const PostedLines lines = PostedLines::read(b.db(), from);
+    std::vector<Line> read;
+    // Each ledger has one slot and each slot one ledger, every slot below the count.
+    std::map<std::int64_t, std::uint32_t> slotOf;
+    std::map<std::uint32_t, std::int64_t> ledgerIn;
+    for (const PostedLine& l : lines.since(from)) {
+        read.push_back({l.date, l.voucherId, l.lineId, l.ledgerId, l.amount});
+        EXPECT_EQ(slotOf.try_emplace(l.ledgerId, l.ledgerSlot).first->second, l.ledgerSlot) << "ledger " << l.ledgerId;
+        EXPECT_EQ(ledgerIn.try_emplace(l.ledgerSlot, l.ledgerId).first->second, l.ledgerId) << "slot " << l.ledgerSlot;
+        EXPECT_LT(l.ledgerSlot, lines.ledgerCount());
+    }
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(lines.ledgerCount(), named.size());
+}
 
 TEST(InsightRules, CashRunningDryWithinThirtyDaysAtTheNinetyDayBurn) {
     struct Case {
