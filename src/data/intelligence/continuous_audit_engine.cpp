@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <future>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -20,11 +23,15 @@ namespace {
 constexpr std::int64_t kDaySeconds = 86'400;
 // At most this many runs of vouchers already in date order are merged rather than sorted.
 constexpr std::size_t kMergedRuns = 64;
+// Fewer vouchers than this are not worth a thread of their own for the posting-time checks.
+constexpr std::size_t kFewestVouchersPerSlice = 4096;
 
 struct PostedVoucher {
     std::int64_t id = 0;
     VoucherType type = VoucherType::journal;
-    // Where the voucher number lies in the read's `VoucherNumbers`, as stored (UTF-8).
+    // The voucher number, as stored (UTF-8), lies in `numbers` of the read that found it: most
+    // vouchers are named by no finding, so a number becomes a string only when one is.
+    const std::string* numbers = nullptr;
     std::size_t numberAt = 0;
     std::size_t numberSize = 0;
     std::int64_t date = 0;  // Unix seconds
@@ -35,22 +42,11 @@ struct PostedVoucher {
     std::optional<BigInt> debitTotal;
 };
 
+QString numberOf(const PostedVoucher& v) {
+    return QString::fromUtf8(QByteArrayView(v.numbers->data() + v.numberAt, static_cast<qsizetype>(v.numberSize)));
+}
+
 using Vouchers = std::vector<const PostedVoucher*>;
-
-// The voucher numbers of a read, side by side as stored: most vouchers are named by no finding,
-// so a number becomes a string only when one is.
-class VoucherNumbers {
-public:
-    void add(PostedVoucher& v, QByteArrayView stored) {
-        v.numberAt = text_.size();
-        v.numberSize = static_cast<std::size_t>(stored.size());
-        text_.append(stored.data(), v.numberSize);
-    }
-    QString of(const PostedVoucher& v) const { return QString::fromUtf8(QByteArrayView(text_.data() + v.numberAt, static_cast<qsizetype>(v.numberSize))); }
-
-private:
-    std::string text_;
-};
 
 // Stored type names that are none of ours lie between our names in the header index: each gap is
 // looked into, and a voucher found there is refused as any read of its type refuses it.
@@ -69,34 +65,92 @@ void refuseUnknownTypes(AppDatabase& db) {
     db.customSelectEach(select + QStringLiteral("voucher_type > ? LIMIT 1"), {posted, names.back()}, refuse);
 }
 
-// Every posted voucher, with the debit totals of the types in `totalled`. Read in place and type by
-// type through the header index, which holds every column read and gives each type's vouchers in
-// date order; the caller merges the types. Reading by type spares a string of the type on every
-// row, and the debit totals come along, each through the debit lines' index, with the headers of
-// the types that need them rather than in a second pass over those headers.
-std::vector<PostedVoucher> postedVouchers(AppDatabase& db, VoucherNumbers& numbers, const std::set<VoucherType>& totalled) {
-    refuseUnknownTypes(db);
+// The posted vouchers of one stretch of dates, with their numbers side by side.
+struct VoucherRead {
     std::vector<PostedVoucher> vouchers;
-    const QString headers = QStringLiteral("SELECT id, voucher_number, voucher_date, party_ledger_id, posted_at FROM vouchers "
-                                           "WHERE status = ? AND voucher_type = ?");
+    std::string numbers;
+};
+
+// A stretch of voucher dates: from `from`, up to but not including `to`; an end left out is open.
+struct DateRange {
+    std::optional<std::int64_t> from;
+    std::optional<std::int64_t> to;
+};
+
+// The posted vouchers' dates cut into `parts` stretches of equal length, the first and the last
+// open at their outer ends, so that together they hold every voucher once whatever its date.
+std::vector<DateRange> dateRanges(AppDatabase& db, std::size_t parts) {
+    if (parts < 2) return {DateRange{}};
+    // Each end on its own, so that each is one step along the date index.
+    const QString posted = enumName(VoucherStatus::posted);
+    const std::vector<ResultRow> ends = db.customSelect(QStringLiteral("SELECT (SELECT MIN(voucher_date) FROM vouchers WHERE status = ?), "
+                                                                       "(SELECT MAX(voucher_date) FROM vouchers WHERE status = ?)"),
+                                                        {posted, posted});
+    if (ends.empty() || !ends.front().at(0).isInteger() || !ends.front().at(1).isInteger()) return {DateRange{}};
+    const __int128 first = ends.front().at(0).integer();
+    const __int128 span = __int128(ends.front().at(1).integer()) - first;
+    std::vector<DateRange> ranges;
+    std::optional<std::int64_t> from;
+    for (std::size_t k = 1; k < parts; ++k) {
+        const auto to = static_cast<std::int64_t>(first + span * static_cast<__int128>(k) / static_cast<__int128>(parts));
+        ranges.push_back({from, to});
+        from = to;
+    }
+    ranges.push_back({from, std::nullopt});
+    return ranges;
+}
+
+// The posted vouchers dated within `dates`, with the debit totals of the types in `totalled`. Read
+// in place and type by type through the header index, which holds every column read and gives
+// each type's vouchers in date order; the caller merges the types. Reading by type spares a string
+// of the type on every row, and the debit totals come along, each through the debit lines' index,
+// with the headers of the types that need them rather than in a second pass over those headers.
+VoucherRead postedVouchers(AppDatabase& db, const std::set<VoucherType>& totalled, const DateRange& dates) {
+    VoucherRead read;
+    QString where = QStringLiteral(" FROM vouchers WHERE status = ? AND voucher_type = ?");
+    if (dates.from) where += QStringLiteral(" AND voucher_date >= ?");
+    if (dates.to) where += QStringLiteral(" AND voucher_date < ?");
+    const QString headers = QStringLiteral("SELECT id, voucher_number, voucher_date, party_ledger_id, posted_at") + where;
     const QString withTotals = QStringLiteral("SELECT id, voucher_number, voucher_date, party_ledger_id, posted_at, "
                                               "(SELECT SUM(e.amount_minor) FROM voucher_entries e WHERE e.voucher_id = vouchers.id "
-                                              "AND e.amount_minor > 0) FROM vouchers WHERE status = ? AND voucher_type = ?");
+                                              "AND e.amount_minor > 0)") +
+                               where;
     for (const VoucherType type : enumValues<VoucherType>()) {
         const bool isTotalled = totalled.contains(type);
-        db.customSelectEachInPlace(isTotalled ? withTotals : headers, {enumName(VoucherStatus::posted), enumName(type)},
-                                   [&](const RowCursor& row) {
-                                       PostedVoucher& v = vouchers.emplace_back();
-                                       v.id = row.integer(0);
-                                       v.type = type;
-                                       numbers.add(v, row.utf8(1));
-                                       v.date = row.integer(2);
-                                       if (!row.isNull(3)) v.party = row.integer(3);
-                                       if (!row.isNull(4)) v.postedAt = row.integer(4);
-                                       if (isTotalled && !row.isNull(5)) v.debitTotal = ColumnTraits<BigInt>::read(row.value(5));
-                                   });
+        SqlParams params{enumName(VoucherStatus::posted), enumName(type)};
+        if (dates.from) params.emplace_back(*dates.from);
+        if (dates.to) params.emplace_back(*dates.to);
+        db.customSelectEachInPlace(isTotalled ? withTotals : headers, params, [&](const RowCursor& row) {
+            PostedVoucher& v = read.vouchers.emplace_back();
+            v.id = row.integer(0);
+            v.type = type;
+            const QByteArrayView number = row.utf8(1);
+            v.numberAt = read.numbers.size();
+            v.numberSize = static_cast<std::size_t>(number.size());
+            read.numbers.append(number.data(), v.numberSize);
+            v.date = row.integer(2);
+            if (!row.isNull(3)) v.party = row.integer(3);
+            if (!row.isNull(4)) v.postedAt = row.integer(4);
+            if (isTotalled && !row.isNull(5)) v.debitTotal = ColumnTraits<BigInt>::read(row.value(5));
+        });
     }
-    return vouchers;
+    return read;
+}
+
+// Every posted voucher, with the debit totals of the types in `totalled`: the year's dates are cut
+// into as many stretches as the database reads at once, each read on a connection of its own. Each
+// stretch comes back type by type; every voucher knows where its number lies.
+std::vector<VoucherRead> postedVouchers(AppDatabase& db, const std::set<VoucherType>& totalled) {
+    refuseUnknownTypes(db);
+    std::vector<std::function<VoucherRead(AppDatabase&)>> jobs;
+    for (const DateRange& dates : dateRanges(db, db.readingConnections())) {
+        jobs.push_back([&totalled, dates](AppDatabase& on) { return postedVouchers(on, totalled, dates); });
+    }
+    std::vector<VoucherRead> parts = db.readTogether(jobs);
+    for (VoucherRead& part : parts) {
+        for (PostedVoucher& v : part.vouchers) v.numbers = &part.numbers;
+    }
+    return parts;
 }
 
 // The hour and weekday of a posting time on the local clock; the weekday counts Monday as 1.
@@ -168,7 +222,7 @@ std::unordered_set<std::int64_t> importedVoucherIds(AppDatabase& db) {
 QString number(const BigInt& value) { return bigIntToString(value); }
 QString number(std::int64_t value) { return QString::number(value); }
 
-ContinuousFinding finding(ContinuousCheck check, AuditRisk risk, std::vector<std::int64_t> ids, QMap<QString, QString> details) {
+ContinuousFinding finding(ContinuousCheck check, AuditRisk risk, std::vector<std::int64_t> ids, FindingDetails details) {
     return ContinuousFinding{check, risk, std::move(ids), std::move(details)};
 }
 
@@ -224,34 +278,30 @@ void approvalLimitSplitting(const Limits& limits, const Vouchers& vouchers, Cont
     }
 }
 
-void roundNumberJournals(const Vouchers& vouchers, const VoucherNumbers& numbers, ContinuousAuditReport& report) {
+void roundNumberJournals(const Vouchers& vouchers, ContinuousAuditReport& report) {
     for (const PostedVoucher* v : vouchers) {
         if (v->type != VoucherType::journal) continue;
         const BigInt amount = v->debitTotal.value_or(BigInt(0));
         if (amount < 1'000'000 || amount % 100'000 != 0) continue;
         report.findings.push_back(finding(ContinuousCheck::roundNumberJournal, AuditRisk::medium, {v->id},
-                                          {{QStringLiteral("amountMinor"), number(amount)}, {QStringLiteral("voucherNumber"), numbers.of(*v)}}));
+                                          {{QStringLiteral("amountMinor"), number(amount)}, {QStringLiteral("voucherNumber"), numberOf(*v)}}));
     }
 }
 
-void backdatedEntries(const Vouchers& own, const VoucherNumbers& numbers, ContinuousAuditReport& report) {
+void backdatedEntries(const Vouchers& own, ContinuousAuditReport& report) {
     for (const PostedVoucher* v : own) {
         if (!v->postedAt) continue;
         const std::int64_t lag = *v->postedAt - v->date;
         if (lag <= ContinuousAuditEngine::kBackdatedDays * kDaySeconds) continue;
         const AuditRisk risk = lag <= ContinuousAuditEngine::kBackdatedHighRiskDays * kDaySeconds ? AuditRisk::medium : AuditRisk::high;
         report.findings.push_back(finding(ContinuousCheck::backdatedEntry, risk, {v->id},
-                                          {{QStringLiteral("daysBackdated"), number(lag / kDaySeconds)}, {QStringLiteral("voucherNumber"), numbers.of(*v)}}));
+                                          {{QStringLiteral("daysBackdated"), number(lag / kDaySeconds)}, {QStringLiteral("voucherNumber"), numberOf(*v)}}));
     }
 }
 
-void postingTimeAnomalies(const Vouchers& own, const VoucherNumbers& numbers, const std::optional<QTimeZone>& zone, ContinuousAuditReport& report) {
-    if (std::none_of(own.begin(), own.end(), [](const PostedVoucher* v) { return v->postedAt.has_value(); })) {
-        const EngineMessage reason{EngineMessageCode::auditNoPostingTimestamps, {}};
-        report.unavailableChecks.emplace(ContinuousCheck::postedOutsideBusinessHours, reason);
-        report.unavailableChecks.emplace(ContinuousCheck::weekendPosting, reason);
-        return;
-    }
+// The posting-time findings of `own`, in its order.
+std::vector<ContinuousFinding> postingTimeFindings(std::span<const PostedVoucher* const> own, const std::optional<QTimeZone>& zone) {
+    std::vector<ContinuousFinding> found;
     LocalClock clock(zone);
     // The few hours and weekdays findings name, written once each and shared by the findings.
     std::array<QString, 24> hours;
@@ -265,19 +315,44 @@ void postingTimeAnomalies(const Vouchers& own, const VoucherNumbers& numbers, co
         // Friday and Saturday are the weekend here.
         const bool isWeekend = local.weekday == Qt::Friday || local.weekday == Qt::Saturday;
         if (!isNight && !isWeekend) continue;
-        const QString voucherNumber = numbers.of(*v);
+        const QString voucherNumber = numberOf(*v);
         if (isNight) {
-            report.findings.push_back(finding(ContinuousCheck::postedOutsideBusinessHours, AuditRisk::low, {v->id},
-                                              {{QStringLiteral("hour"), local.hour >= 0 && local.hour < 24 ? hours[static_cast<std::size_t>(local.hour)]
-                                                                                                           : number(std::int64_t(local.hour))},
-                                               {QStringLiteral("voucherNumber"), voucherNumber}}));
+            found.push_back(finding(ContinuousCheck::postedOutsideBusinessHours, AuditRisk::low, {v->id},
+                                    {{QStringLiteral("hour"), local.hour >= 0 && local.hour < 24 ? hours[static_cast<std::size_t>(local.hour)]
+                                                                                                 : number(std::int64_t(local.hour))},
+                                     {QStringLiteral("voucherNumber"), voucherNumber}}));
         }
         if (isWeekend) {
-            report.findings.push_back(finding(ContinuousCheck::weekendPosting, AuditRisk::low, {v->id},
-                                              {{QStringLiteral("weekday"), local.weekday == Qt::Friday ? friday : saturday},
-                                               {QStringLiteral("voucherNumber"), voucherNumber}}));
+            found.push_back(finding(ContinuousCheck::weekendPosting, AuditRisk::low, {v->id},
+                                    {{QStringLiteral("weekday"), local.weekday == Qt::Friday ? friday : saturday},
+                                     {QStringLiteral("voucherNumber"), voucherNumber}}));
         }
     }
+    return found;
+}
+
+// The findings of both posting-time checks, in date order, or both checks unavailable when no own
+// voucher carries a posting time. A large year can flag tens of thousands of vouchers, so the
+// vouchers are cut into consecutive slices worked on at once and joined in their order.
+std::vector<ContinuousFinding> postingTimeAnomalies(const Vouchers& own, const std::optional<QTimeZone>& zone, std::size_t slices,
+                                                    ContinuousAuditReport& report) {
+    if (std::none_of(own.begin(), own.end(), [](const PostedVoucher* v) { return v->postedAt.has_value(); })) {
+        const EngineMessage reason{EngineMessageCode::auditNoPostingTimestamps, {}};
+        report.unavailableChecks.emplace(ContinuousCheck::postedOutsideBusinessHours, reason);
+        report.unavailableChecks.emplace(ContinuousCheck::weekendPosting, reason);
+        return {};
+    }
+    slices = std::clamp<std::size_t>(std::min(slices, own.size() / kFewestVouchersPerSlice), 1, slices);
+    const std::span<const PostedVoucher* const> all(own);
+    const auto slice = [&](std::size_t k) { return all.subspan(all.size() * k / slices, all.size() * (k + 1) / slices - all.size() * k / slices); };
+    std::vector<std::future<std::vector<ContinuousFinding>>> others;
+    for (std::size_t k = 1; k < slices; ++k) others.push_back(std::async(std::launch::async, [&, k] { return postingTimeFindings(slice(k), zone); }));
+    std::vector<ContinuousFinding> found = postingTimeFindings(slice(0), zone);
+    for (auto& other : others) {
+        std::vector<ContinuousFinding> more = other.get();
+        found.insert(found.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return found;
 }
 
 void sequentialCreditNotes(const Vouchers& vouchers, ContinuousAuditReport& report) {
@@ -332,8 +407,9 @@ ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole r
         const Limits limits = approvalLimits(db);
         std::set<VoucherType> totalled{VoucherType::payment, VoucherType::journal};
         for (const auto& [type, limit] : limits) totalled.insert(type);
-        VoucherNumbers numbers;
-        const std::vector<PostedVoucher> rows = postedVouchers(db, numbers, totalled);
+        const std::vector<VoucherRead> parts = postedVouchers(db, totalled);
+        std::size_t examined = 0;
+        for (const VoucherRead& part : parts) examined += part.vouchers.size();
         // Sorted by keys laid side by side rather than through the pointers.
         struct Place {
             std::int64_t date;
@@ -341,11 +417,13 @@ ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole r
             const PostedVoucher* voucher;
         };
         std::vector<Place> places;
-        places.reserve(rows.size());
-        for (const PostedVoucher& v : rows) places.push_back({v.date, v.id, &v});
+        places.reserve(examined);
+        for (const VoucherRead& part : parts) {
+            for (const PostedVoucher& v : part.vouchers) places.push_back({v.date, v.id, &v});
+        }
         const auto before = [](const Place& a, const Place& b) { return std::tie(a.date, a.id) < std::tie(b.date, b.id); };
-        // The header index gives the vouchers type by type, each type's by date: a few runs already
-        // in order, which merging puts together faster than sorting the whole. Any other order,
+        // The header index gives each stretch's vouchers type by type, each type's by date: a few
+        // runs already in order, which merging puts together faster than sorting the whole. Any other order,
         // with many runs, is sorted whole.
         std::vector<std::size_t> runs{0};
         for (std::size_t i = 1; i < places.size() && runs.size() <= kMergedRuns; ++i) {
@@ -373,7 +451,7 @@ ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole r
 
         ContinuousAuditReport report;
         approvalLimitSplitting(limits, all, report);
-        roundNumberJournals(all, numbers, report);
+        roundNumberJournals(all, report);
         const std::unordered_set<std::int64_t> imported = importedVoucherIds(db);
         // Without imported vouchers every voucher is the company's own.
         Vouchers own;
@@ -381,21 +459,23 @@ ContinuousAuditReport ContinuousAuditEngine::run(AppDatabase& db, OperatorRole r
             std::copy_if(all.begin(), all.end(), std::back_inserter(own), [&](const PostedVoucher* v) { return !imported.contains(v->id); });
         }
         const Vouchers& ownVouchers = imported.empty() ? all : own;
-        backdatedEntries(ownVouchers, numbers, report);
-        postingTimeAnomalies(ownVouchers, numbers, zone, report);
+        backdatedEntries(ownVouchers, report);
+        std::vector<ContinuousFinding> postingTimes = postingTimeAnomalies(ownVouchers, zone, db.readingConnections(), report);
         sequentialCreditNotes(all, report);
         // Both sides of every posted reversal, from the index of the reversals alone.
         duplicatePayments(ReversedVouchers::ids(db), all, report);
-        // By risk, each risk's findings in the order found: one pass per risk moves each finding once.
+        // By risk, each risk's findings in the order found: one pass per risk moves each finding
+        // once. The posting-time findings, all of low risk, come in their checks' place among them.
         std::vector<ContinuousFinding> byRisk;
-        byRisk.reserve(report.findings.size());
+        byRisk.reserve(report.findings.size() + postingTimes.size());
         for (const AuditRisk risk : enumValues<AuditRisk>()) {
             for (ContinuousFinding& f : report.findings) {
                 if (f.risk == risk) byRisk.push_back(std::move(f));
             }
+            if (risk == AuditRisk::low) std::move(postingTimes.begin(), postingTimes.end(), std::back_inserter(byRisk));
         }
         report.findings = std::move(byRisk);
-        report.vouchersExamined = static_cast<std::int64_t>(rows.size());
+        report.vouchersExamined = static_cast<std::int64_t>(examined);
         return report;
     });
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -70,7 +71,7 @@ public:
     BooksFixture books;
 };
 
-using Details = QMap<QString, QString>;
+using Details = FindingDetails;
 
 }  // namespace
 
@@ -379,6 +380,57 @@ TEST(ContinuousAudit, NightAndWeekendPostingsInLocalTime) {
         EXPECT_EQ(found, expected) << c.name;
         EXPECT_FALSE(b.run().unavailableChecks.contains(C::weekendPosting)) << c.name;
     }
+}
+
+TEST(ContinuousAudit, ALargeYearsPostingTimesAreFoundInDateOrderEachVoucherOnce) {
+    // Enough vouchers for the year to be read in several stretches of dates and the posting times
+    // to be looked at in several slices at once: dated out of the order of their ids, posted all
+    // round the clock, all the company's own.
+    AuditBooks b;
+    constexpr std::int64_t kVouchers = 17000;
+    const std::int64_t start = QDateTime(QDate(2025, 1, 1), QTime(0, 0), kRiyadh).toSecsSinceEpoch();
+    b.db().customStatement(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                          "INSERT INTO vouchers (sync_uuid, voucher_type, voucher_number, voucher_date, status, posted_at) "
+                                          "SELECT 'bulk-' || i, 'receipt', 'RC-' || i, ? + (i * 7919 % ?) * 1800, 'posted', "
+                                          "? + (i * 7919 % ?) * 1800 + (i % 11) * 2347 FROM n"),
+                           {kVouchers, start, kVouchers, start, kVouchers});
+
+    // The oracle: Python's own zone database gives each posting moment's hour and ISO weekday in
+    // Riyadh, the vouchers taken in date order.
+    std::vector<std::pair<std::int64_t, QString>> vouchers;
+    QByteArray moments;
+    b.db().customSelectEach(QStringLiteral("SELECT id, voucher_number, posted_at FROM vouchers WHERE status = 'posted' ORDER BY voucher_date, id"), {},
+                            [&](const ResultRow& row) {
+                                vouchers.emplace_back(row.at(0).integer(), row.at(1).text());
+                                moments += QByteArray::number(row.at(2).integer()) + '\n';
+                            });
+    const ToolResult local = runTool(QStringLiteral("python3"),
+                                     {QStringLiteral("-c"), QStringLiteral("import sys, datetime, zoneinfo\n"
+                                                                           "z = zoneinfo.ZoneInfo('Asia/Riyadh')\n"
+                                                                           "for s in sys.stdin.read().split():\n"
+                                                                           "    t = datetime.datetime.fromtimestamp(int(s), z)\n"
+                                                                           "    print(t.hour, t.isoweekday())\n")},
+                                     moments);
+    ASSERT_EQ(local.exitCode, 0) << local.err.toStdString();
+    const QList<QByteArray> answers = local.out.trimmed().split('\n');
+    ASSERT_EQ(answers.size(), qsizetype(vouchers.size()));
+    using C = ContinuousCheck;
+    std::vector<ContinuousFinding> expected;
+    for (std::size_t i = 0; i < vouchers.size(); ++i) {
+        const QList<QByteArray> hourAndDay = answers[qsizetype(i)].split(' ');
+        const int hour = hourAndDay.at(0).toInt();
+        const int weekday = hourAndDay.at(1).toInt();
+        const auto& [id, number] = vouchers[i];
+        if (hour >= 22 || hour < 5) expected.push_back({C::postedOutsideBusinessHours, AuditRisk::low, {id}, Details{{"hour", QString::number(hour)}, {"voucherNumber", number}}});
+        if (weekday == 5 || weekday == 6) expected.push_back({C::weekendPosting, AuditRisk::low, {id}, Details{{"weekday", QString::number(weekday)}, {"voucherNumber", number}}});
+    }
+    ASSERT_GT(expected.size(), std::size_t(kVouchers / 3));
+
+    const ContinuousAuditReport report = b.run();
+    EXPECT_EQ(report.vouchersExamined, kVouchers);
+    ASSERT_EQ(report.findings.size(), expected.size());
+    const auto differs = std::mismatch(report.findings.begin(), report.findings.end(), expected.begin());
+    EXPECT_TRUE(differs.first == report.findings.end()) << "the first finding out of place is number " << (differs.first - report.findings.begin());
 }
 
 TEST(ContinuousAudit, PostingTimesAroundClockChangesFollowTheZone) {
