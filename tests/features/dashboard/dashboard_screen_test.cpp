@@ -51,14 +51,18 @@ protected:
     }
     // Where the chart draws the bars of a month, from the left edge of the chart.
     static qreal chartXOfMonth(DashboardScreen* screen, AppLanguage language, int month) {
-        auto* view = screen->findChild<QChartView*>(QStringLiteral("incomeExpenseChart"));
-        if (!view) return -1;
-        QChart* chart = view->chart();
+        // The chart lays itself out once it has been shown; the dashboard may put a new chart in
+        // its place while the test waits (each of its figures arrives on its own), so the chart is
+        // looked for again at every turn.
+        const auto shownChart = [screen]() -> QChart* {
+            auto* view = screen->findChild<QChartView*>(QStringLiteral("incomeExpenseChart"));
+            return view && view->chart() && view->chart()->plotArea().width() > 0 ? view->chart() : nullptr;
+        };
+        if (!QTest::qWaitFor([&] { return shownChart() != nullptr; }, 5000)) return -1;
+        QChart* chart = shownChart();
         auto* series = qobject_cast<QBarSeries*>(chart->series().value(0));
         auto* months = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
         if (!series || !months) return -1;
-        // The chart lays itself out once it has been shown.
-        if (!QTest::qWaitFor([&] { return chart->plotArea().width() > 0; }, 5000)) return -1;
         const qsizetype at = months->categories().indexOf(shortMonthName(language, month));
         if (at < 0) return -1;
         return chart->mapToPosition(QPointF(static_cast<qreal>(at), 0), series).x();
