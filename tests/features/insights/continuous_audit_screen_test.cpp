@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <map>
 
@@ -83,6 +84,48 @@ TEST_F(ContinuousAuditScreenTest, FromTheReviewToAFindingsVoucherByKeyboard) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->texts().value(2) == "5 vouchers examined"; }, 10000));
     EXPECT_EQ(screen->texts().value(4), "Worth a look | Journal JV-8 is an exact round figure. | JV-8");
     EXPECT_EQ(screen->voucherLinks().size(), 5);
+}
+
+TEST_F(ContinuousAuditScreenTest, ALargeYearsFindingsComeAPageAtATimeAsTheReaderMovesDown) {
+    // 230 vouchers posted at 23:00 on a Wednesday: as many findings, all of low risk.
+    for (int i = 1; i <= 230; ++i) {
+        voucher(VoucherType::receipt, QStringLiteral("RC-%1").arg(i, 3, 10, QLatin1Char('0')), QDate(2025, 3, 5), cash_, sales_, 1000, std::nullopt,
+                QDateTime(QDate(2025, 3, 5), QTime(23, 0)));
+    }
+    auto* screen = open<ContinuousAuditScreen>();
+    const auto findingsShown = [&] { return screen->voucherLinks().size(); };
+    const QString closing = "• " + engineMessageText(AppLanguage::english, EngineMessage{EngineMessageCode::auditNoApprovalThresholds, {}});
+    ASSERT_EQ(findingsShown(), 100) << "the first page";
+    EXPECT_EQ(screen->texts().value(3), "For information | Voucher RC-001 was posted at 23:00. | RC-001");
+    EXPECT_EQ(screen->texts().mid(103), QStringList({"Checks that could not run", closing})) << "the closing lines follow the findings shown";
+
+    // Tabbing down the links scrolls them into view; near the end of a page the next one is made,
+    // so the next Tab goes on to it.
+    for (int page = 1; page <= 2; ++page) {
+        const qsizetype shown = findingsShown();
+        QPushButton* nearTheEnd = screen->voucherLinks()[shown - 3];
+        // Laid out below what is in view.
+        auto* area = screen->findChild<QScrollArea*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return nearTheEnd->isVisible() && nearTheEnd->mapTo(area->viewport(), QPoint()).y() > area->viewport()->height();
+        }, 5000));
+        nearTheEnd->setFocus();
+        // A moment between key presses, as a hand leaves, for what each press made to be shown.
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::qWait(20);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return findingsShown() > shown; }, 5000)) << "page " << page;
+        ASSERT_TRUE(screen->voucherLinks()[shown]->hasFocus()) << "page " << page;
+    }
+    ASSERT_EQ(findingsShown(), 230);
+    const QStringList texts = screen->texts();
+    ASSERT_EQ(texts.size(), 3 + 230 + 2);
+    for (int i = 0; i < 230; ++i) {
+        const QString number = QStringLiteral("RC-%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+        EXPECT_EQ(texts[3 + i], "For information | Voucher " + number + " was posted at 23:00. | " + number) << "each finding once, in order";
+    }
+    EXPECT_EQ(texts.mid(233), QStringList({"Checks that could not run", closing}));
 }
 
 TEST_F(ContinuousAuditScreenTest, ArabicAndDarkReadTheSameFindings) {

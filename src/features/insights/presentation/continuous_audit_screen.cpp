@@ -24,6 +24,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,6 +35,8 @@ namespace {
 
 constexpr int kWideMargin = 32;
 constexpr int kColumnWidth = 880;
+// Finding cards made at a time: several screens' worth.
+constexpr std::size_t kFindingsPerPage = 100;
 
 QString riskLabel(const AppLocalizations& l, AuditRisk risk) {
     switch (risk) {
@@ -113,6 +117,10 @@ ContinuousAuditScreen::ContinuousAuditScreen(AppContext& context, CompanyScope& 
     body_ = new QVBoxLayout(column);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(12);
+    scrolling_ = findChild<QScrollArea*>()->verticalScrollBar();
+    // Moving through the cards by keyboard scrolls them into view as well.
+    connect(scrolling_, &QScrollBar::valueChanged, this, [this] { followScrolling(); });
+    connect(scrolling_, &QScrollBar::rangeChanged, this, [this] { followScrolling(); });
     connect(&scope_.booksRevision(), &BooksRevision::changed, this, [this] { recompute(); });
     // Who may read the review follows the operator signed in now.
     connect(&context_.operatorSession(), &OperatorSessionController::changed, this, [this] { recompute(); });
@@ -131,12 +139,17 @@ void ContinuousAuditScreen::recompute() {
 
 void ContinuousAuditScreen::rebuild() {
     screen_parts::clear(body_);
+    findings_ = nullptr;
+    nextFinding_ = 0;
     texts_.clear();
+    findingTexts_.clear();
+    closingTexts_.clear();
     links_.clear();
     QWidget* host = body_->parentWidget();
+    QStringList* shownTexts = &texts_;
     const auto add = [&](QWidget* widget) {
         body_->addWidget(widget);
-        if (auto* label = qobject_cast<QLabel*>(widget)) texts_ << label->text();
+        if (auto* label = qobject_cast<QLabel*>(widget)) *shownTexts << label->text();
     };
     if (view_.error()) {
         auto* error = new ErrorState(view_.error(), host);
@@ -182,7 +195,15 @@ void ContinuousAuditScreen::rebuild() {
             clean->setObjectName(QStringLiteral("nothingUnusual"));
             add(clean);
         }
-        for (const ContinuousFinding& finding : report.findings) body_->addWidget(findingRow(finding, view.voucherNumbers));
+        if (!report.findings.empty()) {
+            auto* cards = new QWidget(host);
+            findings_ = new QVBoxLayout(cards);
+            findings_->setContentsMargins(0, 0, 0, 0);
+            findings_->setSpacing(body_->spacing());
+            body_->addWidget(cards);
+            showMoreFindings();
+        }
+        shownTexts = &closingTexts_;
     } else {
         QFrame* warning = cardFrame(host, theme.semantic().warning, QStringLiteral("nothingExamined"));
         auto* layout = new QVBoxLayout(warning);
@@ -194,6 +215,7 @@ void ContinuousAuditScreen::rebuild() {
         layout->addWidget(text);
         body_->addWidget(warning);
         texts_ << text->text();
+        shownTexts = &closingTexts_;
     }
 
     if (!report.unavailableChecks.empty()) {
@@ -212,10 +234,23 @@ void ContinuousAuditScreen::rebuild() {
     body_->addStretch();
 }
 
-QWidget* ContinuousAuditScreen::findingRow(const ContinuousFinding& finding, const std::map<std::int64_t, QString>& numbers) {
+void ContinuousAuditScreen::showMoreFindings() {
+    const ContinuousAuditView& view = **view_;
+    const std::vector<ContinuousFinding>& findings = view.report.findings;
+    const std::size_t end = std::min(findings.size(), nextFinding_ + kFindingsPerPage);
+    for (; nextFinding_ < end; ++nextFinding_) findings_->addWidget(findingRow(findings[nextFinding_], view.voucherNumbers, findings_->parentWidget()));
+}
+
+void ContinuousAuditScreen::followScrolling() {
+    if (!findings_ || !view_.isLoaded() || !*view_ || nextFinding_ >= (*view_)->report.findings.size()) return;
+    // Within a screen's height of the end of what is shown, the next page is made.
+    if (scrolling_->value() + 2 * scrolling_->pageStep() < scrolling_->maximum()) return;
+    showMoreFindings();
+}
+
+QWidget* ContinuousAuditScreen::findingRow(const ContinuousFinding& finding, const std::map<std::int64_t, QString>& numbers, QWidget* host) {
     const AppLocalizations& l = AppLocalizations::require(this);
     const AppTheme& theme = AppTheme::of(this);
-    QWidget* host = body_->parentWidget();
     auto* card = new CardBox(host);
     card->setObjectName(QStringLiteral("auditFinding"));
     auto* layout = new QVBoxLayout(card);
@@ -253,7 +288,7 @@ QWidget* ContinuousAuditScreen::findingRow(const ContinuousFinding& finding, con
         linkTexts << label;
     }
     layout->addWidget(linksRow);
-    texts_ << badge->text() + QStringLiteral(" | ") + text->text() + QStringLiteral(" | ") + linkTexts.join(QStringLiteral(", "));
+    findingTexts_ << badge->text() + QStringLiteral(" | ") + text->text() + QStringLiteral(" | ") + linkTexts.join(QStringLiteral(", "));
     return card;
 }
 
