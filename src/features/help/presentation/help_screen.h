@@ -54,11 +54,15 @@ private:
     void buildPendingRows();
     // Sets the titles of the built rows in the language and font in force.
     void retitleRows();
+    // The most room the topic list can have in the window: the rows that fit it are built first.
+    int listRoomAtMost() const;
     void refresh();
     void showTopic(const std::optional<HelpTopic>& topic);
     void select(const QString& key);
     void moveRowFocus(QWidget* from, int step);
 
+    HelpTopicSearch topics_{std::vector<HelpTopic>()};
+    std::optional<AppLanguage> topicsLanguage_;
     QString query_;
     std::optional<QString> selectedKey_;
     std::optional<QString> shownKey_;
