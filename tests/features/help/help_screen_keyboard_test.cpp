@@ -237,6 +237,29 @@ TEST_F(HelpScreenKeyboardTest, TheListIsAsTallFromTheFirstFrameAsWithEveryRow) {
     }
 }
 
+// The topic rows skip the style sheet's polish, since the sheet has nothing for them: polished
+// under the window's sheet after all, in either theme and language, a row is no target of any rule
+// and keeps its palette, its font and its pixels, whether at rest or the one on show.
+TEST_F(HelpScreenKeyboardTest, TheStyleSheetLeavesTheTopicRowsAsTheyAre) {
+    for (const bool isArabic : {false, true}) {
+        for (const bool isDark : {false, true}) {
+            HelpScreen* help = open(isArabic, isDark);
+            for (const char* key : {"ledgers", "ledgerGroups"}) {
+                auto* row = help->findChild<QWidget*>(QStringLiteral("helpRow-") + QLatin1String(key));
+                ASSERT_NE(row, nullptr) << key;
+                const QImage before = row->grab().toImage();
+                const QPalette palette = row->palette();
+                const QFont font = row->font();
+                row->style()->polish(row);
+                EXPECT_FALSE(row->testAttribute(Qt::WA_StyleSheetTarget)) << key << " arabic " << isArabic << " dark " << isDark;
+                EXPECT_EQ(row->palette(), palette) << key;
+                EXPECT_EQ(row->font(), font) << key;
+                EXPECT_EQ(row->grab().toImage(), before) << key << " arabic " << isArabic << " dark " << isDark;
+            }
+        }
+    }
+}
+
 TEST_F(HelpScreenKeyboardTest, ScreenshotsOfTopicsInBothLanguagesAndThemesAndNarrow) {
     for (const bool isArabic : {false, true}) {
         for (const bool isDark : {false, true}) {

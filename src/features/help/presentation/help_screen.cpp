@@ -93,6 +93,13 @@ protected:
     }
     bool event(QEvent* event) override {
         if (event->type() == QEvent::LayoutDirectionChange) line_.reset();
+        if (event->type() == QEvent::Polish) {
+            // The row paints itself whole from the theme, and the window's style sheet has no rule
+            // for it: polishing it under the sheet would only match every rule against it to find
+            // none, for each of the rows a tab opens with.
+            setAttribute(Qt::WA_WState_Polished);
+            return true;
+        }
         return KeyboardRow::event(event);
     }
 
