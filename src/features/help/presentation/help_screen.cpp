@@ -219,10 +219,6 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
     auto* viewLayout = new QVBoxLayout(viewHost);
     viewLayout->setContentsMargins(12, 0, 12, 8);
     viewLayout->setSpacing(0);
-    noTopic_ = new StyledLabel(TextStyles::labelMedium(), viewHost);
-    noTopic_->setObjectName(QStringLiteral("helpNoTopic"));
-    noTopic_->setAlignment(Qt::AlignCenter);
-    viewLayout->addWidget(noTopic_, 1);
     card_ = new FinancialIqCard(viewHost);
     viewLayout->addWidget(card_);
     viewLayout->addStretch();
@@ -285,7 +281,7 @@ void HelpScreen::retranslate() {
     // One font shared by every title of the list, made here once rather than on each row.
     titleFont_ = theme.typography().body.font();
     titleFontKey_ = titleFont_.key() + u'|' + titleFont_.families().join(u',');
-    noTopic_->setText(l.text("Select a topic on the left.", "اختر موضوعًا من القائمة على اليسار."));
+    if (noTopic_) noTopic_->setText(noTopicText());
     if (topicsLanguage_ != l.language()) {
         topics_ = HelpTopicSearch(helpTopics(l));
         topicsLanguage_ = l.language();
@@ -408,7 +404,7 @@ void HelpScreen::showTopic(const std::optional<HelpTopic>& topic) {
         view_->deleteLater();
         view_ = nullptr;
     }
-    noTopic_->setVisible(!topic);
+    showNoTopic(!topic);
     if (!topic) {
         card_->hide();
         return;
@@ -432,6 +428,26 @@ void HelpScreen::showTopic(const std::optional<HelpTopic>& topic) {
     viewLayout->insertWidget(0, view_);
     card_->setTopic(topic->key);
     if (!sameTopic) viewScroll_->verticalScrollBar()->setValue(0);
+}
+
+QString HelpScreen::noTopicText() const {
+    return AppLocalizations::require(this).text("Select a topic on the left.", "اختر موضوعًا من القائمة على اليسار.");
+}
+
+void HelpScreen::showNoTopic(bool shown) {
+    if (!shown) {
+        if (noTopic_) noTopic_->hide();
+        return;
+    }
+    // Made the first time a search matches nothing: most tabs never show it.
+    if (!noTopic_) {
+        auto* viewLayout = static_cast<QVBoxLayout*>(viewScroll_->widget()->layout());
+        noTopic_ = new StyledLabel(noTopicText(), TextStyles::labelMedium(), viewScroll_->widget());
+        noTopic_->setObjectName(QStringLiteral("helpNoTopic"));
+        noTopic_->setAlignment(Qt::AlignCenter);
+        viewLayout->insertWidget(viewLayout->indexOf(card_), noTopic_, 1);
+    }
+    noTopic_->show();
 }
 
 void HelpScreen::moveRowFocus(QWidget* from, int step) {

@@ -58,6 +58,8 @@ private:
     int listRoomAtMost() const;
     void refresh();
     void showTopic(const std::optional<HelpTopic>& topic);
+    void showNoTopic(bool shown);
+    QString noTopicText() const;
     void select(const QString& key);
     void moveRowFocus(QWidget* from, int step);
 
@@ -81,6 +83,7 @@ private:
     QString titleFontKey_;
     QScrollArea* viewScroll_;
     QWidget* view_ = nullptr;
-    StyledLabel* noTopic_;
+    // What stands in the topic's place when nothing matches; made the first time it is needed.
+    StyledLabel* noTopic_ = nullptr;
     FinancialIqCard* card_;
 };
