@@ -229,6 +229,10 @@ void BM_HelpFilter(benchmark::State& state) {
     QTest::sendKeyEvent(QTest::Click, busy.window().windowHandle(), Qt::Key_F1, QString(), Qt::NoModifier);
     auto* help = qobject_cast<HelpScreen*>(busy.shell()->activeScreen());
     if (!QTest::qWaitFor([&] { return help && help->isVisible(); })) qFatal("the help tab did not open");
+    // The window's first grab also sends the widgets of every hidden tab the moves and resizes
+    // they have waited for since they were built, and lays them out: no keystroke in the program
+    // pays for that, so it is done once before the timing.
+    benchmark::DoNotOptimize(busy.window().grab());
     double total = 0;
     double worst = 0;
     int position = 0;

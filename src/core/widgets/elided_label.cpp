@@ -20,7 +20,15 @@ QSize ElidedLabel::sizeHint() const {
     return {width, StyledLabel::sizeHint().height()};
 }
 
-QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
+QString ElidedLabel::shownText() const {
+    const QString full = text();
+    const QFont shownFont = font();
+    const int width = contentsRect().width();
+    if (cut_.width != width || cut_.text != full || cut_.font != shownFont) {
+        cut_ = {full, shownFont, width, fontMetrics().elidedText(full, Qt::ElideRight, width)};
+    }
+    return cut_.shown;
+}
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -32,5 +40,11 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     // name such as "Acme Ltd." to its left end.
     p.setLayoutDirection(Qt::LayoutDirectionAuto);
     const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask);
-    p.drawText(contentsRect(), int(horizontal | Qt::AlignVCenter), shownText());
+    const int flags = int(horizontal | Qt::AlignVCenter);
+    const QString shown = shownText();
+    if (KeptLine::canKeep(shown, flags)) {
+        line_.draw(p, contentsRect(), flags, shown);
+    } else {
+        p.drawText(contentsRect(), flags, shown);
+    }
 }

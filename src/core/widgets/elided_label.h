@@ -14,4 +14,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // What the text was cut to for the last width and font it was cut for.
+    struct Cut {
+        QString text;
+        QFont font;
+        int width = -1;
+        QString shown;
+    };
+    mutable Cut cut_;
+    KeptLine line_;
 };

@@ -24,3 +24,24 @@ int KeptTextLayouts::advance(const QFontMetrics& metrics, const QString& fontKey
     if (found != advances_.cend()) return *found;
     return *advances_.insert(key, metrics.horizontalAdvance(text));
 }
+
+std::shared_ptr<const QTextLayout> KeptTextLayouts::line(const QString& text, const QFont& font, const QString& fontKey,
+                                                         Qt::LayoutDirection direction, const QPaintDevice* device) {
+    const QString key = fontKey + (direction == Qt::RightToLeft ? u'\x2' : u'\x1') + text;
+    const auto found = lines_.constFind(key);
+    if (found != lines_.cend()) return *found;
+    // Laid out as QPainter::drawText lays out one line, so that drawing it looks the same.
+    auto layout = std::make_shared<QTextLayout>(text, font, device);
+    QTextOption option(Qt::AlignLeft);
+    option.setTextDirection(direction);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout->endLayout();
+    return *lines_.insert(key, std::move(layout));
+}

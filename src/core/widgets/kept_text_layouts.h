@@ -56,8 +56,16 @@ public:
     // The width of `text` on one line as `metrics` measure it; `fontKey` names the metrics' font.
     int advance(const QFontMetrics& metrics, const QString& fontKey, const QString& text);
 
+    // `text` shaped on one unwrapped line at the top of its layout, in `font` (named by `fontKey`)
+    // for `device`, read in `direction`: ready to draw again without shaping it again. Kept as long
+    // as the window, as the advances are, for the short texts drawn over and over (the help
+    // centre's topic titles).
+    std::shared_ptr<const QTextLayout> line(const QString& text, const QFont& font, const QString& fontKey,
+                                            Qt::LayoutDirection direction, const QPaintDevice* device);
+
 private:
     // The texts met lately, the most recently used last.
     std::vector<std::pair<Key, std::shared_ptr<Shaped>>> texts_;
     QHash<QString, int> advances_;
+    QHash<QString, std::shared_ptr<const QTextLayout>> lines_;
 };

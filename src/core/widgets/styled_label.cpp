@@ -122,7 +122,49 @@ bool StyledLabel::usesDigitCells() const {
     return style_.tabularFigures && !wordWrap() && !shown.contains(u'\n') && !hasRightToLeft(shown);
 }
 
-StyledLabel::Laid StyledLabel::layOut(qreal width) const {
+const StyledLabel::Laid& StyledLabel::laidForPaint(qreal width) {
+    const QString shown = text();
+    const QFont shownFont = font();
+    if (!painted_.laid || painted_.width != width || painted_.text != shown || painted_.font != shownFont ||
+        painted_.wordWrap != wordWrap() || painted_.direction != layoutDirection()) {
+        painted_ = {shown, shownFont, wordWrap(), layoutDirection(), width, std::make_shared<Laid>(layOut(width, true))};
+    }
+    return *painted_.laid;
+}
+
+bool StyledLabel::drawsKeptLine() const {
+    // A rich, selectable or mnemonic text, a picture, a wrapped text and a disabled label are the
+    // label's own; so is one the style sheet styles, whose colours the label takes from it.
+    if (!pixmap().isNull() || movie() || !picture().isNull() || wordWrap() || !isEnabled()) return false;
+    if (testAttribute(Qt::WA_StyleSheetTarget)) return false;
+    const QString shown = text();
+    if (textFormat() == Qt::RichText || textFormat() == Qt::MarkdownText) return false;
+    if (textFormat() == Qt::AutoText && Qt::mightBeRichText(shown)) return false;
+    if (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable)) return false;
+    if (buddy() && shown.contains(u'&')) return false;
+    return KeptLine::canKeep(shown, int(alignment()) | Qt::TextForceLeftToRight);
+}
+
+void StyledLabel::paintKeptLine() {
+    QPainter painter(this);
+    drawFrame(&painter);
+    // Where the label would put its text: inside its margin and indent, in the text's own direction.
+    const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int align = QStyle::visualAlignment(direction, alignment());
+    QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int inset = indent();
+    if (inset < 0 && frameWidth()) inset = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+    if (inset > 0) {
+        if (align & Qt::AlignLeft) room.setLeft(room.left() + inset);
+        if (align & Qt::AlignRight) room.setRight(room.right() - inset);
+        if (align & Qt::AlignTop) room.setTop(room.top() + inset);
+        if (align & Qt::AlignBottom) room.setBottom(room.bottom() - inset);
+    }
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    keptLine_.draw(painter, room, align | (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft), text());
+}
+
+StyledLabel::Laid StyledLabel::layOut(qreal width, bool keepsGlyphs) const {
     Laid laid;
     const QFont shownFont = font();
     const QString shown = text();
@@ -141,6 +183,7 @@ StyledLabel::Laid StyledLabel::layOut(qreal width) const {
     for (const QString& paragraph : shown.split(u'\n')) {
         auto layout = std::make_unique<QTextLayout>(paragraph, shownFont);
         layout->setTextOption(option);
+        layout->setCacheEnabled(keepsGlyphs);
         layout->beginLayout();
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
             line.setLineWidth(lineWidth);
@@ -210,13 +253,17 @@ int StyledLabel::heightForWidth(int width) const {
 
 void StyledLabel::paintEvent(QPaintEvent* event) {
     if (!laysOutByStyle()) {
-        QLabel::paintEvent(event);
+        if (drawsKeptLine()) {
+            paintKeptLine();
+        } else {
+            QLabel::paintEvent(event);
+        }
         return;
     }
     QPainter painter(this);
     drawFrame(&painter);
     const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const Laid laid = layOut(room.width());
+    const Laid& laid = laidForPaint(room.width());
     painter.setFont(font());
     painter.setPen(palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/theme/text_style.h"
+#include "core/widgets/kept_line.h"
 
 #include <QLabel>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -49,11 +51,19 @@ protected:
 private:
     struct Laid;
     void alignToLayout();
-    // The text laid out `width` pixels wide, or unwrapped for a negative width.
-    Laid layOut(qreal width) const;
+    // The text laid out `width` pixels wide, or unwrapped for a negative width; with its glyphs
+    // kept for drawing when `keepsGlyphs`.
+    Laid layOut(qreal width, bool keepsGlyphs = false) const;
     bool usesDigitCells() const;
     // What the label would need for `width` pixels of room, or its own preference when negative.
     QSize sizeFor(int width) const;
+    // The text laid out `width` pixels wide for drawing, kept from the last paint when nothing it
+    // depends on changed since.
+    const Laid& laidForPaint(qreal width);
+    // Whether the label's own painting would draw one plain line that a kept line draws alike.
+    bool drawsKeptLine() const;
+    // Paints as the label itself paints one plain line, from the kept line.
+    void paintKeptLine();
 
     StylePicker picker_;
     TextStyle style_;
@@ -67,6 +77,17 @@ private:
         std::vector<std::pair<int, QSize>> sizes;
     };
     mutable SizeMemo memo_;
+    // The text as the last paint laid it out, and what that depended on.
+    struct PaintMemo {
+        QString text;
+        QFont font;
+        bool wordWrap = false;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        qreal width = -1;
+        std::shared_ptr<Laid> laid;
+    };
+    PaintMemo painted_;
+    KeptLine keptLine_;
 };
 
 // Common pickers.

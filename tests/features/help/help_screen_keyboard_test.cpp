@@ -237,6 +237,104 @@ TEST_F(HelpScreenKeyboardTest, TheListIsAsTallFromTheFirstFrameAsWithEveryRow) {
     }
 }
 
+// The first frame of a help tab opened in a window already on screen shows the list as it stands
+// once every row is built: the rows built first fill whatever room the list has, in a short
+// window, a usual one and a tall one, in either language.
+TEST_F(HelpScreenKeyboardTest, TheFirstFrameOfTheListShowsWhatItShowsOnceEveryRowIsBuilt) {
+    for (const bool isArabic : {false, true}) {
+        for (const int height : {300, 720, 1400}) {
+            window_.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            window_ = TestUiScope::dressed(AppTheme::light(), QLocale(isArabic ? QLocale::Arabic : QLocale::English), {1100, height});
+            window_->setFont(window_->theme().typography().body.font());
+            window_->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+            auto* help = new HelpScreen(window_.get());
+            window_->layout()->addWidget(help);
+            help->show();
+            // What the first paint finds: the layouts settled, the rows left for later not built.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            auto* list = help->findChild<QScrollArea*>("helpTopicList");
+            const auto rows = [&] { return list->widget()->findChildren<QWidget*>(QRegularExpression("^helpRow-")).size(); };
+            const auto firstRows = rows();
+            const QImage first = list->grab().toImage();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 79; })) << "every row comes after the first frame";
+            QTest::qWait(20);
+            EXPECT_EQ(list->grab().toImage(), first) << firstRows << " rows first, window " << height << " high, arabic " << isArabic;
+        }
+    }
+}
+
+// Typing a query and deleting it again one letter at a time lists, after each key, exactly the
+// matching topics in the catalogue's order, each row laid out right below the one before from the
+// top of the list, before anything else runs.
+TEST_F(HelpScreenKeyboardTest, EachKeystrokeListsExactlyTheMatchingTopicsInOrderLaidOut) {
+    struct Case {
+        bool isArabic;
+        QString typed;
+    };
+    const Case cases[] = {
+        {false, QStringLiteral("stock ledger")},
+        {false, QStringLiteral("vouchers zz")},
+        {true, QStringLiteral("النسخ الاحتياطي")},
+    };
+    for (const Case& c : cases) {
+        HelpScreen* help = open(c.isArabic, false);
+        const std::vector<HelpTopic> topics = helpTopics(c.isArabic ? AppLanguage::arabic : AppLanguage::english);
+        QWidget* list = help->findChild<QScrollArea*>("helpTopicList")->widget();
+        const auto check = [&](const QString& query) {
+            QStringList expected;
+            for (const HelpTopic& topic : matchingHelpTopics(topics, query)) expected << topic.title;
+            EXPECT_EQ(help->listedTitles(), expected) << query.toStdString();
+            int top = 0;
+            QStringList shown;
+            for (const HelpTopic& topic : topics) {
+                auto* row = list->findChild<QWidget*>("helpRow-" + topic.key);
+                if (!row || row->isHidden()) continue;
+                shown << row->accessibleName();
+                EXPECT_EQ(row->y(), top) << query.toStdString() << " " << topic.key.toStdString();
+                EXPECT_GT(row->height(), 0) << topic.key.toStdString();
+                top = row->y() + row->height();
+            }
+            EXPECT_EQ(shown, expected) << query.toStdString();
+        };
+        QString query;
+        for (const QChar letter : c.typed) {
+            type(QString(letter));
+            query += letter;
+            check(query);
+        }
+        while (!query.isEmpty()) {
+            press(Qt::Key_Backspace);
+            query.chop(1);
+            check(query);
+        }
+    }
+}
+
+// The topic rows skip the style sheet's polish, since the sheet has nothing for them: polished
+// under the window's sheet after all, in either theme and language, a row is no target of any rule
+// and keeps its palette, its font and its pixels, whether at rest or the one on show.
+TEST_F(HelpScreenKeyboardTest, TheStyleSheetLeavesTheTopicRowsAsTheyAre) {
+    for (const bool isArabic : {false, true}) {
+        for (const bool isDark : {false, true}) {
+            HelpScreen* help = open(isArabic, isDark);
+            for (const char* key : {"ledgers", "ledgerGroups"}) {
+                auto* row = help->findChild<QWidget*>(QStringLiteral("helpRow-") + QLatin1String(key));
+                ASSERT_NE(row, nullptr) << key;
+                const QImage before = row->grab().toImage();
+                const QPalette palette = row->palette();
+                const QFont font = row->font();
+                row->style()->polish(row);
+                EXPECT_FALSE(row->testAttribute(Qt::WA_StyleSheetTarget)) << key << " arabic " << isArabic << " dark " << isDark;
+                EXPECT_EQ(row->palette(), palette) << key;
+                EXPECT_EQ(row->font(), font) << key;
+                EXPECT_EQ(row->grab().toImage(), before) << key << " arabic " << isArabic << " dark " << isDark;
+            }
+        }
+    }
+}
+
 TEST_F(HelpScreenKeyboardTest, ScreenshotsOfTopicsInBothLanguagesAndThemesAndNarrow) {
     for (const bool isArabic : {false, true}) {
         for (const bool isDark : {false, true}) {

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,19 +33,22 @@ constexpr QEvent::Type kBuildPendingRowsEvent = static_cast<QEvent::Type>(QEvent
 // A row of the topic list: the topic's title on one line in the screen's one title font, cut short
 // with an ellipsis when the list is narrower than the title. The row of the topic on show carries
 // a faint primary background. The row draws its title itself rather than holding a label, so that
-// each of the 79 rows is one widget with no layout, text layout or font resolution of its own when
-// the tab opens; its size is worked out once per title and font.
+// each of the 79 rows is one widget with no layout or font resolution of its own when the tab
+// opens; its size is worked out once per title and font, and the title it draws whole is shaped
+// once for the window, which keeps it for the next tab's row.
 class HelpTopicRow : public KeyboardRow {
 public:
     HelpTopicRow(std::function<void()> onActivate, QWidget* parent) : KeyboardRow(std::move(onActivate), false, parent) {}
 
     const QString& title() const { return title_; }
-    // `advance` is the title's width in `font`, measured as `metrics` did.
-    void setTitle(const QString& title, const QFont& font, const QFontMetrics& metrics, int advance) {
+    // `advance` is the title's width in `font`, measured as `metrics` did; `fontKey` names the font.
+    void setTitle(const QString& title, const QFont& font, const QString& fontKey, const QFontMetrics& metrics, int advance) {
         if (title == title_ && font == font_) return;
         title_ = title;
         font_ = font;
+        fontKey_ = fontKey;
         advance_ = advance;
+        line_.reset();
         hint_ = QSize(advance + 2 * kInset, heightFor(metrics));
         setAccessibleName(title);
         updateGeometry();
@@ -79,19 +83,54 @@ protected:
         // The title stands inside the reserved border, with room on both sides.
         const QRect box = rect().adjusted(kInset, kBorderWidth, -kInset, -kBorderWidth);
         // A title narrower than the box by a whole pixel fits however its width was rounded, and
-        // is drawn without measuring it again.
-        const QString shown = advance_ < box.width() ? title_ : QFontMetrics(font_).elidedText(title_, Qt::ElideRight, box.width());
-        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
+        // is drawn whole without measuring it again.
+        if (advance_ >= box.width()) {
+            p.drawText(box, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+                       QFontMetrics(font_).elidedText(title_, Qt::ElideRight, box.width()));
+            return;
+        }
+        drawWhole(p, box);
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutDirectionChange) line_.reset();
+        if (event->type() == QEvent::Polish) {
+            // The row paints itself whole from the theme, and the window's style sheet has no rule
+            // for it: polishing it under the sheet would only match every rule against it to find
+            // none, for each of the rows a tab opens with.
+            setAttribute(Qt::WA_WState_Polished);
+            return true;
+        }
+        return KeyboardRow::event(event);
     }
 
 private:
     static constexpr int kInset = kBorderWidth + 10;
 
+    // Draws the whole title as drawText would, centred upright and at the leading side of `box`,
+    // from the line the window keeps.
+    void drawWhole(QPainter& p, const QRect& box) {
+        if (!line_) {
+            const UiScope* scope = UiScope::of(this);
+            if (!scope) {
+                p.drawText(box, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, title_);
+                return;
+            }
+            line_ = scope->keptTextLayouts().line(title_, font_, fontKey_, layoutDirection(), this);
+        }
+        if (line_->lineCount() == 0) return;
+        const QTextLine line = line_->lineAt(0);
+        const qreal x = layoutDirection() == Qt::RightToLeft ? box.width() - line.horizontalAdvance() : 0;
+        const qreal y = (box.height() - (line.ascent() + line.descent())) / 2;
+        line.draw(&p, QPointF(box.x() + x, box.y() + y));
+    }
+
     QString title_;
     QFont font_;
+    QString fontKey_;
     int advance_ = 0;
     QSize hint_;
     bool shown_ = false;
+    std::shared_ptr<const QTextLayout> line_;
 };
 
 // The thin upright line between the list and the topic, in the outline colour.
@@ -101,6 +140,23 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), AppTheme::of(this).scheme().outline); }
+};
+
+// Holds the topic list's layout while rows are shown, hidden or added, and lays the list out once
+// when let go: each row shown in a shown list would otherwise lay out the whole list again.
+class ListHold {
+public:
+    ListHold(QLayout* rows, QWidget* list) : rows_(rows), list_(list) { rows_->setEnabled(false); }
+    ~ListHold() {
+        rows_->setEnabled(true);
+        if (list_->isVisible()) rows_->activate();
+    }
+    ListHold(const ListHold&) = delete;
+    ListHold& operator=(const ListHold&) = delete;
+
+private:
+    QLayout* rows_;
+    QWidget* list_;
 };
 
 QScrollArea* plainScrollArea(QWidget* parent) {
@@ -163,10 +219,6 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
     auto* viewLayout = new QVBoxLayout(viewHost);
     viewLayout->setContentsMargins(12, 0, 12, 8);
     viewLayout->setSpacing(0);
-    noTopic_ = new StyledLabel(TextStyles::labelMedium(), viewHost);
-    noTopic_->setObjectName(QStringLiteral("helpNoTopic"));
-    noTopic_->setAlignment(Qt::AlignCenter);
-    viewLayout->addWidget(noTopic_, 1);
     card_ = new FinancialIqCard(viewHost);
     viewLayout->addWidget(card_);
     viewLayout->addStretch();
@@ -199,7 +251,7 @@ QStringList HelpScreen::listedTitles() const {
     }
     // Rows wait to be built only while nothing is searched, so every one of them is listed.
     if (pendingRowsRoom_) {
-        for (const HelpTopic& topic : helpTopics(AppLocalizations::require(this))) {
+        for (const HelpTopic& topic : topics_.topics()) {
             if (!rowByKey_.contains(topic.key)) titles << topic.title;
         }
     }
@@ -229,7 +281,11 @@ void HelpScreen::retranslate() {
     // One font shared by every title of the list, made here once rather than on each row.
     titleFont_ = theme.typography().body.font();
     titleFontKey_ = titleFont_.key() + u'|' + titleFont_.families().join(u',');
-    noTopic_->setText(l.text("Select a topic on the left.", "اختر موضوعًا من القائمة على اليسار."));
+    if (noTopic_) noTopic_->setText(noTopicText());
+    if (topicsLanguage_ != l.language()) {
+        topics_ = HelpTopicSearch(helpTopics(l));
+        topicsLanguage_ = l.language();
+    }
     rebuildRows();
     refresh();
 }
@@ -242,12 +298,12 @@ void HelpScreen::rebuildRows() {
         retitleRows();
         return;
     }
-    const std::vector<HelpTopic> topics = helpTopics(AppLocalizations::require(this));
+    const std::vector<HelpTopic>& topics = topics_.topics();
     // The first frame needs only the rows the window has room for. The others are built right
     // after it, and their room is held meanwhile, so that the list and its scroll bar already
     // stand as they will.
     const int rowHeight = HelpTopicRow::heightFor(QFontMetrics(titleFont_));
-    const auto firstRows = std::min(topics.size(), static_cast<std::size_t>(window()->height() / rowHeight + 1));
+    const auto firstRows = std::min(topics.size(), static_cast<std::size_t>(listRoomAtMost() / rowHeight + 1));
     for (std::size_t i = 0; i < firstRows; ++i) addRow(topics[i]);
     if (firstRows < topics.size()) {
         const int room = static_cast<int>(topics.size() - firstRows) * rowHeight;
@@ -264,7 +320,8 @@ void HelpScreen::addRow(const HelpTopic& topic) {
     // Every help tab of the window lists the same titles in the same font, so the window keeps
     // their widths.
     const QFontMetrics metrics(titleFont_);
-    row->setTitle(topic.title, titleFont_, metrics, UiScope::of(this)->keptTextLayouts().advance(metrics, titleFontKey_, topic.title));
+    row->setTitle(topic.title, titleFont_, titleFontKey_, metrics,
+                  UiScope::of(this)->keptTextLayouts().advance(metrics, titleFontKey_, topic.title));
     rows_->insertWidget(pendingRowsRoom_ ? rows_->indexOf(pendingRowsRoom_) : rows_->count() - 1, row);
     if (lastRow_) QWidget::setTabOrder(lastRow_, row);
     lastRow_ = row;
@@ -273,7 +330,8 @@ void HelpScreen::addRow(const HelpTopic& topic) {
 
 void HelpScreen::buildPendingRows() {
     if (!pendingRowsRoom_) return;
-    for (const HelpTopic& topic : helpTopics(AppLocalizations::require(this))) {
+    const ListHold hold(rows_, list_);
+    for (const HelpTopic& topic : topics_.topics()) {
         if (rowByKey_.contains(topic.key)) continue;
         addRow(topic);
         // A row added to a shown list stays hidden until shown; every waiting row is listed.
@@ -284,12 +342,21 @@ void HelpScreen::buildPendingRows() {
     pendingRowsRoom_ = nullptr;
 }
 
+int HelpScreen::listRoomAtMost() const {
+    // The list has the window's height at most, less the screen's margins, its header's title and
+    // its search field above it, and the room between them.
+    const QMargins margins = layout()->contentsMargins();
+    const int above = margins.top() + margins.bottom() + 2 * layout()->spacing() + title_->sizeHint().height() +
+                      search_->sizeHint().height();
+    return std::max(0, window()->height() - above);
+}
+
 void HelpScreen::retitleRows() {
     KeptTextLayouts& advances = UiScope::of(this)->keptTextLayouts();
     const QFontMetrics metrics(titleFont_);
-    for (const HelpTopic& topic : helpTopics(AppLocalizations::require(this))) {
+    for (const HelpTopic& topic : topics_.topics()) {
         static_cast<HelpTopicRow*>(rowByKey_.at(topic.key))
-            ->setTitle(topic.title, titleFont_, metrics, advances.advance(metrics, titleFontKey_, topic.title));
+            ->setTitle(topic.title, titleFont_, titleFontKey_, metrics, advances.advance(metrics, titleFontKey_, topic.title));
     }
     list_->updateGeometry();
 }
@@ -300,8 +367,8 @@ void HelpScreen::select(const QString& key) {
 }
 
 void HelpScreen::refresh() {
-    const std::vector<HelpTopic> topics = helpTopics(AppLocalizations::require(this));
-    const std::vector<HelpTopic> retained = matchingHelpTopics(topics, query_);
+    const std::vector<HelpTopic>& topics = topics_.topics();
+    const std::vector<HelpTopic> retained = topics_.matching(query_);
     std::optional<HelpTopic> shown;
     for (const HelpTopic& topic : retained) {
         if (selectedKey_ && topic.key == *selectedKey_) shown = topic;
@@ -311,6 +378,7 @@ void HelpScreen::refresh() {
     if (!query_.isEmpty() || (shown && !rowByKey_.contains(shown->key))) buildPendingRows();
 
     std::size_t next = 0;
+    const ListHold hold(rows_, list_);
     for (const HelpTopic& topic : topics) {
         const auto found = rowByKey_.find(topic.key);
         if (found == rowByKey_.end()) continue;
@@ -336,7 +404,7 @@ void HelpScreen::showTopic(const std::optional<HelpTopic>& topic) {
         view_->deleteLater();
         view_ = nullptr;
     }
-    noTopic_->setVisible(!topic);
+    showNoTopic(!topic);
     if (!topic) {
         card_->hide();
         return;
@@ -360,6 +428,26 @@ void HelpScreen::showTopic(const std::optional<HelpTopic>& topic) {
     viewLayout->insertWidget(0, view_);
     card_->setTopic(topic->key);
     if (!sameTopic) viewScroll_->verticalScrollBar()->setValue(0);
+}
+
+QString HelpScreen::noTopicText() const {
+    return AppLocalizations::require(this).text("Select a topic on the left.", "اختر موضوعًا من القائمة على اليسار.");
+}
+
+void HelpScreen::showNoTopic(bool shown) {
+    if (!shown) {
+        if (noTopic_) noTopic_->hide();
+        return;
+    }
+    // Made the first time a search matches nothing: most tabs never show it.
+    if (!noTopic_) {
+        auto* viewLayout = static_cast<QVBoxLayout*>(viewScroll_->widget()->layout());
+        noTopic_ = new StyledLabel(noTopicText(), TextStyles::labelMedium(), viewScroll_->widget());
+        noTopic_->setObjectName(QStringLiteral("helpNoTopic"));
+        noTopic_->setAlignment(Qt::AlignCenter);
+        viewLayout->insertWidget(viewLayout->indexOf(card_), noTopic_, 1);
+    }
+    noTopic_->show();
 }
 
 void HelpScreen::moveRowFocus(QWidget* from, int step) {

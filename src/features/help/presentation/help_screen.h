@@ -54,11 +54,17 @@ private:
     void buildPendingRows();
     // Sets the titles of the built rows in the language and font in force.
     void retitleRows();
+    // The most room the topic list can have in the window: the rows that fit it are built first.
+    int listRoomAtMost() const;
     void refresh();
     void showTopic(const std::optional<HelpTopic>& topic);
+    void showNoTopic(bool shown);
+    QString noTopicText() const;
     void select(const QString& key);
     void moveRowFocus(QWidget* from, int step);
 
+    HelpTopicSearch topics_{std::vector<HelpTopic>()};
+    std::optional<AppLanguage> topicsLanguage_;
     QString query_;
     std::optional<QString> selectedKey_;
     std::optional<QString> shownKey_;
@@ -77,6 +83,7 @@ private:
     QString titleFontKey_;
     QScrollArea* viewScroll_;
     QWidget* view_ = nullptr;
-    StyledLabel* noTopic_;
+    // What stands in the topic's place when nothing matches; made the first time it is needed.
+    StyledLabel* noTopic_ = nullptr;
     FinancialIqCard* card_;
 };

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 QStringList HelpTopic::paragraphs() const { return body.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts); }
 
@@ -86,12 +87,35 @@ bool holdsInSequence(const QStringList& words, const QStringList& stems) {
 }  // namespace
 
 std::vector<HelpTopic> matchingHelpTopics(const std::vector<HelpTopic>& topics, const QString& query) {
+    return HelpTopicSearch(topics).matching(query);
+}
+
+HelpTopicSearch::HelpTopicSearch(std::vector<HelpTopic> topics) : topics_(std::move(topics)) {}
+
+const std::vector<HelpTopicSearch::Forms>& HelpTopicSearch::forms(bool withWords) const {
+    if (forms_.empty()) {
+        forms_.reserve(topics_.size());
+        for (const HelpTopic& topic : topics_) forms_.push_back({searchForm(topic.title), searchForm(topic.body), {}, {}});
+    }
+    if (withWords && !hasWords_) {
+        for (Forms& form : forms_) {
+            form.titleWords = wordsOf(form.title);
+            form.bodyWords = wordsOf(form.body);
+        }
+        hasWords_ = true;
+    }
+    return forms_;
+}
+
+std::vector<HelpTopic> HelpTopicSearch::matching(const QString& query) const {
     const QString needle = searchForm(query.trimmed());
-    if (needle.isEmpty()) return topics;
+    if (needle.isEmpty()) return topics_;
+    const bool isArabic = hasArabicLetters(needle);
+    const std::vector<Forms>& all = forms(isArabic);
     std::vector<HelpTopic> retained;
-    if (!hasArabicLetters(needle)) {
-        for (const HelpTopic& topic : topics) {
-            if (searchForm(topic.title).contains(needle) || searchForm(topic.body).contains(needle)) retained.push_back(topic);
+    if (!isArabic) {
+        for (std::size_t i = 0; i < topics_.size(); ++i) {
+            if (all[i].title.contains(needle) || all[i].body.contains(needle)) retained.push_back(topics_[i]);
         }
         return retained;
     }
@@ -100,10 +124,8 @@ std::vector<HelpTopic> matchingHelpTopics(const std::vector<HelpTopic>& topics, 
     // the matching word of a run of words in the text.
     QStringList stems;
     for (const QString& word : wordsOf(needle)) stems << stemOf(word);
-    for (const HelpTopic& topic : topics) {
-        if (holdsInSequence(wordsOf(searchForm(topic.title)), stems) || holdsInSequence(wordsOf(searchForm(topic.body)), stems)) {
-            retained.push_back(topic);
-        }
+    for (std::size_t i = 0; i < topics_.size(); ++i) {
+        if (holdsInSequence(all[i].titleWords, stems) || holdsInSequence(all[i].bodyWords, stems)) retained.push_back(topics_[i]);
     }
     return retained;
 }

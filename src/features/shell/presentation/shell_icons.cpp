@@ -1,15 +1,14 @@
 #include "features/shell/presentation/shell_icons.h"
 
+#include "core/widgets/kept_picture.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
-QIcon shellIcon(ShellIcon icon, const QColor& color, int size) {
-    const qreal ratio = 2.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+namespace {
+
+void drawShellIcon(QPainter& p, ShellIcon icon, const QColor& color, int size) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const qreal s = size;
@@ -61,5 +60,13 @@ QIcon shellIcon(ShellIcon icon, const QColor& color, int size) {
         p.drawPolyline(QPolygonF{QPointF(s * 0.68, s * 0.36), QPointF(s * 0.82, s * 0.5), QPointF(s * 0.68, s * 0.64)});
         break;
     }
-    return QIcon(pixmap);
+}
+
+}  // namespace
+
+QIcon shellIcon(ShellIcon icon, const QColor& color, int size) {
+    // Every screen asks for the same few icons in the theme's colours: each is drawn once.
+    QString key = QStringLiteral("shellIcon|%1|%2|%3").arg(static_cast<int>(icon)).arg(color.rgba(), 8, 16).arg(size);
+    if (icon == ShellIcon::translate) key += u'|' + QFont().key();
+    return QIcon(keptPicture(key, QSize(size, size), 2.0, [&](QPainter& p) { drawShellIcon(p, icon, color, size); }));
 }

@@ -119,17 +119,9 @@ TabContent::TabContent(QString tabId, AppContext& context, CompanyScope& scope, 
     setObjectName(QStringLiteral("tabContent"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    refusal_ = new StyledLabel(TextStyles::body(), this);
-    refusal_->setObjectName(QStringLiteral("roleRefusal"));
-    refusal_->setAlignment(Qt::AlignCenter);
-    refusal_->setWordWrap(true);
-    refusal_->setContentsMargins(32, 32, 32, 32);
-    refusal_->hide();
-    layout->addWidget(refusal_);
-    retranslate();
 }
 
-QString TabContent::refusalText() const { return refusal_->isVisibleTo(this) ? refusal_->text() : QString(); }
+QString TabContent::refusalText() const { return refusal_ && refusal_->isVisibleTo(this) ? refusal_->text() : QString(); }
 
 void TabContent::setRole(std::optional<OperatorRole> role) {
     const WorkspaceTab* tab = nullptr;
@@ -150,12 +142,22 @@ void TabContent::setRole(std::optional<OperatorRole> role) {
         screen_->deleteLater();
         screen_ = nullptr;
     }
-    refusal_->setVisible(!passes);
+    // The refusal is made the first time the gate refuses: most tabs never need it.
+    if (!passes && !refusal_) {
+        refusal_ = new StyledLabel(TextStyles::body(), this);
+        refusal_->setObjectName(QStringLiteral("roleRefusal"));
+        refusal_->setAlignment(Qt::AlignCenter);
+        refusal_->setWordWrap(true);
+        refusal_->setContentsMargins(32, 32, 32, 32);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, refusal_);
+        retranslate();
+    }
+    if (refusal_) refusal_->setVisible(!passes);
 }
 
 void TabContent::retranslate() {
     const AppLocalizations* l = AppLocalizations::of(this);
-    if (!l) return;
+    if (!l || !refusal_) return;
     refusal_->setText(l->text("Your role does not allow you to open this screen. Ask a manager or an owner.",
                               "دورك لا يسمح لك بفتح هذه الشاشة. اطلب ذلك من مدير أو مالك."));
 }

@@ -82,5 +82,5 @@ private:
     CompanyScope& scope_;
     WorkspaceController& workspace_;
     QPointer<QWidget> screen_;
-    StyledLabel* refusal_;
+    StyledLabel* refusal_ = nullptr;
 };
