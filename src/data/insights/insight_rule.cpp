@@ -1,6 +1,7 @@
 #include "data/insights/insight_rule.h"
 
 #include "data/db/app_database.h"
+#include "data/db/date_cuts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,12 +110,10 @@ std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> windowParts(Ap
         parts < 2 ? std::vector<ResultRow>()
                   : db.customSelect(QStringLiteral("SELECT MAX(voucher_date) FROM vouchers WHERE status = ?"), {enumName(VoucherStatus::posted)});
     if (latest.empty() || !latest.front().at(0).isInteger() || latest.front().at(0).integer() <= from) return {{from, std::nullopt}};
-    const __int128 span = __int128(latest.front().at(0).integer()) - from;
     std::int64_t start = from;
-    for (std::size_t k = 1; k < parts; ++k) {
-        const auto end = static_cast<std::int64_t>(from + span * static_cast<__int128>(k) / static_cast<__int128>(parts));
-        ranges.push_back({start, end});
-        start = end;
+    for (const std::int64_t cut : dateCuts(from, latest.front().at(0).integer(), parts)) {
+        ranges.push_back({start, cut});
+        start = cut;
     }
     ranges.push_back({start, std::nullopt});
     return ranges;

@@ -1,6 +1,7 @@
 #include "data/intelligence/continuous_audit_engine.h"
 
 #include "data/db/app_database.h"
+#include "data/db/date_cuts.h"
 #include "data/fraud/reversed_vouchers.h"
 #include "data/intelligence/intelligence_permissions.h"
 
@@ -87,14 +88,11 @@ std::vector<DateRange> dateRanges(AppDatabase& db, std::size_t parts) {
                                                                        "(SELECT MAX(voucher_date) FROM vouchers WHERE status = ?)"),
                                                         {posted, posted});
     if (ends.empty() || !ends.front().at(0).isInteger() || !ends.front().at(1).isInteger()) return {DateRange{}};
-    const __int128 first = ends.front().at(0).integer();
-    const __int128 span = __int128(ends.front().at(1).integer()) - first;
     std::vector<DateRange> ranges;
     std::optional<std::int64_t> from;
-    for (std::size_t k = 1; k < parts; ++k) {
-        const auto to = static_cast<std::int64_t>(first + span * static_cast<__int128>(k) / static_cast<__int128>(parts));
-        ranges.push_back({from, to});
-        from = to;
+    for (const std::int64_t cut : dateCuts(ends.front().at(0).integer(), ends.front().at(1).integer(), parts)) {
+        ranges.push_back({from, cut});
+        from = cut;
     }
     ranges.push_back({from, std::nullopt});
     return ranges;

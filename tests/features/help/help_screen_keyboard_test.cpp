@@ -43,6 +43,19 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen->searchField()->hasFocus(); })) << "the search field is ready for typing";
         return screen;
     }
+    // A help tab opened in a window already on screen, as the shell opens one.
+    HelpScreen* openInShownWindow(bool isArabic, int height) {
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window_ = TestUiScope::dressed(AppTheme::light(), QLocale(isArabic ? QLocale::Arabic : QLocale::English), {1100, height});
+        window_->setFont(window_->theme().typography().body.font());
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        auto* help = new HelpScreen(window_.get());
+        window_->layout()->addWidget(help);
+        help->show();
+        return help;
+    }
     ~HelpScreenKeyboardTest() override {
         window_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -218,15 +231,7 @@ TEST_F(HelpScreenKeyboardTest, TabWalksEveryTopicRowInOrderInAShortWindowAsInATa
 // from its first frame as once every row is there, so neither it nor its scroll bar moves.
 TEST_F(HelpScreenKeyboardTest, TheListIsAsTallFromTheFirstFrameAsWithEveryRow) {
     for (const bool isArabic : {false, true}) {
-        window_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window_ = TestUiScope::dressed(AppTheme::light(), QLocale(isArabic ? QLocale::Arabic : QLocale::English), {1100, 720});
-        window_->setFont(window_->theme().typography().body.font());
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        auto* help = new HelpScreen(window_.get());
-        window_->layout()->addWidget(help);
-        help->show();
+        HelpScreen* help = openInShownWindow(isArabic, 720);
         QWidget* list = help->findChild<QScrollArea*>("helpTopicList")->widget();
         const auto rows = [&] { return list->findChildren<QWidget*>(QRegularExpression("^helpRow-")).size(); };
         const int firstHeight = list->sizeHint().height();
@@ -243,15 +248,7 @@ TEST_F(HelpScreenKeyboardTest, TheListIsAsTallFromTheFirstFrameAsWithEveryRow) {
 TEST_F(HelpScreenKeyboardTest, TheFirstFrameOfTheListShowsWhatItShowsOnceEveryRowIsBuilt) {
     for (const bool isArabic : {false, true}) {
         for (const int height : {300, 720, 1400}) {
-            window_.reset();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            window_ = TestUiScope::dressed(AppTheme::light(), QLocale(isArabic ? QLocale::Arabic : QLocale::English), {1100, height});
-            window_->setFont(window_->theme().typography().body.font());
-            window_->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-            auto* help = new HelpScreen(window_.get());
-            window_->layout()->addWidget(help);
-            help->show();
+            HelpScreen* help = openInShownWindow(isArabic, height);
             // What the first paint finds: the layouts settled, the rows left for later not built.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             auto* list = help->findChild<QScrollArea*>("helpTopicList");
