@@ -742,7 +742,8 @@ TEST_F(VoucherEntryTest, TheTaxButtonAddsAndRecalculatesTheSalesVatRow) {
     press(Qt::Key_F8);
     auto* screen = qobject_cast<VoucherEntryScreen*>(shell_->activeScreen());
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
+    // Ready as a user finds it: the form built, the first line focused, the next number proposed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus() && !screen->numberField()->text().isEmpty(); }, 10000));
     chooseLedger(QStringLiteral("noor"));
     ASSERT_EQ(screen->rowLedgerId(0), customer);
     EXPECT_FALSE(screen->vatTreatmentBox(0)->isVisibleTo(screen)) << "an asset ledger on a sale has no VAT treatment";
@@ -845,7 +846,8 @@ TEST_F(VoucherEntryTest, AReceiptSettlesOpenBillsTaggedWithACostCentre) {
     press(Qt::Key_F6);
     auto* screen = qobject_cast<VoucherEntryScreen*>(shell_->activeScreen());
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
+    // Ready as a user finds it: the form built, the first line focused, the next number proposed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus() && !screen->numberField()->text().isEmpty(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->costCentreBox(0) != nullptr; }, 10000)) << "a cost centre exists: every row offers it";
     EXPECT_EQ(screen->costCentreBox(0)->currentText(), "None");
     EXPECT_EQ(screen->salespersonBox()->isVisibleTo(screen), false) << "a receipt names no salesperson";
@@ -956,7 +958,8 @@ TEST_F(VoucherEntryTest, AnArabicBillReferenceKeepsTheAmountAfterItInTheEnglishB
     press(Qt::Key_F6);
     auto* screen = qobject_cast<VoucherEntryScreen*>(shell_->activeScreen());
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
+    // Ready as a user finds it: the form built, the first line focused, the next number proposed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus() && !screen->numberField()->text().isEmpty(); }, 10000));
     chooseLedger(QStringLiteral("noor"));
     ASSERT_EQ(screen->rowLedgerId(0), customer);
     BillWiseSection* bills = screen->billSection(0);
@@ -982,7 +985,8 @@ TEST_F(VoucherEntryTest, ASalespersonChosenOnASaleIsTheVouchersEmployee) {
     press(Qt::Key_F8);
     auto* screen = qobject_cast<VoucherEntryScreen*>(shell_->activeScreen());
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
+    // Ready as a user finds it: the form built, the first line focused, the next number proposed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus() && !screen->numberField()->text().isEmpty(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->salespersonBox()->isVisibleTo(screen); }, 10000));
     EXPECT_EQ(screen->costCentreBox(0), nullptr) << "no cost centre defined: no picker";
     EXPECT_EQ(screen->salespersonBox()->currentText(), "None");
@@ -1023,7 +1027,8 @@ TEST_F(VoucherEntryTest, AcceptedWarningsTravelTogetherUntilTheVoucherPosts) {
     press(Qt::Key_F8);
     auto* screen = qobject_cast<VoucherEntryScreen*>(shell_->activeScreen());
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
+    // Ready as a user finds it: the form built, the first line focused, the next number proposed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus() && !screen->numberField()->text().isEmpty(); }, 10000));
     chooseLedger(QStringLiteral("noor"));
     run_->typeText(QStringLiteral("1000"));
     press(Qt::Key_Return);
@@ -1072,7 +1077,8 @@ TEST_F(VoucherEntryTest, APurchaseWithAStockRowMovesStockAtTheChosenLocation) {
     press(Qt::Key_F9);
     auto* screen = qobject_cast<VoucherEntryScreen*>(shell_->activeScreen());
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
+    // Ready as a user finds it: the form built, the first line focused, the next number proposed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus() && !screen->numberField()->text().isEmpty(); }, 10000));
     StockRowsSection* stock = screen->stockRows();
     ASSERT_NE(stock, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stock->addButton()->isEnabled(); }, 10000));
