@@ -11,6 +11,22 @@ constexpr int kKeptFlags = Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask | Q
 
 }  // namespace
 
+std::unique_ptr<QTextLayout> layOutAsDrawn(const QString& text, const QFont& font, Qt::LayoutDirection direction, const QPaintDevice* device) {
+    auto layout = std::make_unique<QTextLayout>(text, font, device);
+    QTextOption option(Qt::AlignLeft);
+    option.setTextDirection(direction);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout->endLayout();
+    return layout;
+}
+
 KeptLine::KeptLine() = default;
 KeptLine::~KeptLine() = default;
 
@@ -36,20 +52,7 @@ void KeptLine::draw(QPainter& painter, const QRect& rect, int flags, const QStri
         text_ = text;
         direction_ = direction;
         font_ = font;
-        // As drawText lays the line out: aligned within the line by the drawing below, read in
-        // the given direction, on a line too long to wrap, at the top of its layout.
-        layout_ = std::make_unique<QTextLayout>(text, font);
-        QTextOption option(Qt::AlignLeft);
-        option.setTextDirection(direction);
-        layout_->setTextOption(option);
-        layout_->setCacheEnabled(true);
-        layout_->beginLayout();
-        QTextLine line = layout_->createLine();
-        if (line.isValid()) {
-            line.setLineWidth(0x01000000);
-            line.setPosition(QPointF(0, 0));
-        }
-        layout_->endLayout();
+        layout_ = layOutAsDrawn(text, font, direction);
     }
     if (layout_->lineCount() == 0) return;
     const QTextLine line = layout_->lineAt(0);

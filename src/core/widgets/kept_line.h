@@ -5,9 +5,15 @@
 
 #include <memory>
 
+class QPaintDevice;
 class QPainter;
 class QRect;
 class QTextLayout;
+
+// `text` laid out as QPainter::drawText lays out one line: aligned within the line by the
+// drawing, read in `direction`, on a line too long to wrap, at the top of its layout.
+std::unique_ptr<QTextLayout> layOutAsDrawn(const QString& text, const QFont& font, Qt::LayoutDirection direction,
+                                           const QPaintDevice* device = nullptr);
 
 // One line of plain text drawn as QPainter::drawText(rect, flags, text) draws it, with its glyphs
 // kept: a label that paints the same line again and again (the shell's labels, repainted with the

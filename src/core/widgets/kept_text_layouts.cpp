@@ -1,5 +1,7 @@
 #include "core/widgets/kept_text_layouts.h"
 
+#include "core/widgets/kept_line.h"
+
 #include <algorithm>
 
 std::shared_ptr<KeptTextLayouts::Shaped> KeptTextLayouts::shaped(Key key) {
@@ -31,17 +33,5 @@ std::shared_ptr<const QTextLayout> KeptTextLayouts::line(const QString& text, co
     const auto found = lines_.constFind(key);
     if (found != lines_.cend()) return *found;
     // Laid out as QPainter::drawText lays out one line, so that drawing it looks the same.
-    auto layout = std::make_shared<QTextLayout>(text, font, device);
-    QTextOption option(Qt::AlignLeft);
-    option.setTextDirection(direction);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    if (line.isValid()) {
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-    }
-    layout->endLayout();
-    return *lines_.insert(key, std::move(layout));
+    return *lines_.insert(key, std::shared_ptr<const QTextLayout>(layOutAsDrawn(text, font, direction, device)));
 }
