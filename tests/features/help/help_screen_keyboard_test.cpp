@@ -43,16 +43,23 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen->searchField()->hasFocus(); })) << "the search field is ready for typing";
         return screen;
     }
-    // A help tab opened in a window already on screen, as the shell opens one.
-    HelpScreen* openInShownWindow(bool isArabic, int height) {
+    // A help tab opened in a window already on screen, as the shell opens one; made, hidden, while
+    // the window was `madeAtHeight` high, when given, as the shell makes one ready beforehand.
+    HelpScreen* openInShownWindow(bool isArabic, int height, int madeAtHeight = 0) {
         window_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window_ = TestUiScope::dressed(AppTheme::light(), QLocale(isArabic ? QLocale::Arabic : QLocale::English), {1100, height});
+        window_ = TestUiScope::dressed(AppTheme::light(), QLocale(isArabic ? QLocale::Arabic : QLocale::English),
+                                       {1100, madeAtHeight ? madeAtHeight : height});
         window_->setFont(window_->theme().typography().body.font());
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         auto* help = new HelpScreen(window_.get());
         window_->layout()->addWidget(help);
+        if (madeAtHeight) {
+            help->hide();
+            window_->resize(1100, height);
+            QTest::qWait(20);
+        }
         help->show();
         return help;
     }
@@ -244,11 +251,13 @@ TEST_F(HelpScreenKeyboardTest, TheListIsAsTallFromTheFirstFrameAsWithEveryRow) {
 
 // The first frame of a help tab opened in a window already on screen shows the list as it stands
 // once every row is built: the rows built first fill whatever room the list has, in a short
-// window, a usual one and a tall one, in either language.
+// window, a usual one and a tall one, and a tall one the tab was made for when it was short, in
+// either language.
 TEST_F(HelpScreenKeyboardTest, TheFirstFrameOfTheListShowsWhatItShowsOnceEveryRowIsBuilt) {
+    const std::pair<int, int> heights[] = {{300, 0}, {720, 0}, {1400, 0}, {1400, 300}};
     for (const bool isArabic : {false, true}) {
-        for (const int height : {300, 720, 1400}) {
-            HelpScreen* help = openInShownWindow(isArabic, height);
+        for (const auto [height, madeAtHeight] : heights) {
+            HelpScreen* help = openInShownWindow(isArabic, height, madeAtHeight);
             // What the first paint finds: the layouts settled, the rows left for later not built.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             auto* list = help->findChild<QScrollArea*>("helpTopicList");
@@ -257,7 +266,8 @@ TEST_F(HelpScreenKeyboardTest, TheFirstFrameOfTheListShowsWhatItShowsOnceEveryRo
             const QImage first = list->grab().toImage();
             ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 79; })) << "every row comes after the first frame";
             QTest::qWait(20);
-            EXPECT_EQ(list->grab().toImage(), first) << firstRows << " rows first, window " << height << " high, arabic " << isArabic;
+            EXPECT_EQ(list->grab().toImage(), first)
+                << firstRows << " rows first, window " << height << " high, made at " << madeAtHeight << ", arabic " << isArabic;
         }
     }
 }

@@ -9,6 +9,8 @@
 #include "data/providers/pending_voucher_narration_controller.h"
 #include "data/repositories/operator_repository.h"
 #include "features/data_import/presentation/data_import_screen.h"
+#include "features/help/presentation/help_screen.h"
+#include "features/help/presentation/help_topics.h"
 #include "features/integrity/presentation/data_integrity_audit_screen.h"
 #include "features/operators/presentation/manage_operators_screen.h"
 #include "features/shell/presentation/app_shell.h"
@@ -180,6 +182,51 @@ TEST_F(ShellTest, TheRailMarksTheMasterDataTabItComesBackFor) {
     press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(activeType(), "inventory");
     EXPECT_EQ(shell->mastersRail()->activeLabel(), "Stock Items") << "the rail last marked Ledgers";
+}
+
+// F1 opens the help tab the window made ready while no help tab was open: hidden until then, in
+// the language switched to meanwhile, and shown as a new one would be. A second help tab is built
+// when asked for; another is made ready only once no help tab is open.
+TEST_F(ShellTest, F1OpensTheHelpTabMadeReadyWhileNoneWasOpen) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    const auto helpScreens = [&] { return shell->findChildren<HelpScreen*>(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helpScreens().size() == 1; })) << "one help tab is made ready";
+    HelpScreen* ready = helpScreens().front();
+    EXPECT_FALSE(ready->isVisible());
+    EXPECT_EQ(ready->window(), &run_->window());
+    QTest::qWait(50);
+    EXPECT_EQ(helpScreens().size(), 1) << "only one";
+
+    press(Qt::Key_G);
+    press(Qt::Key_L);
+    ASSERT_EQ(run_->context().locale().locale().language(), QLocale::Arabic);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->hasFocus(); }));
+    press(Qt::Key_F1);
+    EXPECT_EQ(activeType(), "help");
+    ASSERT_EQ(shell->activeScreen(), ready) << "the tab made ready is the one opened";
+    EXPECT_TRUE(ready->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ready->searchField()->hasFocus(); })) << "ready for typing";
+    QStringList titles;
+    for (const HelpTopic& topic : helpTopics(AppLanguage::arabic)) titles << topic.title;
+    EXPECT_EQ(ready->listedTitles(), titles) << "in the language switched to after it was made";
+    EXPECT_EQ(ready->shownTitle(), titles.front());
+    EXPECT_EQ(ready->searchField()->placeholderText(), QStringLiteral("ابحث في المواضيع…"));
+
+    press(Qt::Key_F1);
+    auto* second = qobject_cast<HelpScreen*>(shell->activeScreen());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, ready) << "a second help tab is built when asked for";
+    EXPECT_EQ(second->listedTitles(), titles);
+    QTest::qWait(50);
+    EXPECT_EQ(helpScreens().size(), 2) << "none is made ready while a help tab is open";
+
+    workspace().closeActiveTab();
+    workspace().closeActiveTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QList<HelpScreen*> screens = helpScreens();
+        return screens.size() == 1 && screens.front() != ready && screens.front() != second;
+    })) << "another is made ready once no help tab is open";
+    EXPECT_FALSE(helpScreens().front()->isVisible());
 }
 
 TEST_F(ShellTest, TextFieldsKeepTheirTypingButNotTheShellsKeys) {

@@ -235,6 +235,8 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
 
 void HelpScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The tab may have been made for a smaller window than the one it opens in.
+    buildRowsThatFit();
     // The paint the showing asked for waits in the queue at low priority; the rows not built yet
     // follow it.
     if (pendingRowsRoom_) QCoreApplication::postEvent(this, new QEvent(kBuildPendingRowsEvent), Qt::LowEventPriority - 1);
@@ -298,17 +300,37 @@ void HelpScreen::rebuildRows() {
         retitleRows();
         return;
     }
-    const std::vector<HelpTopic>& topics = topics_.topics();
     // The first frame needs only the rows the window has room for. The others are built right
     // after it, and their room is held meanwhile, so that the list and its scroll bar already
     // stand as they will.
+    buildRowsThatFit();
+}
+
+void HelpScreen::buildRowsThatFit() {
+    if (!rowByKey_.empty() && !pendingRowsRoom_) return;
+    const std::vector<HelpTopic>& topics = topics_.topics();
     const int rowHeight = HelpTopicRow::heightFor(QFontMetrics(titleFont_));
-    const auto firstRows = std::min(topics.size(), static_cast<std::size_t>(listRoomAtMost() / rowHeight + 1));
-    for (std::size_t i = 0; i < firstRows; ++i) addRow(topics[i]);
-    if (firstRows < topics.size()) {
-        const int room = static_cast<int>(topics.size() - firstRows) * rowHeight;
+    const auto wanted = std::min(topics.size(), static_cast<std::size_t>(listRoomAtMost() / rowHeight + 1));
+    if (!rowByKey_.empty() && rowByKey_.size() >= wanted) return;
+    // Rows added to a shown list stay hidden until shown, and are listed only while nothing is
+    // searched, as every waiting row is.
+    const bool isShown = list_->isVisible();
+    const ListHold hold(rows_, list_);
+    for (std::size_t i = rowByKey_.size(); i < wanted; ++i) {
+        addRow(topics[i]);
+        if (isShown) lastRow_->show();
+    }
+    const int room = static_cast<int>(topics.size() - wanted) * rowHeight;
+    if (!pendingRowsRoom_ && room > 0) {
         pendingRowsRoom_ = new QSpacerItem(0, room, QSizePolicy::Minimum, QSizePolicy::Fixed);
         rows_->insertItem(rows_->count() - 1, pendingRowsRoom_);
+    } else if (pendingRowsRoom_ && room > 0) {
+        pendingRowsRoom_->changeSize(0, room, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        rows_->invalidate();
+    } else if (pendingRowsRoom_) {
+        rows_->removeItem(pendingRowsRoom_);
+        delete pendingRowsRoom_;
+        pendingRowsRoom_ = nullptr;
     }
     list_->updateGeometry();
 }

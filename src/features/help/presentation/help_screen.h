@@ -50,6 +50,9 @@ private:
     void rebuildRows();
     // Adds the row of `topic` at the end of the list, after the last row in the Tab order too.
     void addRow(const HelpTopic& topic);
+    // Builds the rows the list has room for in the window, when not built yet; holds the room of
+    // the others.
+    void buildRowsThatFit();
     // Builds the rows left for after the first frame, in their place in the list.
     void buildPendingRows();
     // Sets the titles of the built rows in the language and font in force.

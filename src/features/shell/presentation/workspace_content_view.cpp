@@ -14,6 +14,10 @@
 
 namespace {
 
+// Sent by the view to itself to make a help tab ready; posted below the paint's priority, so the
+// window draws what it owes first.
+constexpr QEvent::Type kMakeSpareEvent = static_cast<QEvent::Type>(QEvent::User + 403);
+
 // One page shown at a time. Qt's stack answers a height for a width from every page, hidden ones
 // too, so opening a tab would lay out the wrapped texts of every other open screen again, and a
 // dozen open screens made that the larger part of opening one. Only the shown page's answer
@@ -56,6 +60,7 @@ WorkspaceContentView::WorkspaceContentView(AppContext& context, CompanyScope& sc
 void WorkspaceContentView::setRole(std::optional<OperatorRole> role) {
     role_ = role;
     for (TabContent* content : std::as_const(contents_)) content->setRole(role_);
+    if (spare_) spare_->setRole(role_);
 }
 
 TabContent* WorkspaceContentView::activeContent() const {
@@ -91,11 +96,13 @@ void WorkspaceContentView::sync() {
     }
     for (const WorkspaceTab& tab : state.tabs) {
         if (contents_.contains(tab.id)) continue;
-        auto* content = new TabContent(tab.id, context_, scope_, workspace_, pages_);
+        TabContent* content = contentFor(tab);
         contents_.insert(tab.id, content);
         stack_->addWidget(content);
-        content->setRole(role_);
     }
+    const bool isHelpOpen = std::any_of(state.tabs.begin(), state.tabs.end(),
+                                        [](const WorkspaceTab& tab) { return tab.type == WorkspaceTabType::help; });
+    if (!isHelpOpen) askForSpare();
 
     QWidget* next = state.tabs.empty() ? static_cast<QWidget*>(empty_) : blank_;
     if (state.activeId && contents_.contains(*state.activeId)) next = contents_.value(*state.activeId);
@@ -108,14 +115,51 @@ void WorkspaceContentView::sync() {
     if (shown_ && shown_->lastFocus && shown_->isAncestorOf(shown_->lastFocus)) shown_->lastFocus->setFocus(Qt::OtherFocusReason);
 }
 
+TabContent* WorkspaceContentView::contentFor(const WorkspaceTab& tab) {
+    if (spare_ && tab.type == spare_->type()) {
+        TabContent* content = spare_;
+        spare_ = nullptr;
+        content->setTabId(tab.id);
+        // The role may have changed since it was made.
+        content->setRole(role_);
+        return content;
+    }
+    auto* content = new TabContent(tab.id, tab.type, context_, scope_, pages_);
+    content->setRole(role_);
+    return content;
+}
+
+void WorkspaceContentView::askForSpare() {
+    if (spare_ || isSpareAsked_) return;
+    isSpareAsked_ = true;
+    QCoreApplication::postEvent(this, new QEvent(kMakeSpareEvent), Qt::LowEventPriority - 1);
+}
+
+void WorkspaceContentView::makeSpare() {
+    isSpareAsked_ = false;
+    if (spare_) return;
+    const WorkspaceState& state = workspace_.state();
+    if (std::any_of(state.tabs.begin(), state.tabs.end(), [](const WorkspaceTab& tab) { return tab.type == WorkspaceTabType::help; })) {
+        return;
+    }
+    // Hidden, and outside the stack until its tab opens, so nothing shows or reaches it.
+    spare_ = new TabContent(QString(), WorkspaceTabType::help, context_, scope_, pages_);
+    spare_->setRole(role_);
+    // Styled now, while nothing waits for it, rather than when it is first shown.
+    spare_->ensurePolished();
+}
+
 bool WorkspaceContentView::event(QEvent* event) {
+    if (event->type() == kMakeSpareEvent) {
+        makeSpare();
+        return true;
+    }
     if (event->type() == kUiScopeChangedEvent) sync();
     return QWidget::event(event);
 }
 
-TabContent::TabContent(QString tabId, AppContext& context, CompanyScope& scope, WorkspaceController& workspace,
-                       QWidget* parent)
-    : QWidget(parent), tabId_(std::move(tabId)), context_(context), scope_(scope), workspace_(workspace) {
+TabContent::TabContent(QString tabId, WorkspaceTabType type, AppContext& context, CompanyScope& scope, QWidget* parent)
+    : QWidget(parent), tabId_(std::move(tabId)), type_(type), context_(context), scope_(scope) {
     setObjectName(QStringLiteral("tabContent"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -124,16 +168,11 @@ TabContent::TabContent(QString tabId, AppContext& context, CompanyScope& scope, 
 QString TabContent::refusalText() const { return refusal_ && refusal_->isVisibleTo(this) ? refusal_->text() : QString(); }
 
 void TabContent::setRole(std::optional<OperatorRole> role) {
-    const WorkspaceTab* tab = nullptr;
-    for (const WorkspaceTab& t : workspace_.state().tabs) {
-        if (t.id == tabId_) tab = &t;
-    }
-    if (!tab) return;
-    const OperatorPermissions::Predicate gate = requiredRoleFor(tab->type);
+    const OperatorPermissions::Predicate gate = requiredRoleFor(type_);
     // Nobody signed in counts as a viewer.
     const bool passes = !gate || gate(role.value_or(OperatorRole::viewer));
     if (passes && !screen_) {
-        screen_ = buildWorkspaceScreen(*tab, context_, scope_, this);
+        screen_ = buildWorkspaceScreen(WorkspaceTab{tabId_, QString(), type_}, context_, scope_, this);
         layout()->addWidget(screen_);
         screen_->show();
     } else if (!passes && screen_) {

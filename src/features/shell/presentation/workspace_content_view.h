@@ -1,12 +1,14 @@
 #pragma once
 
 #include "data/db/enums.h"
+#include "features/shell/presentation/workspace/workspace_tab_type.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class AppContext;
 class CompanyScope;
@@ -14,6 +16,7 @@ class QStackedLayout;
 class StyledLabel;
 class TabContent;
 class WorkspaceController;
+struct WorkspaceTab;
 
 // Keeps the screen of every open tab alive and shows the active one: a tab switched away from is
 // only hidden, so typed text, scroll positions, running loads and the focus survive. Each tab has
@@ -40,6 +43,12 @@ protected:
 private:
     void sync();
     void rememberFocus(TabContent* content);
+    // The content for a newly opened tab: the help tab made ready beforehand when it fits, else a
+    // new one.
+    TabContent* contentFor(const WorkspaceTab& tab);
+    // Asks for a help tab to be made ready once the window has drawn what it owes, when none is.
+    void askForSpare();
+    void makeSpare();
 
     AppContext& context_;
     CompanyScope& scope_;
@@ -52,6 +61,11 @@ private:
     QWidget* blank_;
     QHash<QString, TabContent*> contents_;
     QPointer<TabContent> shown_;
+    // A help tab's content made ready while no help tab is open, hidden and outside the stack:
+    // F1 opens help from anywhere, and building its screen was most of the wait. The next help tab
+    // takes it; another is made once no help tab is open again.
+    QPointer<TabContent> spare_;
+    bool isSpareAsked_ = false;
 };
 
 // One tab's role gate and screen.
@@ -59,9 +73,12 @@ class TabContent : public QWidget {
     Q_OBJECT
 
 public:
-    TabContent(QString tabId, AppContext& context, CompanyScope& scope, WorkspaceController& workspace, QWidget* parent);
+    TabContent(QString tabId, WorkspaceTabType type, AppContext& context, CompanyScope& scope, QWidget* parent);
 
     const QString& tabId() const { return tabId_; }
+    WorkspaceTabType type() const { return type_; }
+    // Gives content made ready before its tab opened to the tab with this id.
+    void setTabId(QString tabId) { tabId_ = std::move(tabId); }
     // The screen, or none while the gate refuses it.
     QWidget* screen() const { return screen_; }
     // The refusal sentence while the gate refuses, or empty.
@@ -78,9 +95,9 @@ private:
     void retranslate();
 
     QString tabId_;
+    WorkspaceTabType type_;
     AppContext& context_;
     CompanyScope& scope_;
-    WorkspaceController& workspace_;
     QPointer<QWidget> screen_;
     StyledLabel* refusal_ = nullptr;
 };
