@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kIconSize = 16;
+constexpr int kAnswersPerQuestion = 4;
 
 QColor stateColour(const AppTheme& theme, IqOptionState state) {
     switch (state) {
@@ -83,6 +84,8 @@ void IqAnswerOption::placeText() {
 }
 
 QString IqAnswerOption::text() const { return label_->text(); }
+
+void IqAnswerOption::setText(const QString& text) { label_->setText(text); }
 
 void IqAnswerOption::setState(IqOptionState state, std::function<void()> onPick) {
     state_ = state;
@@ -188,6 +191,10 @@ FinancialIqCard::FinancialIqCard(QWidget* parent) : CardBox(parent) {
     optionsLayout_ = new QVBoxLayout;
     optionsLayout_->setSpacing(6);
     layout->addLayout(optionsLayout_);
+    // Every question has four answers. Their boxes are made here, between the question and "Try
+    // again", and reused by every topic, so that they stand there in the Tab order too however
+    // late a topic is shown.
+    for (int i = 0; i < kAnswersPerQuestion; ++i) addOption();
     verdict_ = new StyledLabel(TextStyles::bodyStrong(), this);
     verdict_->setObjectName(QStringLiteral("iqVerdict"));
     layout->addWidget(verdict_);
@@ -216,12 +223,14 @@ void FinancialIqCard::setTopic(const QString& topicKey) {
 
 QString FinancialIqCard::verdict() const { return chosen_ ? verdict_->text() : QString(); }
 
+void FinancialIqCard::addOption() {
+    auto* option = new IqAnswerOption(QString(), this);
+    option->setObjectName(QStringLiteral("iqOption%1").arg(allOptions_.size()));
+    optionsLayout_->addWidget(option);
+    allOptions_.push_back(option);
+}
+
 void FinancialIqCard::rebuild() {
-    for (IqAnswerOption* option : options_) {
-        option->hide();
-        option->deleteLater();
-    }
-    options_.clear();
     const std::vector<IqQuestion> questions = FinancialIq::forTopic(topic_);
     hasQuestion_ = !questions.empty();
     setVisible(hasQuestion_);
@@ -231,12 +240,12 @@ void FinancialIqCard::rebuild() {
     header_->setText(l.text("Financial IQ", "الذكاء المالي"));
     prompt_->setText(question.promptFor(l.localeName()));
     const QStringList& answers = question.optionsFor(l.localeName());
-    for (int i = 0; i < answers.size(); ++i) {
-        auto* option = new IqAnswerOption(answers[i], this);
-        option->setObjectName(QStringLiteral("iqOption%1").arg(i));
-        optionsLayout_->addWidget(option);
-        option->show();
-        options_.push_back(option);
+    while (allOptions_.size() < static_cast<std::size_t>(answers.size())) addOption();
+    options_.assign(allOptions_.begin(), allOptions_.begin() + answers.size());
+    for (std::size_t i = 0; i < allOptions_.size(); ++i) {
+        const bool used = i < options_.size();
+        if (used) allOptions_[i]->setText(answers[static_cast<int>(i)]);
+        allOptions_[i]->setVisible(used);
     }
     explanation_->setText(question.whyFor(l.localeName()));
     tryAgain_->setText(l.text("Try again", "حاول مرة أخرى"));

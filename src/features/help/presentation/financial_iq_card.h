@@ -31,6 +31,7 @@ public:
     IqOptionState state() const { return state_; }
     bool isPickable() const { return static_cast<bool>(onPick_); }
     QString text() const;
+    void setText(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +73,8 @@ protected:
 
 private:
     void rebuild();
+    // Adds one more answer box, after the others.
+    void addOption();
     void refreshStates();
     void choose(int index);
 
@@ -81,7 +84,9 @@ private:
     QVBoxLayout* optionsLayout_;
     StyledLabel* header_;
     HelpText* prompt_;
+    // The answer boxes of the question on show; every box made so far.
     std::vector<IqAnswerOption*> options_;
+    std::vector<IqAnswerOption*> allOptions_;
     StyledLabel* verdict_;
     HelpText* explanation_;
     QPushButton* tryAgain_;

@@ -345,7 +345,8 @@ void HelpScreen::addRow(const HelpTopic& topic) {
     row->setTitle(topic.title, titleFont_, titleFontKey_, metrics,
                   UiScope::of(this)->keptTextLayouts().advance(metrics, titleFontKey_, topic.title));
     rows_->insertWidget(pendingRowsRoom_ ? rows_->indexOf(pendingRowsRoom_) : rows_->count() - 1, row);
-    if (lastRow_) QWidget::setTabOrder(lastRow_, row);
+    // The rows follow the search field in the Tab order, whatever else was made before them.
+    QWidget::setTabOrder(lastRow_ ? lastRow_ : static_cast<QWidget*>(search_), row);
     lastRow_ = row;
     rowByKey_[topic.key] = row;
 }
