@@ -121,6 +121,43 @@ TEST_F(HelpScreenTest, F1OpensHelpForEveryRoleAndTheTabKeepsItsSearchAndTopic) {
     ASSERT_NE(pressF1(shell), nullptr);
 }
 
+// Tab walks the help tab in the order it reads: the search field, the listed topics, the answers,
+// then "Try again" once answered; the window's other parts come after. So it does when the tab was
+// made ready before the theme changed and the sidebar was built again, and for the answers of a
+// topic chosen later.
+TEST_F(HelpScreenTest, TabWalksTheHelpTabInTheOrderItReads) {
+    start();
+    AppShell* shell = signIn(owner_);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->findChild<HelpScreen*>() != nullptr; })) << "a help tab is made ready";
+    const ThemeMode before = run_->context().themeMode().mode();
+    press(Qt::Key_G);
+    press(Qt::Key_T);
+    ASSERT_NE(run_->context().themeMode().mode(), before);
+    HelpScreen* help = pressF1(shell);
+    ASSERT_NE(help, nullptr);
+    run_->typeText(QStringLiteral("backup"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_EQ(help->shownKey(), "backup");
+    FinancialIqCard* card = help->quizCard();
+
+    tabTo(help->searchField(), true);
+    QStringList walked;
+    for (int i = 0; i < 12 && focus() != card->options()[0]; ++i) {
+        press(Qt::Key_Tab);
+        walked << (help->isAncestorOf(focus()) ? focus()->objectName() : QStringLiteral("outside: ") + focus()->objectName());
+    }
+    EXPECT_EQ(walked, QStringList({"helpRow-backup", "helpRow-restore", "helpRow-updates", "helpRow-keyboardShortcuts",
+                                    "helpRow-voucherAttachments", "iqOption0"}));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focus(), card->options()[2]);
+    press(Qt::Key_Space);
+    EXPECT_EQ(focus(), card->tryAgainButton());
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focus(), help->findChild<QWidget*>("helpRow-voucherAttachments")) << "answered, the answers take no focus";
+}
+
 TEST_F(HelpScreenTest, ScreenshotsOfTheHelpTabInTheShell) {
     for (const QString language : {"en", "ar"}) {
         for (const QString& mode : picturedThemes()) {
