@@ -18,6 +18,10 @@ namespace {
 // window draws what it owes first.
 constexpr QEvent::Type kMakeSpareEvent = static_cast<QEvent::Type>(QEvent::User + 403);
 
+bool isHelpOpen(const WorkspaceState& state) {
+    return std::any_of(state.tabs.begin(), state.tabs.end(), [](const WorkspaceTab& tab) { return tab.type == WorkspaceTabType::help; });
+}
+
 // One page shown at a time. Qt's stack answers a height for a width from every page, hidden ones
 // too, so opening a tab would lay out the wrapped texts of every other open screen again, and a
 // dozen open screens made that the larger part of opening one. Only the shown page's answer
@@ -100,9 +104,7 @@ void WorkspaceContentView::sync() {
         contents_.insert(tab.id, content);
         stack_->addWidget(content);
     }
-    const bool isHelpOpen = std::any_of(state.tabs.begin(), state.tabs.end(),
-                                        [](const WorkspaceTab& tab) { return tab.type == WorkspaceTabType::help; });
-    if (!isHelpOpen) askForSpare();
+    if (!isHelpOpen(state)) askForSpare();
 
     QWidget* next = state.tabs.empty() ? static_cast<QWidget*>(empty_) : blank_;
     if (state.activeId && contents_.contains(*state.activeId)) next = contents_.value(*state.activeId);
@@ -137,11 +139,7 @@ void WorkspaceContentView::askForSpare() {
 
 void WorkspaceContentView::makeSpare() {
     isSpareAsked_ = false;
-    if (spare_) return;
-    const WorkspaceState& state = workspace_.state();
-    if (std::any_of(state.tabs.begin(), state.tabs.end(), [](const WorkspaceTab& tab) { return tab.type == WorkspaceTabType::help; })) {
-        return;
-    }
+    if (spare_ || isHelpOpen(workspace_.state())) return;
     // Hidden, and outside the stack until its tab opens, so nothing shows or reaches it.
     spare_ = new TabContent(QString(), WorkspaceTabType::help, context_, scope_, pages_);
     spare_->setRole(role_);
