@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -88,6 +90,35 @@ protected:
     }
     bool shown(QWidget* widget) const { return widget->isVisibleTo(window_.get()); }
 
+    // The result's mark stands by its message's first line, at the side the line starts (the left
+    // in English, the right in Arabic), a short step from the line's first ink, however the
+    // message wraps.
+    void expectMarkBesideMessage() {
+        QTest::qWait(20);
+        const QImage window = window_->grab().toImage();
+        const QWidget* mark = child<QWidget>("updateResultMark");
+        const QRect text(message()->mapTo(window_.get(), QPoint(0, 0)), message()->size());
+        const QRect markBox(mark->mapTo(window_.get(), QPoint(0, 0)), mark->size());
+        const QRgb background = window.pixel(text.left(), text.top());
+        const bool rightToLeft = message()->layoutDirection() == Qt::RightToLeft;
+        const int firstLineBottom = text.top() + message()->fontMetrics().height();
+        const auto inked = [&](int x) {
+            for (int y = text.top(); y < firstLineBottom; ++y) {
+                if (window.pixel(x, y) != background) return true;
+            }
+            return false;
+        };
+        std::optional<int> firstInk;
+        for (int i = 0; i < text.width() && !firstInk; ++i) {
+            const int x = rightToLeft ? text.right() - i : text.left() + i;
+            if (inked(x)) firstInk = x;
+        }
+        ASSERT_TRUE(firstInk.has_value()) << "the message shows";
+        const int step = rightToLeft ? markBox.left() - *firstInk : *firstInk - markBox.right();
+        EXPECT_GT(step, 0) << "the mark stands outside the text";
+        EXPECT_LE(step, 14) << message()->text().toStdString();
+    }
+
     void shoot(const QString& name) {
         expectSoundScreen(window_.get(), name);
         const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");
@@ -134,6 +165,7 @@ TEST_F(UpdateCheckPanelTest, FromTheKeyboardTellsEachResultAndOpensOnlyTheConfig
         ASSERT_TRUE(shown(downloadButton()));
         EXPECT_EQ(downloadButton()->text(), look.text("Open download page", "فتح صفحة التنزيل"));
         EXPECT_TRUE(checkButton()->hasFocus());
+        expectMarkBesideMessage();
         shoot("available" + suffix);
 
         // The page opened is the site's own, whatever the answer named.
@@ -169,6 +201,7 @@ TEST_F(UpdateCheckPanelTest, FromTheKeyboardTellsEachResultAndOpensOnlyTheConfig
                             "تعذرت قراءة معلومات التحديث. حاول لاحقًا، أو افتح صفحة التنزيل."));
         EXPECT_TRUE(shown(downloadButton()));
         EXPECT_FALSE(shown(address()));
+        expectMarkBesideMessage();
         shoot("unreadable" + suffix);
 
         published = R"({"version":"1.9.3"})";
@@ -206,6 +239,7 @@ TEST_F(UpdateCheckPanelTest, ASiteNotReachedOffersNoDownloadPage) {
         EXPECT_EQ(message()->text(), look.text("Could not reach 127.0.0.1. Check the internet connection and try again.",
                                                "تعذر الوصول إلى 127.0.0.1. تحقق من اتصال الإنترنت ثم حاول مرة أخرى."));
         EXPECT_FALSE(shown(downloadButton()));
+        expectMarkBesideMessage();
         shoot("not-reached-" + QString::fromLatin1(look.name));
     }
 }

@@ -85,10 +85,14 @@ private:
 };
 
 // A wrapping label keeps a short text on one line and wraps a long one at `widest` pixels, instead
-// of wrapping every text at the narrow width a wrapping label asks for by itself.
+// of wrapping every text at the narrow width a wrapping label asks for by itself. It is as wide as
+// the text's widest line, so that what stands beside it stands by the text, not by empty room the
+// wrapping left at the start of a shorter first line.
 void setWrappedText(QLabel* label, const QString& text, int widest) {
     label->setText(text);
-    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 2, widest));
+    const QFontMetrics metrics = label->fontMetrics();
+    const int wrapped = metrics.boundingRect(QRect(0, 0, widest, QWIDGETSIZE_MAX), Qt::TextWordWrap, text).width();
+    label->setMinimumWidth(std::min(wrapped + 2, widest));
 }
 
 QHBoxLayout* endAlignedRow(QBoxLayout* column) {
@@ -126,6 +130,7 @@ UpdateCheckPanel::UpdateCheckPanel(QString programVersion, UpdateCheckOptions op
     resultLayout->setSpacing(8);
     resultLayout->addStretch(1);
     resultMark_ = new ResultMark(resultRow_);
+    resultMark_->setObjectName(QStringLiteral("updateResultMark"));
     resultLayout->addWidget(resultMark_, 0, Qt::AlignTop);
     message_ = new StyledLabel(TextStyles::body(), resultRow_);
     message_->setObjectName(QStringLiteral("updateCheckMessage"));
