@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -117,6 +118,24 @@ protected:
         const int step = rightToLeft ? markBox.left() - *firstInk : *firstInk - markBox.right();
         EXPECT_GT(step, 0) << "the mark stands outside the text";
         EXPECT_LE(step, 14) << message()->text().toStdString();
+        // And level with the first line: the middle of the line's ink (from its first line of
+        // pixels to its last, over the width of the text) is the middle of the mark's.
+        std::optional<int> top;
+        int bottom = 0;
+        const int lineHeight = message()->fontMetrics().lineSpacing();
+        for (int y = text.top(); y < text.top() + 2 * lineHeight && y <= text.bottom(); ++y) {
+            bool inkedRow = false;
+            for (int x = text.left(); x <= text.right() && !inkedRow; ++x) inkedRow = window.pixel(x, y) != background;
+            if (inkedRow && !top) top = y;
+            if (inkedRow) bottom = y;
+            // The first line ends at the first blank row after its ink.
+            if (!inkedRow && top) break;
+        }
+        ASSERT_TRUE(top.has_value());
+        const double inkMiddle = (*top + bottom) / 2.0;
+        const double markMiddle = markBox.top() + (markBox.height() - 1) / 2.0;
+        EXPECT_LE(std::abs(inkMiddle - markMiddle), 3.0)
+            << "ink " << *top << "-" << bottom << ", mark " << markBox.top() << "-" << markBox.bottom();
     }
 
     void shoot(const QString& name) {

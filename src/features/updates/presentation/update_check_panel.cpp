@@ -7,11 +7,13 @@
 
 #include <QAccessible>
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -29,16 +31,19 @@ ResultMarkKind markOf(const UpdateCheckResult& result) {
 // colour for a failure and the theme's primary colour otherwise.
 class ResultMark : public QWidget {
 public:
-    explicit ResultMark(QWidget* parent) : QWidget(parent) { setFixedSize(20, 20); }
+    explicit ResultMark(QWidget* parent) : QWidget(parent) { setFixedSize(kSide, kSide); }
 
     void setKind(ResultMarkKind kind) {
         kind_ = kind;
         update();
     }
+    // As high as the message's first line, whose middle the mark's drawing keeps.
+    void setLineHeight(int height) { setFixedSize(kSide, std::max(kSide, height)); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
+        p.translate(0, (height() - kSide) / 2);
         p.setRenderHint(QPainter::Antialiasing);
         const AppTheme& theme = AppTheme::of(this);
         const QColor color = kind_ == ResultMarkKind::failed ? theme.semantic().danger : theme.scheme().primary;
@@ -81,6 +86,7 @@ protected:
     }
 
 private:
+    static constexpr int kSide = 20;
     ResultMarkKind kind_ = ResultMarkKind::upToDate;
 };
 
@@ -208,6 +214,8 @@ void UpdateCheckPanel::refresh() {
         const QString message = updateCheckMessage(*result_, checker_->options().site.hostName()).in(language);
         setWrappedText(message_, message, 440);
         message_->setAccessibleName(message);
+        const QFontMetricsF metrics(message_->font());
+        static_cast<ResultMark*>(resultMark_)->setLineHeight(qCeil(message_->linePitch(metrics.ascent() + metrics.descent())));
     }
     downloadButton_->setText(text(QStringLiteral("Open download page"), QStringLiteral("فتح صفحة التنزيل")));
     downloadButton_->setVisible(result_ && offersDownloadPage(*result_));
