@@ -1,4 +1,5 @@
 #include "core/platform/time_zone_setup.h"
+#include "core/theme/app_fonts.h"
 
 #include <QApplication>
 
@@ -9,6 +10,9 @@ int main(int argc, char** argv) {
     // Before the QApplication exists: ctest's environment does not reach test discovery.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program registers its own fonts as it starts; so does every test, whichever runs first, so
+    // that a screen is drawn and measured in the fonts the program draws it in.
+    registerBundledFonts();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

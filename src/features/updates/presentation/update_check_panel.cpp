@@ -7,11 +7,12 @@
 
 #include <QAccessible>
 #include <QDesktopServices>
-#include <QFontMetricsF>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -214,8 +215,13 @@ void UpdateCheckPanel::refresh() {
         const QString message = updateCheckMessage(*result_, checker_->options().site.hostName()).in(language);
         setWrappedText(message_, message, 440);
         message_->setAccessibleName(message);
-        const QFontMetricsF metrics(message_->font());
-        static_cast<ResultMark*>(resultMark_)->setLineHeight(qCeil(message_->linePitch(metrics.ascent() + metrics.descent())));
+        // The first line is as high as the fonts that draw its glyphs need: an Arabic line takes
+        // the height of the font its letters come from, taller than the text font's own.
+        QTextLayout firstLine(message.section(u'\n', 0, 0), message_->font());
+        firstLine.beginLayout();
+        const QTextLine line = firstLine.createLine();
+        firstLine.endLayout();
+        static_cast<ResultMark*>(resultMark_)->setLineHeight(qCeil(message_->linePitch(line.ascent() + line.descent())));
     }
     downloadButton_->setText(text(QStringLiteral("Open download page"), QStringLiteral("فتح صفحة التنزيل")));
     downloadButton_->setVisible(result_ && offersDownloadPage(*result_));
