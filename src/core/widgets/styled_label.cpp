@@ -66,7 +66,8 @@ void StyledLabel::setStylePicker(StylePicker picker) {
 
 void StyledLabel::restyle() {
     if (!picker_) return;
-    const TextStyle style = picker_(AppTheme::of(this));
+    const AppTheme& theme = AppTheme::of(this);
+    const TextStyle style = picker_(theme);
     const bool layoutChanges = style.lineHeight != style_.lineHeight || style.tabularFigures != style_.tabularFigures;
     style_ = style;
     memo_.sizes.clear();
@@ -75,6 +76,9 @@ void StyledLabel::restyle() {
     QPalette p = palette();
     p.setColor(QPalette::WindowText, style.color);
     p.setColor(QPalette::Disabled, QPalette::WindowText, style.color);
+    // A selectable label's selection in the theme's colours, not the platform's.
+    p.setColor(QPalette::Highlight, theme.scheme().primary);
+    p.setColor(QPalette::HighlightedText, theme.scheme().onPrimary);
     setPalette(p);
 }
 

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -158,7 +159,11 @@ TEST_F(UpdateCheckPanelTest, FromTheKeyboardTellsEachResultAndOpensOnlyTheConfig
         SCOPED_TRACE(look.name);
         UpdateStandInSite site;
         QByteArray published = R"({"version":"1.9.4","download":"https://elsewhere.invalid/setup.exe","url":"https://elsewhere.invalid/"})";
-        site.answerWith([&published](const UpdateSiteRequest&) { return UpdateSiteAnswer{.body = published}; });
+        // The first answer comes slowly, so that the picture of the check under way shows it.
+        bool isSlow = true;
+        site.answerWith([&published, &isSlow](const UpdateSiteRequest&) {
+            return UpdateSiteAnswer{.body = published, .trickleMs = std::exchange(isSlow, false) ? 5 : 0};
+        });
         opened_.clear();
         browserOpens_ = true;
         open(look, optionsFor(site));
@@ -199,12 +204,16 @@ TEST_F(UpdateCheckPanelTest, FromTheKeyboardTellsEachResultAndOpensOnlyTheConfig
         ASSERT_EQ(opened_.size(), 2u);
         EXPECT_EQ(opened_[1], downloadPage);
         ASSERT_TRUE(shown(address()));
-        EXPECT_EQ(address()->text(), look.text("The browser could not be opened. The address is ", "تعذر فتح المتصفح. العنوان هو ") +
-                                         downloadPage.toString());
+        // The address goes on a line of its own when the line has no room for it whole.
+        EXPECT_EQ(address()->text().replace(u'\n', u' '),
+                  look.text("The browser could not be opened. The address is ", "تعذر فتح المتصفح. العنوان هو ") +
+                      downloadPage.toString());
         EXPECT_TRUE(address()->hasFocus());
-        QTest::keyClick(address(), Qt::Key_A, Qt::ControlModifier);
-        EXPECT_EQ(address()->selectedText(), address()->text());
+        EXPECT_EQ(address()->selectedText(), downloadPage.toString()) << "the address is selected, ready to copy";
+        EXPECT_EQ(address()->palette().color(QPalette::Highlight), window_->theme().scheme().primary) << "selected in the theme's colour";
         shoot("browser-failed" + suffix);
+        QTest::keyClick(address(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(address()->selectedText().replace(QChar::ParagraphSeparator, u'\n'), address()->text());
 
         // A new check forgets the last result and the address line; an unreadable answer still
         // offers the page.

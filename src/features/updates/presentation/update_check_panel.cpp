@@ -20,6 +20,9 @@
 
 namespace {
 
+// The widest the browser failure's line grows before it wraps.
+constexpr int kAddressLineWidth = 520;
+
 enum class ResultMarkKind { upToDate, available, failed };
 
 ResultMarkKind markOf(const UpdateCheckResult& result) {
@@ -194,7 +197,12 @@ void UpdateCheckPanel::openDownloadPage() {
     const bool opened = openUrl_(checker_->options().site.downloadPage());
     browserFailed_ = !opened;
     refresh();
-    if (browserFailed_) downloadAddress_->setFocus(Qt::OtherFocusReason);
+    if (browserFailed_) {
+        downloadAddress_->setFocus(Qt::OtherFocusReason);
+        // The address selected, ready to copy without the sentence before it.
+        const qsizetype length = checker_->options().site.downloadPage().toString().size();
+        downloadAddress_->setSelection(static_cast<int>(downloadAddress_->text().size() - length), static_cast<int>(length));
+    }
 }
 
 void UpdateCheckPanel::refresh() {
@@ -225,11 +233,13 @@ void UpdateCheckPanel::refresh() {
     }
     downloadButton_->setText(text(QStringLiteral("Open download page"), QStringLiteral("فتح صفحة التنزيل")));
     downloadButton_->setVisible(result_ && offersDownloadPage(*result_));
-    setWrappedText(downloadAddress_,
-                   text(QStringLiteral("The browser could not be opened. The address is "),
-                        QStringLiteral("تعذر فتح المتصفح. العنوان هو ")) +
-                       checker_->options().site.downloadPage().toString(),
-                   520);
+    const QString sentence =
+        text(QStringLiteral("The browser could not be opened. The address is "), QStringLiteral("تعذر فتح المتصفح. العنوان هو "));
+    const QString address = checker_->options().site.downloadPage().toString();
+    // The address stays whole: where the line has no room for it, it goes on a line of its own
+    // rather than breaking at one of its slashes.
+    const bool fits = downloadAddress_->fontMetrics().horizontalAdvance(sentence + address) <= kAddressLineWidth;
+    setWrappedText(downloadAddress_, fits ? sentence + address : sentence.trimmed() + u'\n' + address, kAddressLineWidth);
     downloadAddress_->setVisible(browserFailed_);
 }
 
