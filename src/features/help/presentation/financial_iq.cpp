@@ -468,7 +468,7 @@ const IqSource kBank[] = {
       "إقفال السنة مبكرًا",
       "تغيير طريقة التكلفة"},
      "Below 40 is a warning. The score is an average, so the parts behind it tell you where the trouble lies.",
-     "ما دون 40 تحذير. والدرجة متوسط، فالأجزاء التي وراءها تخبرك أين تكمن المشكلة."},
+     "ما دون 40 تحذير. والدرجة متوسط، فالأجزاء التي تتكوّن منها تخبرك أين تكمن المشكلة."},
     {"approvalThresholds",
      "Why set an approval threshold on payments?",
      "لماذا تُحدد حدًا للموافقة على المدفوعات؟",

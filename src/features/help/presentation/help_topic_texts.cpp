@@ -20,7 +20,7 @@ const HelpTopicSource kTopics[] = {
      "\n\n"
      "يقع كل حساب في مجموعة حسابات، والمجموعة هي التي تحدد تصنيفه: أصول، أو خصوم، أو حقوق ملكية، أو إيرادات، أو مصروفات. ويحدد التصنيف التقرير الذي يظهر فيه الحساب، وهل يزيد المدين رصيده أم ينقصه."
      "\n\n"
-     "عند إنشاء الحساب يمكنك إعطاؤه رصيدًا افتتاحيًا، مدينًا أو دائنًا، في بداية السنة. بعد ذلك لا يُكتب الرصيد يدويًا أبدًا: بل يُحسب من الرصيد الافتتاحي ومن كل مستند مُرحَّل، فيتفق دائمًا مع المستندات التي وراءه. افتح دفتر الأستاذ بالضغط على Ctrl+Alt+L."},
+     "عند إنشاء الحساب يمكنك إعطاؤه رصيدًا افتتاحيًا، مدينًا أو دائنًا، في بداية السنة. بعد ذلك لا يُكتب الرصيد يدويًا أبدًا، بل يُحسب من الرصيد الافتتاحي ومن كل مستند مُرحَّل، فيتفق دائمًا مع المستندات التي يستند إليها. افتح دفتر الأستاذ بالضغط على Ctrl+Alt+L."},
     {"ledgerGroups",
      "Ledger Groups",
      "مجموعات الحسابات",
@@ -591,7 +591,7 @@ const HelpTopicSource kTopics[] = {
      "Press Ctrl+Alt+H to run the data integrity audit. It recomputes the stored figures from the records behind them and checks that the trial balance balances, that every ledger's balance agrees with its vouchers, that every voucher's lines sum to zero, that stock quantities agree with the stock movements and none is below zero, that no voucher number is used twice, that every bill allocation points to a voucher and a bill that exist, and that the audit trail's chain is unbroken."
      "\n\n"
      "Two kinds of finding can be fixed from the screen: a ledger balance that disagrees with its vouchers, and a stock quantity that disagrees with its movements. The fix writes the recomputed figure and is recorded in the audit trail; the other findings are explained for you to look into.",
-     "اضغط Ctrl+Alt+H لتشغيل تدقيق سلامة البيانات. يعيد حساب الأرقام المحفوظة من السجلات التي وراءها ويتحقق من أن ميزان المراجعة متوازن، وأن رصيد كل حساب يتفق مع مستنداته، وأن مجموع سطور كل مستند صفر، وأن كميات المخزون تتفق مع حركاته ولا تنزل تحت الصفر، وأن رقم المستند لم يُستخدم مرتين، وأن كل تخصيص لفاتورة يشير إلى مستند وفاتورة موجودين، وأن سلسلة سجل التدقيق غير منقطعة."
+     "اضغط Ctrl+Alt+H لتشغيل تدقيق سلامة البيانات. يعيد حساب الأرقام المحفوظة من السجلات التي بُنيت عليها ويتحقق من أن ميزان المراجعة متوازن، وأن رصيد كل حساب يتفق مع مستنداته، وأن مجموع سطور كل مستند صفر، وأن كميات المخزون تتفق مع حركاته ولا تنزل تحت الصفر، وأن رقم المستند لم يُستخدم مرتين، وأن كل تخصيص لفاتورة يشير إلى مستند وفاتورة موجودين، وأن سلسلة سجل التدقيق غير منقطعة."
      "\n\n"
      "ونوعان من الملاحظات يمكن إصلاحهما من الشاشة: رصيد حساب لا يتفق مع مستنداته، وكمية مخزون لا تتفق مع حركاتها. ويكتب الإصلاح الرقم المُعاد حسابه ويُسجَّل في سجل التدقيق؛ أما بقية الملاحظات فتُشرح لك لتتحقق منها."},
     {"bankReconciliation",
