@@ -174,7 +174,39 @@ void BM_BankStatement_xlsx20MB(benchmark::State& state) {
     readStatement(state, workbookStatement(), QStringLiteral("statement.xlsx"), kWorkbookRows, true);
 }
 
+// A statement whose one description is 300 KB of reference words each followed by a long run of
+// spaces and no reference ("cheque no" + 4,000 spaces + "!", 75 times), beside a description of the
+// same size with nothing in it to find: the search for a reference must not slow down with the
+// length of a run of spaces.
+QByteArray statementDescribedAs(const QByteArray& description) {
+    return "Date,Description,Amount\n15/01/2024,\"" + description + "\",5.00\n";
+}
+
+void BM_BankStatement_spacedReferenceWords300KB(benchmark::State& state) {
+    const QByteArray crafted = statementDescribedAs(("cheque no" + QByteArray(4000, ' ') + "!").repeated(75));
+    const QByteArray plain = statementDescribedAs(QByteArray("chq").repeated(static_cast<qsizetype>(crafted.size() / 3)));
+    const auto readOnce = [&state](const QByteArray& bytes) {
+        return millisecondsOf([&] {
+            const BankStatementImport result = BankStatementParser::parseBytes(bytes, 2, QStringLiteral("statement.csv"));
+            if (result.lines.size() != 1 || result.lines[0].reference) state.SkipWithError("the statement was misread");
+        });
+    };
+    double craftedTotal = 0;
+    double plainTotal = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        craftedTotal += readOnce(crafted);
+        plainTotal += readOnce(plain);
+        ++runs;
+    }
+    state.counters["ms"] = craftedTotal / runs;
+    state.counters["plain_ms"] = plainTotal / runs;
+    state.counters["ratio"] = plainTotal > 0 ? craftedTotal / plainTotal : 0;
+    state.counters["file_KB"] = static_cast<double>(crafted.size()) / 1e3;
+}
+
 BENCHMARK(BM_BankStatement_csv100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BankStatement_xlsx20MB)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BankStatement_spacedReferenceWords300KB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

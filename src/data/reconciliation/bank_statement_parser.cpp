@@ -87,18 +87,12 @@ bool isBlankRow(const QStringList& row) {
     return true;
 }
 
-// The date from a year, month and day that may overflow: a month past 12 runs into the next year,
-// month 0 is December before, a day past the month's end runs into the next month, day 0 is the
-// last day of the month before.
-std::optional<QDate> carriedDate(int year, int month, int day) {
-    const int monthIndex = month - 1;
-    const int carriedYear = year + (monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12));
-    const int carriedMonth = ((monthIndex % 12) + 12) % 12 + 1;
-    const QDate first(carriedYear, carriedMonth, 1);
-    if (!first.isValid()) return std::nullopt;
-    const QDate date = first.addDays(day - 1);
-    if (!date.isValid()) return std::nullopt;
-    return date;
+// The date a year, month and day name, only where that day exists: a bank never writes 31 February
+// or month 13, and carrying such a figure into another day would book the line on a day the bank
+// never wrote.
+std::optional<QDate> existingDate(int year, int month, int day) {
+    if (!QDate::isValid(year, month, day)) return std::nullopt;
+    return QDate(year, month, day);
 }
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -169,7 +163,7 @@ std::optional<QDate> readIsoDate(const QString& text) {
             QStringLiteral("^[T ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,]\\d+)?)?)?\\s?(?:[zZ]|[-+]\\d\\d(?::?\\d\\d)?)?$"));
         if (!timeOfDay.match(QStringView(text).sliced(at)).hasMatch()) return std::nullopt;
     }
-    return carriedDate(*year, *month, *day);
+    return existingDate(*year, *month, *day);
 }
 
 // One or two digits, a separator (/ . -), one or two digits, another separator, and a year of two
@@ -396,14 +390,14 @@ std::optional<bool> BankStatementParser::isMoneyOut(const std::optional<QString>
 std::optional<QString> BankStatementParser::referenceInText(const QString& text) {
     static const std::array<QRegularExpression, 3> patterns{
         QRegularExpression(
-            QStringLiteral("(?<![A-Za-z])(?:cheque|check|chq|chk)(?![A-Za-z])\\.?\\s*(?:no\\.?|number|#)?\\s*[:#-]?\\s*"
+            QStringLiteral("(?<![A-Za-z])(?:cheque|check|chq|chk)(?![A-Za-z])\\.?\\s*+(?:no\\.?|number|#)?\\s*+[:#-]?\\s*+"
                            "([A-Za-z0-9][A-Za-z0-9\\-/]{2,})"),
             QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(
-            QStringLiteral("(?<![A-Za-z])(?:reference|ref)(?![A-Za-z])\\.?\\s*(?:no\\.?|number|#)?\\s*[:#-]?\\s*"
+            QStringLiteral("(?<![A-Za-z])(?:reference|ref)(?![A-Za-z])\\.?\\s*+(?:no\\.?|number|#)?\\s*+[:#-]?\\s*+"
                            "([A-Za-z0-9][A-Za-z0-9\\-/]{2,})"),
             QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(u"(?:شيك|مرجع)\\s*(?:رقم)?\\s*[:#-]?\\s*([A-Za-z0-9٠-٩][A-Za-z0-9٠-٩\\-/]{2,})"_qs),
+        QRegularExpression(u"(?:شيك|مرجع)\\s*+(?:رقم)?\\s*+[:#-]?\\s*+([A-Za-z0-9٠-٩][A-Za-z0-9٠-٩\\-/]{2,})"_qs),
     };
     static const QRegularExpression digit(u"[0-9٠-٩]"_qs);
     // Each pattern needs its keyword; most descriptions hold none, and are passed over cheaply.
@@ -432,8 +426,8 @@ std::optional<QDate> BankStatementParser::tryParseDate(const std::optional<QStri
     const int year = writtenYear < 100 ? writtenYear + 2000 : writtenYear;
     if (first > 31 || second > 31) return std::nullopt;
     if (first > 12 && second > 12) return std::nullopt;
-    if (first <= 12 && second > 12) return carriedDate(year, first, second);
-    return carriedDate(year, second, first);
+    if (first <= 12 && second > 12) return existingDate(year, first, second);
+    return existingDate(year, second, first);
 }
 
 BankStatementImport BankStatementParser::fromRows(const std::vector<QStringList>& rows, int decimals) {

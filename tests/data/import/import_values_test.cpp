@@ -14,6 +14,8 @@ TEST(ImportValues, DatesInTheFourFormsOnlyWhenTheDayExists) {
         {"31/04/2026", std::nullopt},       {"29/02/2025", std::nullopt},       {"2026/04/01", std::nullopt},
         {"1-Abc-2026", std::nullopt},       {"2026-13-01", std::nullopt},       {"0000-01-01", std::nullopt},
         {"1-Apr-026", std::nullopt},        {"", std::nullopt},                 {"2026-04-01T00:00", std::nullopt},
+        {"00/00/0000", std::nullopt},       {"0/5/2026", std::nullopt},         {"32/05/2026", std::nullopt},
+        {"1/13/2026", std::nullopt},        {"2026-00-10", std::nullopt},       {"31-Jun-2026", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parseImportDate(QString::fromUtf8(text)), expected) << text;
 }

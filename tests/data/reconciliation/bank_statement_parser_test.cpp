@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+#include <string>
+
 namespace {
 
 using Skip = SkippedStatementRow;
@@ -106,10 +108,10 @@ TEST(BankStatementParser, ReadsDatesDayFirstUnlessTheNumbersSayOtherwise) {
         {"2024-01-15 10:30", QDate(2024, 1, 15)},
         {"2024-01-15T10:30:00Z", QDate(2024, 1, 15)},
         {"2024-01-15 tea time", QDate()},
-        {"31/04/2024", QDate(2024, 5, 1)},
-        {"0/05/2024", QDate(2024, 4, 30)},
-        {"15/00/2024", QDate(2023, 12, 15)},
-        {"2024-02-30", QDate(2024, 3, 1)},
+        {"31/04/2024", QDate()},
+        {"0/05/2024", QDate()},
+        {"15/00/2024", QDate()},
+        {"2024-02-30", QDate()},
         {"١٥/٠١/٢٠٢٤", QDate(2024, 1, 15)},
         {"۲۰۲۴-۰۱-۱۵", QDate(2024, 1, 15)},
         {"  15/01/2024  ", QDate(2024, 1, 15)},
@@ -120,6 +122,18 @@ TEST(BankStatementParser, ReadsDatesDayFirstUnlessTheNumbersSayOtherwise) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(BankStatementParser::tryParseDate(QString::fromUtf8(c.text)).value_or(QDate()), c.expected) << c.text;
+}
+
+// A day that does not exist is no date: the row is skipped, never booked on a neighbouring day.
+TEST(BankStatementParser, SkipsRowsDatedOnADayThatDoesNotExist) {
+    const char* impossible[] = {"00/00/0000", "20241301", "31/02/2024", "29/02/2023", "15/00/2024", "15/13/2024",
+                                "00/05/2024", "32/05/2024", "2024-00-10", "2024-13-10", "2024-02-30", "2023-02-29T10:00"};
+    for (const char* date : impossible) {
+        const BankStatementImport result =
+            read((std::string("Date,Details,Amount\n") + date + ",Fee,5.00\n29/02/2024,Leap day,6.00\n").c_str());
+        EXPECT_EQ(amountsOf(result), (std::vector<std::int64_t>{600})) << date;
+        EXPECT_EQ(result.skippedRows, (std::vector<Skip>{{2, SkipReason::unreadableDate}})) << date;
+    }
 }
 
 TEST(BankStatementParser, ToldDirectionWordsAndReferencesInText) {
@@ -357,6 +371,8 @@ TEST(BankStatementParser, RefusesWholeInputsWithTheirReason) {
     EXPECT_EQ(refusal({}), UnreadableReason::empty);
     EXPECT_EQ(refusal("PK"), UnreadableReason::unopenableWorkbook);
     EXPECT_EQ(refusal(zipOf({{"notes.txt", "not a workbook"}})), UnreadableReason::unopenableWorkbook);
+    EXPECT_EQ(refusal(workbookOfBareCells(500, 10'001), "statement.xlsx"), UnreadableReason::unopenableWorkbook)
+        << "a workbook that inflates to more cells than any statement holds";
     EXPECT_EQ(refusal(xls[0], "statement.bin"), UnreadableReason::legacyExcel);
     EXPECT_EQ(refusal("Date,Details,Amount\n", "STATEMENT.XLS"), UnreadableReason::legacyExcel);
     EXPECT_EQ(refusal(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "statement.png"), UnreadableReason::notText);
