@@ -114,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.maxEntries = 64;
     limits.maxEntryBytes = 4 << 20;
     limits.maxTotalBytes = 16 << 20;
+    // Low enough that the fuzzer reaches the cap on what is kept within a part of a few megabytes.
+    limits.maxCells = 100'000;
     try {
         const XlsxWorkbook book = readXlsxWorkbook(bytes, limits);
         std::size_t seen = 0;

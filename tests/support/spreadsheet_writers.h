@@ -97,3 +97,10 @@ inline QByteArray minimalWorkbook(const QByteArray& sheetData, const QByteArray&
                                   const QByteArray& styles = {}, const QByteArray& workbookPr = {}) {
     return zipOf(minimalWorkbookParts(sheetData, sharedStrings, styles, workbookPr));
 }
+
+// A workbook of a few hundred kilobytes whose one sheet inflates to `rows` rows of `perRow` cells
+// holding 1, with no reference: as many cells as the file can make its reader keep.
+inline QByteArray workbookOfBareCells(int rows, int perRow) {
+    const QByteArray row = "<row>" + QByteArray("<c><v>1</v></c>").repeated(perRow) + "</row>";
+    return minimalWorkbook(row.repeated(rows));
+}

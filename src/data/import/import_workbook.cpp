@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -119,13 +120,18 @@ ImportWorkbook ImportWorkbook::read(const QByteArray& bytes) {
 
     std::map<ImportSheet, std::vector<ImportRow>> rowsBySheet;
     std::vector<ImportProblem> problems;
-    for (const ImportSheet sheet : kImportSheets) {
-        const XlsxSheet* found = sheetsByName.value(normalised(importSheetEnglishName(sheet)));
-        if (!found) found = sheetsByName.value(normalised(importSheetArabicName(sheet)));
-        if (!found) continue;
-        SheetRead read = readSheet(sheet, *found);
-        for (ImportProblem& problem : read.problems) problems.push_back(std::move(problem));
-        if (!read.rows.empty()) rowsBySheet.emplace(sheet, std::move(read.rows));
+    try {
+        for (const ImportSheet sheet : kImportSheets) {
+            const XlsxSheet* found = sheetsByName.value(normalised(importSheetEnglishName(sheet)));
+            if (!found) found = sheetsByName.value(normalised(importSheetArabicName(sheet)));
+            if (!found) continue;
+            SheetRead read = readSheet(sheet, *found);
+            for (ImportProblem& problem : read.problems) problems.push_back(std::move(problem));
+            if (!read.rows.empty()) rowsBySheet.emplace(sheet, std::move(read.rows));
+        }
+    } catch (const std::bad_alloc&) {
+        // Refused like any workbook that cannot be read: nothing of it was taken.
+        throw UnreadableImportException(UnreadableImportReason::unopenable, QStringLiteral("The workbook is too large to read in memory"));
     }
     return ImportWorkbook(std::move(rowsBySheet), std::move(problems));
 }

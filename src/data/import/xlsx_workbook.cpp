@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 
 XlsxReadError::XlsxReadError(const QString& reason) : std::runtime_error(reason.toStdString()) {}
@@ -36,6 +37,19 @@ constexpr int kLastColumn = 16383;   // XFD
 constexpr int kLastRow = 1048576;
 
 [[noreturn]] void fail(const QString& reason) { throw XlsxReadError(reason); }
+
+// What the decoded workbook keeps, counted as it is streamed: every cell, row, shared string,
+// style, relationship and sheet takes one, and the reading stops when none are left.
+class KeptItems {
+public:
+    explicit KeptItems(std::int64_t cap) : left_(cap) {}
+    void take() {
+        if (--left_ < 0) fail(QStringLiteral("The workbook has too many cells"));
+    }
+
+private:
+    std::int64_t left_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // The zip container, read from memory through minizip's I/O hooks: no entry ever becomes a path.
@@ -389,7 +403,7 @@ QString resolveTarget(const QString& sourceFolder, const QString& target) {
     return parts.join(u'/');
 }
 
-QHash<QString, Relationship> readRelationships(ZipArchive& zip, const QString& sourcePart) {
+QHash<QString, Relationship> readRelationships(ZipArchive& zip, const QString& sourcePart, KeptItems& kept) {
     QHash<QString, Relationship> relationships;
     const QString relsPart = relsPartOf(sourcePart);
     if (!zip.has(relsPart)) return relationships;
@@ -400,6 +414,7 @@ QHash<QString, Relationship> readRelationships(ZipArchive& zip, const QString& s
         const auto id = xml.attribute("Id");
         const auto target = xml.attribute("Target");
         if (!id || !target) continue;
+        kept.take();
         relationships.insert(QString::fromUtf8(*id),
                              {QString::fromUtf8(xml.attribute("Type").value_or(QByteArray())),
                               resolveTarget(folderOf(sourcePart), QString::fromUtf8(*target))});
@@ -477,7 +492,7 @@ std::optional<int> toInt(const QByteArray& text) {
 }
 
 // One class per cell style (the s attribute of a cell indexes the cellXfs list).
-std::vector<FormatClass> readStyles(ZipArchive& zip, const std::optional<QString>& stylesPart) {
+std::vector<FormatClass> readStyles(ZipArchive& zip, const std::optional<QString>& stylesPart, KeptItems& kept) {
     std::vector<FormatClass> styles;
     if (!stylesPart || !zip.has(*stylesPart)) return styles;
     QHash<int, FormatClass> custom;
@@ -488,23 +503,28 @@ std::vector<FormatClass> readStyles(ZipArchive& zip, const std::optional<QString
         if (!xml.isStart()) continue;
         if (xml.named("numFmt")) {
             const auto id = toInt(xml.attribute("numFmtId").value_or(QByteArray()));
+            kept.take();
             if (id) custom.insert(*id, customFormatClass(QString::fromUtf8(xml.attribute("formatCode").value_or(QByteArray()))));
         } else if (xml.named("cellXfs")) {
             inCellXfs = !xml.isEmptyElement();
         } else if (inCellXfs && xml.named("xf")) {
             const int id = toInt(xml.attribute("numFmtId").value_or(QByteArray())).value_or(0);
+            kept.take();
             styles.push_back(custom.contains(id) ? custom.value(id) : builtInFormatClass(id));
         }
     }
     return styles;
 }
 
-std::vector<QString> readSharedStrings(ZipArchive& zip, const std::optional<QString>& part) {
+std::vector<QString> readSharedStrings(ZipArchive& zip, const std::optional<QString>& part, KeptItems& kept) {
     std::vector<QString> strings;
     if (!part || !zip.has(*part)) return strings;
     XmlStream xml(zip.read(*part), *part);
-    while (xml.next())
-        if (xml.isStart() && xml.named("si")) strings.push_back(readStringItem(xml));
+    while (xml.next()) {
+        if (!xml.isStart() || !xml.named("si")) continue;
+        kept.take();
+        strings.push_back(readStringItem(xml));
+    }
     return strings;
 }
 
@@ -634,6 +654,7 @@ struct SheetContext {
     const std::vector<FormatClass>& styles;
     bool uses1904 = false;
     QString part;
+    KeptItems& kept;
 };
 
 // Reads one <c> element; returns false when it holds no value.
@@ -695,9 +716,12 @@ std::vector<XlsxRow> readSheet(const QByteArray& content, const SheetContext& co
     std::vector<XlsxRow> rows;
     XmlStream xml(content, context.part);
     int lastRow = 0;
+    int rowsSeen = 0;
     std::size_t lastCellCount = 0;
     while (xml.next()) {
         if (!xml.isStart() || !xml.named("row")) continue;
+        // A sheet has no more rows than its last row number, however the file numbers them.
+        if (++rowsSeen > kLastRow) fail(QStringLiteral("%1 has too many rows").arg(context.part));
         XlsxRow row;
         if (const auto r = xml.attribute("r")) {
             const auto number = toInt(*r);
@@ -724,17 +748,27 @@ std::vector<XlsxRow> readSheet(const QByteArray& content, const SheetContext& co
             XlsxCell cell;
             if (const auto r = xml.attribute("r")) {
                 const auto reference = parseReference(r->trimmed());
-                if (!reference) fail(QStringLiteral("%1 has a cell reference out of range").arg(context.part));
+                if (!reference || reference->row < 1 || reference->row > kLastRow)
+                    fail(QStringLiteral("%1 has a cell reference out of range").arg(context.part));
+                // A cell stands in the row that holds it; one naming another row is not moved there.
+                if (reference->row != row.number)
+                    fail(QStringLiteral("%1 has a cell in row %2 whose reference names another row").arg(context.part).arg(row.number));
                 cell.column = reference->column;
             } else {
                 if (nextColumn > kLastColumn) fail(QStringLiteral("%1 has too many columns").arg(context.part));
                 cell.column = nextColumn;
             }
             nextColumn = cell.column + 1;
-            if (readCell(xml, context, cell)) row.cells.push_back(std::move(cell));
+            if (readCell(xml, context, cell)) {
+                context.kept.take();
+                row.cells.push_back(std::move(cell));
+            }
         }
         lastCellCount = std::min<std::size_t>(row.cells.size(), 64);
-        if (!row.cells.empty()) rows.push_back(std::move(row));
+        if (!row.cells.empty()) {
+            context.kept.take();
+            rows.push_back(std::move(row));
+        }
     }
     return rows;
 }
@@ -746,10 +780,13 @@ struct SheetEntry {
 
 }  // namespace
 
-XlsxWorkbook readXlsxWorkbook(const QByteArray& bytes, const XlsxLimits& limits) {
-    ZipArchive zip(bytes, limits);
+namespace {
 
-    const QString workbookPart = targetOfType(readRelationships(zip, QString()), QStringLiteral("/officeDocument"))
+XlsxWorkbook decodeWorkbook(const QByteArray& bytes, const XlsxLimits& limits) {
+    ZipArchive zip(bytes, limits);
+    KeptItems kept(limits.maxCells);
+
+    const QString workbookPart = targetOfType(readRelationships(zip, QString(), kept), QStringLiteral("/officeDocument"))
                                      .value_or(QStringLiteral("xl/workbook.xml"));
     if (!zip.has(workbookPart)) fail(QStringLiteral("The file is a zip archive but not a workbook"));
 
@@ -763,18 +800,20 @@ XlsxWorkbook readXlsxWorkbook(const QByteArray& bytes, const XlsxLimits& limits)
                 const QByteArray flag = xml.attribute("date1904").value_or(QByteArray()).trimmed();
                 workbook.uses1904Dates = flag == "1" || flag == "true";
             } else if (xml.named("sheet")) {
+                kept.take();
                 entries.push_back({QString::fromUtf8(xml.attribute("name").value_or(QByteArray())),
                                    QString::fromUtf8(xml.attribute("id").value_or(QByteArray()))});
             }
         }
     }
 
-    const auto relationships = readRelationships(zip, workbookPart);
+    const auto relationships = readRelationships(zip, workbookPart, kept);
     const QString folder = folderOf(workbookPart);
     const auto styles = readStyles(
-        zip, targetOfType(relationships, QStringLiteral("/styles")).value_or(folder + QStringLiteral("styles.xml")));
+        zip, targetOfType(relationships, QStringLiteral("/styles")).value_or(folder + QStringLiteral("styles.xml")), kept);
     const auto sharedStrings = readSharedStrings(
-        zip, targetOfType(relationships, QStringLiteral("/sharedStrings")).value_or(folder + QStringLiteral("sharedStrings.xml")));
+        zip, targetOfType(relationships, QStringLiteral("/sharedStrings")).value_or(folder + QStringLiteral("sharedStrings.xml")),
+        kept);
 
     for (const SheetEntry& entry : entries) {
         const auto relationship = relationships.constFind(entry.relationshipId);
@@ -784,10 +823,26 @@ XlsxWorkbook readXlsxWorkbook(const QByteArray& bytes, const XlsxLimits& limits)
         sheet.name = entry.name;
         // A chart sheet is a tab without cells.
         if (!relationship->type.endsWith(u"/chartsheet")) {
-            const SheetContext context{sharedStrings, styles, workbook.uses1904Dates, relationship->target};
+            const SheetContext context{sharedStrings, styles, workbook.uses1904Dates, relationship->target, kept};
             sheet.rows = readSheet(zip.read(relationship->target), context);
         }
         workbook.sheets.push_back(std::move(sheet));
     }
     return workbook;
+}
+
+}  // namespace
+
+XlsxWorkbook readXlsxWorkbook(const QByteArray& bytes, const XlsxLimits& limits) {
+    // The caps keep a workbook within memory; should memory run out all the same, the file is
+    // refused like any other it cannot read, and nothing is left half done.
+    try {
+        return decodeWorkbook(bytes, limits);
+    } catch (const XlsxReadError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("The workbook is too large to read in memory"));
+    } catch (const std::exception& error) {
+        fail(QStringLiteral("The workbook cannot be read: %1").arg(QString::fromUtf8(error.what())));
+    }
 }

@@ -18,7 +18,8 @@
 // memory only, never written anywhere; the number of entries and the inflated size of each (and of
 // all together) are capped while inflating, whatever the archive declares; XML with a document
 // type declaration is refused before any entity could expand; a shared-string index is checked;
-// and cell references and sheet dimensions never size an allocation: cells are kept sparse.
+// cell references and sheet dimensions never size an allocation: cells are kept sparse; what is
+// kept is counted while streaming and capped; and running out of memory is a refusal, not a crash.
 
 // A workbook that cannot be read: not a zip archive, a missing or malformed part, a limit passed.
 // `reason()` is a short English sentence for the debug log and the readers' error details.
@@ -75,6 +76,10 @@ struct XlsxLimits {
     int maxEntries = 20000;                                      // entries in the zip directory
     std::int64_t maxEntryBytes = std::int64_t(512) << 20;        // one part, inflated
     std::int64_t maxTotalBytes = std::int64_t(1536) << 20;       // every part read, inflated
+    // Cells, rows, shared strings, styles, relationships and sheets kept, all together: more than
+    // twice what the largest statement a bank's portal gives holds, and a bound on the memory the
+    // decoded workbook takes however far its few megabytes inflate.
+    std::int64_t maxCells = 5'000'000;
 };
 
 // Decodes a whole workbook, or throws XlsxReadError. Pure: no files, no network, no state.

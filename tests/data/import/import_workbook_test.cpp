@@ -32,6 +32,8 @@ TEST(ImportWorkbook, FilesThatAreNoWorkbookAreRefusedByTheirReason) {
     EXPECT_EQ(refusal(books[0]), UnreadableImportReason::legacyExcel);
     EXPECT_EQ(refusal(zipOf({{"notes.txt", "hello"}})), UnreadableImportReason::unopenable);
     EXPECT_EQ(refusal(zipOf({{"notes.txt", "hello"}}).left(30)), UnreadableImportReason::unopenable);
+    EXPECT_EQ(refusal(workbookOfBareCells(500, 10'001)), UnreadableImportReason::unopenable)
+        << "a workbook that inflates to more cells than any import holds";
     try {
         ImportWorkbook::read(zipOf({{"notes.txt", "hello"}}));
     } catch (const UnreadableImportException& error) {

@@ -262,6 +262,9 @@ TEST(XlsxWorkbook, RefusesHostileAndBrokenFilesWithAReason) {
     XlsxLimits small;
     small.maxEntries = 50;
     small.maxEntryBytes = 1 << 20;
+    // Room for the sheet, its relationships and a few cells: ten things kept in all.
+    XlsxLimits tenItems;
+    tenItems.maxCells = 10;
 
     struct Case {
         const char* name;
@@ -282,6 +285,14 @@ TEST(XlsxWorkbook, RefusesHostileAndBrokenFilesWithAReason) {
         {"a four-letter column", minimalWorkbook("<row r=\"1\"><c r=\"AAAA1\"><v>1</v></c></row>"), {}, "out of range"},
         {"a row past the last", minimalWorkbook("<row r=\"1048577\"><c><v>1</v></c></row>"), {}, "out of range"},
         {"a row number that overflows", minimalWorkbook("<row r=\"99999999999999999999\"><c><v>1</v></c></row>"), {}, "out of range"},
+        {"a cell reference past the last row", minimalWorkbook("<row r=\"1\"><c r=\"A1048577\"><v>1</v></c></row>"), {}, "out of range"},
+        {"a cell reference to row 0", minimalWorkbook("<row r=\"1\"><c r=\"A0\"><v>1</v></c></row>"), {}, "out of range"},
+        {"a cell naming another row than its own", minimalWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B2\"><v>1</v></c></row>"), {}, "another row"},
+        {"a cell naming another row than the one implied", minimalWorkbook("<row r=\"4\"/><row><c r=\"A4\"><v>1</v></c></row>"), {}, "another row"},
+        {"more row elements than a sheet has rows", minimalWorkbook(QByteArray("<row r=\"7\"/>").repeated(1048577)), {}, "too many rows"},
+        {"more cells than the cap", minimalWorkbook(QByteArray("<row><c><v>1</v></c></row>").repeated(9)), tenItems, "too many cells"},
+        {"more shared strings than the cap", minimalWorkbook(oneCell, "<sst>" + QByteArray("<si><t>x</t></si>").repeated(11) + "</sst>"), tenItems, "too many cells"},
+        {"more styles than the cap", minimalWorkbook(oneCell, "<sst><si><t>x</t></si></sst>", "<styleSheet><cellXfs>" + QByteArray("<xf numFmtId=\"0\"/>").repeated(11) + "</cellXfs></styleSheet>"), tenItems, "too many cells"},
         {"malformed XML", minimalWorkbook("<row><c><v>1</v></row>"), {}, "not well-formed"},
         {"too many entries", zipOf(crowd), small, "too many entries"},
         {"an entry larger than declared and than the cap", withDeclaredSize(zipOf(bombParts), 1000), small, "damaged"},
@@ -292,6 +303,17 @@ TEST(XlsxWorkbook, RefusesHostileAndBrokenFilesWithAReason) {
         EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reasonHas), Qt::CaseInsensitive))
             << c.name << ": " << reason.toStdString();
     }
+}
+
+// A file of a few hundred kilobytes inflating to more cells than any workbook read here holds is
+// refused while it streams, before the cells it would keep exhaust memory; a bank's largest
+// statement export (half a million rows of four cells) is still read whole.
+TEST(XlsxWorkbook, KeepsNoMoreCellsThanAWorkbookNeeds) {
+    const QByteArray bomb = workbookOfBareCells(500, 10'001);
+    ASSERT_LT(bomb.size(), 2 << 20);
+    EXPECT_TRUE(readFailure(bomb).contains("too many cells")) << readFailure(bomb).toStdString();
+    const XlsxWorkbook statement = readXlsxWorkbook(workbookOfBareCells(520'000, 4));
+    EXPECT_EQ(statement.sheets[0].rows.size(), 520'000u);
 }
 
 TEST(XlsxWorkbook, StopsInflatingAtTheCapWhateverTheArchiveDeclares) {
