@@ -1,6 +1,7 @@
 #include "data/db/app_database.h"
 
 #include "data/db/company_schema_upgrade.h"
+#include "data/db/posted_voucher_guards.h"
 #include "data/db/report_indexes.h"
 #include "data/db/sql/sql_errors.h"
 
@@ -66,9 +67,13 @@ void AppDatabase::setUp(SqliteConnection& connection) {
     // disk every posting would create and delete several temporary files.
     connection.execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     if (isReadOnly()) return;
-    // The indexes the reports read: a file of this version written before they existed gains them
-    // here, a file of an earlier version at the end of its upgrade, a new one at its creation.
-    if (connection.userVersion() == kSchemaVersion) report_indexes::addMissing(connection);
+    // The indexes the reports read and the guards against replacing posted rows: a file of this
+    // version written before they existed gains them here, a file of an earlier version at the end
+    // of its upgrade, a new one at its creation.
+    if (connection.userVersion() == kSchemaVersion) {
+        report_indexes::addMissing(connection);
+        posted_voucher_guards::addMissing(connection);
+    }
     // SQLite attaches only outside a transaction, so it is done here, once per connection. The
     // lookup tables are a copy that can always be built again: their file takes no sync on commit,
     // and its write-ahead log keeps it consistent through a crash. When it cannot be used the
@@ -272,9 +277,11 @@ const std::vector<SchemaEntity>& AppDatabase::allSchemaEntities() {
 void AppDatabase::createAll(SqliteConnection& connection) {
     createAllEntities(connection, allSchemaEntities());
     createAllEntities(connection, report_indexes::all());
+    createAllEntities(connection, posted_voucher_guards::all());
 }
 
 void AppDatabase::upgrade(SqliteConnection& connection, int from) {
     CompanySchemaUpgrade(*this, connection).run(from);
     report_indexes::addMissing(connection);
+    posted_voucher_guards::addMissing(connection);
 }

@@ -1,21 +1,13 @@
 #include "data/db/report_indexes.h"
 
+#include "data/db/schema_additions.h"
+
 namespace report_indexes {
 
 namespace {
 
 SchemaEntity index(const QString& name, const QString& table, const QString& columns) {
     return {SchemaEntity::Kind::index, name, QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, table, columns)};
-}
-
-std::vector<SchemaEntity> missingFrom(SqliteConnection& connection) {
-    std::vector<SchemaEntity> missing;
-    for (const SchemaEntity& entity : all()) {
-        if (connection.query(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'index' AND name = ?"), {entity.name}).empty()) {
-            missing.push_back(entity);
-        }
-    }
-    return missing;
 }
 
 }  // namespace
@@ -76,18 +68,6 @@ const std::vector<SchemaEntity>& all() {
     return entities;
 }
 
-void addMissing(SqliteConnection& connection) {
-    // Looked at first without a lock; again under it, as another connection may have built them
-    // in the meantime.
-    if (missingFrom(connection).empty()) return;
-    connection.begin(true);
-    try {
-        createAllEntities(connection, missingFrom(connection));
-        connection.commit();
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
-}
+void addMissing(SqliteConnection& connection) { addMissingEntities(connection, all()); }
 
 }  // namespace report_indexes

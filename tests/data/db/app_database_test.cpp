@@ -1,3 +1,4 @@
+#include "data/db/posted_voucher_guards.h"
 #include "data/db/report_indexes.h"
 #include "data/db/sql/sql_errors.h"
 #include "support/test_company.h"
@@ -84,6 +85,13 @@ TEST(AppDatabaseTest, ANewFileIsCreatedAtTheFirstStatementWithEveryEntity) {
         EXPECT_EQ(stored[0].at(0).text(), expected);
     }
     EXPECT_EQ(schemaObjects(company.db(), "table"), expectedTables);
+    // The guards against replacing posted rows come after the stored layout, with their own texts.
+    for (const SchemaEntity& entity : posted_voucher_guards::all()) {
+        expectedTriggers << entity.name;
+        const auto stored = company.db().customSelect("SELECT sql FROM sqlite_master WHERE name = ?", {entity.name});
+        ASSERT_EQ(stored.size(), 1u) << entity.name.toStdString();
+        EXPECT_EQ(stored[0].at(0).text(), entity.sql);
+    }
     EXPECT_EQ(schemaObjects(company.db(), "trigger"), expectedTriggers);
     // The indexes the reports read come after the stored layout, with their own texts.
     for (const SchemaEntity& entity : report_indexes::all()) {

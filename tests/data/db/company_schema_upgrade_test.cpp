@@ -1,3 +1,4 @@
+#include "data/db/posted_voucher_guards.h"
 #include "data/db/report_indexes.h"
 #include "data/db/sql/sql_errors.h"
 #include "support/old_company_file.h"
@@ -372,10 +373,10 @@ TEST(CompanySchemaUpgradeTest, AnInterruptedUpgradeLeavesTheOldFileAndIsComplete
 
 }  // namespace
 
-// A file of the current version written before the report indexes existed gains them at its first
-// writable opening, and nothing else changes: not the version, not any stored text, not a row. A
+// A file of the current version written before the report indexes and the guards against replacing
+// posted rows existed gains them at its first writable opening, and nothing else changes: not the version, not any stored text, not a row. A
 // read-only opening leaves the file as it is and still answers.
-TEST(CompanySchemaUpgradeTest, ACurrentFileWithoutTheReportIndexesGainsThemAndNothingElse) {
+TEST(CompanySchemaUpgradeTest, ACurrentFileWithoutTheReportIndexesOrGuardsGainsThemAndNothingElse) {
     TestCompany company;
     old_company_file::write(company.filePath(), AppDatabase::kSchemaVersion);
     execute(company.filePath(), {
@@ -402,8 +403,8 @@ TEST(CompanySchemaUpgradeTest, ACurrentFileWithoutTheReportIndexesGainsThemAndNo
         return rows;
     };
     const QStringList before = snapshot();
-    for (const SchemaEntity& entity : report_indexes::all()) {
-        EXPECT_FALSE(before.join(u'\n').contains(entity.name)) << entity.name.toStdString();
+    for (const auto& added : {report_indexes::all(), posted_voucher_guards::all()}) {
+        for (const SchemaEntity& entity : added) EXPECT_FALSE(before.join(u'\n').contains(entity.name)) << entity.name.toStdString();
     }
 
     company.reopen(true);
@@ -416,10 +417,14 @@ TEST(CompanySchemaUpgradeTest, ACurrentFileWithoutTheReportIndexesGainsThemAndNo
     company.db().customSelect("SELECT 1");
     company.db().close();
     QStringList expected = before;
-    // The new indexes come last, with their own stored texts; everything before them is as it was.
+    // The new indexes and guards come last, with their own stored texts; everything before them is as it was.
     for (const SchemaEntity& entity : report_indexes::all()) {
         const QString table = QRegularExpression(QStringLiteral(" ON (\\w+) ")).match(entity.sql).captured(1);
         expected.insert(expected.size() - 3, QStringLiteral("index|%1|%2|%3").arg(entity.name, table, entity.sql));
+    }
+    for (const SchemaEntity& entity : posted_voucher_guards::all()) {
+        const QString table = QRegularExpression(QStringLiteral(" ON (\\w+) ")).match(entity.sql).captured(1);
+        expected.insert(expected.size() - 3, QStringLiteral("trigger|%1|%2|%3").arg(entity.name, table, entity.sql));
     }
     EXPECT_EQ(snapshot(), expected);
     EXPECT_EQ(report_indexes::all().at(0).sql,

@@ -1,6 +1,8 @@
 #include "data/db/app_database.h"
+#include "data/db/posted_voucher_guards.h"
 #include "data/db/report_indexes.h"
 #include "data/db/sql/sql_errors.h"
+#include "support/external_tool.h"
 #include "support/temp_folders.h"
 
 #include <QDateTime>
@@ -67,13 +69,15 @@ TEST_F(SchemaTest, NewFileHoldsEveryEntityInCreationOrderAtVersion35) {
         {"index", "idx_production_run_components_item"}, {"index", "idx_bill_references_ledger"},
         {"index", "idx_bill_allocations_bill"}, {"index", "idx_bill_allocations_voucher"},
     };
-    // The indexes the reports read are a list of their own, created after the stored layout.
+    // The indexes the reports read and the guards against replacing posted rows are lists of their
+    // own, created after the stored layout.
     auto stored = storedObjects();
-    std::vector<std::pair<QString, QString>> reportIndexes;
-    for (const SchemaEntity& entity : report_indexes::all()) reportIndexes.emplace_back("index", entity.name);
-    ASSERT_GE(stored.size(), reportIndexes.size());
-    EXPECT_EQ(std::vector(stored.end() - std::ptrdiff_t(reportIndexes.size()), stored.end()), reportIndexes);
-    stored.resize(stored.size() - reportIndexes.size());
+    std::vector<std::pair<QString, QString>> additions;
+    for (const SchemaEntity& entity : report_indexes::all()) additions.emplace_back("index", entity.name);
+    for (const SchemaEntity& entity : posted_voucher_guards::all()) additions.emplace_back("trigger", entity.name);
+    ASSERT_GE(stored.size(), additions.size());
+    EXPECT_EQ(std::vector(stored.end() - std::ptrdiff_t(additions.size()), stored.end()), additions);
+    stored.resize(stored.size() - additions.size());
     EXPECT_EQ(stored, expected);
 
     std::map<QString, int> counts;
@@ -143,9 +147,21 @@ TEST_F(SchemaTest, TriggerAndIndexTextsAreStoredExactlyAsWritten) {
         {"idx_voucher_entries_debit_lines",
          "CREATE INDEX idx_voucher_entries_debit_lines ON voucher_entries (voucher_id, amount_minor) WHERE amount_minor > 0"},
     };
-    for (const auto& [name, sql] : reportIndexes) {
-        EXPECT_EQ(stored[name], sql) << name.toStdString();
-        stored.erase(name);
+    const std::map<QString, QString> guards = {
+        {"block_posted_voucher_replace",
+         "CREATE TRIGGER block_posted_voucher_replace BEFORE INSERT ON vouchers WHEN EXISTS (SELECT 1 FROM vouchers WHERE "
+         "(id = new.id OR sync_uuid = new.sync_uuid) AND status = 'posted') BEGIN SELECT RAISE (ABORT, 'Posted vouchers are "
+         "immutable; create a reversing voucher instead.');END"},
+        {"block_posted_voucher_entry_replace",
+         "CREATE TRIGGER block_posted_voucher_entry_replace BEFORE INSERT ON voucher_entries WHEN (SELECT vouchers.status FROM "
+         "voucher_entries JOIN vouchers ON vouchers.id = voucher_entries.voucher_id WHERE voucher_entries.id = new.id) = "
+         "'posted' BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher are immutable.');END"},
+    };
+    for (const auto& additions : {reportIndexes, guards}) {
+        for (const auto& [name, sql] : additions) {
+            EXPECT_EQ(stored[name], sql) << name.toStdString();
+            stored.erase(name);
+        }
     }
     EXPECT_EQ(stored, expected);
 }
@@ -249,6 +265,25 @@ TEST_F(SchemaTest, PostedVoucherAndItsEntriesCannotBeChangedWhileDraftsCan) {
         {"UPDATE voucher_entries SET narration = 'changed' WHERE voucher_id = ?", posted, "Entries of a posted voucher are immutable."},
         {"DELETE FROM voucher_entries WHERE voucher_id = ?", posted, "Entries of a posted voucher cannot be deleted."},
         {"DELETE FROM vouchers WHERE id = ?", posted, "Posted vouchers cannot be deleted; create a reversing voucher instead."},
+        // A replacing insert deletes the row it names without firing a delete trigger.
+        {"REPLACE INTO voucher_entries (id, voucher_id, ledger_id, amount_minor, currency_id) "
+         "SELECT id, voucher_id, ledger_id, amount_minor + 1, currency_id FROM voucher_entries WHERE voucher_id = ? LIMIT 1",
+         posted, "Entries of a posted voucher are immutable."},
+        {"INSERT OR REPLACE INTO voucher_entries (id, voucher_id, ledger_id, amount_minor, currency_id) "
+         "SELECT id, 99, ledger_id, amount_minor, currency_id FROM voucher_entries WHERE voucher_id = ? LIMIT 1",
+         posted, "Entries of a posted voucher are immutable."},
+        {"INSERT OR REPLACE INTO vouchers (id, sync_uuid, voucher_type, voucher_number, voucher_date, narration, status) "
+         "SELECT id, sync_uuid, voucher_type, voucher_number, voucher_date, 'changed', status FROM vouchers WHERE id = ?",
+         posted, "Posted vouchers are immutable; create a reversing voucher instead."},
+        {"REPLACE INTO vouchers (id, sync_uuid, voucher_type, voucher_number, voucher_date, status) "
+         "SELECT id + 1000, sync_uuid, voucher_type, voucher_number, voucher_date, 'draft' FROM vouchers WHERE id = ?",
+         posted, "Posted vouchers are immutable; create a reversing voucher instead."},
+        {"REPLACE INTO voucher_entries (id, voucher_id, ledger_id, amount_minor, currency_id) "
+         "SELECT id, voucher_id, ledger_id, amount_minor + 1, currency_id FROM voucher_entries WHERE voucher_id = ? LIMIT 1",
+         draft, ""},
+        {"INSERT OR REPLACE INTO vouchers (id, sync_uuid, voucher_type, voucher_number, voucher_date, narration, status) "
+         "SELECT id, sync_uuid, voucher_type, voucher_number, voucher_date, 'changed', status FROM vouchers WHERE id = ?",
+         draft, ""},
         {"UPDATE vouchers SET narration = 'changed' WHERE id = ?", draft, ""},
         {"UPDATE voucher_entries SET narration = 'changed' WHERE voucher_id = ?", draft, ""},
         {"DELETE FROM voucher_entries WHERE voucher_id = ?", draft, ""},
@@ -272,7 +307,44 @@ TEST_F(SchemaTest, PostedVoucherAndItsEntriesCannotBeChangedWhileDraftsCan) {
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->status, VoucherStatus::posted);
     EXPECT_FALSE(kept->narration.has_value());
-    EXPECT_EQ(db().voucherEntries().select(QStringLiteral("WHERE voucher_id = ?"), {posted}).size(), 2u);
+    const auto lines = db().voucherEntries().select(QStringLiteral("WHERE voucher_id = ? ORDER BY id"), {posted});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].amountMinor, BigInt(500));
+    EXPECT_EQ(lines[1].amountMinor, BigInt(-500));
+}
+
+// The guards hold against any program that opens the file, here the sqlite3 program, and a file
+// written before they existed gains them the next time it is opened for writing.
+TEST_F(SchemaTest, ReplacingAPostedRowIsRefusedWhicheverProgramAsks) {
+    const std::int64_t posted = db().transaction([&] { return insertVoucher(VoucherStatus::posted); });
+    const QString path = db().filePath();
+    db_.reset();
+    const auto sqlite3 = [&path](const QString& sql) { return runTool(QStringLiteral("sqlite3"), {path, sql}); };
+    const QString replaceLine = QStringLiteral(
+        "REPLACE INTO voucher_entries (id, voucher_id, ledger_id, amount_minor, currency_id) "
+        "SELECT id, voucher_id, ledger_id, amount_minor + 1, currency_id FROM voucher_entries WHERE voucher_id = %1 LIMIT 1").arg(posted);
+    const QString replaceVoucher = QStringLiteral(
+        "INSERT OR REPLACE INTO vouchers (id, sync_uuid, voucher_type, voucher_number, voucher_date, status) "
+        "SELECT id, sync_uuid, voucher_type, 'JOURNAL-9999', voucher_date, status FROM vouchers WHERE id = %1").arg(posted);
+    const QString sums = QStringLiteral("SELECT (SELECT voucher_number FROM vouchers WHERE id = %1), "
+                                        "(SELECT group_concat(amount_minor) FROM (SELECT amount_minor FROM voucher_entries WHERE voucher_id = %1 ORDER BY id))").arg(posted);
+    const QByteArray untouched = sqlite3(sums).out;
+    ASSERT_EQ(untouched.trimmed(), "JOURNAL-0001|500,-500");
+
+    for (const bool writtenBeforeTheGuards : {false, true}) {
+        SCOPED_TRACE(writtenBeforeTheGuards ? "a file written before the guards" : "a new file");
+        if (writtenBeforeTheGuards) {
+            ASSERT_EQ(sqlite3(QStringLiteral("DROP TRIGGER block_posted_voucher_replace; DROP TRIGGER block_posted_voucher_entry_replace")).exitCode, 0);
+            AppDatabase::forFile(folders_.folders(), QStringLiteral("company_5c4e1a2b"))->customSelect(QStringLiteral("SELECT 1"));
+        }
+        const ToolResult line = sqlite3(replaceLine);
+        EXPECT_NE(line.exitCode, 0);
+        EXPECT_TRUE(line.err.contains("Entries of a posted voucher are immutable.")) << line.err.toStdString();
+        const ToolResult voucher = sqlite3(replaceVoucher);
+        EXPECT_NE(voucher.exitCode, 0);
+        EXPECT_TRUE(voucher.err.contains("Posted vouchers are immutable")) << voucher.err.toStdString();
+        EXPECT_EQ(sqlite3(sums).out, untouched);
+    }
 }
 
 TEST_F(SchemaTest, EntryWhoseVoucherIsMissingIsNotProtected) {

@@ -2,6 +2,9 @@
 
 #include "data/db/sql/sql_errors.h"
 
+// The pre-update hook's declarations are compiled only when asked for; Debian's SQLite is built
+// with the hook itself.
+#define SQLITE_ENABLE_PREUPDATE_HOOK
 #include <sqlite3.h>
 
 #include <QScopeGuard>
@@ -9,6 +12,16 @@
 #include <algorithm>
 
 namespace {
+
+// The update hook is not told of a row that an INSERT OR REPLACE (or REPLACE INTO) deletes to make
+// room for the new one, nor do delete triggers fire for it unless recursive triggers are on: only
+// the insert is seen, and code that follows a table's new rows would keep trusting a row that is
+// gone. The pre-update hook is told of that deletion as of any other, so it counts as a change of
+// existing rows. An ordinary delete is counted again by the update hook, which is harmless.
+void onRowAboutToGo(void* self, sqlite3*, int operation, const char* database, const char* table, sqlite3_int64, sqlite3_int64) {
+    if (operation != SQLITE_DELETE || qstrncmp(table, "sqlite_", 7) == 0 || qstrcmp(database, "main") != 0) return;
+    static_cast<SqliteConnection*>(self)->markChanged(QString::fromUtf8(table));
+}
 
 class StatementReset {
 public:
@@ -70,6 +83,7 @@ void SqliteConnection::open(const QString& path) {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_update_hook(db_, &SqliteConnection::onUpdate, this);
+    sqlite3_preupdate_hook(db_, &onRowAboutToGo, this);
     // A DELETE without WHERE would otherwise empty the table at once and bypass the update hook,
     // hiding the write from everything that follows the file's changes.
     sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);

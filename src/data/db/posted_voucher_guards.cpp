@@ -1,0 +1,34 @@
+#include "data/db/posted_voucher_guards.h"
+
+#include "data/db/schema_additions.h"
+
+namespace posted_voucher_guards {
+
+// A replacing insert deletes whatever row holds its id or its sync key, the two keys of a voucher.
+const SchemaEntity& voucherReplace() {
+    static const SchemaEntity entity{
+        SchemaEntity::Kind::trigger, QStringLiteral("block_posted_voucher_replace"),
+        QStringLiteral("CREATE TRIGGER block_posted_voucher_replace BEFORE INSERT ON vouchers WHEN EXISTS (SELECT 1 FROM vouchers "
+                       "WHERE (id = new.id OR sync_uuid = new.sync_uuid) AND status = 'posted') "
+                       "BEGIN SELECT RAISE (ABORT, 'Posted vouchers are immutable; create a reversing voucher instead.');END")};
+    return entity;
+}
+
+const SchemaEntity& entryReplace() {
+    static const SchemaEntity entity{
+        SchemaEntity::Kind::trigger, QStringLiteral("block_posted_voucher_entry_replace"),
+        QStringLiteral("CREATE TRIGGER block_posted_voucher_entry_replace BEFORE INSERT ON voucher_entries WHEN "
+                       "(SELECT vouchers.status FROM voucher_entries JOIN vouchers ON vouchers.id = voucher_entries.voucher_id "
+                       "WHERE voucher_entries.id = new.id) = 'posted' "
+                       "BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher are immutable.');END")};
+    return entity;
+}
+
+const std::vector<SchemaEntity>& all() {
+    static const std::vector<SchemaEntity> entities = {voucherReplace(), entryReplace()};
+    return entities;
+}
+
+void addMissing(SqliteConnection& connection) { addMissingEntities(connection, all()); }
+
+}  // namespace posted_voucher_guards

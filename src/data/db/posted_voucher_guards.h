@@ -1,0 +1,26 @@
+#pragma once
+
+#include "data/db/sql/schema_entity.h"
+
+#include <vector>
+
+// The stored triggers refuse an update or a delete of a posted voucher or of its entries. An INSERT
+// OR REPLACE (or REPLACE INTO) whose key names an existing row deletes that row without firing any
+// delete trigger (SQLite fires them for a replaced row only with recursive triggers on, which a
+// connection of another program need not set), so these guards refuse, before it is written, an
+// insert whose key names a posted voucher or an entry of one, with the message of the trigger that
+// refuses the change itself. Inserting anything else, a posted voucher with its entries included,
+// stays open.
+//
+// Kept apart from the stored layout, like the report indexes: a new file is created with them and
+// any other gains those it lacks when it is opened for writing, its version staying where it is.
+namespace posted_voucher_guards {
+
+const SchemaEntity& voucherReplace();
+const SchemaEntity& entryReplace();
+// Both, in creation order.
+const std::vector<SchemaEntity>& all();
+
+void addMissing(SqliteConnection& connection);
+
+}  // namespace posted_voucher_guards
