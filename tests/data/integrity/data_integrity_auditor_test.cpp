@@ -422,3 +422,44 @@ TEST(DataIntegrityAuditorTest, AnAuditAfterAPostingReadsOnlyWhatItAddedYetSeesEv
 }
 
 }  // namespace
+
+namespace {
+
+// A row replaced in place on the program's own connection deletes the old row without telling the
+// update hook (or any delete trigger, recursive triggers being off as SQLite has them by default):
+// the auditor that kept what it read still finds what a new auditor finds on the same file.
+TEST(DataIntegrityAuditorTest, ARowReplacedInPlaceIsNeverTakenForTheRowThatWasRead) {
+    IntegrityBooks books;
+    DataIntegrityAuditor auditor(books.db(), IntegrityBooks::now);
+    ASSERT_TRUE(auditor.runAudit().empty());
+    books.db().customStatement(QStringLiteral("PRAGMA recursive_triggers = OFF"));
+
+    struct Case {
+        const char* name;
+        QString sql;
+    };
+    const Case cases[] = {
+        // The file's guard against replacing a posted line is gone, as in a file damaged by hand.
+        {"a posted line's amount changed by one",
+         QStringLiteral("DROP TRIGGER IF EXISTS block_posted_voucher_entry_replace;"
+                        "REPLACE INTO voucher_entries (id, voucher_id, ledger_id, amount_minor, currency_id, line_order) "
+                        "SELECT id, voucher_id, ledger_id, amount_minor + 1, currency_id, line_order FROM voucher_entries "
+                        "WHERE voucher_id = %1 ORDER BY id LIMIT 1")
+             .arg(books.sale)},
+        {"the first audit row swapped for another snapshot",
+         QStringLiteral("INSERT OR REPLACE INTO audit_compliance_log (id, operator_id, entity_type, entity_id, action, "
+                        "canonical_snapshot_json, original_state_hash, previous_entry_hash, change_detail_json, occurred_at) "
+                        "SELECT (SELECT min(id) FROM audit_compliance_log), operator_id, entity_type, entity_id, action, "
+                        "canonical_snapshot_json, original_state_hash, previous_entry_hash, change_detail_json, occurred_at "
+                        "FROM audit_compliance_log WHERE id = (SELECT max(id) FROM audit_compliance_log)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& statement : c.sql.split(u';')) books.db().customStatement(statement);
+        const std::vector<std::string> afresh = linesOf(DataIntegrityAuditor(books.db(), IntegrityBooks::now).runAudit());
+        EXPECT_FALSE(afresh.empty());
+        EXPECT_EQ(linesOf(auditor.runAudit()), afresh);
+    }
+}
+
+}  // namespace
