@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -42,6 +43,28 @@ void DateField::changeEvent(QEvent* event) {
 // direction; it stands at the start of the line instead, like the text of the drop-downs beside it.
 void DateField::alignToReadingStart() {
     setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
+QValidator::State DateField::validate(QString& input, int& pos) const {
+    const QString typed = input;
+    const QValidator::State state = QDateEdit::validate(input, pos);
+    if (state != QValidator::Acceptable || !namesADayThatDoesNotExist(typed)) return state;
+    // Left as typed and not taken.
+    input = typed;
+    return QValidator::Intermediate;
+}
+
+// The toolkit's mending would move the day to the month's last; left alone, leaving the field puts
+// back the day it held before.
+void DateField::fixup(QString& input) const {
+    if (!namesADayThatDoesNotExist(input)) QDateEdit::fixup(input);
+}
+
+bool DateField::namesADayThatDoesNotExist(const QString& text) {
+    // Whole sections only: a day still being typed is for the toolkit to judge.
+    static const QRegularExpression wholeDay(QStringLiteral("^\\s*(\\d{4})-(\\d{2})-(\\d{2})\\s*$"));
+    const QRegularExpressionMatch day = wholeDay.match(text);
+    return day.hasMatch() && !QDate::isValid(day.captured(1).toInt(), day.captured(2).toInt(), day.captured(3).toInt());
 }
 
 QSize DateField::minimumSizeHint() const {

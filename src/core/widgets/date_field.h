@@ -18,7 +18,12 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Refuses to take a day its month does not have ("2023-02-29") rather than let the toolkit
+    // move it to the month's last day: the day shown and kept is always the day typed.
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
 
 private:
     void alignToReadingStart();
+    static bool namesADayThatDoesNotExist(const QString& text);
 };

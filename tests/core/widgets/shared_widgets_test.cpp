@@ -597,3 +597,42 @@ TEST(DateField, FollowsTheScreensDirectionWhileTheDayReadsLeftToRight) {
         EXPECT_EQ(field->date(), QDate(2025, 4, 1)) << where.toStdString();
     }
 }
+
+// A day typed digit by digit is kept only where its month has it: the toolkit alone would read
+// "2023-02-29" as the 28th and keep a day nobody typed. Leaving the field puts back the day it held.
+TEST(DateField, RefusesADigitThatMakesADayItsMonthDoesNotHave) {
+    struct Case {
+        QDate start;
+        const char* dayTyped;
+        QDate kept;
+    };
+    const Case cases[] = {
+        {QDate(2023, 2, 1), "29", QDate(2023, 2, 1)},  {QDate(2024, 2, 1), "29", QDate(2024, 2, 29)},
+        // A 3 is a whole day of a month of 29 days, taken at once; the 0 after it makes no day.
+        {QDate(2024, 2, 1), "30", QDate(2024, 2, 3)},  {QDate(2025, 4, 1), "31", QDate(2025, 4, 1)},
+        {QDate(2025, 4, 1), "30", QDate(2025, 4, 30)}, {QDate(2025, 5, 1), "31", QDate(2025, 5, 31)},
+    };
+    for (const Case& c : cases) {
+        TestUiScope window(AppTheme::light(), QLocale(QLocale::English));
+        auto* row = new QHBoxLayout(&window);
+        auto* field = new DateField(c.start, QStringLiteral("voucherDate"), &window);
+        auto* next = new QLineEdit(&window);
+        row->addWidget(field);
+        row->addWidget(next);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QList<QDate> taken;
+        QObject::connect(field, &QDateEdit::dateChanged, &window, [&taken](const QDate& day) { taken.append(day); });
+        field->setFocus();
+        field->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(field, QString::fromLatin1(c.dayTyped));
+        QTest::keyClick(field, Qt::Key_Tab);
+        const std::string where = c.start.toString(Qt::ISODate).toStdString() + " then " + c.dayTyped;
+        EXPECT_EQ(field->date(), c.kept) << where;
+        EXPECT_EQ(field->text(), c.kept.toString(QStringLiteral("yyyy-MM-dd"))) << where;
+        // Not even for a moment was another day taken.
+        for (const QDate& day : taken) EXPECT_TRUE(day == c.start || day == c.kept) << where << ": took " << day.toString(Qt::ISODate).toStdString();
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(field->date(), c.kept) << where << ", after Enter";
+    }
+}

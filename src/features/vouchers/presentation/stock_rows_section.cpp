@@ -3,6 +3,7 @@
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
+#include "core/widgets/date_field.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -173,14 +174,9 @@ void StockRowsSection::addRow() {
     row.batch->setObjectName(QStringLiteral("batchNumber"));
     row.batchField = new FormField(row.batch, row.batchLine);
     third->addWidget(row.batchField, 1);
-    row.expiry = new QDateEdit(row.batchLine);
-    row.expiry->setObjectName(QStringLiteral("expiryDate"));
-    // A date reads year first in both languages: the direction is fixed before the format.
-    row.expiry->setLayoutDirection(Qt::LeftToRight);
-    row.expiry->setLocale(QLocale::c());
-    row.expiry->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    row.expiry->setCalendarPopup(true);
-    row.expiry->setDateRange(kNoExpiry, QDate(2100, 1, 1));
+    row.expiry = new DateField(kNoExpiry, QStringLiteral("expiryDate"), row.batchLine);
+    // The day before the field's usual first day stands for no expiry.
+    row.expiry->setMinimumDate(kNoExpiry);
     row.expiry->setDate(kNoExpiry);
     row.expiryField = new FormField(row.expiry, row.batchLine);
     third->addWidget(row.expiryField, 1);

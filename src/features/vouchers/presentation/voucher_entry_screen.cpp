@@ -4,10 +4,10 @@
 #include "core/errors/friendly_error_message.h"
 #include "core/localization/accounting_labels.h"
 #include "core/money/money.h"
-#include "data/repositories/vat_return/percent_of.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
+#include "core/widgets/date_field.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
@@ -16,22 +16,23 @@
 #include "core/widgets/ui_scope.h"
 #include "data/db/app_database.h"
 #include "data/db/tables/ledger_groups_table.h"
-#include "data/intelligence/commercial_warnings.h"
 #include "data/hr/employee_repository.h"
+#include "data/intelligence/commercial_warnings.h"
 #include "data/providers/company_scope.h"
+#include "data/providers/pending_voucher_narration_controller.h"
+#include "data/repositories/approval_required_exception.h"
 #include "data/repositories/bill_repository.h"
 #include "data/repositories/cost_centre_repository.h"
+#include "data/repositories/currency_repository.h"
 #include "data/repositories/inventory_repository.h"
+#include "data/repositories/ledger_repository.h"
+#include "data/repositories/vat_return/percent_of.h"
+#include "data/repositories/voucher_numbering.h"
+#include "data/repositories/voucher_repository.h"
 #include "features/reports/presentation/cell_columns.h"
 #include "features/vouchers/presentation/bill_wise_section.h"
 #include "features/vouchers/presentation/ledger_picker.h"
 #include "features/vouchers/presentation/stock_rows_section.h"
-#include "data/providers/pending_voucher_narration_controller.h"
-#include "data/repositories/approval_required_exception.h"
-#include "data/repositories/currency_repository.h"
-#include "data/repositories/ledger_repository.h"
-#include "data/repositories/voucher_numbering.h"
-#include "data/repositories/voucher_repository.h"
 #include "l10n/app_localizations.h"
 
 #include <QIcon>
@@ -392,14 +393,7 @@ void VoucherEntryScreen::buildForm() {
     number_ = new QLineEdit(form_);
     number_->setObjectName(QStringLiteral("voucherNumber"));
     header->addWidget(new FormField(number_, form_), 2);
-    date_ = new QDateEdit(voucherDate_.date(), form_);
-    date_->setObjectName(QStringLiteral("voucherDate"));
-    // A date reads year first in both languages: the direction is fixed before the format.
-    date_->setLayoutDirection(Qt::LeftToRight);
-    date_->setLocale(QLocale::c());
-    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date_->setCalendarPopup(true);
-    date_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
+    date_ = new DateField(voucherDate_.date(), QStringLiteral("voucherDate"), form_);
     connect(date_, &QDateEdit::dateChanged, this, [this](const QDate& date) { voucherDate_ = QDateTime(date, QTime(0, 0)); });
     header->addWidget(new FormField(date_, form_), 1);
     form->addLayout(header);
