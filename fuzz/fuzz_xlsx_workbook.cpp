@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.maxEntryBytes = 4 << 20;
     limits.maxTotalBytes = 16 << 20;
     // Low enough that the fuzzer reaches the cap on what is kept within a part of a few megabytes.
-    limits.maxCells = 100'000;
+    limits.maxCells = 20'000;
     try {
         const XlsxWorkbook book = readXlsxWorkbook(bytes, limits);
         std::size_t seen = 0;

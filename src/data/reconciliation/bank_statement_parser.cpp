@@ -95,6 +95,24 @@ std::optional<QDate> existingDate(int year, int month, int day) {
     return QDate(year, month, day);
 }
 
+// The text with each run of the whitespace a pattern's \s matches (space, tab, line breaks,
+// vertical tab, form feed) made one space.
+QString collapsedWhitespace(const QString& text) {
+    const auto isPatternSpace = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+    };
+    QString compact;
+    compact.reserve(text.size());
+    bool inRun = false;
+    for (const QChar c : text) {
+        const bool space = isPatternSpace(c);
+        if (space && inRun) continue;
+        compact.append(space ? QChar(u' ') : c);
+        inRun = space;
+    }
+    return compact;
+}
+
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
@@ -403,10 +421,14 @@ std::optional<QString> BankStatementParser::referenceInText(const QString& text)
     // Each pattern needs its keyword; most descriptions hold none, and are passed over cheaply.
     const std::array<bool, 3> mayMatch{text.contains(u"ch", Qt::CaseInsensitive), text.contains(u"ref", Qt::CaseInsensitive),
                                        text.contains(u"شيك") || text.contains(u"مرجع")};
+    if (!mayMatch[0] && !mayMatch[1] && !mayMatch[2]) return std::nullopt;
+    // The patterns treat a run of spaces as one; collapsing the runs first keeps a description with
+    // long runs after its keywords as quick to search as any other of its length.
+    const QString compact = collapsedWhitespace(text);
     for (std::size_t p = 0; p < patterns.size(); ++p) {
         if (!mayMatch[p]) continue;
         const QRegularExpression& pattern = patterns[p];
-        auto matches = pattern.globalMatch(text);
+        auto matches = pattern.globalMatch(compact);
         while (matches.hasNext()) {
             const QString group = matches.next().captured(1).trimmed();
             if (group.contains(digit)) return group;
