@@ -161,6 +161,27 @@ TEST(StyledLabel, LinesStandTheStylesLineHeightApartAndNeverCloserThanTheirGlyph
     EXPECT_GE(runStarts(ink.rows).size(), 3u);
 }
 
+// A name a user typed is shown as typed, markup and all: the label gives every character its room
+// and draws it. Only a label made rich on purpose reads the markup.
+TEST(StyledLabel, ShowsATypedNameWithMarkupAsTypedAndReadsMarkupOnlyWhenMadeRich) {
+    TestUiScope scope;
+    for (const QString name : {QStringLiteral("<i>Cheap</i> & Sons"), QStringLiteral("Fees &lt;b&gt;"), QStringLiteral("<img src=\"noor.png\"> Noor")}) {
+        SCOPED_TRACE(name.toStdString());
+        StyledLabel label(name, TextStyles::body(), &scope);
+        const qreal literal = QFontMetricsF(label.font()).horizontalAdvance(name);
+        EXPECT_GE(label.sizeHint().width(), std::floor(literal));
+        label.resize(label.sizeHint());
+        const Ink ink = inkOf(label);
+        ASSERT_FALSE(ink.columns.empty());
+        const auto [left, right] = std::minmax_element(ink.columns.begin(), ink.columns.end());
+        EXPECT_GT(*right - *left + 1, 0.9 * literal) << "every character is drawn";
+
+        StyledLabel rich(name, TextStyles::body(), &scope);
+        rich.setTextFormat(Qt::RichText);
+        EXPECT_LT(rich.sizeHint().width(), 0.9 * literal) << "the markup is read, not drawn";
+    }
+}
+
 // A wrapped paragraph is laid out by the style in every style, those without a line height too:
 // the plain label's wrapping measured an Arabic help text one way and drew it another, so its
 // longest lines ran past the label's edge and were cut there. Laid out by the style, the lines
