@@ -6,6 +6,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/uncaught_error_notice.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTest>
 #include <QTextLayout>
 
@@ -179,6 +181,25 @@ TEST(StyledLabel, ShowsATypedNameWithMarkupAsTypedAndReadsMarkupOnlyWhenMadeRich
         StyledLabel rich(name, TextStyles::body(), &scope);
         rich.setTextFormat(Qt::RichText);
         EXPECT_LT(rich.sizeHint().width(), 0.9 * literal) << "the markup is read, not drawn";
+    }
+}
+
+// Qt draws a tool tip as rich text whenever its text looks like markup: such a text comes out of
+// the tool tip with every character it had, spaces and lines included. Any other text is left
+// as it is, for the tool tip to show as plain text.
+TEST(LiteralText, AToolTipShowsEveryCharacterOfATextThatLooksLikeMarkup) {
+    for (const QString text : {QStringLiteral("<i>Cheap</i> & Sons"), QStringLiteral("Fees &lt;b&gt;"), QStringLiteral("<img src=\"noor.png\"> Noor"),
+                               QStringLiteral("Rates < b and c > d"), QStringLiteral("<b>Two</b>  spaces, then\na second line")}) {
+        SCOPED_TRACE(text.toStdString());
+        const QString tip = literal_text::toolTip(text);
+        ASSERT_TRUE(Qt::mightBeRichText(tip));
+        QTextDocument shown;
+        shown.setHtml(tip);
+        EXPECT_EQ(shown.toPlainText(), text);
+    }
+    for (const QString text : {QStringLiteral("Cheap & Sons"), QStringLiteral("5 < 7"), QStringLiteral("Line one\n<b>line two</b>")}) {
+        EXPECT_FALSE(Qt::mightBeRichText(text));
+        EXPECT_EQ(literal_text::toolTip(text), text);
     }
 }
 
