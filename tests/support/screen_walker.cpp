@@ -577,13 +577,28 @@ QStringList ScreenWalker::markupFindings(QWidget* subject) {
 bool ScreenWalker::isAcceptableInArabic(const QString& text) {
     QString rest = text;
     for (const QString& fragment : fixedWording()) rest.replace(fragment, QStringLiteral(" "));
+    // The fixture's names as whole words and the typed texts as they stand, a longer one before a
+    // shorter one inside it, so that "Acme" leaves nothing of a typed "<b>Acme</b> & Sons" behind.
+    struct Known {
+        QString name;
+        bool wholeWords;
+    };
+    std::vector<Known> known;
     const std::string test = runningTestName();
     for (const FixtureName& data : fixtureData()) {
-        if (!rest.contains(data.name) || !std::string_view(test).starts_with(data.suite)) continue;
+        if (std::string_view(test).starts_with(data.suite)) known.push_back({data.name, true});
+    }
+    for (const QString& typed : textsTypedInThisTest()) known.push_back({typed, false});
+    std::stable_sort(known.begin(), known.end(), [](const Known& a, const Known& b) { return a.name.size() > b.name.size(); });
+    for (const Known& data : known) {
+        if (!rest.contains(data.name)) continue;
+        if (!data.wholeWords) {
+            rest.replace(data.name, QStringLiteral(" "));
+            continue;
+        }
         rest.replace(QRegularExpression(QStringLiteral("(?<![A-Za-z])%1(?![A-Za-z])").arg(QRegularExpression::escape(data.name))),
                      QStringLiteral(" "));
     }
-    for (const QString& typed : textsTypedInThisTest()) rest.replace(typed, QStringLiteral(" "));
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
     static const QRegularExpression functionKey(QStringLiteral("^F([1-9]|1[0-2])$"));
