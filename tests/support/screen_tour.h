@@ -110,10 +110,8 @@ struct TourBook {
         book.godown = db.godowns().insert(GodownsCompanion::insert(names.godown));
         auto item = StockItemsCompanion::insert(names.item, unit);
         item.costingMethod = CostingMethod::fifo;
-        item.openingQtyMinor = BigInt(5);
-        item.openingValueMinor = BigInt(5000);
-        item.currentQtyMinor = BigInt(5);
-        item.openingGodownId = book.godown;
+        // The thirty bought below, short of the level it is ordered again at.
+        item.currentQtyMinor = BigInt(30);
         item.reorderLevelMinor = BigInt(100);
         book.item = db.stockItems().insert(item);
 
