@@ -12,7 +12,9 @@
 #include "features/operators/presentation/pin_dialogs.h"
 #include "features/reports/presentation/reports_hub_screen.h"
 #include "features/reports/presentation/voucher_detail_view.h"
+#include "features/vouchers/presentation/bill_wise_section.h"
 #include "features/vouchers/presentation/due_recurring_voucher_tile.h"
+#include "features/vouchers/presentation/voucher_entry_screen.h"
 #include "support/screen_tour.h"
 
 #include <QApplication>
@@ -131,6 +133,19 @@ protected:
             walkWhenLoaded(QStringLiteral("hrPayroll/section %1").arg(static_cast<int>(section)));
         }
     }
+    // The customer's open bill, offered on a receipt from them.
+    void walkBillsOfTheCustomer(VoucherEntryScreen* screen) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
+        run_.typeText(QStringLiteral("Noor"));
+        run_.press(Qt::Key_Down);
+        run_.press(Qt::Key_Return);
+        ASSERT_EQ(screen->rowLedgerId(0), book_.customer);
+        BillWiseSection* bills = screen->billSection(0);
+        ASSERT_NE(bills, nullptr);
+        pressOn(bills->modeButton(BillSettlementMode::againstBills), Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bills->billChecks().size() == 1; }, 10000));
+        walkWhenLoaded(QStringLiteral("receipt/bills of the customer"));
+    }
     void walkDueTemplateQuestion(QWidget* dashboard) {
         DueRecurringVoucherTile* tile = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -186,17 +201,21 @@ TEST_P(EveryScreenWalkTest, NamesHoldingMarkupAreShownAsTypedOnEveryScreen) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->currentRole() == OperatorRole::owner; }, 10000));
     walkWhenLoaded(QStringLiteral("shell"));
 
+    int visited = 0;
     forEachWorkspaceTab(run_, [&](WorkspaceTabType type, QWidget* screen) {
+        ++visited;
         walk(workspaceTabTypeName(type), &run_.window());
         if (auto* hub = qobject_cast<ReportsHubScreen*>(screen)) walkReports(hub);
         if (auto* operators = qobject_cast<ManageOperatorsScreen*>(screen)) walkOperatorQuestions(operators);
         if (auto* inventory = qobject_cast<InventoryScreen*>(screen)) walkInventoryPanels(inventory);
         if (auto* payroll = qobject_cast<HrPayrollScreen*>(screen)) walkPayrollSections(payroll);
+        if (type == WorkspaceTabType::receipt) walkBillsOfTheCustomer(qobject_cast<VoucherEntryScreen*>(screen));
         if (type == WorkspaceTabType::dashboard) {
             picture(QStringLiteral("dashboard"));
             walkDueTemplateQuestion(screen);
         }
     });
+    EXPECT_EQ(visited, kWorkspaceTabTypeCount);
 
     // The voucher of the typed number in its dialog, and the question before reversing it.
     QDialog* detail = showVoucherDetail(run_.context(), scope(), book_.journal, shell);
