@@ -7,7 +7,6 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/form_field.h"
-#include "core/widgets/literal_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -82,7 +81,7 @@ void EosbRow::setPosting(bool posting) {
 
 void EosbRow::setMessage(const QString& text) {
     message_ = text;
-    messageLabel_->setToolTip(literal_text::toolTip(text));
+    messageLabel_->setToolTip(text);
     hr_ui::showMessage(messageLabel_, messageLabel_->fontMetrics().elidedText(text, Qt::ElideRight, messageLabel_->maximumWidth()));
 }
 

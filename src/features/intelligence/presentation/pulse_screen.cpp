@@ -5,7 +5,6 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/card_box.h"
 #include "core/widgets/error_state.h"
-#include "core/widgets/literal_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/scrolled_column.h"
@@ -37,7 +36,7 @@ public:
     ElidingLabel(QString text, StylePicker picker, QWidget* parent) : StyledLabel(std::move(picker), parent), full_(std::move(text)) {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setMinimumWidth(40);
-        setToolTip(literal_text::toolTip(full_));
+        setToolTip(full_);
         elide();
     }
     const QString& fullText() const { return full_; }
