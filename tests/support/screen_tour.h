@@ -30,14 +30,14 @@ struct TourNames {
     QString company, owner, clerk;
     QString cash, sales, purchases, rent, capital, customer, supplier, otherSupplier;
     QString item, godown, costCentre, recurringTemplate, employee, position, asset, voucherNumber, narration;
-    // The number of the sale to the customer, which names the bill it opens.
-    QString invoiceNumber;
+    // The number of the sale to the customer, which names the bill it opens, and of the rent paid.
+    QString invoiceNumber, paymentNumber;
 
     // Everyday names.
     static TourNames plain() {
         return {"Acme Trading", "Sara", "Omar", "Cash", "Sales", "Purchases", "Rent", "Capital", "Al Noor Trading", "Gulf Supplies",
                 "Noor Stores", "Sugar", "Main store", "Riyadh Branch", "Office rent", "Huda", "Clerk", "Delivery van", "J-1",
-                "Owner's capital", "S-1"};
+                "Owner's capital", "S-1", "P-1"};
     }
     // Names that hold what a label or a tool tip would read as markup: tags, a picture, an entity
     // and ampersands.
@@ -48,11 +48,11 @@ struct TourNames {
                 QStringLiteral("<b>Gulf</b> Foods"), QStringLiteral("<i>Cheap</i> & Sons"), QStringLiteral("<b>Rice</b> 5kg"),
                 QStringLiteral("<i>Annex</i> store"), QStringLiteral("<b>Riyadh</b> branch"), QStringLiteral("<i>Monthly</i> rent"),
                 QStringLiteral("<b>Huda</b>"), QStringLiteral("<i>Clerk</i>"), QStringLiteral("<u>Van</u>"), QStringLiteral("<b>J-1</b>"),
-                QStringLiteral("<i>Opening</i> capital & loan"), QStringLiteral("<b>S&1</b>")};
+                QStringLiteral("<i>Opening</i> capital & loan"), QStringLiteral("<b>S&1</b>"), QStringLiteral("<i>P-1</i>")};
     }
     QStringList all() const {
         return {company, owner, clerk, cash, sales, purchases, rent, capital, customer, supplier, otherSupplier,
-                item, godown, costCentre, recurringTemplate, employee, position, asset, voucherNumber, narration, invoiceNumber};
+                item, godown, costCentre, recurringTemplate, employee, position, asset, voucherNumber, narration, invoiceNumber, paymentNumber};
     }
 };
 
@@ -137,7 +137,7 @@ struct TourBook {
         };
         book.journal = post(VoucherType::journal, names.voucherNumber, QDate(2025, 6, 10), book.cash, book.capital, 5000000, names.narration);
         post(VoucherType::sales, names.invoiceNumber, QDate(2025, 5, 20), book.customer, book.sales, 1200000);
-        post(VoucherType::payment, QStringLiteral("P-1"), QDate(2025, 6, 12), book.rent, book.cash, 300000, std::nullopt, book.costCentre);
+        post(VoucherType::payment, names.paymentNumber, QDate(2025, 6, 12), book.rent, book.cash, 300000, std::nullopt, book.costCentre);
         // The item bought from the supplier at 10.00 and then 11.00, and once from the other at 13.00.
         const auto buy = [&](std::int64_t from, std::int64_t rate, const QDate& date) {
             const std::int64_t amount = 10 * rate;

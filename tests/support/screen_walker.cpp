@@ -440,6 +440,7 @@ QStringList typedTextsHolding(const QString& marks) {
     for (const QString& typed : textsTypedInThisTest()) {
         if (std::any_of(marks.begin(), marks.end(), [&](QChar mark) { return typed.contains(mark); })) holding.append(typed);
     }
+    holding.removeDuplicates();
     return holding;
 }
 

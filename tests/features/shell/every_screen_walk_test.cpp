@@ -1,5 +1,6 @@
 #include "core/preferences/locale_controller.h"
 #include "core/preferences/secure_ui_preference_store.h"
+#include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/keyboard_row.h"
 #include "features/company/presentation/card_grid.h"
@@ -10,6 +11,7 @@
 #include "features/operators/presentation/operator_login_screen.h"
 #include "features/operators/presentation/operator_row.h"
 #include "features/operators/presentation/pin_dialogs.h"
+#include "features/reconciliation/presentation/bank_reconciliation_screen.h"
 #include "features/reports/presentation/reports_hub_screen.h"
 #include "features/reports/presentation/voucher_detail_view.h"
 #include "features/vouchers/presentation/bill_wise_section.h"
@@ -146,6 +148,42 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return bills->billChecks().size() == 1; }, 10000));
         walkWhenLoaded(QStringLiteral("receipt/bills of the customer"));
     }
+    // A payment of rent from the cash box refused for the number of the one already paid.
+    void walkRefusedNumber(VoucherEntryScreen* screen) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
+        for (const auto& [query, ledger] : {std::pair{QStringLiteral("Rent"), book_.rent}, std::pair{QStringLiteral("Cash"), book_.cash}}) {
+            run_.typeText(query);
+            run_.press(Qt::Key_Down);
+            run_.press(Qt::Key_Return);
+            const int row = ledger == book_.rent ? 0 : 1;
+            ASSERT_EQ(screen->rowLedgerId(row), ledger);
+            ASSERT_TRUE(screen->amountField(row)->hasFocus());
+            run_.typeText(QStringLiteral("100"));
+            if (row == 0) run_.press(Qt::Key_Return);
+        }
+        screen->numberField()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->numberField()->hasFocus(); }, 5000));
+        run_.press(Qt::Key_A, Qt::ControlModifier);
+        run_.typeText(names_.paymentNumber);
+        run_.press(Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isPosting() && !screen->errorText().isEmpty(); }, 10000));
+        walkWhenLoaded(QStringLiteral("payment/refused number"));
+    }
+    // A statement line whose description holds markup, matched to the journal that opened the cash box.
+    void walkStatement(BankReconciliationScreen* screen) {
+        screen->setFilePicker([](QWidget*) {
+            return std::make_optional(std::make_pair(QStringLiteral("june.csv"),
+                                                     QByteArray("Date,Description,Amount\n2025-06-10,<i>Transfer</i> from Noor & Co,50000.00\n")));
+        });
+        ScreenWalker::rememberTypedText(QStringLiteral("<i>Transfer</i> from Noor & Co"));
+        pressOn(screen->ledgerBox(), Qt::Key_Down);
+        ASSERT_EQ(screen->ledgerBox()->currentText(), names_.cash);
+        pressOn(screen->importButton(), Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isIdle(); }, 10000));
+        pressOn(screen->runButton(), Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isIdle() && screen->result().has_value() && !screen->cards().isEmpty(); }, 10000));
+        walkWhenLoaded(QStringLiteral("bankReconciliation/statement"));
+    }
     void walkDueTemplateQuestion(QWidget* dashboard) {
         DueRecurringVoucherTile* tile = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -210,6 +248,8 @@ TEST_P(EveryScreenWalkTest, NamesHoldingMarkupAreShownAsTypedOnEveryScreen) {
         if (auto* inventory = qobject_cast<InventoryScreen*>(screen)) walkInventoryPanels(inventory);
         if (auto* payroll = qobject_cast<HrPayrollScreen*>(screen)) walkPayrollSections(payroll);
         if (type == WorkspaceTabType::receipt) walkBillsOfTheCustomer(qobject_cast<VoucherEntryScreen*>(screen));
+        if (type == WorkspaceTabType::payment) walkRefusedNumber(qobject_cast<VoucherEntryScreen*>(screen));
+        if (auto* reconciliation = qobject_cast<BankReconciliationScreen*>(screen)) walkStatement(reconciliation);
         if (type == WorkspaceTabType::dashboard) {
             picture(QStringLiteral("dashboard"));
             walkDueTemplateQuestion(screen);
