@@ -238,6 +238,15 @@ TEST_P(EveryScreenWalkTest, NamesHoldingMarkupAreShownAsTypedOnEveryScreen) {
     ASSERT_NE(shell, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->currentRole() == OperatorRole::owner; }, 10000));
     walkWhenLoaded(QStringLiteral("shell"));
+    // Narrow, the window trades the sidebar for a bar with the company's name and a drawer.
+    run_.window().resize(AppShell::kNarrowBelow - 100, run_.window().height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->isNarrow(); }, 5000));
+    walkWhenLoaded(QStringLiteral("narrow shell"));
+    shell->openDrawer();
+    walkWhenLoaded(QStringLiteral("narrow shell's drawer"));
+    shell->closeDrawer();
+    run_.window().resize(1100, run_.window().height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->isNarrow(); }, 5000));
 
     int visited = 0;
     forEachWorkspaceTab(run_, [&](WorkspaceTabType type, QWidget* screen) {
