@@ -151,16 +151,18 @@ protected:
     // A payment of rent from the cash box refused for the number of the one already paid.
     void walkRefusedNumber(VoucherEntryScreen* screen) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->ledgerField(0)->hasFocus(); }, 10000));
-        for (const auto& [query, ledger] : {std::pair{QStringLiteral("Rent"), book_.rent}, std::pair{QStringLiteral("Cash"), book_.cash}}) {
+        // Each line: the ledger looked up by a word of its name, then the amount.
+        const auto line = [&](int row, const QString& query, std::int64_t ledger) {
             run_.typeText(query);
             run_.press(Qt::Key_Down);
             run_.press(Qt::Key_Return);
-            const int row = ledger == book_.rent ? 0 : 1;
             ASSERT_EQ(screen->rowLedgerId(row), ledger);
             ASSERT_TRUE(screen->amountField(row)->hasFocus());
             run_.typeText(QStringLiteral("100"));
-            if (row == 0) run_.press(Qt::Key_Return);
-        }
+        };
+        line(0, QStringLiteral("Rent"), book_.rent);
+        run_.press(Qt::Key_Return);
+        line(1, QStringLiteral("Cash"), book_.cash);
         screen->numberField()->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->numberField()->hasFocus(); }, 5000));
         run_.press(Qt::Key_A, Qt::ControlModifier);
