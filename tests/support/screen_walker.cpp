@@ -420,6 +420,103 @@ private:
     QStringList findings_;
 };
 
+// Labels whose text is rich on purpose, each checked by a reviewer: whatever they insert into
+// their markup is escaped first.
+const QStringList& reviewedRichLabels() {
+    static const QStringList names = {
+        // Supplier intelligence draws its one line of caution in italic.
+        "caution",
+    };
+    return names;
+}
+
+bool readsAsRichText(Qt::TextFormat format, const QString& text) {
+    return format == Qt::RichText || format == Qt::MarkdownText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+}
+
+// The typed texts that markup or a shortcut mark would change: those holding one of `marks`.
+QStringList typedTextsHolding(const QString& marks) {
+    QStringList holding;
+    for (const QString& typed : textsTypedInThisTest()) {
+        if (std::any_of(marks.begin(), marks.end(), [&](QChar mark) { return typed.contains(mark); })) holding.append(typed);
+    }
+    holding.removeDuplicates();
+    return holding;
+}
+
+class MarkupWalk {
+public:
+    MarkupWalk() : markup_(typedTextsHolding(QStringLiteral("<>&"))), ampersands_(typedTextsHolding(QStringLiteral("&"))) {}
+
+    void visit(QWidget* subject) {
+        visitOne(subject);
+        for (QWidget* child : subject->findChildren<QWidget*>()) {
+            if (child->window() == subject->window()) visitOne(child);
+        }
+    }
+    QStringList findings() const { return findings_; }
+
+private:
+    void visitOne(QWidget* widget) {
+        if (!widget->isVisible()) return;
+        checkToolTip(widget, widget->toolTip());
+        if (auto* label = qobject_cast<QLabel*>(widget)) return visitLabel(label);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) return checkShortcutMark(widget, button->text());
+        if (auto* group = qobject_cast<QGroupBox*>(widget)) return checkShortcutMark(widget, group->title());
+        if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i)) continue;
+                checkShortcutMark(tabs, tabs->tabText(i));
+                checkToolTip(tabs, tabs->tabToolTip(i));
+            }
+        }
+    }
+
+    void visitLabel(QLabel* label) {
+        const QString text = label->text();
+        if (text.isEmpty()) return;
+        // An elided label draws its own text, as plain text, whatever its format says.
+        if (dynamic_cast<ElidedLabel*>(label)) return;
+        if (!readsAsRichText(label->textFormat(), text)) {
+            if (label->buddy()) checkShortcutMark(label, text);
+            return;
+        }
+        if (label->textFormat() != Qt::RichText || !reviewedRichLabels().contains(label->objectName())) {
+            return add(label, text, QStringLiteral("drawn as rich text: markup in it shows as formatting, not as the text"));
+        }
+        for (const QString& typed : markup_) {
+            if (text.contains(typed)) add(label, text, QStringLiteral("inserts the typed \"%1\" into its rich text unescaped").arg(typed));
+        }
+    }
+
+    // Qt draws a tool tip as rich text whenever its text looks like it.
+    void checkToolTip(QWidget* widget, const QString& tip) {
+        if (tip.isEmpty() || !Qt::mightBeRichText(tip)) return;
+        for (const QString& typed : markup_) {
+            if (tip.contains(typed)) add(widget, tip, QStringLiteral("tool tip shows the typed \"%1\" as markup").arg(typed));
+        }
+    }
+
+    void checkShortcutMark(QWidget* widget, const QString& text) {
+        for (const QString& typed : ampersands_) {
+            if (text.contains(typed) && !withoutMnemonics(text).contains(typed)) {
+                add(widget, text, QStringLiteral("takes the ampersand of the typed \"%1\" for a shortcut key's mark").arg(typed));
+            }
+        }
+    }
+
+    void add(const QWidget* widget, const QString& text, const QString& problem) {
+        QString shown = text;
+        shown.replace(u'\n', QStringLiteral("\\n"));
+        if (shown.size() > 120) shown = shown.left(117) + QStringLiteral("...");
+        findings_.append(QStringLiteral("[markup] %1 \"%2\": %3").arg(describe(widget), shown, problem));
+    }
+
+    QStringList markup_;
+    QStringList ampersands_;
+    QStringList findings_;
+};
+
 // Lets the layouts follow a change of size now, without running the test's other events.
 void settleLayouts() {
     for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -472,16 +569,37 @@ QStringList ScreenWalker::walk(QWidget* subject, Language language) {
     return findings;
 }
 
+QStringList ScreenWalker::markupFindings(QWidget* subject) {
+    MarkupWalk walk;
+    walk.visit(subject);
+    return walk.findings();
+}
+
 bool ScreenWalker::isAcceptableInArabic(const QString& text) {
     QString rest = text;
     for (const QString& fragment : fixedWording()) rest.replace(fragment, QStringLiteral(" "));
+    // The fixture's names as whole words and the typed texts as they stand, a longer one before a
+    // shorter one inside it, so that "Acme" leaves nothing of a typed "<b>Acme</b> & Sons" behind.
+    struct Known {
+        QString name;
+        bool wholeWords;
+    };
+    std::vector<Known> known;
     const std::string test = runningTestName();
     for (const FixtureName& data : fixtureData()) {
-        if (!rest.contains(data.name) || !std::string_view(test).starts_with(data.suite)) continue;
+        if (std::string_view(test).starts_with(data.suite)) known.push_back({data.name, true});
+    }
+    for (const QString& typed : textsTypedInThisTest()) known.push_back({typed, false});
+    std::stable_sort(known.begin(), known.end(), [](const Known& a, const Known& b) { return a.name.size() > b.name.size(); });
+    for (const Known& data : known) {
+        if (!rest.contains(data.name)) continue;
+        if (!data.wholeWords) {
+            rest.replace(data.name, QStringLiteral(" "));
+            continue;
+        }
         rest.replace(QRegularExpression(QStringLiteral("(?<![A-Za-z])%1(?![A-Za-z])").arg(QRegularExpression::escape(data.name))),
                      QStringLiteral(" "));
     }
-    for (const QString& typed : textsTypedInThisTest()) rest.replace(typed, QStringLiteral(" "));
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
     static const QRegularExpression functionKey(QStringLiteral("^F([1-9]|1[0-2])$"));
@@ -512,7 +630,7 @@ void ScreenWalker::forgetTypedTexts() { typedTexts() = {runningTestName(), {}}; 
 
 void expectSoundScreen(QWidget* subject, const QString& point) {
     QStringList unexpected;
-    for (const QString& finding : ScreenWalker::walk(subject, ScreenWalker::languageOf(subject))) {
+    for (const QString& finding : ScreenWalker::walk(subject, ScreenWalker::languageOf(subject)) + ScreenWalker::markupFindings(subject)) {
         if (!unexpected.contains(finding)) unexpected.append(finding);
     }
     if (unexpected.isEmpty()) return;

@@ -30,12 +30,19 @@ public:
     // fixed wording some screens keep.
     static bool isAcceptableInArabic(const QString& text);
 
+    // Where `subject` would draw markup instead of the text a user typed: a label that reads its
+    // text as rich text (a tag, or "&lt;", in its first line), unless it is one of the few labels
+    // reviewed as rich on purpose, and then only if it inserts a typed text unescaped; a tool tip
+    // that shows a typed text holding markup as rich text; and a button, tab, group title or
+    // label with a buddy that takes a typed ampersand for the mark of a shortcut key. Typed texts
+    // are those the test told the walker of. Windows of their own (dialogs) are walked apart.
+    static QStringList markupFindings(QWidget* subject);
+
     // Tells the walker that the test typed `text`, which the screens may then show as data.
     static void rememberTypedText(const QString& text);
     static void forgetTypedTexts();
 };
 
-// Walks `subject` (as it stands and narrowed) and fails the running test with one line per
-// finding that is not on the list of faults another change is already mending. `point` names the
-// moment, e.g. the picture's name.
+// Walks `subject` (as it stands and narrowed, and for markup) and fails the running test with one
+// line per finding. `point` names the moment, e.g. the picture's name.
 void expectSoundScreen(QWidget* subject, const QString& point);

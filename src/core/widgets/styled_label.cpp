@@ -51,6 +51,10 @@ struct StyledLabel::Laid {
 };
 
 StyledLabel::StyledLabel(StylePicker picker, QWidget* parent) : QLabel(parent), picker_(std::move(picker)) {
+    // What a label shows is mostly a name or a sentence holding one, typed by a user: left to
+    // guess, the label would draw `<i>Cheap</i> & Sons` in italics without its tags, and load the
+    // picture an `<img>` names. A label that is rich on purpose says so, and escapes what it inserts.
+    setTextFormat(Qt::PlainText);
     restyle();
 }
 

@@ -1,11 +1,13 @@
 #include "support/screen_walker.h"
 
 #include "core/widgets/elided_label.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/styled_label.h"
 #include "support/test_ui_scope.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -184,6 +186,74 @@ TEST(ScreenWalker, TypedDataMayBeLatinButTheProgramsOwnWordsMayNot) {
     EXPECT_FALSE(ScreenWalker::isAcceptableInArabic(QStringLiteral("Sunrise Traders · Owner")));
     ScreenWalker::forgetTypedTexts();
     EXPECT_FALSE(ScreenWalker::isAcceptableInArabic(QStringLiteral("المورد: Sunrise Traders")));
+}
+
+// A typed name with markup is found wherever the screen would draw the markup rather than the
+// name: in a label left to guess its format, in a tool tip, as a shortcut mark on a button, or
+// inserted unescaped into a label that is rich on purpose. Shown as typed, it passes.
+TEST(ScreenWalker, FindsTypedMarkupDrawnAsMarkupAndPassesItShownAsTyped) {
+    const QString cheap = QStringLiteral("<i>Cheap</i> & Sons");
+    const QString fees = QStringLiteral("Fees &lt;b&gt;");
+    struct Case {
+        const char* what;
+        std::function<void(QWidget* window)> build;
+        QString expected;  // a part of the one finding, or empty when none is expected
+    };
+    const auto add = [](QWidget* window, QWidget* widget) { window->layout()->addWidget(widget); };
+    const auto labelWith = [](const QString& text, Qt::TextFormat format, const char* name = "") {
+        auto* label = new QLabel(text);
+        label->setTextFormat(format);
+        label->setObjectName(QString::fromLatin1(name));
+        return label;
+    };
+    const auto buttonWith = [](const QString& text, const QString& tip = {}) {
+        auto* button = new QPushButton(text);
+        button->setToolTip(tip);
+        return button;
+    };
+    const std::vector<Case> cases = {
+        {"a label left to guess the format of a typed name", [&](QWidget* w) { add(w, labelWith(cheap, Qt::AutoText)); }, "rich text"},
+        {"a label left to guess the format of a typed entity", [&](QWidget* w) { add(w, labelWith(fees, Qt::AutoText)); }, "rich text"},
+        {"the program's own rich text on a label no one reviewed",
+         [&](QWidget* w) { add(w, labelWith(QStringLiteral("<b>Total</b>"), Qt::RichText, "total")); }, "QLabel#total"},
+        {"a label that shows a typed name as plain text", [&](QWidget* w) { add(w, labelWith(cheap, Qt::PlainText)); }, {}},
+        {"a label left to guess a name without markup", [&](QWidget* w) { add(w, labelWith(QStringLiteral("Cheap & Sons"), Qt::AutoText)); }, {}},
+        {"a reviewed rich label that escapes the typed name",
+         [&](QWidget* w) { add(w, labelWith("<i>" + cheap.toHtmlEscaped() + "</i>", Qt::RichText, "caution")); }, {}},
+        {"a reviewed rich label that inserts the typed name as it is",
+         [&](QWidget* w) { add(w, labelWith("<i>" + cheap + "</i>", Qt::RichText, "caution")); }, "unescaped"},
+        {"a hidden label guessing a typed name",
+         [&](QWidget* w) {
+             QLabel* label = labelWith(cheap, Qt::AutoText);
+             add(w, label);
+             label->hide();
+         },
+         {}},
+        {"a tool tip of a typed name", [&](QWidget* w) { add(w, buttonWith(QStringLiteral("Open"), cheap)); }, "tool tip"},
+        {"a tool tip of a typed entity", [&](QWidget* w) { add(w, buttonWith(QStringLiteral("Open"), fees)); }, "tool tip"},
+        {"a tool tip that shows a typed name literally",
+         [&](QWidget* w) { add(w, buttonWith(QStringLiteral("Open"), literal_text::toolTip(cheap))); }, {}},
+        {"a button whose typed ampersand marks a shortcut", [&](QWidget* w) { add(w, buttonWith("Back to " + cheap)); }, "ampersand"},
+        {"a button whose typed ampersand is doubled",
+         [&](QWidget* w) { add(w, buttonWith("Back to " + literal_text::mnemonicFree(cheap))); }, {}},
+        {"a group titled with a typed ampersand", [&](QWidget* w) { add(w, new QGroupBox(cheap)); }, "ampersand"},
+    };
+    ScreenWalker::rememberTypedText(cheap);
+    ScreenWalker::rememberTypedText(fees);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto window = windowIn(Language::english);
+        c.build(window.get());
+        showAndSettle(window.get());
+        const QStringList findings = ScreenWalker::markupFindings(window.get());
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(findings.isEmpty()) << lines(findings).toStdString();
+        } else {
+            ASSERT_EQ(findings.size(), 1) << lines(findings).toStdString();
+            EXPECT_TRUE(findings.front().contains(c.expected)) << findings.front().toStdString();
+        }
+    }
+    ScreenWalker::forgetTypedTexts();
 }
 
 // A dialog over an Arabic window takes the application's direction unless it is given the

@@ -6,6 +6,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/uncaught_error_notice.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTest>
 #include <QTextLayout>
 
@@ -159,6 +161,46 @@ TEST(StyledLabel, LinesStandTheStylesLineHeightApartAndNeverCloserThanTheirGlyph
     EXPECT_GT(ink.rows.front(), 0) << "the first line is not cut at the top";
     EXPECT_LT(ink.rows.back(), height - 1) << "the last line is not cut at the foot";
     EXPECT_GE(runStarts(ink.rows).size(), 3u);
+}
+
+// A name a user typed is shown as typed, markup and all: the label gives every character its room
+// and draws it. Only a label made rich on purpose reads the markup.
+TEST(StyledLabel, ShowsATypedNameWithMarkupAsTypedAndReadsMarkupOnlyWhenMadeRich) {
+    TestUiScope scope;
+    for (const QString name : {QStringLiteral("<i>Cheap</i> & Sons"), QStringLiteral("Fees &lt;b&gt;"), QStringLiteral("<img src=\"noor.png\"> Noor")}) {
+        SCOPED_TRACE(name.toStdString());
+        StyledLabel label(name, TextStyles::body(), &scope);
+        const qreal literal = QFontMetricsF(label.font()).horizontalAdvance(name);
+        EXPECT_GE(label.sizeHint().width(), std::floor(literal));
+        label.resize(label.sizeHint());
+        const Ink ink = inkOf(label);
+        ASSERT_FALSE(ink.columns.empty());
+        const auto [left, right] = std::minmax_element(ink.columns.begin(), ink.columns.end());
+        EXPECT_GT(*right - *left + 1, 0.9 * literal) << "every character is drawn";
+
+        StyledLabel rich(name, TextStyles::body(), &scope);
+        rich.setTextFormat(Qt::RichText);
+        EXPECT_LT(rich.sizeHint().width(), 0.9 * literal) << "the markup is read, not drawn";
+    }
+}
+
+// Qt draws a tool tip as rich text whenever its text looks like markup: such a text comes out of
+// the tool tip with every character it had, spaces and lines included. Any other text is left
+// as it is, for the tool tip to show as plain text.
+TEST(LiteralText, AToolTipShowsEveryCharacterOfATextThatLooksLikeMarkup) {
+    for (const QString text : {QStringLiteral("<i>Cheap</i> & Sons"), QStringLiteral("Fees &lt;b&gt;"), QStringLiteral("<img src=\"noor.png\"> Noor"),
+                               QStringLiteral("Rates < b and c > d"), QStringLiteral("<b>Two</b>  spaces, then\na second line")}) {
+        SCOPED_TRACE(text.toStdString());
+        const QString tip = literal_text::toolTip(text);
+        ASSERT_TRUE(Qt::mightBeRichText(tip));
+        QTextDocument shown;
+        shown.setHtml(tip);
+        EXPECT_EQ(shown.toPlainText(), text);
+    }
+    for (const QString text : {QStringLiteral("Cheap & Sons"), QStringLiteral("5 < 7"), QStringLiteral("Line one\n<b>line two</b>")}) {
+        EXPECT_FALSE(Qt::mightBeRichText(text));
+        EXPECT_EQ(literal_text::toolTip(text), text);
+    }
 }
 
 // A wrapped paragraph is laid out by the style in every style, those without a line height too:

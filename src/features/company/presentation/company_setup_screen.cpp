@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/card_box.h"
 #include "core/widgets/keyboard_row.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/product_header.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/scrolled_column.h"
@@ -120,7 +121,7 @@ void CompanySetupScreen::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
     const auto& note = context_.previousSession().note();
     back_->setVisible(note.has_value());
-    if (note) back_->setText(l.text("Back to ", "العودة إلى ") + note->companyName);
+    if (note) back_->setText(l.text("Back to ", "العودة إلى ") + literal_text::mnemonicFree(note->companyName));
     back_->setIcon(backArrow(AppTheme::of(this).scheme().onSurface, layoutDirection() == Qt::RightToLeft));
     prompt_->setText(l.text("Choose a company to open.", "اختر شركة لفتحها."));
     if (auto* label = grid_->findChild<QLabel*>(QStringLiteral("newCompanyLabel"))) {
@@ -150,7 +151,7 @@ QWidget* CompanySetupScreen::companyCard(const Company& company) {
     layout->setSpacing(2);
     auto* name = new StyledLabel(TextStyles::bodyStrong(), box);
     name->setText(name->fontMetrics().elidedText(company.name, Qt::ElideRight, 260));
-    name->setToolTip(company.name);
+    name->setToolTip(literal_text::toolTip(company.name));
     auto* code = new StyledLabel(company.baseCurrencyIsoCode, TextStyles::labelSmall(), box);
     layout->addStretch();
     layout->addWidget(name);

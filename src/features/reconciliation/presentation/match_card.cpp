@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/figure_text.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
@@ -117,7 +118,7 @@ void MatchCard::build() {
     }
     auto* titleLabel = new ElidedLabel(title, TextStyles::bodyStrong(), this);
     titleLabel->setObjectName(QStringLiteral("title"));
-    titleLabel->setToolTip(title);
+    titleLabel->setToolTip(literal_text::toolTip(title));
     head->addWidget(titleLabel, 1);
     const BigInt total = match_.statementTotalMinor();
     head->addWidget(new FigureText(money(total), this, std::nullopt, true, false, Qt::AlignRight | Qt::AlignAbsolute), 0, Qt::AlignVCenter);
@@ -139,7 +140,7 @@ void MatchCard::build() {
         if (described && details.size() > 1) details.front() = isolatedIn(l.language(), details.front());
         const QString joined = details.join(QStringLiteral(" · "));
         auto* detail = new ElidedLabel(joined, TextStyles::secondary(), this);
-        detail->setToolTip(joined);
+        detail->setToolTip(literal_text::toolTip(joined));
         row->addWidget(detail, 1);
         layout->addLayout(row);
         texts_ << (joined.isEmpty() ? date->text() : date->text() + QStringLiteral(" | ") + joined);

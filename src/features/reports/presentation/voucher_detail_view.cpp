@@ -423,6 +423,9 @@ bool VoucherDetailView::event(QEvent* event) {
 QDialog* showVoucherDetail(AppContext& context, CompanyScope& scope, std::int64_t voucherId, QWidget* parent) {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("voucherDetailDialog"));
+    // A window of its own takes the application's direction, which stays left to right while only
+    // the main window turns for Arabic; the dialog reads as the screen that opened it.
+    dialog->setLayoutDirection(parent->layoutDirection());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const int windowHeight = parent && parent->window() ? parent->window()->height() : 1000;
     dialog->resize(820, std::min(620, int(windowHeight * 0.85)));

@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "core/preferences/theme_mode_controller.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/providers/company_scope.h"
@@ -241,8 +242,8 @@ void ReportHubTopNav::rebuild() {
     theme_->setIcon(shellIcon(theme.isDark() ? ShellIcon::darkMode : ShellIcon::lightMode, theme.scheme().onSurface));
     theme_->setToolTip(l->text("Toggle theme (g t)", "تبديل المظهر (g t)"));
 
-    avatar_->setText(initialOf(operatorName_));
-    avatar_->setToolTip(operatorName_.value_or(l->text("Operator", "المشغّل")));
+    avatar_->setText(literal_text::mnemonicFree(initialOf(operatorName_)));
+    avatar_->setToolTip(literal_text::toolTip(operatorName_.value_or(l->text("Operator", "المشغّل"))));
     avatar_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 16px; background: %1; color: %2; font-weight: 700; }"
                                           "QToolButton::menu-indicator { image: none; width: 0px; }")
                                .arg(theme.scheme().secondary.name(), theme.scheme().onSecondary.name()));
@@ -293,7 +294,7 @@ void MobileTopBar::retranslate() {
     menu_->setToolTip(l->text("Kelvaro", "كلفارو"));
     const QString name = scope_.state().companyName.value_or(QString());
     company_->setText(company_->fontMetrics().elidedText(name, Qt::ElideRight, qMax(40, company_->width())));
-    company_->setToolTip(name);
+    company_->setToolTip(literal_text::toolTip(name));
     signOut_->setIcon(shellIcon(ShellIcon::logout, theme.scheme().onSurface));
     signOut_->setToolTip(l->text("Sign out", "تسجيل الخروج"));
 }

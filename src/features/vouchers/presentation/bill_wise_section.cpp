@@ -3,6 +3,7 @@
 #include "core/localization/bidi_isolate.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "l10n/app_localizations.h"
@@ -199,7 +200,9 @@ void BillWiseSection::rebuildBills() {
         // reference typed in Arabic stands in its own isolate, so it does not turn the line around.
         QString text = (l.isEnglish() ? isolatedWhereRightToLeft(bill.billReference) : bill.billReference) + QStringLiteral(" — ") + format(open) + QStringLiteral(" open");
         if (bill.dueDate) text += QStringLiteral(", due ") + bill.dueDate->date().toString(QStringLiteral("yyyy-MM-dd"));
-        auto* label = new StyledLabel(text, TextStyles::body(), billsArea_);
+        // The label names the tick box it stands for, so an ampersand in a typed reference would
+        // mark a shortcut key: it is doubled to be shown.
+        auto* label = new StyledLabel(literal_text::mnemonicFree(text), TextStyles::body(), billsArea_);
         label->setBuddy(check);
         check->setAccessibleName(text);
         const auto held = std::find_if(settlement_.allocations.begin(), settlement_.allocations.end(),

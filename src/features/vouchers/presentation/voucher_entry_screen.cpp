@@ -11,6 +11,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -1244,7 +1245,7 @@ void VoucherEntryScreen::showError() {
     errorText_ = errorSource_ ? AppLocalizations::require(this).text(*errorSource_) : QString();
     if (!error_) return;
     error_->setText(errorText_);
-    error_->setToolTip(errorText_);
+    error_->setToolTip(literal_text::toolTip(errorText_));
     error_->setVisible(!errorText_.isEmpty());
 }
 
