@@ -239,6 +239,23 @@ TEST_F(VoucherEntryTest, RowsGrowWithEnterAndTrailingBlankRowsGoWithEsc) {
     EXPECT_TRUE(screen->amountField(0)->hasFocus());
 }
 
+// The inline creator's "Create (Enter)" takes Enter once Tab has brought the focus to it, as its
+// name field does.
+TEST_F(VoucherEntryTest, EnterOnTheFocusedCreateOfTheLedgerCreatorCreates) {
+    VoucherEntryScreen* screen = openPayment();
+    ASSERT_NE(screen, nullptr);
+    run_->typeText(QStringLiteral("Courier"));
+    press(Qt::Key_C, Qt::AltModifier);
+    QWidget* creator = screen->ledgerCreator(0);
+    ASSERT_NE(creator, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return creator->findChild<QComboBox*>("creatorGroup")->count() > 0; }, 10000));
+    ASSERT_TRUE(run_->tabTo(creator->findChild<QPushButton*>("creatorCreate")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowLedgerId(0).has_value(); }, 10000));
+    EXPECT_EQ(db().ledgers().selectSingle(QStringLiteral("WHERE id = ?"), {*screen->rowLedgerId(0)}).name, "Courier");
+    EXPECT_TRUE(screen->amountField(0)->hasFocus());
+}
+
 TEST_F(VoucherEntryTest, RefusalsWarningsAndApprovalHoldsReachTheForm) {
     VoucherEntryScreen* screen = openPayment();
     ASSERT_NE(screen, nullptr);
