@@ -1,6 +1,7 @@
 #include "core/preferences/locale_controller.h"
 #include "core/preferences/theme_mode_controller.h"
 #include "core/widgets/app_messenger.h"
+#include "core/widgets/confirm_dialog.h"
 #include "data/db/app_database.h"
 #include "data/hr/employee_repository.h"
 #include "data/repositories/cost_centre_repository.h"
@@ -311,7 +312,10 @@ TEST_F(VoucherEntryTest, RefusalsWarningsAndApprovalHoldsReachTheForm) {
     press(Qt::Key_Return, Qt::ControlModifier);
     dialog = waitForDialog("postingWarningDialog");
     ASSERT_NE(dialog, nullptr);
-    press(Qt::Key_Return);  // the focus rests on "Post anyway"
+    // The question starts on its safe answer, Cancel; Tab reaches "Post anyway" and Enter presses it.
+    EXPECT_TRUE(static_cast<ConfirmDialog*>(dialog)->cancelButton()->hasFocus());
+    press(Qt::Key_Tab);
+    press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE voucher_number = 'P-11'")) == 1; }, 10000));
     backToWindow();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM audit_compliance_log WHERE action = 'duplicate_warning_overridden'")), 1);
@@ -1060,7 +1064,8 @@ TEST_F(VoucherEntryTest, AcceptedWarningsTravelTogetherUntilTheVoucherPosts) {
         QDialog* dialog = waitForDialog("postingWarningDialog");
         if (!dialog) break;
         asked << dialog->findChild<QLabel*>("title")->text();
-        press(Qt::Key_Return);  // "Post anyway"
+        press(Qt::Key_Tab);  // from Cancel to "Post anyway"
+        press(Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] {
             QWidget* modal = QApplication::activeModalWidget();
             return modal != dialog && (!modal || modal->isVisible());
