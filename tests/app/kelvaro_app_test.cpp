@@ -143,6 +143,8 @@ TEST(KelvaroApp, EnterOnTheFocusedButtonCreatesTheCompanyAndItsFirstOperator) {
     CreateCompanyForm* form = gateway->form();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->nameField()->hasFocus(); }));
+    EXPECT_EQ(ScreenWalker::enterFindings(gateway), QStringList());
+    ASSERT_TRUE(form->nameField()->hasFocus());
     run.typeText(QStringLiteral("Acme"));
     run.press(Qt::Key_Return);
     QTest::qWait(50);

@@ -321,6 +321,8 @@ TEST_F(VoucherDetailViewTest, EnterOnReverseVoucherInTheDetailDialogAsksTheRever
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->reverseButton() && view->reverseButton()->isEnabled(); }, 10000));
     QApplication::setActiveWindow(dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    EXPECT_EQ(ScreenWalker::enterFindings(dialog), QStringList()) << "every button of the dialog takes Enter";
+    EXPECT_FALSE(saveAsOpened);
     const auto press = [](QWidget* window, Qt::Key key) {
         QTest::sendKeyEvent(QTest::Click, window->windowHandle(), key, key == Qt::Key_Return ? QStringLiteral("\r") : QString(),
                             Qt::NoModifier);
