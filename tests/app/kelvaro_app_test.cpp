@@ -143,7 +143,7 @@ TEST(KelvaroApp, EnterOnTheFocusedButtonCreatesTheCompanyAndItsFirstOperator) {
     CreateCompanyForm* form = gateway->form();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->nameField()->hasFocus(); }));
-    EXPECT_EQ(ScreenWalker::enterFindings(gateway), QStringList());
+    expectEnterPressesEveryButton(gateway, QStringLiteral("the company form"));
     ASSERT_TRUE(form->nameField()->hasFocus());
     run.typeText(QStringLiteral("Acme"));
     run.press(Qt::Key_Return);

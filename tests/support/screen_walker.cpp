@@ -451,10 +451,18 @@ bool goesDownWithEnter(QAbstractButton* button) {
     return down;
 }
 
-// The next control after `widget` in its window's Tab order, or none.
-QWidget* nextTabStop(QWidget* widget) {
-    for (QWidget* next = widget->nextInFocusChain(); next && next != widget; next = next->nextInFocusChain()) {
-        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled() && next->window() == widget->window()) return next;
+// The control a focused widget stands for: a date field, say, not the line edit inside it to which
+// it hands its focus.
+QWidget* controlOf(QWidget* widget) {
+    while (widget && widget->parentWidget() && widget->parentWidget()->focusProxy() == widget) widget = widget->parentWidget();
+    return widget;
+}
+
+// The next control after `control` and its insides in its window's Tab order, or none.
+QWidget* nextTabStop(QWidget* control) {
+    for (QWidget* next = control->nextInFocusChain(); next && next != control; next = next->nextInFocusChain()) {
+        const bool takesTab = (next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled();
+        if (takesTab && next->window() == control->window() && !control->isAncestorOf(next)) return next;
     }
     return nullptr;
 }
@@ -570,12 +578,13 @@ QStringList ScreenWalker::enterFindings(QWidget* screen) {
     QSet<QWidget*> reached;
     // Far more than any screen's controls: the walk ends when the focus comes round.
     for (int step = 0; step < 600; ++step) {
-        QWidget* before = QApplication::focusWidget();
-        QTest::keyClick(before ? before : window, Qt::Key_Tab);
-        QWidget* now = QApplication::focusWidget();
+        QWidget* before = controlOf(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+        QWidget* now = controlOf(QApplication::focusWidget());
         if (now && now == before) {
             now = nextTabStop(now);
             if (now) now->setFocus(Qt::TabFocusReason);
+            now = controlOf(now);
         }
         if (!now || reached.contains(now)) break;
         reached.insert(now);
@@ -588,4 +597,11 @@ QStringList ScreenWalker::enterFindings(QWidget* screen) {
     }
     if (start) start->setFocus(Qt::OtherFocusReason);
     return findings;
+}
+
+void expectEnterPressesEveryButton(QWidget* screen, const QString& point) {
+    const QStringList findings = ScreenWalker::enterFindings(screen);
+    if (findings.isEmpty()) return;
+    ADD_FAILURE() << "At \"" << point.toStdString() << "\", " << findings.size() << " button(s) ignore Enter:\n  "
+                  << findings.join(QStringLiteral("\n  ")).toStdString();
 }

@@ -49,3 +49,7 @@ public:
 // finding that is not on the list of faults another change is already mending. `point` names the
 // moment, e.g. the picture's name.
 void expectSoundScreen(QWidget* subject, const QString& point);
+
+// Fails the running test with one line per button of `screen` that Enter does not press (see
+// ScreenWalker::enterFindings). `point` names the moment, e.g. the screen's name.
+void expectEnterPressesEveryButton(QWidget* screen, const QString& point);

@@ -309,7 +309,7 @@ TEST_F(OperatorScreensTest, EnterOnDeactivateAsksAndTheQuestionStartsOnCancel) {
     ASSERT_EQ(screen->rows().size(), 2);
     OperatorRow* omarRow = screen->rows()[1];
     ASSERT_EQ(omarRow->op().id, omar);
-    EXPECT_EQ(ScreenWalker::enterFindings(screen), QStringList());
+    expectEnterPressesEveryButton(screen, QStringLiteral("Manage Operators"));
 
     ASSERT_TRUE(window_.tabTo(omarRow->activeButton()));
     window_.press(Qt::Key_Return);

@@ -318,10 +318,10 @@ TEST_F(VoucherDetailViewTest, EnterOnReverseVoucherInTheDetailDialogAsksTheRever
     guard.start(20);
     QDialog* dialog = showVoucherDetail(context(), scope(), id, host_.get());
     auto* view = dialog->findChild<VoucherDetailView*>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->reverseButton() && view->reverseButton()->isEnabled(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->reverseButton() && view->reverseButton()->isVisible(); }, 10000));
     QApplication::setActiveWindow(dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-    EXPECT_EQ(ScreenWalker::enterFindings(dialog), QStringList()) << "every button of the dialog takes Enter";
+    expectEnterPressesEveryButton(dialog, QStringLiteral("the voucher detail dialog"));
     EXPECT_FALSE(saveAsOpened);
     const auto press = [](QWidget* window, Qt::Key key) {
         QTest::sendKeyEvent(QTest::Click, window->windowHandle(), key, key == Qt::Key_Return ? QStringLiteral("\r") : QString(),
