@@ -1,8 +1,8 @@
 #include "app/kelvaro_app.h"
 
 #include "app/app_context.h"
-#include "core/preferences/locale_controller.h"
 #include "core/keyboard/enter_presses_buttons.h"
+#include "core/preferences/locale_controller.h"
 #include "core/preferences/theme_mode_controller.h"
 #include "core/theme/app_fonts.h"
 #include "core/widgets/app_messenger.h"
