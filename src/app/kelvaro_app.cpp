@@ -1,6 +1,7 @@
 #include "app/kelvaro_app.h"
 
 #include "app/app_context.h"
+#include "core/keyboard/enter_presses_buttons.h"
 #include "core/preferences/locale_controller.h"
 #include "core/preferences/theme_mode_controller.h"
 #include "core/theme/app_fonts.h"
@@ -28,6 +29,8 @@ KelvaroApp::KelvaroApp(AppContext& context)
     setAttribute(Qt::WA_StyledBackground);
     resize(1280, 800);
     setMinimumSize(360, 480);
+    // Every screen and dialog of the program is keyboard-first: Enter presses the focused button.
+    EnterPressesButtons::install(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -131,6 +131,44 @@ TEST(KelvaroApp, FirstStartToASignedInOwnerAndBackThroughTheLogin) {
     EXPECT_FALSE(run.context().activeCompany().state().isOpen());
 }
 
+// A new user at the window, keyboard only: Tab to a button and Enter presses it, as Space does.
+// Enter in the company name creates nothing; the form is sent with its button.
+TEST(KelvaroApp, EnterOnTheFocusedButtonCreatesTheCompanyAndItsFirstOperator) {
+    TestAppWindow run;
+    run.show();
+    auto* gateway = run.waitFor<CompanySetupScreen>(KelvaroApp::Page::gateway);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway->hasCompanies(); }));
+    ASSERT_TRUE(run.tabTo(gateway->grid()->cards().last()));
+    run.press(Qt::Key_Return);
+    CreateCompanyForm* form = gateway->form();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->nameField()->hasFocus(); }));
+    expectEnterPressesEveryButton(gateway, QStringLiteral("the company form"));
+    ASSERT_TRUE(form->nameField()->hasFocus());
+    run.typeText(QStringLiteral("Acme"));
+    run.press(Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_TRUE(run.context().companies().companies().empty()) << "Enter in the name field does not create";
+
+    ASSERT_TRUE(run.tabTo(form->createButton()));
+    run.press(Qt::Key_Return);
+    auto* login = run.waitFor<OperatorLoginScreen>(KelvaroApp::Page::login);
+    ASSERT_NE(login, nullptr) << "Enter on the focused Create Company creates";
+    ASSERT_EQ(run.context().companies().companies().size(), 1u);
+    EXPECT_EQ(run.context().companies().companies()[0].name, "Acme");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->mode() == OperatorLoginScreen::Mode::createFirst; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->field("name")->hasFocus(); }));
+    run.typeText(QStringLiteral("Sara"));
+    ASSERT_TRUE(run.tabTo(login->field("newPin")));
+    run.typeText(QStringLiteral("2468"));
+    ASSERT_TRUE(run.tabTo(login->field("confirmPin")));
+    run.typeText(QStringLiteral("2468"));
+    ASSERT_TRUE(run.tabTo(login->button("create")));
+    run.press(Qt::Key_Return);
+    EXPECT_NE(run.waitFor<AppShell>(KelvaroApp::Page::shell), nullptr) << "Enter on the focused Create signs the owner in";
+}
+
 TEST(LockOut, MinutesRoundUpAboveOneMinuteAndTheSentenceCountsThem) {
     const QDateTime t0(QDate(2025, 1, 1), QTime(12, 0));
     EXPECT_EQ(lockMinutesLeft(t0.addSecs(61), t0), 2);

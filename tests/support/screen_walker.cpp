@@ -15,17 +15,21 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
+#include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -517,6 +521,49 @@ private:
     QStringList findings_;
 };
 
+// Keeps every Enter from the widgets it was not sent to: one that a button leaves goes no further.
+class EnterStop : public QObject {
+public:
+    explicit EnterStop(const QWidget* target) : target_(target) { QCoreApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return (key == Qt::Key_Return || key == Qt::Key_Enter) && watched != target_;
+    }
+
+private:
+    const QWidget* target_;
+};
+
+// Whether `button` goes down with an Enter press, which is then neither released nor let act.
+bool goesDownWithEnter(QAbstractButton* button) {
+    const EnterStop stop(button);
+    // Qt's own Enter clicks an auto-default button of a dialog at once: nobody hears of it.
+    const QSignalBlocker quiet(button);
+    QTest::sendKeyEvent(QTest::Press, button, Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
+    const bool down = button->isDown();
+    button->setDown(false);
+    return down;
+}
+
+// The control a focused widget stands for: a date field, say, not the line edit inside it to which
+// it hands its focus.
+QWidget* controlOf(QWidget* widget) {
+    while (widget && widget->parentWidget() && widget->parentWidget()->focusProxy() == widget) widget = widget->parentWidget();
+    return widget;
+}
+
+// The next control after `control` and its insides in its window's Tab order, or none.
+QWidget* nextTabStop(QWidget* control) {
+    for (QWidget* next = control->nextInFocusChain(); next && next != control; next = next->nextInFocusChain()) {
+        const bool takesTab = (next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled();
+        if (takesTab && next->window() == control->window() && !control->isAncestorOf(next)) return next;
+    }
+    return nullptr;
+}
+
 // Lets the layouts follow a change of size now, without running the test's other events.
 void settleLayouts() {
     for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -636,4 +683,43 @@ void expectSoundScreen(QWidget* subject, const QString& point) {
     if (unexpected.isEmpty()) return;
     ADD_FAILURE() << "The screen at \"" << point.toStdString() << "\" shows " << unexpected.size() << " fault(s):\n  "
                   << unexpected.join(QStringLiteral("\n  ")).toStdString();
+}
+
+QStringList ScreenWalker::enterFindings(QWidget* screen) {
+    QWidget* window = screen->window();
+    if (!window->isActiveWindow()) {
+        QApplication::setActiveWindow(window);
+        static_cast<void>(QTest::qWaitForWindowActive(window));
+    }
+    const QPointer<QWidget> start = QApplication::focusWidget();
+    QStringList findings;
+    QSet<QWidget*> reached;
+    // Far more than any screen's controls: the walk ends when the focus comes round.
+    for (int step = 0; step < 600; ++step) {
+        QWidget* before = controlOf(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+        QWidget* now = controlOf(QApplication::focusWidget());
+        if (now && now == before) {
+            now = nextTabStop(now);
+            if (now) now->setFocus(Qt::TabFocusReason);
+            now = controlOf(now);
+        }
+        if (!now || reached.contains(now)) break;
+        reached.insert(now);
+        if (now != screen && !screen->isAncestorOf(now)) continue;
+        const bool isPushOrTool = qobject_cast<QPushButton*>(now) || qobject_cast<QToolButton*>(now);
+        auto* button = qobject_cast<QAbstractButton*>(now);
+        if (!isPushOrTool || !button->isEnabled() || !button->isVisible() || goesDownWithEnter(button)) continue;
+        const QString text = button->text().isEmpty() ? button->toolTip() : withoutMnemonics(button->text());
+        findings.append(QStringLiteral("%1 \"%2\": Enter does not press it").arg(describe(button), text));
+    }
+    if (start) start->setFocus(Qt::OtherFocusReason);
+    return findings;
+}
+
+void expectEnterPressesEveryButton(QWidget* screen, const QString& point) {
+    const QStringList findings = ScreenWalker::enterFindings(screen);
+    if (findings.isEmpty()) return;
+    ADD_FAILURE() << "At \"" << point.toStdString() << "\", " << findings.size() << " button(s) ignore Enter:\n  "
+                  << findings.join(QStringLiteral("\n  ")).toStdString();
 }

@@ -41,8 +41,22 @@ public:
     // Tells the walker that the test typed `text`, which the screens may then show as data.
     static void rememberTypedText(const QString& text);
     static void forgetTypedTexts();
+
+    // The buttons of `screen` (a screen, or a dialog) that Enter does not press. Tab is pressed,
+    // from wherever the focus is, until the focus comes round again; every enabled and visible push
+    // or tool button inside `screen` that Tab reaches is sent an Enter press alone, and takes Enter
+    // when it goes down with it, as with Space. It is then let up without the key's release, so
+    // nothing is clicked; an Enter the button leaves is kept from its parents, so no dialog's
+    // default button or form acts either. A control that keeps Tab for itself is stepped over. One
+    // finding per button, naming it and its text; none when every button takes Enter. `screen`
+    // must stand in the active window; the focus is put back where it was.
+    static QStringList enterFindings(QWidget* screen);
 };
 
 // Walks `subject` (as it stands and narrowed, and for markup) and fails the running test with one
 // line per finding. `point` names the moment, e.g. the picture's name.
 void expectSoundScreen(QWidget* subject, const QString& point);
+
+// Fails the running test with one line per button of `screen` that Enter does not press (see
+// ScreenWalker::enterFindings). `point` names the moment, e.g. the screen's name.
+void expectEnterPressesEveryButton(QWidget* screen, const QString& point);

@@ -15,8 +15,8 @@ constexpr int kMaxWidth = 420;
 }
 
 ConfirmDialog::ConfirmDialog(const QString& message, const QString& cancelText, const QString& confirmText,
-                             QWidget* parent)
-    : QDialog(parent) {
+                             QWidget* parent, StartAt startAt)
+    : QDialog(parent), startAt_(startAt) {
     setObjectName(QStringLiteral("confirmDialog"));
     const AppTheme& theme = AppTheme::of(parent);
     setPalette(theme.palette());
@@ -53,14 +53,16 @@ void ConfirmDialog::showEvent(QShowEvent* event) {
     // The first size is measured for the question's unwrapped width; once the width is capped the
     // wrapped question needs more lines than that height holds.
     if (layout()->hasHeightForWidth()) resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
-    if (!event->spontaneous()) confirm_->setFocus(Qt::OtherFocusReason);
+    if (event->spontaneous()) return;
+    const bool startsOnCancel = startAt_ == StartAt::cancel && !cancel_->isHidden();
+    (startsOnCancel ? cancel_ : confirm_)->setFocus(Qt::OtherFocusReason);
 }
 
 QString ConfirmDialog::message() const { return message_->text(); }
 
 ConfirmDialog* ConfirmDialog::ask(QWidget* parent, const QString& message, const QString& cancelText,
-                                  const QString& confirmText, std::function<void()> onConfirm) {
-    auto* dialog = new ConfirmDialog(message, cancelText, confirmText, parent);
+                                  const QString& confirmText, std::function<void()> onConfirm, StartAt startAt) {
+    auto* dialog = new ConfirmDialog(message, cancelText, confirmText, parent, startAt);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, parent, [onConfirm = std::move(onConfirm)] {
         if (onConfirm) onConfirm();

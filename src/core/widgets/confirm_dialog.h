@@ -8,12 +8,23 @@ class QPushButton;
 class StyledLabel;
 
 // A question with two answers: Cancel, and the action it asks about. Anything but the action's
-// button (Cancel, Escape, closing the window) is a no.
+// button (Cancel, Escape, closing the window) is a no. Enter and Space press the focused answer.
 class ConfirmDialog : public QDialog {
     Q_OBJECT
 
 public:
-    ConfirmDialog(const QString& message, const QString& cancelText, const QString& confirmText, QWidget* parent);
+    // The answer the keyboard focus starts on, and so what an Enter at once gives.
+    enum class StartAt {
+        // The safe answer, for a question whose action deletes, reverses, restores, deactivates,
+        // overrides a warning or cannot be undone: an Enter pressed a moment too soon does nothing.
+        cancel,
+        // The action, for a question that confirms an ordinary step the user has just chosen, and
+        // for a notice whose Cancel is hidden.
+        action,
+    };
+
+    ConfirmDialog(const QString& message, const QString& cancelText, const QString& confirmText, QWidget* parent,
+                  StartAt startAt = StartAt::cancel);
 
     QString message() const;
     QPushButton* cancelButton() const { return cancel_; }
@@ -22,12 +33,13 @@ public:
     // Opens the question over the window of `parent` without blocking, and runs `onConfirm` only
     // when the action's button is chosen. The dialog deletes itself when it closes.
     static ConfirmDialog* ask(QWidget* parent, const QString& message, const QString& cancelText,
-                              const QString& confirmText, std::function<void()> onConfirm);
+                              const QString& confirmText, std::function<void()> onConfirm, StartAt startAt = StartAt::cancel);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    StartAt startAt_;
     StyledLabel* message_;
     QPushButton* cancel_;
     QPushButton* confirm_;

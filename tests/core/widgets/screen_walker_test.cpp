@@ -5,16 +5,19 @@
 #include "core/widgets/styled_label.h"
 #include "support/test_ui_scope.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -303,4 +306,58 @@ TEST(ScreenWalker, WalksAMainWindowAgainAtANarrowWidthAndGivesItsSizeBack) {
     EXPECT_TRUE(findings.front().contains("QLabel#wideSummary")) << findings.front().toStdString();
     EXPECT_EQ(window->size(), QSize(1100, 700));
     EXPECT_EQ(label->width(), window->width());
+}
+
+// Tab reaches every control; each enabled, visible push or tool button that Enter does not press
+// is named, on a screen and in a dialog, and nothing is clicked on the way. With the program's own
+// keys, which a window of the program installs, no button is left.
+TEST(ScreenWalker, NamesTheButtonsTabReachesThatEnterDoesNotPress) {
+    QWidget screen;
+    auto* layout = new QVBoxLayout(&screen);
+    layout->addWidget(new QLineEdit(&screen));
+    auto* save = new QPushButton(QStringLiteral("&Save"), &screen);
+    save->setObjectName(QStringLiteral("save"));
+    layout->addWidget(save);
+    layout->addWidget(new QPlainTextEdit(&screen));  // keeps Tab for itself
+    auto* theme = new QToolButton(&screen);
+    theme->setToolTip(QStringLiteral("Dark theme"));
+    theme->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(theme);
+    auto* post = new QPushButton(QStringLiteral("Post"), &screen);
+    post->setEnabled(false);
+    layout->addWidget(post);
+    layout->addWidget(new QCheckBox(QStringLiteral("Active"), &screen));
+    auto* hidden = new QPushButton(QStringLiteral("Hidden"), &screen);
+    layout->addWidget(hidden);
+    hidden->hide();
+    screen.resize(400, 400);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+
+    QDialog dialog(&screen);
+    auto* row = new QHBoxLayout(&dialog);
+    auto* exportPdf = new QPushButton(QStringLiteral("PDF"), &dialog);
+    exportPdf->setDefault(true);
+    auto* reverse = new QPushButton(QStringLiteral("Reverse voucher"), &dialog);
+    reverse->setAutoDefault(false);
+    row->addWidget(exportPdf);
+    row->addWidget(reverse);
+    int clicks = 0;
+    for (QPushButton* button : {save, exportPdf, reverse}) QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+
+    const QStringList onScreen = ScreenWalker::enterFindings(&screen);
+    EXPECT_EQ(onScreen, QStringList({R"(QPushButton#save "Save": Enter does not press it)",
+                                     R"(QToolButton "Dark theme": Enter does not press it)"}))
+        << lines(onScreen).toStdString();
+    dialog.show();
+    const QStringList inDialog = ScreenWalker::enterFindings(&dialog);
+    EXPECT_EQ(inDialog.size(), 2) << lines(inDialog).toStdString();
+    EXPECT_TRUE(inDialog.join('\n').contains(R"("Reverse voucher": Enter does not press it)")) << lines(inDialog).toStdString();
+    EXPECT_EQ(clicks, 0) << "the walk clicks nothing, not even the dialog's default button";
+
+    const TestUiScope programWindow;
+    EXPECT_EQ(ScreenWalker::enterFindings(&dialog), QStringList());
+    QApplication::setActiveWindow(&screen);
+    EXPECT_EQ(ScreenWalker::enterFindings(&screen), QStringList());
+    EXPECT_EQ(clicks, 0);
 }

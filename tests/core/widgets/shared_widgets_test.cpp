@@ -12,6 +12,7 @@
 #include "core/widgets/uncaught_error_notice.h"
 #include "support/test_ui_scope.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextDocument>
@@ -521,6 +523,48 @@ TEST(ConfirmDialog, AWrappedQuestionIsShownWholeAboveTheButtons) {
         EXPECT_LE(dialog->confirmButton()->geometry().bottom(), dialog->rect().bottom()) << question.toStdString();
         EXPECT_LE(message->geometry().bottom(), dialog->confirmButton()->geometry().top()) << question.toStdString();
         dialog->close();
+    }
+}
+
+// Enter answers a question with the button that has the focus. A question starts on its safe
+// answer, Cancel, unless it is asked to start on its action, so that an Enter pressed a moment too
+// soon deletes, reverses or restores nothing; Tab reaches the other answer. A notice whose Cancel
+// is hidden starts on its one answer.
+TEST(ConfirmDialog, EnterAnswersWithTheFocusedButtonWhichStartsOnTheSafeOne) {
+    using StartAt = ConfirmDialog::StartAt;
+    struct Case {
+        const char* what;
+        std::optional<StartAt> startAt;  // none: as a question is asked by default
+        bool cancelHidden;
+        int tabs;  // pressed before Enter
+        bool startsOnCancel;
+        bool confirmed;
+    };
+    const std::vector<Case> cases = {
+        {"a question, Enter at once", std::nullopt, false, 0, true, false},
+        {"a question, Tab then Enter", std::nullopt, false, 1, true, true},
+        {"an ordinary confirmation, Enter at once", StartAt::action, false, 0, false, true},
+        {"an ordinary confirmation, Tab then Enter", StartAt::action, false, 1, false, false},
+        {"a notice with one answer", StartAt::action, true, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        auto window = TestUiScope::dressed(AppTheme::light(), QLocale(QLocale::English), QSize(900, 700));
+        window->show();
+        bool confirmed = false;
+        const auto onConfirm = [&confirmed] { confirmed = true; };
+        const QString question = QStringLiteral("Delete the draft?");
+        ConfirmDialog* dialog = c.startAt ? ConfirmDialog::ask(window.get(), question, "Cancel", "Delete", onConfirm, *c.startAt)
+                                          : ConfirmDialog::ask(window.get(), question, "Cancel", "Delete", onConfirm);
+        if (c.cancelHidden) dialog->cancelButton()->hide();
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog)) << c.what;
+        QPushButton* first = c.startsOnCancel ? dialog->cancelButton() : dialog->confirmButton();
+        EXPECT_TRUE(first->hasFocus()) << c.what;
+        for (int i = 0; i < c.tabs; ++i) QTest::sendKeyEvent(QTest::Click, dialog->windowHandle(), Qt::Key_Tab, QString(), Qt::NoModifier);
+        QPointer<ConfirmDialog> open(dialog);
+        QTest::sendKeyEvent(QTest::Click, dialog->windowHandle(), Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 2000)) << c.what << ": Enter answers";
+        EXPECT_EQ(confirmed, c.confirmed) << c.what;
     }
 }
 

@@ -72,6 +72,7 @@ TEST_F(BackupRestoreScreenTest, BacksUpRefusesABadFileAndRestoresABackupFromTheK
     ConfirmDialog* dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 5000));
     EXPECT_EQ(dialog->windowTitle(), "notes.sqlite");
+    EXPECT_EQ(dialog->focusWidget(), dialog->cancelButton()) << "overwriting the books starts on Cancel";
     QTest::keyClick(dialog->confirmButton(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->message().isEmpty(); }, 10000));
     EXPECT_EQ(screen->message(), "Nothing was restored. The file is not a database, or it is damaged.");

@@ -233,6 +233,7 @@ TEST_F(CompanySettingsScreensTest, ListsTheYearsBacksUpRefusesABadFileAndOpensAC
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "notes.sqlite");
     EXPECT_TRUE(dialog->message().startsWith("Replaces the file of the closed year "));
+    EXPECT_EQ(dialog->focusWidget(), dialog->cancelButton()) << "replacing a year's file starts on Cancel";
     QTest::keyClick(dialog->confirmButton(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list->message().isEmpty(); }, 10000));
     EXPECT_EQ(list->message(), "Nothing was restored. The file is not a database, or it is damaged.");

@@ -282,8 +282,9 @@ TEST_F(DashboardScreenTest, DueRecurringVouchersArePostedFromTheirTilesThroughTh
         pressOn(tile->postButton(), Qt::Key_Space);
         QDialog* confirm = waitForDialog<QDialog>(QStringLiteral("confirmTemplatePost"));
         ASSERT_NE(confirm, nullptr);
+        EXPECT_EQ(confirm->focusWidget(), confirm->findChild<QPushButton*>(QStringLiteral("accept"))) << "posting a due template starts on Post";
         if (!expectWarning) window_.shoot(QStringLiteral("dashboard_due_confirm_en_light"), confirm);
-        QTest::keyClick(confirm, Qt::Key_Return);
+        QTest::keyClick(confirm->focusWidget(), Qt::Key_Return);
         if (!expectWarning) return;
         QDialog* warning = waitForDialog<QDialog>(QStringLiteral("postingWarningDialog"));
         ASSERT_NE(warning, nullptr);

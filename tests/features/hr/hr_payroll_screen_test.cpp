@@ -211,7 +211,10 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     ASSERT_TRUE(QTest::qWaitFor([&] { return db().employees().selectOne(QStringLiteral("WHERE id = ?"), {omar})->baseSalaryMinor == 900050; }, 10000));
 
     // Deactivate after the confirmation.
-    whenShown<ConfirmDialog>([](ConfirmDialog* dialog) { press(dialog->confirmButton()); });
+    whenShown<ConfirmDialog>([](ConfirmDialog* dialog) {
+        EXPECT_EQ(dialog->focusWidget(), dialog->cancelButton()) << "deactivation starts on Cancel";
+        press(dialog->confirmButton());
+    });
     press(employees->rowOf(huda)->findChild<QPushButton*>(QStringLiteral("deactivate")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return employees->rowOf(huda) == nullptr; }, 10000));
     EXPECT_FALSE(db().employees().selectOne(QStringLiteral("WHERE id = ?"), {huda})->isActive);

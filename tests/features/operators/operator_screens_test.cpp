@@ -299,6 +299,41 @@ TEST_F(OperatorScreensTest, AnOwnerManagesOperatorsFromTheKeyboard) {
     EXPECT_EQ(stored(sara).role, OperatorRole::manager);
 }
 
+// Tab to Deactivate and Enter asks; the question starts on Cancel, so a second Enter changes
+// nothing, and Tab then Enter deactivates.
+TEST_F(OperatorScreensTest, EnterOnDeactivateAsksAndTheQuestionStartsOnCancel) {
+    const std::int64_t sara = operators().createFirstOperator(QStringLiteral("Sara"), QStringLiteral("2468"));
+    session().signIn(sara);
+    const std::int64_t omar = operators().addOperator(sara, QStringLiteral("Omar"), QStringLiteral("1357"), OperatorRole::manager);
+    ManageOperatorsScreen* screen = manageAs(sara);
+    ASSERT_EQ(screen->rows().size(), 2);
+    OperatorRow* omarRow = screen->rows()[1];
+    ASSERT_EQ(omarRow->op().id, omar);
+    expectEnterPressesEveryButton(screen, QStringLiteral("Manage Operators"));
+
+    ASSERT_TRUE(window_.tabTo(omarRow->activeButton()));
+    window_.press(Qt::Key_Return);
+    auto* confirm = openDialog<ConfirmDialog>();
+    ASSERT_NE(confirm, nullptr) << "Enter on the focused Deactivate asks";
+    EXPECT_EQ(confirm->message(), "Deactivate Omar? They will not be able to sign in. Everything they posted keeps their name.");
+    EXPECT_TRUE(confirm->cancelButton()->hasFocus());
+    QPointer<ConfirmDialog> open(confirm);
+    window_.press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !open; }));
+    EXPECT_TRUE(stored(omar).isActive);
+
+    window_.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_.window()));
+    ASSERT_TRUE(window_.tabTo(omarRow->activeButton()));
+    window_.press(Qt::Key_Return);
+    confirm = openDialog<ConfirmDialog>();
+    ASSERT_NE(confirm, nullptr);
+    window_.press(Qt::Key_Tab);
+    EXPECT_TRUE(confirm->confirmButton()->hasFocus());
+    window_.press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stored(omar).isActive; }, 10000));
+}
+
 TEST_F(OperatorScreensTest, ChangingOwnPinAsksForTheCurrentOneFirst) {
     const std::int64_t sara = operators().createFirstOperator(QStringLiteral("Sara"), QStringLiteral("2468"));
     session().signIn(sara);

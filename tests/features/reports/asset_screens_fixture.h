@@ -38,10 +38,13 @@ protected:
         const Currency base = db().currencies().selectSingle(QStringLiteral("WHERE id = ?"), {currency_});
         return Money(minor, base.decimalPlaces, base.symbol).format();
     }
-    // Waits for the confirmation, optionally shoots it, and answers with its action.
-    void confirm(const QString& shot = {}) {
+    // Waits for the confirmation, checks the answer the keyboard focus starts on, optionally shoots
+    // it, and answers with its action.
+    void confirm(ConfirmDialog::StartAt startsAt, const QString& shot = {}) {
         ConfirmDialog* dialog = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 10000));
+        const QPushButton* first = startsAt == ConfirmDialog::StartAt::cancel ? dialog->cancelButton() : dialog->confirmButton();
+        EXPECT_EQ(dialog->focusWidget(), first) << dialog->message().toStdString();
         if (!shot.isEmpty()) window_.shoot(shot, dialog);
         QTest::keyClick(dialog->confirmButton(), Qt::Key_Space);
     }

@@ -97,7 +97,7 @@ TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
     auto* remove = screen->findChild<QPushButton*>(QStringLiteral("delete-%1").arg(expenses));
     ASSERT_NE(remove, nullptr);
     QTest::keyClick(remove, Qt::Key_Space);
-    confirm(QStringLiteral("budgets_delete_dialog_en_light"));
+    confirm(ConfirmDialog::StartAt::cancel, QStringLiteral("budgets_delete_dialog_en_light"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 1; }, 10000));
 
     // From June, seven months back is December of the year before; then forward to January.

@@ -65,7 +65,7 @@ TEST_F(FixedAssetsScreenTest, RegistersPostsDepreciationAndDisposesFromTheKeyboa
     shoot(QStringLiteral("fixed_assets_en_light"));
 
     QTest::keyClick(screen->findChild<QPushButton*>(QStringLiteral("post-%1").arg(press)), Qt::Key_Space);
-    confirm(QStringLiteral("fixed_assets_post_dialog_en_light"));
+    confirm(ConfirmDialog::StartAt::action, QStringLiteral("fixed_assets_post_dialog_en_light"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().value(1) == "Press | " + money(332000) + " | -"; }, 10000));
     EXPECT_EQ(db().vouchers().selectSingle(QStringLiteral("WHERE voucher_number = ?"), {QStringLiteral("DEPR-%1-2025-06-15").arg(press)}).status,
               VoucherStatus::posted);
@@ -74,7 +74,7 @@ TEST_F(FixedAssetsScreenTest, RegistersPostsDepreciationAndDisposesFromTheKeyboa
 
     // Disposal: the button goes, and with it any further posting.
     QTest::keyClick(screen->findChild<QPushButton*>(QStringLiteral("dispose-%1").arg(press)), Qt::Key_Space);
-    confirm(QStringLiteral("fixed_assets_dispose_dialog_en_light"));
+    confirm(ConfirmDialog::StartAt::cancel, QStringLiteral("fixed_assets_dispose_dialog_en_light"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QPushButton*>(QStringLiteral("dispose-%1").arg(press)) == nullptr; }, 10000));
     EXPECT_TRUE(db().fixedAssets().selectSingle(QStringLiteral("WHERE id = ?"), {press}).disposalDate);
 
@@ -90,10 +90,11 @@ TEST_F(FixedAssetsScreenTest, RegistersPostsDepreciationAndDisposesFromTheKeyboa
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 3; }, 10000));
     const auto vouchers = count(QStringLiteral("vouchers"));
     QTest::keyClick(screen->findChild<QPushButton*>(QStringLiteral("post-%1").arg(lathe)), Qt::Key_Space);
-    confirm();
+    confirm(ConfirmDialog::StartAt::action);
     ConfirmDialog* notice = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 10000));
     EXPECT_TRUE(notice->message().startsWith("Submitted for approval")) << notice->message().toStdString();
+    EXPECT_EQ(notice->focusWidget(), notice->confirmButton()) << "the notice starts on its one answer";
     window_.shoot(QStringLiteral("fixed_assets_held_notice_en_light"), notice);
     QTest::keyClick(notice->confirmButton(), Qt::Key_Space);
     EXPECT_EQ(count(QStringLiteral("vouchers")), vouchers);

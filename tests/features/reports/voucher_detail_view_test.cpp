@@ -10,8 +10,10 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -297,6 +299,52 @@ TEST(VoucherAttachmentsSection, SizesAndSuggestedNames) {
         EXPECT_EQ(VoucherAttachmentsSection::splitFileName(QString::fromUtf8(name)),
                   std::make_pair(QString::fromUtf8(suggested), QString::fromUtf8(extension)));
     }
+}
+
+// In the detail dialog, Tab to "Reverse voucher" and Enter asks the reverse question, starting on
+// Cancel; the export toolbar's button, the dialog's default, stays untouched and no Save As opens.
+TEST_F(VoucherDetailViewTest, EnterOnReverseVoucherInTheDetailDialogAsksTheReverseQuestion) {
+    const std::int64_t id = post(VoucherType::journal, "J-1", QDate(2025, 4, 1), {{cash_, 100}, {sales_, -100}});
+    prepareHost(false, false);
+    showHost();
+    bool saveAsOpened = false;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&saveAsOpened] {
+        if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            saveAsOpened = true;
+            files->reject();
+        }
+    });
+    guard.start(20);
+    QDialog* dialog = showVoucherDetail(context(), scope(), id, host_.get());
+    auto* view = dialog->findChild<VoucherDetailView*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->reverseButton() && view->reverseButton()->isVisible(); }, 10000));
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    expectEnterPressesEveryButton(dialog, QStringLiteral("the voucher detail dialog"));
+    EXPECT_FALSE(saveAsOpened);
+    const auto press = [](QWidget* window, Qt::Key key) {
+        QTest::sendKeyEvent(QTest::Click, window->windowHandle(), key, key == Qt::Key_Return ? QStringLiteral("\r") : QString(),
+                            Qt::NoModifier);
+    };
+    for (int i = 0; i < 40 && !view->reverseButton()->hasFocus(); ++i) press(dialog, Qt::Key_Tab);
+    ASSERT_TRUE(view->reverseButton()->hasFocus());
+
+    press(dialog, Qt::Key_Return);
+    ConfirmDialog* question = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (question = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 3000));
+    EXPECT_FALSE(saveAsOpened);
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->message().startsWith("Reverse J-1?"));
+    // Without a window manager nothing activates a new window: the test does, as one would.
+    QApplication::setActiveWindow(question);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+    EXPECT_TRUE(question->cancelButton()->hasFocus());
+    QPointer<ConfirmDialog> open(question);
+    press(question, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !open; }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 1) << "Cancel reverses nothing";
+    dialog->close();
 }
 
 TEST_F(VoucherDetailViewTest, TheDetailDialogTakesAtMostEightyFivePercentOfTheWindowsHeight) {

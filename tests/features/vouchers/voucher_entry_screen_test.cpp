@@ -1,6 +1,7 @@
 #include "core/preferences/locale_controller.h"
 #include "core/preferences/theme_mode_controller.h"
 #include "core/widgets/app_messenger.h"
+#include "core/widgets/confirm_dialog.h"
 #include "data/db/app_database.h"
 #include "data/hr/employee_repository.h"
 #include "data/repositories/cost_centre_repository.h"
@@ -239,6 +240,23 @@ TEST_F(VoucherEntryTest, RowsGrowWithEnterAndTrailingBlankRowsGoWithEsc) {
     EXPECT_TRUE(screen->amountField(0)->hasFocus());
 }
 
+// The inline creator's "Create (Enter)" takes Enter once Tab has brought the focus to it, as its
+// name field does.
+TEST_F(VoucherEntryTest, EnterOnTheFocusedCreateOfTheLedgerCreatorCreates) {
+    VoucherEntryScreen* screen = openPayment();
+    ASSERT_NE(screen, nullptr);
+    run_->typeText(QStringLiteral("Courier"));
+    press(Qt::Key_C, Qt::AltModifier);
+    QWidget* creator = screen->ledgerCreator(0);
+    ASSERT_NE(creator, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return creator->findChild<QComboBox*>("creatorGroup")->count() > 0; }, 10000));
+    ASSERT_TRUE(run_->tabTo(creator->findChild<QPushButton*>("creatorCreate")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowLedgerId(0).has_value(); }, 10000));
+    EXPECT_EQ(db().ledgers().selectSingle(QStringLiteral("WHERE id = ?"), {*screen->rowLedgerId(0)}).name, "Courier");
+    EXPECT_TRUE(screen->amountField(0)->hasFocus());
+}
+
 TEST_F(VoucherEntryTest, RefusalsWarningsAndApprovalHoldsReachTheForm) {
     VoucherEntryScreen* screen = openPayment();
     ASSERT_NE(screen, nullptr);
@@ -294,7 +312,10 @@ TEST_F(VoucherEntryTest, RefusalsWarningsAndApprovalHoldsReachTheForm) {
     press(Qt::Key_Return, Qt::ControlModifier);
     dialog = waitForDialog("postingWarningDialog");
     ASSERT_NE(dialog, nullptr);
-    press(Qt::Key_Return);  // the focus rests on "Post anyway"
+    // The question starts on its safe answer, Cancel; Tab reaches "Post anyway" and Enter presses it.
+    EXPECT_TRUE(static_cast<ConfirmDialog*>(dialog)->cancelButton()->hasFocus());
+    press(Qt::Key_Tab);
+    press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM vouchers WHERE voucher_number = 'P-11'")) == 1; }, 10000));
     backToWindow();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM audit_compliance_log WHERE action = 'duplicate_warning_overridden'")), 1);
@@ -1043,7 +1064,8 @@ TEST_F(VoucherEntryTest, AcceptedWarningsTravelTogetherUntilTheVoucherPosts) {
         QDialog* dialog = waitForDialog("postingWarningDialog");
         if (!dialog) break;
         asked << dialog->findChild<QLabel*>("title")->text();
-        press(Qt::Key_Return);  // "Post anyway"
+        press(Qt::Key_Tab);  // from Cancel to "Post anyway"
+        press(Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] {
             QWidget* modal = QApplication::activeModalWidget();
             return modal != dialog && (!modal || modal->isVisible());

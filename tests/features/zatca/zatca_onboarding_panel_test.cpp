@@ -312,6 +312,7 @@ TEST_F(ZatcaOnboardingPanelTest, RemovalAsksFirstAndOnlyTheDangerButtonRemoves) 
                                                "Fatoora portal."));
     EXPECT_EQ(asked->cancelButton()->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(asked->confirmButton()->text(), QStringLiteral("Remove onboarding"));
+    EXPECT_EQ(asked->focusWidget(), asked->cancelButton()) << "deleting the certificates starts on Cancel";
     QTest::keyClick(asked, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !asked->isVisible(); }, 3000));
     QTest::qWait(50);

@@ -13,7 +13,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
@@ -49,6 +48,8 @@ CreateCompanyForm::CreateCompanyForm(AppContext& context, std::function<void()> 
     title_ = new StyledLabel(TextStyles::labelMedium(), this);
     layout->addWidget(title_);
 
+    // Enter in the name does not create (nothing around the form takes it either): the form is
+    // sent with its button, which Enter presses once Tab has brought the focus to it.
     name_ = new QLineEdit(this);
     nameField_ = new FormField(name_, this);
     layout->addWidget(nameField_);
@@ -200,11 +201,6 @@ void CreateCompanyForm::createCompany(const QDate& lastDay) {
 
 bool CreateCompanyForm::event(QEvent* event) {
     if (event->type() == kUiScopeChangedEvent) retranslate();
-    if (event->type() == QEvent::KeyPress) {
-        // Enter in the name field does not create: the form is sent with its button only.
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return true;
-    }
     return QWidget::event(event);
 }
 

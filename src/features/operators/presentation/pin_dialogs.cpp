@@ -95,12 +95,9 @@ PinDialog::PinDialog(AppContext& context, CompanyScope& scope, std::optional<Ope
 }
 
 void PinDialog::keyPressEvent(QKeyEvent* event) {
-    // Enter presses the focused button; in a field it does nothing, except in the confirmation,
-    // which saves on its own. Without this a dialog would press its first button.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) button->click();
-        return;
-    }
+    // Enter in a field does nothing, except in the confirmation, which saves on its own; without
+    // this a dialog would press its first button. A focused button takes Enter before it gets here.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
     QDialog::keyPressEvent(event);
 }
 

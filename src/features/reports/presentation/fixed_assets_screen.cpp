@@ -375,6 +375,7 @@ void FixedAssetsScreen::confirmPost(const FixedAsset& asset, std::int64_t curren
                              l.text("This posts a real journal voucher — Dr Depreciation Expense / Cr Accumulated Depreciation.",
                                     "يُرحّل هذا قيد يومية حقيقياً — من ح/ مصروف الإهلاك إلى ح/ مجمّع الإهلاك.");
     const std::int64_t id = asset.id;
+    // Posting the depreciation the user has just asked for is an ordinary step, reversed like any voucher.
     ConfirmDialog::ask(this, question, l.text("Cancel", "إلغاء"), l.text("Post", "ترحيل"), [this, id, currencyId] {
         const std::optional<std::int64_t> operatorId = context_.operatorSession().operatorId();
         if (!operatorId) return;
@@ -396,14 +397,15 @@ void FixedAssetsScreen::confirmPost(const FixedAsset& asset, std::int64_t curren
                 } catch (const ApprovalRequiredException& held) {
                     // A notice with one answer: the question's Cancel has nothing to cancel here.
                     ConfirmDialog* notice = ConfirmDialog::ask(this, hr_ui::heldForApproval(this, held.approvalRequestId()), QString(),
-                                                               AppLocalizations::require(this).text("OK", "حسناً"), [] {});
+                                                               AppLocalizations::require(this).text("OK", "حسناً"), [] {},
+                                                               ConfirmDialog::StartAt::action);
                     notice->cancelButton()->hide();
                     return;
                 } catch (...) {
                 }
                 context_.uncaughtErrors().report(error);
             });
-    });
+    }, ConfirmDialog::StartAt::action);
 }
 
 void FixedAssetsScreen::confirmDispose(const FixedAsset& asset) {

@@ -103,6 +103,8 @@ void DueRecurringVoucherTile::confirm() {
                 postWith({}, *operatorId);
             });
             dialog->open();
+            // Posting the template the user has just chosen is an ordinary step: Enter confirms it.
+            accept->setFocus(Qt::OtherFocusReason);
         },
         [this](std::exception_ptr error) { context_.uncaughtErrors().report(error); });
 }
