@@ -57,6 +57,10 @@ protected:
         EXPECT_TRUE(settleScreens(run_, walked)) << state.toStdString();
         walk(state, walked);
     }
+    // Keeps the buttons Tab reaches in `screen` that a press of Enter leaves up.
+    void walkEnter(const QString& state, QWidget* screen) {
+        for (const QString& finding : ScreenWalker::enterFindings(screen)) enterFound_ << state + QStringLiteral(": ") + finding;
+    }
     void picture(const QString& state, QWidget* subject = nullptr) {
         run_.shoot(QStringLiteral("every_screen_markup_%1_%2").arg(state, language()), subject);
     }
@@ -201,6 +205,7 @@ protected:
     const TourNames names_ = TourNames::withMarkup();
     TourBook book_;
     QStringList found_;
+    QStringList enterFound_;
 };
 
 std::string languageName(const ::testing::TestParamInfo<AppLanguage>& info) {
@@ -217,6 +222,7 @@ TEST_P(EveryScreenWalkTest, NamesHoldingMarkupAreShownAsTypedOnEveryScreen) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return gateway->hasCompanies() && gateway->grid()->cards().size() == 2 && gateway->backButton()->isVisible(); },
                                 10000));
     walkWhenLoaded(QStringLiteral("gateway"));
+    walkEnter(QStringLiteral("gateway"), gateway);
     picture(QStringLiteral("gateway"));
 
     // Back into the company from the keyboard, and signed in as the owner.
@@ -254,6 +260,7 @@ TEST_P(EveryScreenWalkTest, NamesHoldingMarkupAreShownAsTypedOnEveryScreen) {
     forEachWorkspaceTab(run_, [&](WorkspaceTabType type, QWidget* screen) {
         ++visited;
         walk(workspaceTabTypeName(type), &run_.window());
+        walkEnter(workspaceTabTypeName(type), screen);
         if (auto* hub = qobject_cast<ReportsHubScreen*>(screen)) walkReports(hub);
         if (auto* operators = qobject_cast<ManageOperatorsScreen*>(screen)) walkOperatorQuestions(operators);
         if (auto* inventory = qobject_cast<InventoryScreen*>(screen)) walkInventoryPanels(inventory);
@@ -274,6 +281,7 @@ TEST_P(EveryScreenWalkTest, NamesHoldingMarkupAreShownAsTypedOnEveryScreen) {
     auto* view = detail->findChild<VoucherDetailView*>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->isLoaded() && view->reverseButton(); }, 10000));
     walkWhenLoaded(QStringLiteral("voucher detail"), detail);
+    walkEnter(QStringLiteral("voucher detail"), detail);
     pressOn(view->reverseButton(), Qt::Key_Space);
     auto* question = openedDialog<ConfirmDialog>();
     ASSERT_NE(question, nullptr);
@@ -283,6 +291,7 @@ TEST_P(EveryScreenWalkTest, NamesHoldingMarkupAreShownAsTypedOnEveryScreen) {
     detail->reject();
 
     EXPECT_TRUE(found_.isEmpty()) << found_.size() << " place(s) draw a typed name as markup:\n" << found_.join(u'\n').toStdString();
+    EXPECT_TRUE(enterFound_.isEmpty()) << enterFound_.size() << " focused button(s) ignore Enter:\n" << enterFound_.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EveryScreenWalkTest, ::testing::Values(AppLanguage::english, AppLanguage::arabic), languageName);
