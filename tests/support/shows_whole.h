@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QFontMetricsF>
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 // Whether `label` is shown and given at least the height its text needs at the width it was
 // given: a word-wrapped label laid out shorter than that has lines cut off at its bottom, or at
@@ -18,3 +21,21 @@ inline ::testing::AssertionResult showsWhole(const QLabel* label) {
     return ::testing::AssertionSuccess();
 }
 
+// Whether `label` draws all of its text: on one line as wide as the text, or wrapped into as many
+// lines as the text needs at its width, each as wide as its longest word; never cut short with an
+// ellipsis.
+inline ::testing::AssertionResult drawsWholeText(const QLabel* label) {
+    if (!label) return ::testing::AssertionFailure() << "no label";
+    if (label->wordWrap()) {
+        if (label->width() < label->minimumSizeHint().width()) {
+            return ::testing::AssertionFailure() << "\"" << label->text().toStdString() << "\" is " << label->width()
+                                                 << " px wide; its longest word needs " << label->minimumSizeHint().width() << " px";
+        }
+        return showsWhole(label);
+    }
+    if (!label->isVisible()) return ::testing::AssertionFailure() << "\"" << label->text().toStdString() << "\" is hidden";
+    const int needed = static_cast<int>(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text())));
+    if (label->contentsRect().width() >= needed) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << label->text().toStdString() << "\" is cut: one line " << label->contentsRect().width()
+                                         << " px wide; it needs " << needed << " px";
+}

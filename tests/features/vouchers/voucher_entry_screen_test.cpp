@@ -21,6 +21,7 @@
 #include "features/vouchers/presentation/ledger_picker.h"
 #include "features/vouchers/presentation/stock_rows_section.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
+#include "support/shows_whole.h"
 #include "support/test_app_window.h"
 #include "support/visual_order.h"
 
@@ -596,7 +597,7 @@ TEST_F(VoucherEntryTest, HeadersAndTotalsStandOverAndUnderTheirColumns) {
 
 // Totals of seven digits on both sides still end where the amounts end, whole and apart from
 // each other and from the refusal beside them, in both languages; the refusal gives way to them
-// and stays whole in its tooltip.
+// by wrapping in the room they leave, and is read whole, never cut short.
 TEST_F(VoucherEntryTest, LargeTotalsEndUnderTheAmountsBesideTheRefusal) {
     for (const QString language : {"en", "ar"}) {
         const std::string look = language.toStdString();
@@ -641,6 +642,8 @@ TEST_F(VoucherEntryTest, LargeTotalsEndUnderTheAmountsBesideTheRefusal) {
         EXPECT_TRUE(line.contains(shownError)) << look;
         for (const QRect& cell : cells) EXPECT_FALSE(shownError.intersects(cell)) << look;
         EXPECT_GT(shownError.width(), 0) << look;
+        QTest::qWaitFor([&] { return bool(drawsWholeText(error)); }, 2000);
+        EXPECT_TRUE(drawsWholeText(error)) << look;
         run_->shoot("voucher-large-totals-" + language);
     }
 }
@@ -1132,6 +1135,10 @@ TEST_F(VoucherEntryTest, APurchaseWithAStockRowMovesStockAtTheChosenLocation) {
         press(Qt::Key_Return, Qt::ControlModifier);
         EXPECT_EQ(screen->errorText(), "Enter each stock quantity as a whole number above zero, and each rate as an amount such as 50 or 50.25.")
             << rate.toStdString();
+        // The refusal says what to do; it is read whole on the totals line.
+        const auto* error = screen->findChild<QLabel*>(QStringLiteral("error"));
+        QTest::qWaitFor([&] { return bool(drawsWholeText(error)); }, 2000);
+        EXPECT_TRUE(drawsWholeText(error)) << rate.toStdString();
     }
     stock->rateField(0)->clear();
     stock->rateField(0)->setFocus();

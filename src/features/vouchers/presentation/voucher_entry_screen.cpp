@@ -8,7 +8,6 @@
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/date_field.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/literal_text.h"
@@ -83,6 +82,8 @@ QWidget* lineCell(QWidget* parent, QLayout* fields) {
 // amounts' end is too narrow for both totals side by side (wide totals in a right-to-left line,
 // where only the amount and remove columns stand there), the credit total goes under the debit
 // total and the line grows a row rather than letting the totals slip past the amounts' end.
+// The error wraps in the room the totals leave, and the line grows as tall as its lines need: a
+// refusal is read whole, never cut short.
 class TotalsRail : public QWidget {
 public:
     TotalsRail(std::shared_ptr<report_view::CellColumns> columns, QWidget* parent)
@@ -95,7 +96,7 @@ public:
         cells_ = {debitLabel, debitTotal, creditLabel, creditTotal};
         group_->installEventFilter(this);
     }
-    void setError(QWidget* error) { error_ = error; }
+    void setError(QLabel* error) { error_ = error; }
     // Puts the totals under the amount column as the columns now stand, and the error in the room
     // the totals leave on the line.
     void place() {
@@ -121,13 +122,20 @@ public:
         if (!error_) return;
         // Hardly any room follows the totals (only the remove buttons' column), so the error takes
         // the line's start side up to a gap before them, where the ledger and side columns stand.
-        error_->setGeometry(layoutDirection() == Qt::RightToLeft ? QRect(std::min(width(), group.right() + 1 + kErrorGap), 0,
-                                                                        std::max(0, width() - group.right() - 1 - kErrorGap), height())
-                                                                  : QRect(0, 0, std::max(0, group.left() - kErrorGap), height()));
+        const QRect room = layoutDirection() == Qt::RightToLeft
+                               ? QRect(std::min(width(), group.right() + 1 + kErrorGap), 0, std::max(0, width() - group.right() - 1 - kErrorGap), height())
+                               : QRect(0, 0, std::max(0, group.left() - kErrorGap), height());
+        error_->setGeometry(room);
+        // The line is as tall as the error's wrapped lines at that width.
+        const int errorHeight = error_->isHidden() || error_->text().isEmpty() || room.width() <= 0 ? 0 : error_->heightForWidth(room.width());
+        if (errorHeight != errorHeight_) {
+            errorHeight_ = errorHeight;
+            updateGeometry();
+        }
     }
     QSize sizeHint() const override {
         const int groupHeight = group_ ? totalsHeight() : 0;
-        return {0, std::max(groupHeight, error_ ? error_->sizeHint().height() : 0)};
+        return {0, std::max(groupHeight, errorHeight_)};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -196,7 +204,9 @@ private:
     std::shared_ptr<report_view::CellColumns> columns_;
     QWidget* group_ = nullptr;
     std::array<QWidget*, 4> cells_{};
-    QWidget* error_ = nullptr;
+    QLabel* error_ = nullptr;
+    // The height the error's lines need at the width it was last given.
+    int errorHeight_ = 0;
     bool stacks_ = false;
 };
 
@@ -485,9 +495,10 @@ void VoucherEntryScreen::buildForm() {
     for (StyledLabel* total : {debitTotal_, creditTotal_}) total->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     rail->setTotals(group, debitLabel_, debitTotal_, creditLabel_, creditTotal_);
     // Why the voucher cannot post ends the totals line, on the same line as the totals it is
-    // often about; cut short with an ellipsis where it is too long, whole in its tooltip.
-    error_ = new ElidedLabel(QString(), TextStyles::danger(), rail);
+    // often about; it wraps where it is too long, as it often says what to do next.
+    error_ = new StyledLabel(QString(), TextStyles::danger(), rail);
     error_->setObjectName(QStringLiteral("error"));
+    error_->setWordWrap(true);
     error_->hide();
     rail->setError(error_);
     totalsCells->addCell(rail, kCloseColumn + 1, false);
