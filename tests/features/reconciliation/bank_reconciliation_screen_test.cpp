@@ -10,6 +10,7 @@
 #include "features/reconciliation/presentation/match_card.h"
 #include "features/reconciliation/presentation/quick_voucher_dialog.h"
 #include "features/shell/presentation/app_shell.h"
+#include "support/shows_whole.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -426,6 +427,38 @@ TEST(BankReconciliationScreenNames, TheLedgersOfferedAreThoseUnderACashOrBankGro
     // A group that names itself as its parent ends the walk instead of looping.
     const std::vector<LedgerGroup> looped{group(1, 1, false)};
     EXPECT_EQ(ids(BankReconciliationScreen::ledgersToReconcile({ledger(10, 1)}, looped)), (std::vector<std::int64_t>{10}));
+}
+
+// In a narrow window the words before a matched voucher's number give way, by wrapping, and the
+// number is read whole on every card, in both languages.
+TEST_F(BankReconciliationScreenTest, InANarrowWindowEveryMatchedVoucherNumberIsReadWhole) {
+    for (const bool arabic : {false, true}) {
+        const char* look = arabic ? "ar" : "en";
+        BankReconciliationScreen* screen = openScreen(arabic);
+        loadAndRun(screen);
+        host_->resize(760, 780);
+        QStringList numbers;
+        for (MatchCard* card : screen->cards()) {
+            for (const LedgerCandidate& candidate : card->match().candidates) numbers << candidate.voucherNumber;
+        }
+        ASSERT_TRUE(numbers.contains(QStringLiteral("004521"))) << look;
+        const auto matchedLabels = [&] {
+            std::vector<QLabel*> labels;
+            for (MatchCard* card : screen->cards()) {
+                for (QLabel* label : card->findChildren<QLabel*>()) {
+                    if (label->text().startsWith(arabic ? QStringLiteral("مطابَقة بالمستند ") : QStringLiteral("Matched to voucher "))) labels.push_back(label);
+                }
+            }
+            return labels;
+        };
+        ASSERT_EQ(matchedLabels().size(), std::size_t(numbers.size())) << look;
+        const auto allWhole = [&] {
+            const std::vector<QLabel*> labels = matchedLabels();
+            return std::all_of(labels.begin(), labels.end(), [](const QLabel* label) { return bool(drawsWholeText(label)); });
+        };
+        QTest::qWaitFor(allWhole, 2000);
+        for (const QLabel* label : matchedLabels()) EXPECT_TRUE(drawsWholeText(label)) << look;
+    }
 }
 
 TEST_F(BankReconciliationScreenTest, Screenshots) {

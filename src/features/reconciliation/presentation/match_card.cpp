@@ -158,7 +158,11 @@ void MatchCard::build() {
         auto* link = new StyledLabel(QStringLiteral("↔"), TextStyles::secondary(), this);
         row->addWidget(link);
         const QString matched = l.text("Matched to voucher ", "مطابَقة بالمستند ") + candidate.voucherNumber;
-        row->addWidget(new ElidedLabel(matched, TextStyles::body(), this), 1);
+        // Where the row is narrow the words wrap before the number, which is never cut: it is
+        // what the user looks the voucher up by.
+        auto* matchedLabel = new StyledLabel(matched, TextStyles::body(), this);
+        matchedLabel->setWordWrap(true);
+        row->addWidget(matchedLabel, 1);
         const QString date = reconciliation_text::day(candidate.voucherDate);
         row->addWidget(new StyledLabel(date, TextStyles::labelMedium(), this));
         row->addWidget(new FigureText(money(candidate.amountMinor), this, std::nullopt, true, false, Qt::AlignRight | Qt::AlignAbsolute));
