@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // Readable failure messages for texts and lists of texts.
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -316,6 +318,58 @@ TEST_F(HelpScreenKeyboardTest, EachKeystrokeListsExactlyTheMatchingTopicsInOrder
             query.chop(1);
             check(query);
         }
+    }
+}
+
+// Answered from the keyboard, the quiz shows its feedback: the view scrolls the answer that had
+// the focus, the verdict, the explanation and "Try again" into sight, in either language, in a
+// wide window and in a narrow one where the card starts below the fold.
+TEST_F(HelpScreenKeyboardTest, AnsweringFromTheKeyboardBringsTheAnswerAndItsVerdictIntoSight) {
+    struct Case {
+        bool isArabic;
+        QSize size;
+        const char* search;
+        int option;
+    };
+    const Case cases[] = {
+        {false, {1100, 720}, "backup", 2},
+        {true, {1100, 720}, "النسخ الاحتياطي", 2},
+        {false, {640, 720}, "sales voucher", 0},
+        {true, {640, 720}, "مستند المبيعات", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string look = std::string(c.isArabic ? "ar " : "en ") + std::to_string(c.size.width());
+        HelpScreen* help = open(c.isArabic, false, c.size);
+        // A long topic read first.
+        openFirstMatch(help, c.isArabic ? QStringLiteral("اختصارات لوحة") : QStringLiteral("keyboard shortcuts"));
+        ASSERT_EQ(help->shownKey(), "keyboardShortcuts");
+        openFirstMatch(help, QString::fromUtf8(c.search));
+        FinancialIqCard* card = help->quizCard();
+        ASSERT_TRUE(card->hasQuestion()) << look;
+        auto* view = help->findChild<QScrollArea*>(QStringLiteral("helpTopicView"));
+        ASSERT_NE(view, nullptr);
+        IqAnswerOption* answer = card->options()[std::size_t(c.option)];
+        tabTo(answer);
+        press(Qt::Key_Space);
+        ASSERT_EQ(card->chosenIndex(), c.option) << look;
+        // The screen is checked as it stands at once, its layouts made to follow the answer first.
+        expectSoundScreen(window_.get(), QString::fromStdString("quiz answered, " + look));
+        EXPECT_EQ(focus(), card->tryAgainButton()) << look;
+        const std::vector<QWidget*> feedback = {answer, card->findChild<QWidget*>(QStringLiteral("iqVerdict")),
+                                                card->findChild<QWidget*>(QStringLiteral("iqExplanation")), card->tryAgainButton()};
+        for (const QWidget* w : feedback) ASSERT_NE(w, nullptr) << look;
+        const auto inSight = [&](const QWidget* w) {
+            return w->isVisible() && view->viewport()->rect().contains(QRect(w->mapTo(view->viewport(), QPoint(0, 0)), w->size()));
+        };
+        const bool allInSight = QTest::qWaitFor([&] { return std::all_of(feedback.begin(), feedback.end(), inSight); }, 2000);
+        // And they stay there once the window has settled.
+        QTest::qWait(200);
+        for (const QWidget* w : feedback) {
+            EXPECT_TRUE(inSight(w)) << look << ": " << w->objectName().toStdString() << " at "
+                                    << w->mapTo(view->viewport(), QPoint(0, 0)).y() << ", " << w->height() << " high, in a view "
+                                    << view->viewport()->height() << " high";
+        }
+        EXPECT_TRUE(allInSight) << look;
     }
 }
 

@@ -13,8 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -257,16 +255,13 @@ void FinancialIqCard::choose(int index) {
     chosen_ = index;
     refreshStates();
     tryAgain_->setFocus(Qt::OtherFocusReason);
-    // The verdict and the explanation come into view with the button, once the layout has made
-    // room for them.
-    QTimer::singleShot(0, this, [this] {
-        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
-                scroll->ensureWidgetVisible(tryAgain_);
-                break;
-            }
-        }
-    });
+    emit answered();
+}
+
+QRect FinancialIqCard::feedbackRect() const {
+    if (!chosen_ || *chosen_ >= static_cast<int>(options_.size())) return {};
+    const QWidget* answer = options_[static_cast<std::size_t>(*chosen_)];
+    return QRect(QPoint(0, answer->geometry().top()), QPoint(width() - 1, tryAgain_->geometry().bottom()));
 }
 
 void FinancialIqCard::refreshStates() {

@@ -67,6 +67,13 @@ public:
     // The verdict line, empty while unanswered.
     QString verdict() const;
     QPushButton* tryAgainButton() const { return tryAgain_; }
+    // What an answer brings up, in the card's coordinates: from the chosen answer down to "Try
+    // again", past the verdict and the explanation; empty while unanswered.
+    QRect feedbackRect() const;
+
+signals:
+    // An answer was picked; the verdict and the explanation now show.
+    void answered();
 
 protected:
     bool event(QEvent* event) override;

@@ -10,6 +10,7 @@
 #include "features/shell/presentation/shell_icons.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QFontMetrics>
@@ -29,6 +30,10 @@ namespace {
 
 // Sent by the screen to itself when shown, to build the rows left for after the first frame.
 constexpr QEvent::Type kBuildPendingRowsEvent = static_cast<QEvent::Type>(QEvent::User + 402);
+
+// The room kept above the chosen answer and under "Try again" when the quiz's feedback is
+// scrolled into sight, so they do not stand against the view's edges.
+constexpr int kRevealMargin = 12;
 
 // A row of the topic list: the topic's title on one line in the screen's one title font, cut short
 // with an ellipsis when the list is narrower than the title. The row of the topic on show carries
@@ -225,6 +230,21 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
     viewScroll_->setWidget(viewHost);
     split->addWidget(viewScroll_, 3);
     layout->addLayout(split, 1);
+
+    // An answer brings up the verdict and the explanation under the answers, and moves the focus to
+    // "Try again" under them. They come into sight once the layouts have made room for them, and
+    // stay in sight while the text around them settles (wrapping, the scroll range growing), for
+    // as long as the focus stays on the card.
+    connect(card_, &FinancialIqCard::answered, this, [this] {
+        revealsAnswer_ = true;
+        revealAnswer();
+    });
+    connect(viewScroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { revealAnswer(); });
+    card_->installEventFilter(this);
+    card_->tryAgainButton()->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (revealsAnswer_ && !(now && card_->isAncestorOf(now))) revealsAnswer_ = false;
+    });
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         query_ = text;
@@ -495,7 +515,30 @@ void HelpScreen::moveRowFocus(QWidget* from, int step) {
     }
 }
 
+void HelpScreen::revealAnswer() {
+    if (!revealsAnswer_) return;
+    const QRect feedback = card_->feedbackRect();
+    if (feedback.isEmpty() || !card_->isVisible()) {
+        revealsAnswer_ = false;
+        return;
+    }
+    QScrollBar* bar = viewScroll_->verticalScrollBar();
+    const int top = card_->mapTo(viewScroll_->widget(), feedback.topLeft()).y() - kRevealMargin;
+    const int bottom = top + feedback.height() + 2 * kRevealMargin;
+    const int shown = viewScroll_->viewport()->height();
+    int value = bar->value();
+    if (bottom > value + shown) value = bottom - shown;
+    // Taller than the view, the chosen answer and the verdict under it come first.
+    if (top < value) value = top;
+    bar->setValue(value);
+}
+
 bool HelpScreen::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == card_ || watched == card_->tryAgainButton()) &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        revealAnswer();
+        return QWidget::eventFilter(watched, event);
+    }
     // Down from the search field goes into the list; Up and Down walk the listed rows.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

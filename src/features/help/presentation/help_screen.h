@@ -65,6 +65,9 @@ private:
     QString noTopicText() const;
     void select(const QString& key);
     void moveRowFocus(QWidget* from, int step);
+    // Scrolls the quiz's answer, verdict and explanation into sight while "Try again" holds the
+    // focus after an answer.
+    void revealAnswer();
 
     HelpTopicSearch topics_{std::vector<HelpTopic>()};
     std::optional<AppLanguage> topicsLanguage_;
@@ -89,4 +92,6 @@ private:
     // What stands in the topic's place when nothing matches; made the first time it is needed.
     StyledLabel* noTopic_ = nullptr;
     FinancialIqCard* card_;
+    // Whether the view keeps the quiz's feedback in sight as the layouts settle around it.
+    bool revealsAnswer_ = false;
 };
