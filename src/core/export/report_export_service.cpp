@@ -38,6 +38,14 @@ bool isStrongLtr(char32_t c) {
            inRange(c, 0x2C00, 0xFB1C) || inRange(c, 0xFDFE, 0xFE6F) || inRange(c, 0xFEFD, 0xFFFF);
 }
 
+// An amount, a count or a rate as the reports write them: "SAR1,234.50", "-SAR975.00", "1,600.00",
+// "15 %", "(300.00)". Dates, references and names are not figures.
+bool isFigure(const QString& text) {
+    static const QRegularExpression figure(QStringLiteral(
+        R"(^[-\x{2212}(]?\s*(?:\p{Sc}|\x{20C1}|[A-Z]{3}|\x{0631}\.\x{0633}\.?)?\s*\d+(?:,\d{3})*(?:\.\d+)?\s*(?:%|\p{Sc}|\x{20C1}|[A-Z]{3}|\x{0631}\.\x{0633}\.?)?\)?$)"));
+    return figure.match(text.trimmed()).hasMatch();
+}
+
 QString joinedText(const ReportTable& table) {
     QStringList parts{table.companyName, table.title, table.headers.join(u' ')};
     for (const QStringList& row : table.rows) parts << row.join(u' ');
@@ -71,8 +79,9 @@ public:
         // Clear of the last row, for readers that group lines.
         footerHeight_ = wrappedHeight(footerText(QStringLiteral("2025-01-01 00:00"), 1, 1), footerFont_, width) + 18;
         columnWidths();
+        figureColumns();
         tableHeaderHeight_ = rowHeight(table.headers, headerFont_);
-        if (table.totals) totalsHeight_ = 4 + 1 + 6 + rowHeightEqual(*table.totals, headerFont_) + 6;
+        if (table.totals) totalsHeight_ = 4 + 1 + rowHeight(*table.totals, headerFont_) + 6;
         paginate();
     }
 
@@ -91,22 +100,18 @@ public:
         y += 12;
 
         painter.setPen(QPen(Qt::black, 1));
-        y = paintRow(painter, table_.headers, headerFont_, y, tableHeaderHeight_);
-        for (std::size_t i = page.firstRow; i < page.endRow; ++i) y = paintRow(painter, table_.rows[i], cellFont_, y, rowHeights_[i]);
+        // The headers stand at the start of their columns, like the words under them.
+        y = paintRow(painter, table_.headers, headerFont_, y, tableHeaderHeight_, true, false);
+        for (std::size_t i = page.firstRow; i < page.endRow; ++i) y = paintRow(painter, table_.rows[i], cellFont_, y, rowHeights_[i], true);
 
         if (page.hasTotals) {
             y += 4;
             painter.setPen(QPen(Qt::black, 1));
             painter.drawLine(QPointF(content_.left(), y), QPointF(content_.right(), y));
-            y += 1 + 6;
-            const QStringList& totals = *table_.totals;
-            const qreal inner = content_.width() - 8;
-            const qreal width = totals.isEmpty() ? inner : inner / totals.size();
-            const qreal height = rowHeightEqual(totals, headerFont_);
-            for (int i = 0; i < totals.size(); ++i) {
-                const qreal left = rtl_ ? content_.right() - 4 - (i + 1) * width : content_.left() + 4 + i * width;
-                cellText(painter, totals[i], headerFont_, QRectF(left, y, width, height), start);
-            }
+            y += 1;
+            // Under the line, without cell lines: each total in the column it totals, aligned as
+            // that column's figures are.
+            paintRow(painter, *table_.totals, headerFont_, y, rowHeight(*table_.totals, headerFont_), false);
         }
 
         // The footer's last line rests on the bottom margin.
@@ -153,11 +158,24 @@ private:
         }
         return height + 2 * kCellPadding;
     }
-    qreal rowHeightEqual(const QStringList& row, const QFont& font) const {
-        const qreal width = row.isEmpty() ? content_.width() : (content_.width() - 8) / row.size();
-        qreal height = lineHeight(font);
-        for (const QString& cell : row) height = std::max(height, wrappedHeight(cell, font, width - 2 * kCellPadding));
-        return height;
+
+    // A column whose every filled cell, totals included, is a figure: its figures end on one line,
+    // the right, in both directions (a figure reads left to right in Arabic too), so that digits
+    // stand under digits of the same place.
+    void figureColumns() {
+        figures_.assign(widths_.size(), false);
+        for (std::size_t c = 0; c < widths_.size(); ++c) {
+            bool any = false;
+            bool all = true;
+            const auto look = [&](const QStringList& row) {
+                if (static_cast<int>(c) >= row.size() || row[c].trimmed().isEmpty()) return;
+                any = true;
+                all = all && isFigure(row[c]);
+            };
+            for (const QStringList& row : table_.rows) look(row);
+            if (table_.totals) look(*table_.totals);
+            figures_[c] = any && all;
+        }
     }
 
     void paginate() {
@@ -203,16 +221,22 @@ private:
         paragraph.draw(painter, inner.left(), inner.top() + (inner.height() - paragraph.height()) / 2);
     }
 
-    // One table row with a line around each cell; columns run from the start of the document's direction.
-    qreal paintRow(QPainter& painter, const QStringList& row, const QFont& font, qreal y, qreal height) const {
+    // One table row, with a line around each cell when `lines`; columns run from the start of the
+    // document's direction. Figures end at the right of their cells when `alignFigures`, all else
+    // stands at the start.
+    qreal paintRow(QPainter& painter, const QStringList& row, const QFont& font, qreal y, qreal height, bool lines,
+                   bool alignFigures = true) const {
         const Qt::Alignment start = rtl_ ? (Qt::AlignRight | Qt::AlignAbsolute) : (Qt::AlignLeft | Qt::AlignAbsolute);
+        const Qt::Alignment figureEnd = Qt::AlignRight | Qt::AlignAbsolute;
         qreal x = rtl_ ? content_.right() : content_.left();
         for (std::size_t c = 0; c < widths_.size(); ++c) {
             const qreal width = widths_[c];
             const QRectF box(rtl_ ? x - width : x, y, width, height);
             painter.setPen(QPen(Qt::black, 1));
-            painter.drawRect(box);
-            if (static_cast<int>(c) < row.size()) cellText(painter, row[c], font, box.adjusted(0, kCellPadding, 0, -kCellPadding), start);
+            if (lines) painter.drawRect(box);
+            if (static_cast<int>(c) < row.size()) {
+                cellText(painter, row[c], font, box.adjusted(0, kCellPadding, 0, -kCellPadding), alignFigures && figures_[c] ? figureEnd : start);
+            }
             x += rtl_ ? -width : width;
         }
         return y + height;
@@ -224,6 +248,7 @@ private:
     QRectF content_;
     qreal headerHeight_ = 0, footerHeight_ = 0, tableHeaderHeight_ = 0, totalsHeight_ = 0;
     std::vector<qreal> widths_;
+    std::vector<bool> figures_;
     std::vector<qreal> rowHeights_;
     std::vector<Page> pages_;
 };
@@ -271,7 +296,10 @@ bool ReportExportService::isRightToLeft(const QString& text) {
     return counted > 0 && rtlWords * 10 > counted * 4;
 }
 
-bool ReportExportService::isRightToLeft(const ReportTable& table) { return isRightToLeft(joinedText(table)); }
+bool ReportExportService::isRightToLeft(const ReportTable& table) {
+    if (table.language) return *table.language == AppLanguage::arabic;
+    return isRightToLeft(joinedText(table));
+}
 
 bool ReportExportService::hasNonLatinCharacters(const ReportTable& table) {
     const auto nonLatin = [](const QString& text) {

@@ -34,8 +34,9 @@ public:
     static QString safeFileName(const QString& text);
     // Whether more than 40 % of the words with letters in them are written right to left.
     static bool isRightToLeft(const QString& text);
-    // Whether a report is laid out right to left, judged from its company name, title, headers and
-    // rows; its footer is then written in Arabic.
+    // Whether a report is laid out right to left: when it is written in Arabic, or, for a table that
+    // does not name its language, when its company name, title, headers and rows are judged right to
+    // left. Its footer is then written in Arabic.
     static bool isRightToLeft(const ReportTable& table);
     // Whether any text holds a character beyond Latin, common punctuation and currency signs.
     static bool hasNonLatinCharacters(const ReportTable& table);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/localization/app_language.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,9 @@ struct ReportTable {
     QStringList headers;
     std::vector<QStringList> rows;
     std::optional<QStringList> totals;
+    // The language the report is written in, which sets the direction of its pages and the words
+    // of its footers; a table built without one is judged from its texts.
+    std::optional<AppLanguage> language;
 
     bool operator==(const ReportTable&) const = default;
 };

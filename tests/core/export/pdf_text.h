@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 // What pdftotext finds in a document, exactly as it gives it.
 inline QString pdfRawText(const QString& pdfPath) {
     const ToolResult result = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdfPath,
@@ -33,6 +37,56 @@ inline QString pdfTextOfBytes(const QByteArray& bytes, const QTemporaryDir& dir)
     file.write(bytes);
     file.close();
     return pdfText(path);
+}
+
+// A word as pdftotext places it, in points from the top left corner of its page, with its text
+// read as pdfText reads it.
+struct PdfWord {
+    int page = 0;
+    QString text;
+    qreal xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    qreal yMiddle() const { return (yMin + yMax) / 2; }
+};
+
+// Every word of a document with its box, from `pdftotext -bbox`. That gives Arabic glyph by glyph,
+// left to right as drawn: touching Arabic glyphs are joined back into one word, in reading order.
+inline std::vector<PdfWord> pdfWords(const QString& pdfPath) {
+    const ToolResult result = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                                                     pdfPath, QStringLiteral("-")});
+    static const QRegularExpression tag(QStringLiteral(
+        R"re(<page [^>]*>|<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re"));
+    std::vector<PdfWord> words;
+    int page = 0;
+    for (const QRegularExpressionMatch& m : tag.globalMatch(QString::fromUtf8(result.out))) {
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        QString text = m.captured(5).normalized(QString::NormalizationForm_KC);
+        text.replace(QLatin1String("&amp;"), QLatin1String("&")).replace(QLatin1String("&lt;"), QLatin1String("<"));
+        text.replace(QLatin1String("&gt;"), QLatin1String(">")).replace(QLatin1String("&quot;"), QLatin1String("\""));
+        for (const char16_t mark : {u'\u200E', u'\u200F', u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E'}) text.remove(QChar(mark));
+        const PdfWord word{page, text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()};
+        const auto arabic = [](const QString& t) { return std::any_of(t.begin(), t.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; }); };
+        if (!words.empty()) {
+            PdfWord& last = words.back();
+            if (last.page == page && std::abs(last.yMin - word.yMin) < 0.5 && word.xMin - last.xMax < 0.8 && word.xMin - last.xMax > -2 &&
+                arabic(last.text) && arabic(word.text)) {
+                last.text = word.text + last.text;
+                last.xMax = std::max(last.xMax, word.xMax);
+                continue;
+            }
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+inline bool sameWord(const PdfWord& word, const QString& text) {
+    if (word.text == text) return true;
+    QString reversed = text;
+    std::reverse(reversed.begin(), reversed.end());
+    return word.text == reversed;
 }
 
 // The words of pdftotext's raw text whose Arabic letters were drawn apart. A shaped letter that

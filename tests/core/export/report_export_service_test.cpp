@@ -10,11 +10,15 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 const QDateTime kNow(QDate(2025, 3, 7), QTime(9, 5));
+constexpr qreal kMargin = 56.69;  // 2 cm, in points
 
 // An Arabic report long enough for `pages` pages: Arabic names, figures and a totals row.
 ReportTable arabicReport(int pages) {
@@ -68,7 +72,7 @@ TEST(ReportExportService, DirectionFollowsMoreThanFortyPercentOfTheWordsWithLett
 }
 
 TEST(ReportExportService, NonLatinCharactersAnywhereCallForTheArabicFaces) {
-    ReportTable latin{"Kelvaro Trading", "Trial Balance", "2025", {"Ledger", "Amount"}, {{"“Cash” — ¥ €", "1,000.00"}}, {}};
+    ReportTable latin{"Kelvaro Trading", "Trial Balance", "2025", {"Ledger", "Amount"}, {{"“Cash” — ¥ €", "1,000.00"}}, {}, {}};
     EXPECT_FALSE(ReportExportService::hasNonLatinCharacters(latin));
     ReportTable arabicName = latin;
     arabicName.companyName = QStringLiteral("شركة النخيل");
@@ -115,7 +119,7 @@ TEST(ReportExportService, AnArabicReportReadsBackJoinedOnEveryPageOfThePdfAndOfA
 TEST(ReportExportService, EveryTextReadsBackJoinedAndInOrderAndNothingPrintsPastTheMargins) {
     ReportTable english{"Kelvaro Trading", "Trial Balance", "As of 2025-03-31", {"Ledger", "Debit", "Credit"},
                         {{"Cash at the main branch of the bank", "1,000.00", ""}, {"Capital", "", "1,000.00"}},
-                        QStringList{"Total", "1,000.00", "1,000.00"}};
+                        QStringList{"Total", "1,000.00", "1,000.00"}, {}};
     struct Case {
         const char* name;
         ReportTable table;
@@ -130,7 +134,7 @@ TEST(ReportExportService, EveryTextReadsBackJoinedAndInOrderAndNothingPrintsPast
 
 TEST(ReportExportService, AnEnglishReportEndsWithItsTotalsOrItsLastRow) {
     ReportTable table{"Kelvaro Trading", "Trial Balance", "As at 2025-03-31", {"Ledger", "Debit", "Credit"},
-                      {{"Cash", "1,000.00", ""}, {"Capital", "", "1,000.00"}}, QStringList{"Total", "1,000.00", "1,000.00"}};
+                      {{"Cash", "1,000.00", ""}, {"Capital", "", "1,000.00"}}, QStringList{"Total", "1,000.00", "1,000.00"}, {}};
     QTemporaryDir dir;
     QString text = pdfTextOfBytes(ReportExportService::buildPdfBytes(table, kNow), dir).simplified();
     for (const char* phrase : {"Kelvaro Trading", "Trial Balance", "As at 2025-03-31", "Ledger", "Capital",
@@ -143,6 +147,122 @@ TEST(ReportExportService, AnEnglishReportEndsWithItsTotalsOrItsLastRow) {
     EXPECT_FALSE(text.contains("Total"));
     EXPECT_TRUE(text.contains("Capital")) << text.toStdString();
     EXPECT_TRUE(text.endsWith("page 1 of 1")) << text.toStdString();
+}
+
+// A trial balance in `language`: headers and title in that language, ledger names in English as
+// a user may name them, the figures as the statements write them, and totals for both columns.
+ReportTable trialBalance(AppLanguage language) {
+    const bool arabic = language == AppLanguage::arabic;
+    const auto text = [arabic](const char* en, const char* ar) { return QString::fromUtf8(arabic ? ar : en); };
+    ReportTable table{"Acme", text("Trial Balance", "ميزان المراجعة"), text("As of 2025-06-15", "كما في 2025-06-15"),
+                      {text("Ledger", "الحساب"), text("Group", "المجموعة"), text("Debit", "مدين"), text("Credit", "دائن")},
+                      {{"Cash at the main branch of the bank", text("Assets", "الأصول"), "SAR1,600.00", "SAR0.00"},
+                       {"Capital", text("Equity", "حقوق"), "SAR25.00", "SAR1,000.00"},
+                       {"Shop sales", text("Income", "الإيرادات"), "SAR300.50", "SAR925.50"}},
+                      QStringList{text("Total", "الإجمالي"), "", "SAR1,925.50", "SAR1,925.50"},
+                      language};
+    return table;
+}
+
+std::string describe(const std::vector<PdfWord>& words) {
+    std::string text;
+    for (const PdfWord& w : words) text += QStringLiteral("%1 @ %2..%3, %4\n").arg(w.text).arg(w.xMin).arg(w.xMax).arg(w.yMin).toStdString();
+    return text;
+}
+
+// The words of the line that holds `anchor`, the first word of a row, in the order they stand.
+std::vector<PdfWord> lineOf(const std::vector<PdfWord>& words, const QString& anchor) {
+    const auto found = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) { return w.page == 1 && sameWord(w, anchor); });
+    if (found == words.end()) return {};
+    std::vector<PdfWord> line;
+    for (const PdfWord& w : words) {
+        if (w.page == 1 && std::abs(w.yMiddle() - found->yMiddle()) < 2) line.push_back(w);
+    }
+    return line;
+}
+
+// The `nth` word of a line that reads `text`, counted from the start of the line's direction.
+std::optional<PdfWord> wordIn(const std::vector<PdfWord>& line, const QString& text, int nth = 0, bool rtl = false) {
+    std::vector<PdfWord> found;
+    std::copy_if(line.begin(), line.end(), std::back_inserter(found), [&](const PdfWord& w) { return sameWord(w, text); });
+    std::sort(found.begin(), found.end(), [rtl](const PdfWord& a, const PdfWord& b) { return rtl ? a.xMin > b.xMin : a.xMin < b.xMin; });
+    return nth < static_cast<int>(found.size()) ? std::optional(found[nth]) : std::nullopt;
+}
+
+// Read back with pdftotext's word boxes: the columns run from the start of the report's direction,
+// the title and the date line stand at that start, every figure of an amount column ends where the
+// others end (the right edge, so digits line up by place in both languages), the totals stand in
+// the columns they total, and the footer speaks the report's language.
+TEST(ReportExportService, FiguresAndTotalsLineUpUnderTheirColumnsInTheReportsDirection) {
+    constexpr qreal kPageWidth = 595.28;
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::arabic}) {
+        const bool arabic = language == AppLanguage::arabic;
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        const ReportTable table = trialBalance(language);
+        QTemporaryDir dir;
+        const QString text = pdfTextOfBytes(ReportExportService::buildPdfBytes(table, kNow), dir);
+        const std::vector<PdfWord> words = pdfWords(dir.filePath("document.pdf"));
+
+        // Where each column starts and ends, from its header's first word: a column reaches from
+        // its own header's cell to the next one's, the last to the margin.
+        const std::vector<PdfWord> headerLine = lineOf(words, table.headers[0]);
+        std::vector<qreal> headerStart;
+        for (const QString& header : table.headers) {
+            const std::optional<PdfWord> word = wordIn(headerLine, header);
+            ASSERT_TRUE(word) << header.toStdString() << " is not among the words of the page:\n" << describe(words);
+            headerStart.push_back(arabic ? word->xMax : word->xMin);
+        }
+        const auto startSide = [&](qreal x) { return arabic ? kPageWidth - x : x; };  // distance from the start margin
+        for (std::size_t c = 0; c + 1 < headerStart.size(); ++c) EXPECT_LT(startSide(headerStart[c]), startSide(headerStart[c + 1])) << c;
+        EXPECT_NEAR(startSide(headerStart[0]), kMargin + 4, 2);
+        for (const QString& heading : {QString("Acme"), table.title.split(' ').first(), table.periodText.split(' ').first()}) {
+            const std::vector<PdfWord> line = lineOf(words, heading);
+            ASSERT_FALSE(line.empty()) << heading.toStdString();
+            const auto [first, last] = std::minmax_element(line.begin(), line.end(), [](auto& a, auto& b) { return a.xMin < b.xMin; });
+            EXPECT_NEAR(arabic ? kPageWidth - last->xMax : first->xMin, kMargin, 2) << heading.toStdString();
+        }
+
+        for (const int column : {2, 3}) {
+            SCOPED_TRACE("column " + table.headers[column].toStdString());
+            // The cell's inner edges, a little inside the lines between columns.
+            const qreal low = arabic ? (column + 1 < table.headers.size() ? headerStart[column + 1] + 4 : kMargin) : headerStart[column] - 4;
+            const qreal high = arabic ? headerStart[column] + 4
+                                      : (column + 1 < table.headers.size() ? headerStart[column + 1] - 4 : kPageWidth - kMargin);
+            std::vector<std::optional<PdfWord>> figures;
+            for (const QStringList& row : table.rows) figures.push_back(wordIn(lineOf(words, row[0].split(' ').first()), row[column]));
+            // Both totals read the same: the credit total is the second of them.
+            const QStringList& totals = *table.totals;
+            figures.push_back(wordIn(lineOf(words, totals[0]), totals[column], totals.mid(0, column).count(totals[column]), arabic));
+            for (std::size_t i = 0; i < figures.size(); ++i) {
+                ASSERT_TRUE(figures[i]) << "row " << i;
+                EXPECT_GE(figures[i]->xMin, low) << figures[i]->text.toStdString();
+                EXPECT_LE(figures[i]->xMax, high) << figures[i]->text.toStdString();
+                EXPECT_NEAR(figures[i]->xMax, figures[0]->xMax, 0.5) << figures[i]->text.toStdString() << " ends apart from "
+                                                                     << figures[0]->text.toStdString();
+            }
+        }
+
+        EXPECT_EQ(text.contains(QStringLiteral("أنشئ في")) && text.contains(QStringLiteral("صفحة")), arabic) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Generated 2025-03-07 09:05 — page 1 of 1")), !arabic) << text.toStdString();
+        if (const QByteArray shots = qgetenv("KELVARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            runTool("pdftoppm", {"-png", "-r", "300", dir.filePath("document.pdf"),
+                                 QDir(shots).filePath(arabic ? "trial_balance_columns_ar_300dpi" : "trial_balance_columns_en_300dpi")});
+        }
+    }
+}
+
+// A report's language sets its direction, whatever share of its texts are Latin or Arabic; only a
+// table that does not say is judged from its texts.
+TEST(ReportExportService, AReportsLanguageSetsItsDirectionAndWithoutOneItsTextsDo) {
+    ReportTable latinRows = trialBalance(AppLanguage::arabic);
+    EXPECT_TRUE(ReportExportService::isRightToLeft(latinRows));
+    latinRows.language.reset();
+    EXPECT_FALSE(ReportExportService::isRightToLeft(latinRows));
+    ReportTable arabicRows = arabicReport(0);
+    arabicRows.language = AppLanguage::english;
+    EXPECT_FALSE(ReportExportService::isRightToLeft(arabicRows));
+    arabicRows.language.reset();
+    EXPECT_TRUE(ReportExportService::isRightToLeft(arabicRows));
 }
 
 TEST(ReportExportService, TheWorkbookHoldsTitlesThenHeadersInRowFiveAndTheBodyAsText) {

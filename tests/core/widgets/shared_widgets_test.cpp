@@ -392,7 +392,7 @@ TEST(ReportExportToolbar, OneExportAtATimeAndAFailureBecomesOneNotice) {
         toolbar->pdfButton()->click();
     };
     exports.exportExcel = [](const ReportTable&) { throw std::runtime_error("disk full"); };
-    toolbar = new ReportExportToolbar([] { return ReportTable{"Acme", "Trial Balance", "", {}, {}, {}}; }, exports,
+    toolbar = new ReportExportToolbar([] { return ReportTable{"Acme", "Trial Balance", "", {}, {}, {}, {}}; }, exports,
                                       &scope);
     scope.show();
     EXPECT_EQ(toolbar->printButton()->text(), "Print");

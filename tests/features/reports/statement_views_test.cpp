@@ -284,9 +284,9 @@ TEST_F(StatementViewsTest, PrintedStatementsReadBackInTheirLanguageAndKeepInside
                                                  : show<TrialBalanceView>(c.arabic, false, recordDrill())->exportTable();
         // The date line speaks the report's language.
         EXPECT_EQ(table.periodText, c.arabic ? QStringLiteral("كما في 2025-06-15") : QStringLiteral("As of 2025-06-15")) << c.name;
-        // The footer follows the layout: an Arabic trial balance of ledgers named in English reads left to right.
-        expectPrintedWell(ReportExportService::buildPdfBytes(table, now),
-                          reportDrawnTexts(table, 1, ReportExportService::isRightToLeft(table), "2025-06-15 10:00"),
+        // An Arabic statement is laid out right to left with an Arabic footer, though its ledgers are named in English.
+        EXPECT_EQ(ReportExportService::isRightToLeft(table), c.arabic) << c.name;
+        expectPrintedWell(ReportExportService::buildPdfBytes(table, now), reportDrawnTexts(table, 1, c.arabic, "2025-06-15 10:00"),
                           QString::fromLatin1(c.name));
     }
 }

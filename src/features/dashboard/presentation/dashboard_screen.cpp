@@ -542,6 +542,7 @@ void DashboardScreen::showExportSheet() {
         const auto text = [english](const char* en, const char* ar) { return QString::fromUtf8(english ? en : ar); };
         const auto value = [places](const BigInt& minor) { return Money(minor, places, QString()).format().trimmed(); };
         ReportTable table;
+        table.language = english ? AppLanguage::english : AppLanguage::arabic;
         table.companyName = company;
         table.title = text("Dashboard Snapshot", "لمحة لوحة التحكم");
         table.periodText = text("As of ", "حتى ") + dateText(clock());

@@ -26,6 +26,7 @@ ReportTable payslipTable(const AppLocalizations& l, const QString& companyName, 
     const auto money = [&currency](const BigInt& amount) { return hr_formats::money(amount, currency); };
     const QString name = employee ? employee->name : QStringLiteral("#%1").arg(line.employeeId);
     ReportTable table;
+    table.language = l.language();
     table.companyName = companyName;
     table.title = l.text("Payslip: ", "قسيمة الراتب: ") + name;
     table.periodText = run.periodLabel + QStringLiteral(" (") + isoDay(run.periodStart) + QStringLiteral(" – ") + isoDay(run.periodEnd) + u')';

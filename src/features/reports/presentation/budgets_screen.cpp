@@ -271,6 +271,7 @@ QStringList BudgetsScreen::rowTexts() const { return screen_parts::rowTexts(rows
 ReportTable BudgetsScreen::exportTable() const {
     const AppLocalizations& l = AppLocalizations::require(this);
     ReportTable table;
+    table.language = l.language();
     table.companyName = scope_.state().companyName.value_or(QString());
     table.title = l.text("Budget vs Actual", "الميزانية مقابل الفعلي");
     table.periodText = monthLabel();

@@ -43,6 +43,7 @@ QStringList DayBookView::rowTexts() const { return list()->rowTexts(); }
 ReportTable DayBookView::exportTable() const {
     const AppLocalizations& l = AppLocalizations::require(this);
     ReportTable table;
+    table.language = l.language();
     table.companyName = scope_.state().companyName.value_or(QString());
     table.title = l.text("Day Book", "دفتر اليومية");
     table.periodText = report_view::asOfToday(l.language(), scope_.clock()());

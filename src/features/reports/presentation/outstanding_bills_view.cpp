@@ -81,6 +81,7 @@ QString OutstandingBillsView::totalsText() const {
 ReportTable OutstandingBillsView::exportTable() const {
     const AppLocalizations& l = AppLocalizations::require(this);
     ReportTable table;
+    table.language = l.language();
     table.companyName = scope_.state().companyName.value_or(QString());
     table.title = receivables_ ? l.text("Outstanding Receivables", "الذمم المدينة القائمة") : l.text("Outstanding Payables", "الذمم الدائنة القائمة");
     table.periodText = report_view::asOfToday(l.language(), scope_.clock()());

@@ -179,6 +179,7 @@ const AppLocalizations& ReportViewBase::l10n() const { return AppLocalizations::
 
 ReportTable ReportViewBase::newTable(const QString& title, const QString& periodText, const QStringList& headers) const {
     ReportTable table;
+    table.language = l10n().language();
     table.companyName = scope_.state().companyName.value_or(QString());
     table.title = title;
     table.periodText = periodText;

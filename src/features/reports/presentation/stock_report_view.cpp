@@ -345,6 +345,7 @@ void StockReportView::show() {
 ReportTable StockReportView::exportTable() const {
     const AppLocalizations& l = AppLocalizations::require(this);
     ReportTable table;
+    table.language = l.language();
     table.companyName = scope_.state().companyName.value_or(QString());
     table.title = l.text(title());
     table.periodText = asOfLabel(l.language(), dateText(scope_.clock()()));

@@ -499,6 +499,7 @@ void VatReturnView::rebuild() {
 ReportTable VatReturnView::exportTable() const {
     const AppLocalizations& l = AppLocalizations::require(this);
     ReportTable table;
+    table.language = l.language();
     table.companyName = scope_.state().companyName.value_or(QString());
     table.title = l.text("VAT Return", "إقرار ضريبة القيمة المضافة");
     table.periodText = periodText();

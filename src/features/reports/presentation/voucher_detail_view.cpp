@@ -189,6 +189,7 @@ QStringList VoucherDetailView::lineTexts() const { return lines_ ? screen_parts:
 ReportTable VoucherDetailView::exportTable() const {
     const AppLocalizations& l = AppLocalizations::require(this);
     ReportTable table;
+    table.language = l.language();
     table.companyName = scope_.state().companyName.value_or(QString());
     table.headers = {l.text("Ledger", "الحساب"), l.text("Amount", "المبلغ")};
     if (!data_.isLoaded()) return table;

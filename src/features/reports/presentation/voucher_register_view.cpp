@@ -74,6 +74,7 @@ QString VoucherRegisterView::totalsText() const {
 ReportTable VoucherRegisterView::exportTable() const {
     const AppLocalizations& l = AppLocalizations::require(this);
     ReportTable table;
+    table.language = l.language();
     table.companyName = scope_.state().companyName.value_or(QString());
     table.title = title();
     table.periodText = l.text("All posted vouchers", "كل المستندات المرحّلة");
