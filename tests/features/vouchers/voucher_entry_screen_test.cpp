@@ -642,7 +642,7 @@ TEST_F(VoucherEntryTest, LargeTotalsEndUnderTheAmountsBesideTheRefusal) {
         EXPECT_TRUE(line.contains(shownError)) << look;
         for (const QRect& cell : cells) EXPECT_FALSE(shownError.intersects(cell)) << look;
         EXPECT_GT(shownError.width(), 0) << look;
-        QTest::qWaitFor([&] { return bool(drawsWholeText(error)); }, 2000);
+        (void)QTest::qWaitFor([&] { return bool(drawsWholeText(error)); }, 2000);
         EXPECT_TRUE(drawsWholeText(error)) << look;
         run_->shoot("voucher-large-totals-" + language);
     }
@@ -1137,7 +1137,7 @@ TEST_F(VoucherEntryTest, APurchaseWithAStockRowMovesStockAtTheChosenLocation) {
             << rate.toStdString();
         // The refusal says what to do; it is read whole on the totals line.
         const auto* error = screen->findChild<QLabel*>(QStringLiteral("error"));
-        QTest::qWaitFor([&] { return bool(drawsWholeText(error)); }, 2000);
+        (void)QTest::qWaitFor([&] { return bool(drawsWholeText(error)); }, 2000);
         EXPECT_TRUE(drawsWholeText(error)) << rate.toStdString();
     }
     stock->rateField(0)->clear();
