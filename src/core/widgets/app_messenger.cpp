@@ -5,14 +5,17 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,31 +24,94 @@ constexpr int kPaddingH = 18;
 constexpr int kPaddingV = 12;
 constexpr int kMaxWidth = 640;
 
-// The parts of `window` where a control the user may need stands: every button, field and
-// drop-down, as much of each as can be seen (a control scrolled out of its area counts only for
+// What a notice must leave in sight: every button, field and drop-down, enabled or not (a button
+// greyed while some work runs comes back when it ends), and every text, such as the words of a
+// row. For each, as much of it as can be seen (a widget scrolled out of its area counts only for
 // what shows).
-std::vector<QRect> controlsIn(const QWidget* window, const QWidget* messenger) {
-    std::vector<QRect> taken;
+struct Content {
+    std::vector<QRect> controls;
+    std::vector<QRect> texts;
+};
+
+Content contentOf(const QWidget* window, const QWidget* messenger) {
+    Content content;
     for (const QWidget* child : window->findChildren<QWidget*>()) {
-        if (child == messenger || !child->isVisible() || !child->isEnabled()) continue;
+        if (child == messenger || !child->isVisible()) continue;
         const bool isControl = qobject_cast<const QAbstractButton*>(child) || qobject_cast<const QLineEdit*>(child) ||
                                qobject_cast<const QComboBox*>(child) || qobject_cast<const QAbstractSpinBox*>(child);
-        if (!isControl) continue;
+        const auto* label = qobject_cast<const QLabel*>(child);
+        const bool isText = label && !label->text().isEmpty();
+        if (!isControl && !isText) continue;
         const QRect shown = child->visibleRegion().boundingRect();
         if (shown.isEmpty()) continue;
-        taken.push_back(shown.translated(child->mapTo(window, QPoint(0, 0))));
+        (isControl ? content.controls : content.texts).push_back(shown.translated(child->mapTo(window, QPoint(0, 0))));
     }
-    return taken;
+    return content;
 }
 
-int coveredArea(const QRect& place, const std::vector<QRect>& controls) {
+int coveredArea(const QRect& place, const std::vector<QRect>& parts) {
     int area = 0;
-    for (const QRect& control : controls) {
-        const QRect both = place & control;
+    for (const QRect& part : parts) {
+        const QRect both = place & part;
         area += both.width() * both.height();
     }
     return area;
 }
+
+// How much a notice at `place` hides: controls weigh before any text.
+std::pair<int, int> hiddenBy(const QRect& place, const Content& content) {
+    return {coveredArea(place, content.controls), coveredArea(place, content.texts)};
+}
+
+// Sent to the messenger when what lies under the window's widgets may have changed.
+const QEvent::Type kContentChanged = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// While a notice shows, the screen under it goes on living: a row's buttons come back when its
+// work ends, a card's buttons return after a refusal, a list is read again and its rows move. This
+// watches the window's widgets for being shown, hidden, moved, resized or enabled, and once such
+// a burst is over lets the messenger look again at what it hides.
+class ContentWatch : public QObject {
+public:
+    explicit ContentWatch(QWidget* messenger) : QObject(messenger), messenger_(messenger) {
+        settle_.setSingleShot(true);
+        settle_.setInterval(0);
+        connect(&settle_, &QTimer::timeout, this, [this] {
+            QEvent changed(kContentChanged);
+            QCoreApplication::sendEvent(messenger_, &changed);
+        });
+        messenger->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == messenger_) {
+            // Every event of the program passes through here only while a notice shows.
+            if (event->type() == QEvent::Show) qApp->installEventFilter(this);
+            if (event->type() == QEvent::Hide) {
+                qApp->removeEventFilter(this);
+                settle_.stop();
+            }
+            return false;
+        }
+        switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::EnabledChange:
+                break;
+            default:
+                return false;
+        }
+        if (!watched->isWidgetType() || settle_.isActive()) return false;
+        const QWidget* window = messenger_->parentWidget();
+        if (window && window->isAncestorOf(static_cast<QWidget*>(watched))) settle_.start();
+        return false;
+    }
+
+private:
+    QWidget* messenger_;
+    QTimer settle_;
+};
 }  // namespace
 
 AppMessenger::AppMessenger(QWidget* window) : QWidget(window) {
@@ -55,6 +121,7 @@ AppMessenger::AppMessenger(QWidget* window) : QWidget(window) {
     hideTimer_.setSingleShot(true);
     connect(&hideTimer_, &QTimer::timeout, this, &AppMessenger::hideCurrent);
     window->installEventFilter(this);
+    new ContentWatch(this);
 }
 
 void AppMessenger::showMessage(const QString& text) {
@@ -88,9 +155,10 @@ void AppMessenger::place() {
     const int textWidth = std::min(advance, available - 2 * kPaddingH);
     const int w = textWidth + 2 * kPaddingH;
     const int h = static_cast<int>(std::ceil(metrics.height())) + 2 * kPaddingV;
-    // Near the bottom edge, in the middle when that hides no control; else at the end or the start
-    // of the bottom edge, or at the top, whichever first leaves every control in sight. A notice
-    // must never stand over the buttons the user is about to press.
+    // Near the bottom edge, in the middle when that hides nothing; else at the end or the start of
+    // the bottom edge, or at the top, whichever first leaves every control and text in sight (or,
+    // where none does, hides the least: controls first). A notice must never stand over the
+    // buttons the user is about to press, nor over the rows they are reading.
     const int bottom = window->height() - h - kMargin;
     const int middle = (window->width() - w) / 2;
     const int right = window->width() - w - kMargin;
@@ -99,15 +167,15 @@ void AppMessenger::place() {
     const int start = isRightToLeft ? right : kMargin;
     const QRect places[] = {QRect(middle, bottom, w, h), QRect(end, bottom, w, h), QRect(start, bottom, w, h),
                             QRect(middle, kMargin, w, h), QRect(end, kMargin, w, h), QRect(start, kMargin, w, h)};
-    const std::vector<QRect> controls = controlsIn(window, this);
+    const Content content = contentOf(window, this);
     QRect chosen = places[0];
-    int least = std::numeric_limits<int>::max();
+    std::pair<int, int> least{std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
     for (const QRect& place : places) {
-        const int covered = coveredArea(place, controls);
-        if (covered >= least) continue;
-        least = covered;
+        const std::pair<int, int> hidden = hiddenBy(place, content);
+        if (hidden >= least) continue;
+        least = hidden;
         chosen = place;
-        if (covered == 0) break;
+        if (hidden == std::pair<int, int>{0, 0}) break;
     }
     setGeometry(chosen);
 }
@@ -138,6 +206,11 @@ bool AppMessenger::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool AppMessenger::event(QEvent* event) {
+    if (event->type() == kContentChanged) {
+        // Moves only when something now lies under the notice, so it does not wander.
+        if (isVisible() && parentWidget() && hiddenBy(geometry(), contentOf(parentWidget(), this)) != std::pair<int, int>{0, 0}) place();
+        return true;
+    }
     if (event->type() == kUiScopeChangedEvent && isVisible()) {
         place();
         update();
