@@ -23,6 +23,10 @@ constexpr int kMargin = 16;
 constexpr int kPaddingH = 18;
 constexpr int kPaddingV = 12;
 constexpr int kMaxWidth = 640;
+// A notice is never narrowed below this to get out of the way.
+constexpr int kNarrowest = 220;
+
+int oneLineHeight(const QFont& font) { return static_cast<int>(std::ceil(QFontMetricsF(font).height())) + 2 * kPaddingV; }
 
 // What a notice must leave in sight: every button, field and drop-down, enabled or not (a button
 // greyed while some work runs comes back when it ends), and every text, such as the words of a
@@ -154,19 +158,32 @@ void AppMessenger::place() {
     const int advance = static_cast<int>(std::ceil(metrics.horizontalAdvance(text_)));
     const int textWidth = std::min(advance, available - 2 * kPaddingH);
     const int w = textWidth + 2 * kPaddingH;
-    const int h = static_cast<int>(std::ceil(metrics.height())) + 2 * kPaddingV;
+    const int h = oneLineHeight(font());
     // Near the bottom edge, in the middle when that hides nothing; else at the end or the start of
-    // the bottom edge, or at the top, whichever first leaves every control and text in sight (or,
-    // where none does, hides the least: controls first). A notice must never stand over the
-    // buttons the user is about to press, nor over the rows they are reading.
-    const int bottom = window->height() - h - kMargin;
-    const int middle = (window->width() - w) / 2;
-    const int right = window->width() - w - kMargin;
+    // the bottom edge, or at the top, whichever first leaves every control and text in sight. Where
+    // one line hides something at every edge, the notice narrows and wraps, to fit a free corner
+    // beside the content; where nothing fits, it hides the least (controls first). A notice must
+    // never stand over the buttons the user is about to press, nor over the rows they are reading.
+    const QFontMetrics wrapping(font());
+    std::vector<QSize> sizes{QSize(w, h)};
+    for (const int narrower : {w * 3 / 4, w / 2}) {
+        if (narrower < kNarrowest || textWidth <= narrower - 2 * kPaddingH) continue;
+        const QRect lines = wrapping.boundingRect(QRect(0, 0, narrower - 2 * kPaddingH, 10000), Qt::TextWordWrap, text_);
+        sizes.emplace_back(narrower, lines.height() + 2 * kPaddingV);
+    }
     const bool isRightToLeft = window->layoutDirection() == Qt::RightToLeft;
-    const int end = isRightToLeft ? kMargin : right;
-    const int start = isRightToLeft ? right : kMargin;
-    const QRect places[] = {QRect(middle, bottom, w, h), QRect(end, bottom, w, h), QRect(start, bottom, w, h),
-                            QRect(middle, kMargin, w, h), QRect(end, kMargin, w, h), QRect(start, kMargin, w, h)};
+    std::vector<QRect> places;
+    for (const QSize& size : sizes) {
+        const int bottom = window->height() - size.height() - kMargin;
+        const int middle = (window->width() - size.width()) / 2;
+        const int right = window->width() - size.width() - kMargin;
+        const int end = isRightToLeft ? kMargin : right;
+        const int start = isRightToLeft ? right : kMargin;
+        for (const QPoint& corner : {QPoint(middle, bottom), QPoint(end, bottom), QPoint(start, bottom), QPoint(middle, kMargin),
+                                     QPoint(end, kMargin), QPoint(start, kMargin)}) {
+            places.emplace_back(corner, size);
+        }
+    }
     const Content content = contentOf(window, this);
     QRect chosen = places[0];
     std::pair<int, int> least{std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
@@ -191,12 +208,15 @@ void AppMessenger::paintEvent(QPaintEvent*) {
     p.drawPath(path);
     p.setPen(theme.scheme().onSurface);
     p.setFont(font());
-    p.drawText(textRect(), Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextSingleLine, shownText());
+    const bool wraps = height() > oneLineHeight(font());
+    p.drawText(textRect(), Qt::AlignVCenter | Qt::AlignHCenter | (wraps ? Qt::TextWordWrap : Qt::TextSingleLine), shownText());
 }
 
 QRect AppMessenger::textRect() const { return rect().adjusted(kPaddingH, 0, -kPaddingH, 0); }
 
 QString AppMessenger::shownText() const {
+    // A notice narrowed to get out of the way wraps and shows all its words.
+    if (height() > oneLineHeight(font())) return text_;
     return QFontMetrics(font()).elidedText(text_, Qt::ElideRight, textRect().width());
 }
 

@@ -564,6 +564,22 @@ TEST(AppMessenger, ANoticeMovesOffWhatComesUnderIt) {
     }
 }
 
+// Where a one-line notice would hide a control at every edge, it narrows and wraps to fit a free
+// corner beside them, its words shown whole.
+TEST(AppMessenger, ANoticeNarrowsToFitBesideTheControls) {
+    TestUiScope scope;
+    const QRect controls[] = {QRect(0, 0, 640, 80), QRect(0, 380, 260, 100)};
+    for (const QRect& place : controls) (new QPushButton(QStringLiteral("Accept"), &scope))->setGeometry(place);
+    scope.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scope));
+    const QString refusal = QStringLiteral("Your role (Viewer) does not allow you to reconcile bank statements.");
+    AppMessenger& messenger = *scope.messenger();
+    messenger.showMessage(refusal);
+    for (const QRect& place : controls) EXPECT_FALSE(messenger.geometry().intersects(place)) << messenger.geometry().x();
+    EXPECT_TRUE(scope.rect().contains(messenger.geometry()));
+    EXPECT_EQ(messenger.shownText(), refusal);
+}
+
 // However long the question, its every line and the buttons under it fit inside the dialog.
 TEST(ConfirmDialog, AWrappedQuestionIsShownWholeAboveTheButtons) {
     const QString longQuestion = QStringLiteral(
