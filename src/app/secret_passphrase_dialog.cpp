@@ -95,8 +95,18 @@ QString SecretPassphraseDialog::problemText() const { return problem_->isHidden(
 
 void SecretPassphraseDialog::tryAccept() {
     QString problem;
+    QLineEdit* fix = passphrase_;
     if (passphrase_->text().isEmpty()) {
         problem = text(language_, "Enter the passphrase.", "أدخل عبارة المرور.");
+    } else if (creating_ && repeat_->text().isEmpty()) {
+        // Enter in the first field only finishes that field: the repeat is still to come.
+        if (passphrase_->hasFocus()) {
+            problem_->hide();
+            repeat_->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        problem = text(language_, "Type the passphrase again in the second field.", "اكتب عبارة المرور مرة أخرى في الحقل الثاني.");
+        fix = repeat_;
     } else if (creating_ && repeat_->text() != passphrase_->text()) {
         problem = text(language_, "The two passphrases differ. Type the same one twice.", "عبارتا المرور مختلفتان. اكتب العبارة نفسها مرتين.");
     }
@@ -109,7 +119,7 @@ void SecretPassphraseDialog::tryAccept() {
     // Grow to the new line, so the explanation above keeps all its lines.
     layout()->activate();
     adjustSize();
-    passphrase_->setFocus(Qt::OtherFocusReason);
+    fix->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<QString> SecretPassphraseDialog::ask(AppLanguage language, bool creating, QWidget* parent) {

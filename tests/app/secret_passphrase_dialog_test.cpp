@@ -45,6 +45,40 @@ TEST(SecretPassphraseDialogTest, ChoosingAPassphraseTakesTheSameTextTwice) {
     EXPECT_EQ(dialog.passphraseField()->text(), "correct horse");
 }
 
+// Enter after the first field goes on to the repeat field; an empty repeat is called missing, in
+// the user's language, and "differ" is kept for two typed texts that differ.
+TEST(SecretPassphraseDialogTest, AnEmptyRepeatIsMissingNotDifferent) {
+    struct Case {
+        AppLanguage language;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {AppLanguage::english, "Type the passphrase again in the second field."},
+        {AppLanguage::arabic, "اكتب عبارة المرور مرة أخرى في الحقل الثاني."},
+    };
+    TestAppWindow run;
+    run.show();
+    for (const Case& c : cases) {
+        SecretPassphraseDialog dialog(c.language, true, &run.window());
+        dialog.open();
+        ASSERT_EVENTUALLY(dialog.passphraseField()->hasFocus());
+        typeKeys(dialog.passphraseField(), "abc");
+        QTest::keyClick(dialog.passphraseField(), Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.problemText(), QString());
+        ASSERT_EVENTUALLY(dialog.repeatField()->hasFocus());
+
+        QTest::keyClick(dialog.repeatField(), Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.problemText(), QString::fromUtf8(c.missing));
+        EXPECT_TRUE(dialog.repeatField()->hasFocus()) << "the missing text is typed where it is missing";
+
+        typeKeys(dialog.repeatField(), "abc");
+        QTest::keyClick(dialog.repeatField(), Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+}
+
 TEST(SecretPassphraseDialogTest, AskGivesThePassphraseOrNothingWhenCancelled) {
     TestAppWindow run;
     run.show();

@@ -39,7 +39,7 @@ QString integrityTitle(AppLanguage language, const IntegrityFinding& finding) {
                            : QStringLiteral("أصبح الصنف ") + quoted("item") + QStringLiteral(" سالباً (بيع بزيادة قدرها ") + arg("shortfall") + QStringLiteral(")");
         case IntegrityCheck::duplicateVoucherNumber:
             return english ? QStringLiteral("Voucher number ") + quoted("number") + QStringLiteral(" is used ") + arg("count") + QStringLiteral(" times for ") + arg("type")
-                           : QStringLiteral("رقم المستند ") + quoted("number") + QStringLiteral(" مكرّر في مستندات النوع «") + arabicTypeName(arg("type")) + QStringLiteral("» (عدد المرات: ") + arg("count") + QStringLiteral(")");
+                           : QStringLiteral("رقم المستند ") + quoted("number") + QStringLiteral(" مكرّر في مستندات من نوع ") + arabicTypeName(arg("type")) + QStringLiteral(" (عدد المرات: ") + arg("count") + QStringLiteral(")");
         case IntegrityCheck::orphanedBillAllocation:
             return english ? QStringLiteral("A bill settlement points at a bill that no longer exists")
                            : QStringLiteral("تسوية فاتورة تشير إلى فاتورة لم تعد موجودة");

@@ -5,14 +5,17 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,32 +23,99 @@ constexpr int kMargin = 16;
 constexpr int kPaddingH = 18;
 constexpr int kPaddingV = 12;
 constexpr int kMaxWidth = 640;
+// A notice is never narrowed below this to get out of the way.
+constexpr int kNarrowest = 220;
 
-// The parts of `window` where a control the user may need stands: every button, field and
-// drop-down, as much of each as can be seen (a control scrolled out of its area counts only for
+int oneLineHeight(const QFont& font) { return static_cast<int>(std::ceil(QFontMetricsF(font).height())) + 2 * kPaddingV; }
+
+// What a notice must leave in sight: every button, field and drop-down, enabled or not (a button
+// greyed while some work runs comes back when it ends), and every text, such as the words of a
+// row. For each, as much of it as can be seen (a widget scrolled out of its area counts only for
 // what shows).
-std::vector<QRect> controlsIn(const QWidget* window, const QWidget* messenger) {
-    std::vector<QRect> taken;
+struct Content {
+    std::vector<QRect> controls;
+    std::vector<QRect> texts;
+};
+
+Content contentOf(const QWidget* window, const QWidget* messenger) {
+    Content content;
     for (const QWidget* child : window->findChildren<QWidget*>()) {
-        if (child == messenger || !child->isVisible() || !child->isEnabled()) continue;
+        if (child == messenger || !child->isVisible()) continue;
         const bool isControl = qobject_cast<const QAbstractButton*>(child) || qobject_cast<const QLineEdit*>(child) ||
                                qobject_cast<const QComboBox*>(child) || qobject_cast<const QAbstractSpinBox*>(child);
-        if (!isControl) continue;
+        const auto* label = qobject_cast<const QLabel*>(child);
+        const bool isText = label && !label->text().isEmpty();
+        if (!isControl && !isText) continue;
         const QRect shown = child->visibleRegion().boundingRect();
         if (shown.isEmpty()) continue;
-        taken.push_back(shown.translated(child->mapTo(window, QPoint(0, 0))));
+        (isControl ? content.controls : content.texts).push_back(shown.translated(child->mapTo(window, QPoint(0, 0))));
     }
-    return taken;
+    return content;
 }
 
-int coveredArea(const QRect& place, const std::vector<QRect>& controls) {
+int coveredArea(const QRect& place, const std::vector<QRect>& parts) {
     int area = 0;
-    for (const QRect& control : controls) {
-        const QRect both = place & control;
+    for (const QRect& part : parts) {
+        const QRect both = place & part;
         area += both.width() * both.height();
     }
     return area;
 }
+
+// How much a notice at `place` hides: controls weigh before any text.
+std::pair<int, int> hiddenBy(const QRect& place, const Content& content) {
+    return {coveredArea(place, content.controls), coveredArea(place, content.texts)};
+}
+
+// Sent to the messenger when what lies under the window's widgets may have changed.
+const QEvent::Type kContentChanged = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// While a notice shows, the screen under it goes on living: a row's buttons come back when its
+// work ends, a card's buttons return after a refusal, a list is read again and its rows move. This
+// watches the window's widgets for being shown, hidden, moved, resized or enabled, and once such
+// a burst is over lets the messenger look again at what it hides.
+class ContentWatch : public QObject {
+public:
+    explicit ContentWatch(QWidget* messenger) : QObject(messenger), messenger_(messenger) {
+        settle_.setSingleShot(true);
+        settle_.setInterval(0);
+        connect(&settle_, &QTimer::timeout, this, [this] {
+            QEvent changed(kContentChanged);
+            QCoreApplication::sendEvent(messenger_, &changed);
+        });
+        messenger->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == messenger_) {
+            // Every event of the program passes through here only while a notice shows.
+            if (event->type() == QEvent::Show) qApp->installEventFilter(this);
+            if (event->type() == QEvent::Hide) {
+                qApp->removeEventFilter(this);
+                settle_.stop();
+            }
+            return false;
+        }
+        switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::EnabledChange:
+                break;
+            default:
+                return false;
+        }
+        if (!watched->isWidgetType() || settle_.isActive()) return false;
+        const QWidget* window = messenger_->parentWidget();
+        if (window && window->isAncestorOf(static_cast<QWidget*>(watched))) settle_.start();
+        return false;
+    }
+
+private:
+    QWidget* messenger_;
+    QTimer settle_;
+};
 }  // namespace
 
 AppMessenger::AppMessenger(QWidget* window) : QWidget(window) {
@@ -55,6 +125,7 @@ AppMessenger::AppMessenger(QWidget* window) : QWidget(window) {
     hideTimer_.setSingleShot(true);
     connect(&hideTimer_, &QTimer::timeout, this, &AppMessenger::hideCurrent);
     window->installEventFilter(this);
+    new ContentWatch(this);
 }
 
 void AppMessenger::showMessage(const QString& text) {
@@ -87,27 +158,41 @@ void AppMessenger::place() {
     const int advance = static_cast<int>(std::ceil(metrics.horizontalAdvance(text_)));
     const int textWidth = std::min(advance, available - 2 * kPaddingH);
     const int w = textWidth + 2 * kPaddingH;
-    const int h = static_cast<int>(std::ceil(metrics.height())) + 2 * kPaddingV;
-    // Near the bottom edge, in the middle when that hides no control; else at the end or the start
-    // of the bottom edge, or at the top, whichever first leaves every control in sight. A notice
-    // must never stand over the buttons the user is about to press.
-    const int bottom = window->height() - h - kMargin;
-    const int middle = (window->width() - w) / 2;
-    const int right = window->width() - w - kMargin;
+    const int h = oneLineHeight(font());
+    // Near the bottom edge, in the middle when that hides nothing; else at the end or the start of
+    // the bottom edge, or at the top, whichever first leaves every control and text in sight. Where
+    // one line hides something at every edge, the notice narrows and wraps, to fit a free corner
+    // beside the content; where nothing fits, it hides the least (controls first). A notice must
+    // never stand over the buttons the user is about to press, nor over the rows they are reading.
+    const QFontMetrics wrapping(font());
+    std::vector<QSize> sizes{QSize(w, h)};
+    for (const int narrower : {w * 3 / 4, w / 2}) {
+        if (narrower < kNarrowest || textWidth <= narrower - 2 * kPaddingH) continue;
+        const QRect lines = wrapping.boundingRect(QRect(0, 0, narrower - 2 * kPaddingH, 10000), Qt::TextWordWrap, text_);
+        sizes.emplace_back(narrower, lines.height() + 2 * kPaddingV);
+    }
     const bool isRightToLeft = window->layoutDirection() == Qt::RightToLeft;
-    const int end = isRightToLeft ? kMargin : right;
-    const int start = isRightToLeft ? right : kMargin;
-    const QRect places[] = {QRect(middle, bottom, w, h), QRect(end, bottom, w, h), QRect(start, bottom, w, h),
-                            QRect(middle, kMargin, w, h), QRect(end, kMargin, w, h), QRect(start, kMargin, w, h)};
-    const std::vector<QRect> controls = controlsIn(window, this);
+    std::vector<QRect> places;
+    for (const QSize& size : sizes) {
+        const int bottom = window->height() - size.height() - kMargin;
+        const int middle = (window->width() - size.width()) / 2;
+        const int right = window->width() - size.width() - kMargin;
+        const int end = isRightToLeft ? kMargin : right;
+        const int start = isRightToLeft ? right : kMargin;
+        for (const QPoint& corner : {QPoint(middle, bottom), QPoint(end, bottom), QPoint(start, bottom), QPoint(middle, kMargin),
+                                     QPoint(end, kMargin), QPoint(start, kMargin)}) {
+            places.emplace_back(corner, size);
+        }
+    }
+    const Content content = contentOf(window, this);
     QRect chosen = places[0];
-    int least = std::numeric_limits<int>::max();
+    std::pair<int, int> least{std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
     for (const QRect& place : places) {
-        const int covered = coveredArea(place, controls);
-        if (covered >= least) continue;
-        least = covered;
+        const std::pair<int, int> hidden = hiddenBy(place, content);
+        if (hidden >= least) continue;
+        least = hidden;
         chosen = place;
-        if (covered == 0) break;
+        if (hidden == std::pair<int, int>{0, 0}) break;
     }
     setGeometry(chosen);
 }
@@ -123,12 +208,15 @@ void AppMessenger::paintEvent(QPaintEvent*) {
     p.drawPath(path);
     p.setPen(theme.scheme().onSurface);
     p.setFont(font());
-    p.drawText(textRect(), Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextSingleLine, shownText());
+    const bool wraps = height() > oneLineHeight(font());
+    p.drawText(textRect(), Qt::AlignVCenter | Qt::AlignHCenter | (wraps ? Qt::TextWordWrap : Qt::TextSingleLine), shownText());
 }
 
 QRect AppMessenger::textRect() const { return rect().adjusted(kPaddingH, 0, -kPaddingH, 0); }
 
 QString AppMessenger::shownText() const {
+    // A notice narrowed to get out of the way wraps and shows all its words.
+    if (height() > oneLineHeight(font())) return text_;
     return QFontMetrics(font()).elidedText(text_, Qt::ElideRight, textRect().width());
 }
 
@@ -138,6 +226,11 @@ bool AppMessenger::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool AppMessenger::event(QEvent* event) {
+    if (event->type() == kContentChanged) {
+        // Moves only when something now lies under the notice, so it does not wander.
+        if (isVisible() && parentWidget() && hiddenBy(geometry(), contentOf(parentWidget(), this)) != std::pair<int, int>{0, 0}) place();
+        return true;
+    }
     if (event->type() == kUiScopeChangedEvent && isVisible()) {
         place();
         update();

@@ -4,8 +4,9 @@
 #include <QWidget>
 
 // The window's one snack-bar messenger: a one-line notice floating above the content near the
-// bottom edge, or elsewhere along the edges where it would hide a button or field there. A new
-// notice replaces the one on screen; each closes by itself after a while.
+// bottom edge, or elsewhere along the edges (narrowed and wrapped if need be) where it would hide a
+// button, field or text there, moving again if one comes under it while it shows. A new notice
+// replaces the one on screen; each closes by itself after a while.
 class AppMessenger : public QWidget {
     Q_OBJECT
 

@@ -61,7 +61,7 @@ TEST(IntegrityLabelsTest, TheArabicDuplicateTitleNamesTheVoucherTypeInArabic) {
     const IntegrityFinding finding = findingOf(IntegrityCheck::duplicateVoucherNumber,
                                                {{"number", "S-1"}, {"count", "2"}, {"type", "creditNote"}, {"ids", "3, 8"}});
     EXPECT_EQ(integrityTitle(AppLanguage::arabic, finding),
-              QStringLiteral("رقم المستند \"S-1\" مكرّر في مستندات النوع «") + voucherTypeLabel(AppLanguage::arabic, VoucherType::creditNote) + QStringLiteral("» (عدد المرات: 2)"));
+              QStringLiteral("رقم المستند \"S-1\" مكرّر في مستندات من نوع ") + voucherTypeLabel(AppLanguage::arabic, VoucherType::creditNote) + QStringLiteral(" (عدد المرات: 2)"));
     EXPECT_EQ(integrityTitle(AppLanguage::english, finding), QStringLiteral("Voucher number \"S-1\" is used 2 times for creditNote"));
 }
 
@@ -84,7 +84,7 @@ TEST(IntegrityLabelsTest, EveryCheckHasItsTitle) {
          "أصبح الصنف \"Bolt\" سالباً (بيع بزيادة قدرها 3)"},
         {IntegrityCheck::duplicateVoucherNumber,
          "Voucher number \"PAY-0001\" is used 2 times for Payment",
-         "رقم المستند \"PAY-0001\" مكرّر في مستندات النوع «Payment» (عدد المرات: 2)"},
+         "رقم المستند \"PAY-0001\" مكرّر في مستندات من نوع Payment (عدد المرات: 2)"},
         {IntegrityCheck::orphanedBillAllocation,
          "A bill settlement points at a bill that no longer exists",
          "تسوية فاتورة تشير إلى فاتورة لم تعد موجودة"},

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -505,6 +506,78 @@ TEST(AppMessenger, ANoticeNeverHidesAControl) {
     scope.messenger()->showMessage(QStringLiteral("Saved."));
     EXPECT_GT(scope.messenger()->geometry().top(), scope.height() / 2);
     EXPECT_LE(std::abs(scope.messenger()->geometry().center().x() - scope.width() / 2), 1);
+}
+
+// What lies under the bottom middle may change while a notice shows: a row's buttons come back
+// when its work ends, a card's buttons return after a refusal, rows move as a list is read again.
+// A row's text counts as much as a button: the notice goes where it hides neither.
+TEST(AppMessenger, ANoticeMovesOffWhatComesUnderIt) {
+    struct Case {
+        const char* name;
+        std::function<QWidget*(QWidget*)> make;
+        std::function<void(QWidget*)> change;
+    };
+    const QRect underTheMiddle(250, 425, 140, 36);
+    const std::vector<Case> cases = {
+        {"a button enabled again",
+         [&](QWidget* parent) {
+             auto* button = new QPushButton(QStringLiteral("Open"), parent);
+             button->setGeometry(underTheMiddle);
+             button->setEnabled(false);
+             return button;
+         },
+         [](QWidget* button) { button->setEnabled(true); }},
+        {"a button shown again",
+         [&](QWidget* parent) {
+             auto* button = new QPushButton(QStringLiteral("Accept"), parent);
+             button->setGeometry(underTheMiddle);
+             button->hide();
+             return button;
+         },
+         [](QWidget* button) { button->show(); }},
+        {"a row moved down",
+         [&](QWidget* parent) {
+             auto* row = new QLabel(QStringLiteral("2024-01-01 – 2024-12-31  ·  Closed"), parent);
+             row->setGeometry(underTheMiddle.translated(0, -300));
+             return row;
+         },
+         [&](QWidget* row) { row->setGeometry(underTheMiddle); }},
+        {"a row that was there first",
+         [&](QWidget* parent) {
+             auto* row = new QLabel(QStringLiteral("2024-01-01 – 2024-12-31  ·  Closed"), parent);
+             row->setGeometry(underTheMiddle);
+             return row;
+         },
+         [](QWidget*) {}},
+    };
+    for (const Case& c : cases) {
+        TestUiScope scope;
+        QWidget* content = c.make(&scope);
+        scope.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scope));
+        AppMessenger& messenger = *scope.messenger();
+        messenger.showMessage(QStringLiteral("Backed up as Acme_20250615_100000.sqlite"));
+        c.change(content);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !messenger.geometry().intersects(content->geometry()); }, 1000)) << c.name;
+        EXPECT_TRUE(scope.rect().contains(messenger.geometry())) << c.name;
+        EXPECT_EQ(messenger.currentText(), QStringLiteral("Backed up as Acme_20250615_100000.sqlite")) << c.name;
+    }
+}
+
+// Where a one-line notice would hide a control at every edge, it narrows and wraps to fit a free
+// corner beside them, its words shown whole.
+TEST(AppMessenger, ANoticeNarrowsToFitBesideTheControls) {
+    TestUiScope scope;
+    const QRect controls[] = {QRect(0, 0, 640, 80), QRect(0, 380, 260, 100)};
+    for (const QRect& place : controls) (new QPushButton(QStringLiteral("Accept"), &scope))->setGeometry(place);
+    scope.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scope));
+    const QString refusal = QStringLiteral("Your role (Viewer) does not allow you to reconcile bank statements.");
+    AppMessenger& messenger = *scope.messenger();
+    messenger.showMessage(refusal);
+    for (const QRect& place : controls) EXPECT_FALSE(messenger.geometry().intersects(place)) << messenger.geometry().x();
+    EXPECT_TRUE(scope.rect().contains(messenger.geometry()));
+    EXPECT_EQ(messenger.shownText(), refusal);
 }
 
 // However long the question, its every line and the buttons under it fit inside the dialog.

@@ -16,9 +16,9 @@ const HelpTopicSource kTopics[] = {
      "Each ledger sits in a ledger group, and the group decides its class: asset, liability, equity, income or expense. The class decides the report the ledger appears in and whether a debit raises or lowers its balance."
      "\n\n"
      "When you create a ledger you may give it an opening balance, debit or credit, as of the start of the year. After that the balance is never typed by hand: it is computed from the opening balance and every posted voucher, so it always agrees with the vouchers behind it. The Ledgers screen opens with Ctrl+Alt+L.",
-     "الحساب هو حساب مُسمّى تُرحَّل إليه المبالغ: حساب بنكي، أو عميل، أو مورد، أو مصروف الإيجار، أو إيراد المبيعات. كل سطر في المستند يحدد حسابًا واحدًا، ورصيد الحساب هو ما رُحِّل إليه."
+     "الحساب سجلٌّ يحمل اسمًا في دفتر الأستاذ وتُرحَّل إليه المبالغ، مثل: حساب بنكي، أو عميل، أو مورد، أو مصروف الإيجار، أو إيراد المبيعات. كل سطر في المستند يحدد حسابًا واحدًا، ورصيد الحساب هو ما رُحِّل إليه."
      "\n\n"
-     "يقع كل حساب في مجموعة حسابات، والمجموعة هي التي تحدد تصنيفه: أصول، أو خصوم، أو حقوق ملكية، أو إيرادات، أو مصروفات. ويحدد التصنيف التقرير الذي يظهر فيه الحساب، وهل يزيد المدين رصيده أم ينقصه."
+     "يقع كل حساب في مجموعة حسابات، والمجموعة هي التي تحدد تصنيفه: أصول، أو خصوم، أو حقوق ملكية، أو إيرادات، أو مصروفات. ويحدد التصنيف التقرير الذي يظهر فيه الحساب، وهل يزيد القيد المدين رصيده أم يُنقصه."
      "\n\n"
      "عند إنشاء الحساب يمكنك إعطاؤه رصيدًا افتتاحيًا، مدينًا أو دائنًا، في بداية السنة. بعد ذلك لا يُكتب الرصيد يدويًا أبدًا، بل يُحسب من الرصيد الافتتاحي ومن كل مستند مُرحَّل، فيتفق دائمًا مع المستندات التي يستند إليها. افتح دفتر الأستاذ بالضغط على Ctrl+Alt+L."},
     {"ledgerGroups",
