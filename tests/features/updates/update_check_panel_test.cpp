@@ -9,13 +9,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPushButton>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -139,6 +143,52 @@ protected:
             << "ink " << *top << "-" << bottom << ", mark " << markBox.top() << "-" << markBox.bottom();
     }
 
+    // The selected address stands apart from the sentence before it by at least a space of the font
+    // that draws the sentence's letters (the Arabic font's in Arabic): that many columns of bare
+    // background between the selection's edge and the sentence's nearest ink, nothing drawn in
+    // between, the text cursor included.
+    void expectGapBeforeAddress(const Look& look) {
+        const QString text = address()->text();
+        ASSERT_FALSE(text.contains(u'\n')) << "sentence and address share the line";
+        // The font a letter of the sentence is drawn in, and its space.
+        QTextLayout layout(look.text(QStringLiteral("T"), QStringLiteral("ع")), address()->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_EQ(runs.size(), 1);
+        const QRawFont font = runs[0].rawFont();
+        const qreal space = font.advancesForGlyphIndexes(font.glyphIndexesForString(QStringLiteral(" "))).value(0).x();
+        ASSERT_GT(space, 0) << font.familyName().toStdString();
+
+        QTest::qWait(20);
+        const QImage window = window_->grab().toImage();
+        const QRect box(address()->mapTo(window_.get(), QPoint(0, 0)), address()->size());
+        const QRgb background = window.pixel(box.left() - 1, box.center().y());
+        const QRgb highlight = address()->palette().color(QPalette::Highlight).rgb();
+        const auto columnHas = [&](int x, const std::function<bool(QRgb)>& test) {
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                if (test(window.pixel(x, y))) return true;
+            }
+            return false;
+        };
+        // The sentence stands before the address: at its left in English, at its right in Arabic.
+        const bool rightToLeft = address()->layoutDirection() == Qt::RightToLeft;
+        std::optional<int> edge;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (!columnHas(x, [&](QRgb pixel) { return pixel == highlight; })) continue;
+            if (!edge || (rightToLeft ? x > *edge : x < *edge)) edge = x;
+        }
+        ASSERT_TRUE(edge.has_value()) << "the address is drawn selected";
+        const int step = rightToLeft ? 1 : -1;
+        int bare = 0;
+        for (int x = *edge + step; x >= box.left() && x <= box.right(); x += step) {
+            if (columnHas(x, [&](QRgb pixel) { return pixel != background; })) break;
+            ++bare;
+        }
+        EXPECT_GE(bare, static_cast<int>(space)) << "a space of " << font.familyName().toStdString() << " is " << space << " px";
+    }
+
     void shoot(const QString& name) {
         expectSoundScreen(window_.get(), name);
         const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");
@@ -205,12 +255,16 @@ TEST_F(UpdateCheckPanelTest, FromTheKeyboardTellsEachResultAndOpensOnlyTheConfig
         EXPECT_EQ(opened_[1], downloadPage);
         ASSERT_TRUE(shown(address()));
         // The address goes on a line of its own when the line has no room for it whole.
+        // In Arabic a third of an em and a left-to-right mark stand before the address (see
+        // expectGapBeforeAddress).
         EXPECT_EQ(address()->text().replace(u'\n', u' '),
-                  look.text("The browser could not be opened. The address is ", "تعذر فتح المتصفح. العنوان هو ") +
+                  look.text("The browser could not be opened. The address is ", "تعذر فتح المتصفح. العنوان هو\u2004\u200E") +
                       downloadPage.toString());
         EXPECT_TRUE(address()->hasFocus());
         EXPECT_EQ(address()->selectedText(), downloadPage.toString()) << "the address is selected, ready to copy";
         EXPECT_EQ(address()->palette().color(QPalette::Highlight), window_->theme().scheme().primary) << "selected in the theme's colour";
+        // In English the address has a line of its own at this width; in Arabic it shares the line.
+        if (!look.english()) expectGapBeforeAddress(look);
         shoot("browser-failed" + suffix);
         QTest::keyClick(address(), Qt::Key_A, Qt::ControlModifier);
         EXPECT_EQ(address()->selectedText().replace(QChar::ParagraphSeparator, u'\n'), address()->text());

@@ -195,6 +195,12 @@ void GatewaySidebar::rebuild() {
     theme_->setIcon(shellIcon(dark ? ShellIcon::darkMode : ShellIcon::lightMode, theme.scheme().onSurface));
     theme_->setToolTip(l.text("Toggle theme (g t)", "تبديل المظهر (g t)"));
 
+    // A row is shown as it is added rather than at the event loop's next turn: until then the list
+    // would be laid out (and drawn) without its rows, squashed into the panel's height.
+    const auto addToList = [this](QWidget* row) {
+        listLayout_->addWidget(row);
+        row->show();
+    };
     while (QLayoutItem* old = listLayout_->takeAt(0)) {
         if (QWidget* w = old->widget()) {
             w->hide();
@@ -223,7 +229,7 @@ void GatewaySidebar::rebuild() {
             return style.withColor(t.scheme().onSurfaceVariant);
         }, list_);
         heading->setContentsMargins(10, 12, 10, 4);
-        listLayout_->addWidget(heading);
+        addToList(heading);
         for (std::size_t i = 0; i < kept.size(); ++i) {
             const ItemDef& def = *kept[i];
             const QString label = labels[static_cast<int>(i)];
@@ -257,7 +263,7 @@ void GatewaySidebar::rebuild() {
             auto* item = new KeyboardRow(content, std::move(action), false, list_);
             item->setObjectName(QStringLiteral("gatewayItem"));
             item->setAccessibleName(label);
-            listLayout_->addWidget(item);
+            addToList(item);
             items_.insert(label, item);
         }
         shown_ << (QStringList{title.toUpper()} + labels);

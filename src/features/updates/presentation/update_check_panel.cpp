@@ -199,9 +199,16 @@ void UpdateCheckPanel::openDownloadPage() {
     refresh();
     if (browserFailed_) {
         downloadAddress_->setFocus(Qt::OtherFocusReason);
-        // The address selected, ready to copy without the sentence before it.
-        const qsizetype length = checker_->options().site.downloadPage().toString().size();
-        downloadAddress_->setSelection(static_cast<int>(downloadAddress_->text().size() - length), static_cast<int>(length));
+        // The address selected, ready to copy without the sentence before it. The text cursor rests
+        // at the address's far end from the sentence, not in the space between them: in a
+        // right-to-left line that is before the address's first letter.
+        const int length = static_cast<int>(checker_->options().site.downloadPage().toString().size());
+        const int end = static_cast<int>(downloadAddress_->text().size());
+        if (downloadAddress_->layoutDirection() == Qt::RightToLeft) {
+            downloadAddress_->setSelection(end, -length);
+        } else {
+            downloadAddress_->setSelection(end - length, length);
+        }
     }
 }
 
@@ -233,13 +240,20 @@ void UpdateCheckPanel::refresh() {
     }
     downloadButton_->setText(text(QStringLiteral("Open download page"), QStringLiteral("فتح صفحة التنزيل")));
     downloadButton_->setVisible(result_ && offersDownloadPage(*result_));
+    const bool arabic = language != AppLanguage::english;
     const QString sentence =
-        text(QStringLiteral("The browser could not be opened. The address is "), QStringLiteral("تعذر فتح المتصفح. العنوان هو "));
-    const QString address = checker_->options().site.downloadPage().toString();
+        text(QStringLiteral("The browser could not be opened. The address is"), QStringLiteral("تعذر فتح المتصفح. العنوان هو"));
+    // In Arabic the sentence and the address stand a third of an em apart rather than a plain
+    // space: a plain space comes from the Latin text font, narrower than the Arabic font's own, and
+    // beside the selected address it all but vanished. The left-to-right mark gives the address's
+    // first letter a cursor position of its own, at the address's far end from the sentence;
+    // without it that position is drawn in the space between the two.
+    const QString gap = arabic ? QString(QChar(0x2004)) : QStringLiteral(" ");
+    const QString address = (arabic ? QString(QChar(0x200E)) : QString()) + checker_->options().site.downloadPage().toString();
     // The address stays whole: where the line has no room for it, it goes on a line of its own
     // rather than breaking at one of its slashes.
-    const bool fits = downloadAddress_->fontMetrics().horizontalAdvance(sentence + address) <= kAddressLineWidth;
-    setWrappedText(downloadAddress_, fits ? sentence + address : sentence.trimmed() + u'\n' + address, kAddressLineWidth);
+    const bool fits = downloadAddress_->fontMetrics().horizontalAdvance(sentence + gap + address) <= kAddressLineWidth;
+    setWrappedText(downloadAddress_, sentence + (fits ? gap : QStringLiteral("\n")) + address, kAddressLineWidth);
     downloadAddress_->setVisible(browserFailed_);
 }
 
