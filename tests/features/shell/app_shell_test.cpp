@@ -25,6 +25,7 @@
 #include "features/shell/presentation/workspace_content_view.h"
 #include "features/shell/presentation/workspace_tab_strip.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
+#include "support/event_watch.h"
 #include "support/test_app_window.h"
 #include "support/visual_order.h"
 
@@ -675,43 +676,6 @@ TEST_F(ShellTest, ScreenshotsOfTheShellInBothThemesAndLanguages) {
     }
 }
 
-namespace {
-
-// Watches every paint of the sidebar's list and counts those that draw it unlike a whole list:
-// rows missing, or a row squashed below the height it needs.
-class SidebarPaintWatch : public QObject {
-public:
-    explicit SidebarPaintWatch(GatewaySidebar* sidebar)
-        : sidebar_(sidebar), scroll_(sidebar->findChild<QScrollArea*>(QStringLiteral("gatewayList"))) {
-        scroll_->viewport()->installEventFilter(this);
-    }
-    int paints = 0;
-    int broken = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Paint) return false;
-        ++paints;
-        qsizetype listed = 0;
-        for (const QStringList& section : sidebar_->shownSections()) listed += section.size() - 1;
-        qsizetype shown = 0;
-        bool squashed = false;
-        for (QWidget* row : scroll_->widget()->findChildren<QWidget*>(QStringLiteral("gatewayItem"), Qt::FindDirectChildrenOnly)) {
-            if (!row->isVisible()) continue;
-            ++shown;
-            squashed = squashed || row->height() < row->minimumSizeHint().height();
-        }
-        if (squashed || shown != listed) ++broken;
-        return false;
-    }
-
-private:
-    GatewaySidebar* sidebar_;
-    QScrollArea* scroll_;
-};
-
-}  // namespace
-
 // The theme fades in steps and the language turns the whole window; at every step the sidebar is
 // drawn with all its rows at their height, beside an open voucher as anywhere else.
 TEST_F(ShellTest, TheSidebarIsDrawnWholeWhileTheThemeAndTheLanguageChange) {
@@ -719,18 +683,31 @@ TEST_F(ShellTest, TheSidebarIsDrawnWholeWhileTheThemeAndTheLanguageChange) {
     press(Qt::Key_F9);
     ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<VoucherEntryScreen*>(shell->activeScreen()) != nullptr; }, 10000));
     ASSERT_NE(shell->sidebar(), nullptr);
-    SidebarPaintWatch watch(shell->sidebar());
+    // Every listed row shown, none squashed below the height it needs.
+    GatewaySidebar* sidebar = shell->sidebar();
+    auto* list = sidebar->findChild<QScrollArea*>(QStringLiteral("gatewayList"));
+    EventWatch watch(list->viewport(), QEvent::Paint, [&] {
+        qsizetype listed = 0;
+        for (const QStringList& section : sidebar->shownSections()) listed += section.size() - 1;
+        qsizetype shown = 0;
+        for (QWidget* row : list->widget()->findChildren<QWidget*>(QStringLiteral("gatewayItem"), Qt::FindDirectChildrenOnly)) {
+            if (!row->isVisible()) continue;
+            if (row->height() < row->minimumSizeHint().height()) return false;
+            ++shown;
+        }
+        return shown == listed;
+    });
     const std::vector<std::pair<const char*, std::function<void()>>> changes{
         {"theme", [&] { run_->context().themeMode().toggle(); }},
         {"language", [&] { run_->context().locale().toggle(); }},
     };
     for (const auto& [name, change] : changes) {
-        const int paints = watch.paints;
-        const int broken = watch.broken;
+        const int paints = watch.seen();
+        const int broken = watch.broken();
         change();
         QTest::qWait(KelvaroApp::kThemeChangeMs + 200);
-        EXPECT_GT(watch.paints, paints) << name << ": the list is drawn again";
-        EXPECT_EQ(watch.broken - broken, 0) << name << ": paints without all the rows or with rows squashed";
+        EXPECT_GT(watch.seen(), paints) << name << ": the list is drawn again";
+        EXPECT_EQ(watch.broken() - broken, 0) << name << ": paints without all the rows or with rows squashed";
     }
 }
 

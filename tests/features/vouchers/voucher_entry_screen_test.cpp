@@ -21,6 +21,7 @@
 #include "features/vouchers/presentation/ledger_picker.h"
 #include "features/vouchers/presentation/stock_rows_section.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
+#include "support/event_watch.h"
 #include "support/shows_whole.h"
 #include "support/test_app_window.h"
 #include "support/visual_order.h"
@@ -924,20 +925,41 @@ TEST_F(VoucherEntryTest, AReceiptSettlesOpenBillsTaggedWithACostCentre) {
     // The box is read whole, its summary too, in the list of lines above the totals, which it
     // scrolls with rather than in a scroller of its own.
     EXPECT_EQ(scrollerAround(bills), screen->lines());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const QRect box(bills->mapTo(screen->lines()->viewport(), QPoint(0, 0)), bills->size());
-        return screen->lines()->viewport()->rect().contains(box);
-    }, 5000));
+    const auto inSight = [&](const QWidget* part) {
+        const QRect shown(part->mapTo(screen->lines()->viewport(), QPoint(0, 0)), part->size());
+        return part->isVisible() && screen->lines()->viewport()->rect().contains(shown);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inSight(bills); }, 5000));
     EXPECT_LT(inWindow(bills).bottom(), inWindow(screen->totalsLine()).top());
+    // Its bills and its summary stay in sight in either language and theme, the window narrowed
+    // and widened again by the walk at each picture, though the keyboard has gone to the shell.
+    const auto billsInSight = [&] {
+        const QList<QCheckBox*> ticks = bills->billChecks();
+        if (ticks.size() != 2) return false;
+        const auto* summary = ticks[0]->parentWidget()->findChild<QLabel*>(QStringLiteral("billSummary"));
+        return summary && std::all_of(ticks.begin(), ticks.end(), inSight) && inSight(bills->allocationField(1)) &&
+               inSight(bills->allocationField(2)) && inSight(summary);
+    };
+    EXPECT_TRUE(billsInSight());
     run_->shoot(QStringLiteral("voucher-bill-wise-en"));
+    EXPECT_TRUE(QTest::qWaitFor(billsInSight, 5000)) << "in English";
     // The same box in Arabic, light and dark, words its texts anew and keeps the allocations.
     run_->context().locale().toggle();
     QCoreApplication::processEvents();
     EXPECT_EQ(bills->summaryText(), "تم تخصيص SAR500.00 من SAR500.00");
+    EXPECT_TRUE(QTest::qWaitFor(billsInSight, 5000)) << "in Arabic";
     run_->shoot(QStringLiteral("voucher-bill-wise-ar-dark"));
+    EXPECT_TRUE(QTest::qWaitFor(billsInSight, 5000)) << "in Arabic, after the walk";
+    // The box makes its bills anew at each step of the theme's fade; the list of lines keeps its
+    // length all the while, rather than losing the bills' height for a moment, which drew the box
+    // without them and cut the list's scroll offset short.
+    QWidget* list = screen->lines()->widget();
+    EventWatch listLength(list, QEvent::Resize, [list, length = list->height()] { return list->height() >= length; });
     run_->context().themeMode().toggle();
     QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
+    EXPECT_EQ(listLength.broken(), 0) << "times the list of lines was laid out shorter";
     run_->shoot(QStringLiteral("voucher-bill-wise-ar-light"));
+    EXPECT_TRUE(QTest::qWaitFor(billsInSight, 5000)) << "in Arabic, light";
     run_->context().locale().toggle();
     QCoreApplication::processEvents();
     screen->ledgerField(0)->setFocus();

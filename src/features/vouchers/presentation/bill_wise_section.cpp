@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -173,6 +174,10 @@ void BillWiseSection::rebuildBills() {
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(4);
     billsLayout_->addWidget(billsArea_);
+    // Shown once built, with all it holds, rather than at the event loop's next turn: until then
+    // the box is laid out without its bills, the list of lines shrinks and its scroll offset is cut
+    // to the shorter list.
+    const auto showArea = qScopeGuard([area = billsArea_] { area->show(); });
     if (loading_) {
         auto* bar = new QProgressBar(billsArea_);
         bar->setRange(0, 0);
@@ -235,6 +240,7 @@ void BillWiseSection::rebuildBills() {
     area->addWidget(summary_);
     refreshSummary();
     if (!focused) return;
+    billsArea_->show();
     QWidget* target = focused->second ? nullptr : allocationField(focused->first);
     const QList<QCheckBox*> checks = billChecks();
     for (int i = 0; !target && i < checks.size(); ++i) {

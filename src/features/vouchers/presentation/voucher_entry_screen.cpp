@@ -469,7 +469,7 @@ void VoucherEntryScreen::buildForm() {
     form->addWidget(lines_, 1);
     // The field with the focus stays in sight when it gets the focus and when the list grows
     // around it (a ticked bill adds its amount under the box).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) { bringFocusIntoSight(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) { followFocus(); });
     list->installEventFilter(this);
 
     footer_ = new QWidget(form_);
@@ -599,19 +599,50 @@ bool VoucherEntryScreen::inGrid(const Row* row) const {
     return row && std::any_of(rows_.begin(), rows_.end(), [row](const auto& held) { return held.get() == row; });
 }
 
-void VoucherEntryScreen::bringFocusIntoSight() {
+void VoucherEntryScreen::followFocus() {
     QWidget* focused = QApplication::focusWidget();
-    if (!lines_ || !focused || !lines_->widget()->isAncestorOf(focused)) return;
+    if (!lines_ || !focused) return;
+    const QWidget* list = lines_->widget();
+    if (list->isAncestorOf(focused)) {
+        workedIn_ = focused;
+        workedInPart_ = focused;
+        while (workedInPart_->parentWidget() != list && !isRowWidget(workedInPart_->parentWidget())) {
+            workedInPart_ = workedInPart_->parentWidget();
+        }
+        bringIntoSight(focused);
+    } else if (isAncestorOf(focused)) {
+        workedIn_ = nullptr;
+        workedInPart_ = nullptr;
+    }
+}
+
+void VoucherEntryScreen::keepWorkInSight() {
+    if (!lines_) return;
+    const QWidget* list = lines_->widget();
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && list->isAncestorOf(focused)) {
+        bringIntoSight(focused);
+        return;
+    }
+    if (focused && isAncestorOf(focused)) return;
+    // The keyboard is away from this screen: the shell takes it when the language or the theme
+    // changes. Arabic lines are taller than English ones, so the offset the list had would leave
+    // the box worked in (a bill-wise box, say) below the list's end.
+    QWidget* kept = workedIn_ ? workedIn_.data() : workedInPart_.data();
+    if (kept && kept->isVisibleTo(list)) bringIntoSight(kept);
+}
+
+void VoucherEntryScreen::bringIntoSight(QWidget* field) {
     // The widest box around the field that fits, up to its part of the line: the bill-wise box with
     // its summary, the VAT or cost-centre picker, the stock section, else the one stock row's box.
     const QWidget* list = rowsLayout_->parentWidget();
     QWidget* part = nullptr;
-    for (QWidget* at = focused->parentWidget(); at && at != list && !isRowWidget(at); at = at->parentWidget()) {
+    for (QWidget* at = field->parentWidget(); at && at != list && !isRowWidget(at); at = at->parentWidget()) {
         if (at->height() > lines_->viewport()->height()) break;
         part = at;
     }
     if (part) lines_->ensureWidgetVisible(part, 0, 0);
-    lines_->ensureWidgetVisible(focused, 0, 12);
+    lines_->ensureWidgetVisible(field, 0, 12);
 }
 
 bool VoucherEntryScreen::isRowWidget(const QWidget* widget) const {
@@ -1196,7 +1227,7 @@ void VoucherEntryScreen::closeCreator(Row& row) {
 bool VoucherEntryScreen::eventFilter(QObject* watched, QEvent* event) {
     if (lines_ && watched == lines_->widget() && event->type() == QEvent::Resize) {
         // Once the list has its new size: a resize inside a layout pass is not yet where it ends.
-        QTimer::singleShot(0, this, [this] { bringFocusIntoSight(); });
+        QTimer::singleShot(0, this, [this] { keepWorkInSight(); });
         return QWidget::eventFilter(watched, event);
     }
     if (lines_ && watched == lines_->verticalScrollBar()) {

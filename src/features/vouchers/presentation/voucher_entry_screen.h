@@ -15,6 +15,7 @@
 #include "features/vouchers/presentation/posting_warnings.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -117,8 +118,15 @@ private:
     Row& insertRow(bool isDebit, int position = -1);
     bool inGrid(const Row* row) const;
     bool isRowWidget(const QWidget* widget) const;
-    // Scrolls the list so that the focused field, and its part of the line where that fits, shows.
-    void bringFocusIntoSight();
+    // Follows the keyboard into and out of the list: a field in it is remembered and brought into
+    // sight; another place on this screen forgets the list.
+    void followFocus();
+    // After the list is laid out anew: the focused field in it, or, while the keyboard is away from
+    // this screen (the shell takes it when the language or the theme changes), the field last
+    // worked in, is brought back into sight.
+    void keepWorkInSight();
+    // Scrolls the list so that `field`, and its part of the line where that fits, shows.
+    void bringIntoSight(QWidget* field);
     bool showsVatPicker(const Row& row) const;
     void chooseVatTreatment(Row& row, std::optional<VatTreatment> treatment);
     void addOrUpdateTaxRow(Row& row);
@@ -196,4 +204,9 @@ private:
     StyledLabel* error_ = nullptr;
     QPushButton* post_ = nullptr;
     std::vector<std::unique_ptr<Row>> rows_;
+    // The field in the list the keyboard was last in, and the outermost box of its line around it
+    // (a bill-wise box outlives the bill ticks it builds anew), until the keyboard goes to another
+    // place on this screen.
+    QPointer<QWidget> workedIn_;
+    QPointer<QWidget> workedInPart_;
 };
