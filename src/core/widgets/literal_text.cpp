@@ -16,4 +16,9 @@ QString mnemonicFree(const QString& text) {
     return doubled.replace(u'&', QStringLiteral("&&"));
 }
 
+QString windowTitle(const QString& text) {
+    QString doubled = text;
+    return doubled.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
 }  // namespace literal_text

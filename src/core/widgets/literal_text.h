@@ -15,4 +15,8 @@ QString toolTip(const QString& text);
 // is doubled, so "Cheap & Sons" keeps its ampersand and underlines nothing.
 QString mnemonicFree(const QString& text);
 
+// A window's title takes "[*]" for the place of its unsaved-changes mark: each one is doubled, so
+// a title made of a typed name shows it as typed.
+QString windowTitle(const QString& text);
+
 }  // namespace literal_text

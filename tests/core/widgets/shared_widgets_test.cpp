@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QWindow>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -203,6 +204,23 @@ TEST(LiteralText, AToolTipShowsEveryCharacterOfATextThatLooksLikeMarkup) {
     for (const QString text : {QStringLiteral("Cheap & Sons"), QStringLiteral("5 < 7"), QStringLiteral("Line one\n<b>line two</b>")}) {
         EXPECT_FALSE(Qt::mightBeRichText(text));
         EXPECT_EQ(literal_text::toolTip(text), text);
+    }
+}
+
+// A window's title marks "[*]" as the place of its unsaved-changes star and drops it: a title
+// made of what a user typed (a customer, a file, a voucher number) shows every character of it.
+TEST(LiteralText, AWindowTitleShowsEveryCharacterTyped) {
+    TestUiScope scope;
+    for (const QString text : {QStringLiteral("Noor [*] Stores"), QStringLiteral("[*]"), QStringLiteral("backup [*][*].kelvaro"),
+                               QStringLiteral("J-[*]9 & [*"), QStringLiteral("Cheap & Sons")}) {
+        SCOPED_TRACE(text.toStdString());
+        QWidget window;
+        window.setWindowTitle(literal_text::windowTitle(text));
+        window.winId();
+        ASSERT_NE(window.windowHandle(), nullptr);
+        EXPECT_EQ(window.windowHandle()->title().toStdString(), text.toStdString());
+        window.setWindowModified(true);
+        EXPECT_EQ(window.windowHandle()->title().toStdString(), text.toStdString()) << "a changed window adds no star inside a typed name";
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/error_state.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/scrolled_column.h"
 #include "core/widgets/styled_label.h"
@@ -267,7 +268,7 @@ void BackupRestoreScreen::restoreFromFile() {
         l.text("Cancel", "إلغاء"), l.text("Yes, restore", "نعم، استعد"), [self, path] {
             if (self) self->restore(QFileInfo(path).fileName(), path);
         });
-    dialog->setWindowTitle(QFileInfo(path).fileName());
+    dialog->setWindowTitle(literal_text::windowTitle(QFileInfo(path).fileName()));
 }
 
 void BackupRestoreScreen::restore(const QString& fileName, const QString& path) {

@@ -5,6 +5,7 @@
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/error_state.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/db/app_database.h"
@@ -192,7 +193,7 @@ void FiscalYearsList::restore(const FiscalYear& year) {
                                                [self, year, path] {
                                                    if (self) self->runRestore(year, path);
                                                });
-    dialog->setWindowTitle(QFileInfo(path).fileName());
+    dialog->setWindowTitle(literal_text::windowTitle(QFileInfo(path).fileName()));
 }
 
 void FiscalYearsList::runRestore(const FiscalYear& year, const QString& path) {

@@ -1,6 +1,7 @@
 #include "features/hr/presentation/payslip.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/styled_label.h"
 #include "data/providers/company_scope.h"
@@ -54,7 +55,7 @@ PayslipDialog::PayslipDialog(HrContext& hr, PayrollRun run, PayrollRunLine line,
     const AppLocalizations& l = AppLocalizations::require(parent);
     const QString company = hr.scope.state().companyName.value_or(QString());
     table_ = payslipTable(l, company, run, line, employee, currency);
-    setWindowTitle(table_.title);
+    setWindowTitle(literal_text::windowTitle(table_.title));
     setLayoutDirection(parent->layoutDirection());
     resize(520, 560);
 

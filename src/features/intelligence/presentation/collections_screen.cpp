@@ -7,6 +7,7 @@
 #include "core/widgets/card_box.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/scrolled_column.h"
@@ -310,7 +311,7 @@ QDialog* CollectionsScreen::showPriorityDialog(const CustomerCollections& custom
     dialog->setFont(theme.typography().body.font());
     // A dialog is a window of its own: it reads in the direction of the screen that opened it.
     dialog->setLayoutDirection(parent->layoutDirection());
-    dialog->setWindowTitle(customer.customerName);
+    dialog->setWindowTitle(literal_text::windowTitle(customer.customerName));
     dialog->resize(460, 520);
     auto* outer = new QVBoxLayout(dialog);
     outer->setContentsMargins(24, 20, 24, 16);

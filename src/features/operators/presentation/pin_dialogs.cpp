@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/form_field.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/styled_label.h"
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
@@ -54,7 +55,7 @@ PinDialog::PinDialog(AppContext& context, CompanyScope& scope, std::optional<Ope
     title_->setWordWrap(true);
     title_->setText(target_ ? l.text("New PIN for ", "رقم سري جديد لـ ") + target_->name
                             : l.text("Change my PIN", "تغيير رقمي السري"));
-    setWindowTitle(title_->text());
+    setWindowTitle(literal_text::windowTitle(title_->text()));
     layout->addWidget(title_);
 
     if (!target_) {

@@ -6,6 +6,7 @@
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/figure_text.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/providers/company_scope.h"
@@ -74,7 +75,7 @@ void DueRecurringVoucherTile::confirm() {
             dialog->setModal(true);
             const QString title = l.text(QStringLiteral("Post \"%1\" now?").arg(template_.name),
                                          QStringLiteral("ترحيل \"%1\" الآن؟").arg(template_.name));
-            dialog->setWindowTitle(title);
+            dialog->setWindowTitle(literal_text::windowTitle(title));
             auto* layout = new QVBoxLayout(dialog);
             layout->setContentsMargins(20, 18, 20, 16);
             layout->addWidget(new StyledLabel(title, TextStyles::heading(), dialog));

@@ -4,6 +4,7 @@
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/styled_label.h"
 #include "data/fraud/possible_duplicate_voucher_exception.h"
 #include "data/intelligence/commercial_warnings.h"
@@ -98,7 +99,7 @@ QDialog* confirmPostingWarning(QWidget* parent, const PostingWarningException& w
     const PostingWarningText text = postingWarningText(l.language(), warning, currency);
     auto* dialog = new ConfirmDialog(text.body, l.text("Cancel", "إلغاء"), l.text("Post anyway", "ترحيل على أي حال"), parent);
     dialog->setObjectName(QStringLiteral("postingWarningDialog"));
-    dialog->setWindowTitle(text.title);
+    dialog->setWindowTitle(literal_text::windowTitle(text.title));
     static_cast<QVBoxLayout*>(dialog->layout())->insertWidget(0, heading(text.title, dialog));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Only the "Post anyway" button accepts; every other way out of the dialog is a no.

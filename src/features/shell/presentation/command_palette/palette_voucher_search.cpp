@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "core/localization/accounting_labels.h"
 #include "core/money/money.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/styled_label.h"
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
@@ -53,7 +54,7 @@ void showResultsDialog(QWidget* host, const SemanticQueryResult& question, const
     auto* dialog = new QDialog(host);
     dialog->setObjectName(QStringLiteral("voucherQueryResults"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(question.summary);
+    dialog->setWindowTitle(literal_text::windowTitle(question.summary));
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
