@@ -251,6 +251,46 @@ TEST(StyledLabel, AWrappedParagraphIsDrawnAsItWasMeasuredInEveryStyle) {
     }
 }
 
+// A typed Latin name on an Arabic screen reads as typed: the brackets, full stops and ampersands at
+// its ends stay where the user put them instead of moving to the other end. A paragraph that holds
+// Arabic keeps the screen's direction, even when it opens with a Latin shortcut. Each label is
+// drawn at the right of an Arabic window and of an English one; its ink is compared.
+TEST(StyledLabel, ALatinNameOnAnArabicScreenReadsAsTyped) {
+    TestUiScope scope;
+    const auto inkImage = [](QWidget& widget) {
+        const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRgb background = image.pixel(0, 0);
+        QRect box;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != background) box |= QRect(x, y, 1, 1);
+            }
+        }
+        return image.copy(box);
+    };
+    const auto drawn = [&](const QString& text, Qt::LayoutDirection direction, bool wrapped) {
+        QWidget window;
+        window.setLayoutDirection(direction);
+        StyledLabel label(text, TextStyles::body(), &window);
+        label.setTextFormat(Qt::PlainText);
+        label.setWordWrap(wrapped);
+        label.setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+        label.ensurePolished();
+        label.resize(420, label.heightForWidth(420));
+        return inkImage(label);
+    };
+    for (const bool wrapped : {false, true}) {
+        SCOPED_TRACE(wrapped ? "wrapped" : "one line");
+        for (const QString name : {QStringLiteral("<b>Acme</b> & Sons"), QStringLiteral("Acme Ltd."), QStringLiteral("(Riyadh) branch"),
+                                   QStringLiteral("Noor Stores <local>")}) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(drawn(name, Qt::RightToLeft, wrapped) == drawn(name, Qt::LeftToRight, wrapped));
+        }
+        const QString arabic = QStringLiteral("Ctrl+K يفتح لوحة الأوامر.");
+        EXPECT_FALSE(drawn(arabic, Qt::RightToLeft, wrapped) == drawn(arabic, Qt::LeftToRight, wrapped)) << "an Arabic sentence keeps its direction";
+    }
+}
+
 TEST(StyledLabel, OnlyTheDefaultStartFollowsTheDirectionAndAGivenAlignmentHolds) {
     TestUiScope scope;
     QWidget window;
