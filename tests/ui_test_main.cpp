@@ -1,5 +1,6 @@
 #include "core/platform/time_zone_setup.h"
 #include "core/theme/app_fonts.h"
+#include "core/theme/text_direction_style.h"
 
 #include <QApplication>
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
     // The program registers its own fonts as it starts; so does every test, whichever runs first, so
     // that a screen is drawn and measured in the fonts the program draws it in.
     registerBundledFonts();
+    // And its own style, so a control's words read in its window's direction.
+    TextDirectionStyle::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include "core/preferences/locale_controller.h"
 #include "core/preferences/theme_mode_controller.h"
 #include "core/theme/app_fonts.h"
+#include "core/theme/text_direction_style.h"
 #include "core/widgets/app_messenger.h"
 #include "data/providers/active_company_controller.h"
 #include "data/providers/company_scope.h"
@@ -25,6 +26,7 @@ KelvaroApp::KelvaroApp(AppContext& context)
     : context_(context), theme_(themeFor(context.themeMode().mode())),
       localizations_(lookupAppLocalizations(context.locale().locale())) {
     registerBundledFonts();
+    TextDirectionStyle::install();
     setObjectName(QStringLiteral("kelvaroRoot"));
     setAttribute(Qt::WA_StyledBackground);
     resize(1280, 800);

@@ -13,6 +13,34 @@ inline bool holdsRightToLeftLetter(const QString& value) {
     return std::any_of(value.begin(), value.end(), [](QChar c) { return c.direction() == QChar::DirR || c.direction() == QChar::DirAL; });
 }
 
+// The direction a paragraph of one line or label reads in on a screen laid out in `screen`'s
+// direction. One written in Latin letters alone (a typed name such as "Acme Ltd." or "(Riyadh)
+// branch", a button's "Excel") reads left to right on an Arabic screen too, so the marks at its
+// ends stay where they were typed; a paragraph with a right-to-left letter reads right to left
+// there even when it opens with a Latin word ("CSV …"), and one with no letter at all (a range
+// of dates) takes the screen's direction. On an English screen every paragraph reads left to
+// right, an Arabic word inside it in its own order.
+inline Qt::LayoutDirection readingDirection(const QString& paragraph, Qt::LayoutDirection screen) {
+    if (screen != Qt::RightToLeft) return Qt::LeftToRight;
+    bool latin = false;
+    for (const QChar c : paragraph) {
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+            return Qt::RightToLeft;
+        case QChar::DirL:
+            latin = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return latin ? Qt::LeftToRight : Qt::RightToLeft;
+}
+
 // A value a person typed (a name, a job title) inside a line of the program's own words: in a
 // first-strong isolate whenever it holds a right-to-left letter, so an Arabic name in an English
 // line neither sets the line's direction nor carries the words beside it into its own order.

@@ -1,5 +1,6 @@
 #include "core/widgets/styled_label.h"
 
+#include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/ui_scope.h"
 
@@ -19,31 +20,6 @@ namespace {
 constexpr qreal kUnwrapped = 1.0e6;
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-// The direction a paragraph reads in. One written in Latin letters alone (a typed name such as
-// "Acme Ltd." or "(Riyadh) branch") reads left to right on an Arabic screen too, so the marks at
-// its ends stay where they were typed; any paragraph with a right-to-left letter, or with no
-// letter at all (a range of dates), takes the screen's direction.
-Qt::LayoutDirection paragraphDirection(const QString& paragraph, Qt::LayoutDirection screen) {
-    if (screen == Qt::LeftToRight) return screen;
-    bool latin = false;
-    for (const QChar c : paragraph) {
-        switch (c.direction()) {
-        case QChar::DirR:
-        case QChar::DirAL:
-        case QChar::DirRLE:
-        case QChar::DirRLO:
-        case QChar::DirRLI:
-            return screen;
-        case QChar::DirL:
-            latin = true;
-            break;
-        default:
-            break;
-        }
-    }
-    return latin ? Qt::LeftToRight : screen;
-}
 
 bool hasRightToLeft(const QString& text) {
     for (const QChar c : text) {
@@ -213,7 +189,7 @@ StyledLabel::Laid StyledLabel::layOut(qreal width, bool keepsGlyphs) const {
     option.setWrapMode(width >= 0 && wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
     const qreal lineWidth = width >= 0 && wordWrap() ? width : kUnwrapped;
     for (const QString& paragraph : shown.split(u'\n')) {
-        option.setTextDirection(paragraphDirection(paragraph, layoutDirection()));
+        option.setTextDirection(readingDirection(paragraph, layoutDirection()));
         auto layout = std::make_unique<QTextLayout>(paragraph, shownFont);
         layout->setTextOption(option);
         layout->setCacheEnabled(keepsGlyphs);

@@ -291,6 +291,45 @@ TEST(StyledLabel, ALatinNameOnAnArabicScreenReadsAsTyped) {
     }
 }
 
+// A button's words read in its window's direction, as a dressed screen draws them: on an Arabic
+// screen a label that mixes in a Latin word or ends with an ellipsis reads right to left, and one
+// in Latin letters alone reads as typed. Each button is compared with its own words held in a
+// paragraph of one direction (an embedding of that direction around them), drawn the same size.
+TEST(TextDirectionStyle, AButtonsWordsReadInTheDirectionOfItsWindow) {
+    TestUiScope scope;
+    const QChar rightToLeft(0x202B), leftToRight(0x202A), pop(0x202C);
+    const struct {
+        const char* name;
+        QLocale locale;
+        QString text;
+        QChar reads;
+    } cases[] = {
+        {"Arabic with a Latin word", QLocale(QLocale::Arabic), QStringLiteral("استيراد CSV أو Excel…"), rightToLeft},
+        {"Arabic with an ellipsis", QLocale(QLocale::Arabic), QStringLiteral("إنشاء مستند…"), rightToLeft},
+        {"Arabic opening with a Latin word", QLocale(QLocale::Arabic), QStringLiteral("CSV أو Excel"), rightToLeft},
+        {"a Latin name on an Arabic screen", QLocale(QLocale::Arabic), QStringLiteral("(Acme) Ltd."), leftToRight},
+        {"English with an Arabic word", QLocale(QLocale::English), QStringLiteral("Add حساب (new)"), leftToRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto window = TestUiScope::dressed(AppTheme::light(), c.locale, QSize(600, 120));
+        const auto drawn = [&](const QString& text) {
+            auto* button = new QPushButton(text, window.get());
+            button->setProperty("variant", QStringLiteral("outlined"));
+            button->setGeometry(10, 10, 320, 44);
+            const QImage image = button->grab().toImage();
+            delete button;
+            return image;
+        };
+        const QImage shown = drawn(c.text);
+        const QImage rtl = drawn(rightToLeft + c.text + pop);
+        const QImage ltr = drawn(leftToRight + c.text + pop);
+        // The two directions draw the words differently, or the comparison tells nothing.
+        ASSERT_FALSE(rtl == ltr);
+        EXPECT_TRUE(shown == (c.reads == rightToLeft ? rtl : ltr));
+    }
+}
+
 TEST(StyledLabel, OnlyTheDefaultStartFollowsTheDirectionAndAGivenAlignmentHolds) {
     TestUiScope scope;
     QWidget window;
