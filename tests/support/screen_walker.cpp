@@ -1,5 +1,6 @@
 #include "support/screen_walker.h"
 
+#include "core/localization/bidi_isolate.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/styled_label.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -32,6 +34,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -39,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -448,6 +452,37 @@ QStringList typedTextsHolding(const QString& marks) {
     return holding;
 }
 
+// Whether each place `typed` (a name written in Latin letters) stands in `text` draws its
+// characters from left to right in the order they were typed, the text laid out as one line per
+// paragraph in `direction`. On an Arabic screen a name that is not held in an isolate of its own
+// loses the brackets and ampersands at its ends to the sentence around it.
+bool readsAsTyped(const QString& text, const QString& typed, Qt::LayoutDirection direction, const QFont& font,
+                  const std::function<Qt::LayoutDirection(const QString&)>& paragraphDirection) {
+    for (const QString& paragraph : text.split(u'\n')) {
+        if (!paragraph.contains(typed)) continue;
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setTextDirection(paragraphDirection ? paragraphDirection(paragraph) : direction);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (qsizetype at = paragraph.indexOf(typed); at >= 0; at = paragraph.indexOf(typed, at + 1)) {
+            qreal last = -1e9;
+            for (qsizetype i = 0; i < typed.size(); ++i) {
+                if (typed.at(i).isSpace()) continue;
+                const QList<QGlyphRun> runs = layout.glyphRuns(static_cast<int>(at + i), 1);
+                if (runs.isEmpty() || runs.front().positions().isEmpty()) continue;
+                const qreal x = runs.front().positions().front().x();
+                if (x < last) return false;
+                last = x;
+            }
+        }
+    }
+    return true;
+}
+
 class MarkupWalk {
 public:
     MarkupWalk() : markup_(typedTextsHolding(QStringLiteral("<>&"))), ampersands_(typedTextsHolding(QStringLiteral("&"))) {}
@@ -465,7 +500,10 @@ private:
         if (!widget->isVisible()) return;
         checkToolTip(widget, widget->toolTip());
         if (auto* label = qobject_cast<QLabel*>(widget)) return visitLabel(label);
-        if (auto* button = qobject_cast<QAbstractButton*>(widget)) return checkShortcutMark(widget, button->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            checkOrder(widget, button->text(), [widget](const QString& paragraph) { return readingDirection(paragraph, widget->layoutDirection()); });
+            return checkShortcutMark(widget, button->text());
+        }
         if (auto* group = qobject_cast<QGroupBox*>(widget)) return checkShortcutMark(widget, group->title());
         if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
             for (int i = 0; i < tabs->count(); ++i) {
@@ -479,6 +517,14 @@ private:
     void visitLabel(QLabel* label) {
         const QString text = label->text();
         if (text.isEmpty()) return;
+        // A label laid out by its style reads each paragraph as the program decides; any other
+        // reads its text in the direction of the text's first letter.
+        auto* styled = dynamic_cast<StyledLabel*>(label);
+        if (styled && styled->laysOutByStyle()) {
+            checkOrder(label, text, [label](const QString& paragraph) { return readingDirection(paragraph, label->layoutDirection()); });
+        } else if (!readsAsRichText(label->textFormat(), text)) {
+            checkOrder(label, text, [](const QString& paragraph) { return paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight; });
+        }
         // An elided label draws its own text, as plain text, whatever its format says.
         if (dynamic_cast<ElidedLabel*>(label)) return;
         if (!readsAsRichText(label->textFormat(), text)) {
@@ -505,6 +551,15 @@ private:
         for (const QString& typed : ampersands_) {
             if (text.contains(typed) && !withoutMnemonics(text).contains(typed)) {
                 add(widget, text, QStringLiteral("takes the ampersand of the typed \"%1\" for a shortcut key's mark").arg(typed));
+            }
+        }
+    }
+
+    void checkOrder(QWidget* widget, const QString& text, const std::function<Qt::LayoutDirection(const QString&)>& direction) {
+        if (widget->layoutDirection() != Qt::RightToLeft) return;
+        for (const QString& typed : markup_) {
+            if (text.contains(typed) && !readsAsTyped(text, typed, Qt::RightToLeft, widget->font(), direction)) {
+                add(widget, text, QStringLiteral("draws the typed \"%1\" out of the order it was typed in").arg(typed));
             }
         }
     }

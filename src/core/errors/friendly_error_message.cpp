@@ -1,6 +1,7 @@
 #include "core/errors/friendly_error_message.h"
 
 #include "core/localization/accounting_labels.h"
+#include "core/localization/bidi_isolate.h"
 #include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/backup_repository.h"
 #include "data/repositories/year_close.h"
@@ -102,7 +103,7 @@ std::optional<QString> accountingSentence(AppLanguage language, const std::excep
     if (const auto* duplicate = dynamic_cast<const DuplicateVoucherNumberException*>(&error)) {
         const QString& number = duplicate->number();
         return english ? QStringLiteral("The number ") + number + QStringLiteral(" is already used. Choose another number.")
-                       : QStringLiteral("الرقم ") + number + QStringLiteral(" مستخدم من قبل. اختر رقمًا آخر.");
+                       : QStringLiteral("الرقم ") + isolatedIn(AppLanguage::arabic, number) + QStringLiteral(" مستخدم من قبل. اختر رقمًا آخر.");
     }
     if (const auto* outside = dynamic_cast<const VoucherDateOutsideFiscalYearException*>(&error)) {
         const QString firstDay = calendarDay(outside->period().firstDay);

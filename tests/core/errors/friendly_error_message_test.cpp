@@ -60,7 +60,8 @@ TEST(FriendlyErrorMessageTest, TellsTheAccountingEnginesRefusals) {
          "أدخل رقم المستند."},
         {thrown(DuplicateVoucherNumberException(VoucherType::payment, "42")),
          "The number 42 is already used. Choose another number.",
-         "الرقم 42 مستخدم من قبل. اختر رقمًا آخر."},
+         // The typed number in an isolate of its own, so it reads as typed in the Arabic sentence.
+         "الرقم \u2066" "42\u2069 مستخدم من قبل. اختر رقمًا آخر."},
         {thrown(VoucherDateOutsideFiscalYearException(day(2025, 8, 1), FiscalPeriod{day(2024, 7, 1), day(2025, 6, 30)})),
          "The date is outside this fiscal year, which runs from 1/7/2024 to 30/6/2025. Choose a date inside it.",
          "التاريخ خارج هذه السنة المالية، وهي من 1/7/2024 إلى 30/6/2025. اختر تاريخًا داخلها."},

@@ -1,6 +1,7 @@
 #include "features/company/presentation/company_setup_screen.h"
 
 #include "app/app_context.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/card_box.h"
 #include "core/widgets/keyboard_row.h"
@@ -121,7 +122,7 @@ void CompanySetupScreen::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
     const auto& note = context_.previousSession().note();
     back_->setVisible(note.has_value());
-    if (note) back_->setText(l.text("Back to ", "العودة إلى ") + literal_text::mnemonicFree(note->companyName));
+    if (note) back_->setText(l.text("Back to ", "العودة إلى ") + literal_text::mnemonicFree(isolatedIn(l.language(), note->companyName)));
     back_->setIcon(backArrow(AppTheme::of(this).scheme().onSurface, layoutDirection() == Qt::RightToLeft));
     prompt_->setText(l.text("Choose a company to open.", "اختر شركة لفتحها."));
     if (auto* label = grid_->findChild<QLabel*>(QStringLiteral("newCompanyLabel"))) {

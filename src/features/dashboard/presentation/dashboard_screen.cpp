@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "core/export/report_export_service.h"
 #include "core/localization/accounting_labels.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/insight_labels.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
@@ -357,7 +358,7 @@ void DashboardScreen::rebuild() {
             if (op.id == *signedIn) name = op.name;
         }
     }
-    greeting_->setText(name.isEmpty() ? l.text("Dashboard", "لوحة التحكم") : l.text("Welcome back, ", "مرحباً بعودتك، ") + name);
+    greeting_->setText(name.isEmpty() ? l.text("Dashboard", "لوحة التحكم") : l.text("Welcome back, ", "مرحباً بعودتك، ") + isolatedIn(l.language(), name));
     companyName_->setText(scope_.state().companyName.value_or(QString()));
 
     for (QVBoxLayout* region : {snapshot_, chart_, recent_}) screen_parts::clear(region);

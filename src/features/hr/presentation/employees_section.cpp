@@ -103,7 +103,7 @@ void EmployeesSection::toggleEdit(const Employee& employee) {
 
 void EmployeesSection::confirmDeactivate(const Employee& employee) {
     const AppLocalizations& l = AppLocalizations::require(this);
-    ConfirmDialog dialog(l.text("Deactivate ", "إيقاف ") + employee.name + l.text("?", "؟") + QStringLiteral("\n\n") +
+    ConfirmDialog dialog(l.text("Deactivate ", "إيقاف ") + isolatedIn(l.language(), employee.name) + l.text("?", "؟") + QStringLiteral("\n\n") +
                              l.text("They will no longer appear in the employee list or in new payroll runs. Past payroll runs and "
                                     "their vouchers are kept.",
                                     "لن يظهر بعد الآن في قائمة الموظفين ولا في مسيرات الرواتب الجديدة. تبقى مسيرات الرواتب السابقة ومستنداتها."),

@@ -269,7 +269,7 @@ QWidget* SupplierIntelligenceScreen::alertCard(const PriceAlert& alert, const Cu
     } else {
         const QString rate = intelligence_ui::money(cheapest->roundedWeightedAverageRate().value_or(BigInt(0)), currency).format();
         const QString lowest = l.text(QStringLiteral("Lowest past average: ") + cheapest->supplierName + QStringLiteral(" at ") + rate,
-                                      QStringLiteral("أدنى متوسط سابق: ") + cheapest->supplierName + QStringLiteral(" بسعر ") + rate);
+                                      QStringLiteral("أدنى متوسط سابق: ") + isolatedIn(AppLanguage::arabic, cheapest->supplierName) + QStringLiteral(" بسعر ") + rate);
         auto* lowestLabel = new StyledLabel(lowest, mutedSmall(), card);
         lowestLabel->setWordWrap(true);
         layout->addWidget(lowestLabel);

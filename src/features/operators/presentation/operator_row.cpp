@@ -133,7 +133,7 @@ void OperatorRow::toggleActive() {
     const AppLocalizations& l = AppLocalizations::require(this);
     ConfirmDialog::ask(
         this,
-        l.text("Deactivate ", "إيقاف ") + op_.name +
+        l.text("Deactivate ", "إيقاف ") + isolatedIn(l.language(), op_.name) +
             l.text("? They will not be able to sign in. Everything they posted keeps their name.",
                    "؟ لن يستطيع الدخول. وكل ما رحّله يبقى باسمه."),
         l.text("Cancel", "إلغاء"), l.text("Deactivate", "إيقاف"), [this, id] {

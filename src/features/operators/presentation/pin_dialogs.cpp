@@ -1,6 +1,7 @@
 #include "features/operators/presentation/pin_dialogs.h"
 
 #include "app/app_context.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/form_field.h"
@@ -53,7 +54,7 @@ PinDialog::PinDialog(AppContext& context, CompanyScope& scope, std::optional<Ope
     layout->setSpacing(12);
     title_ = new StyledLabel([](const AppTheme& t) { return t.textTheme().titleMedium; }, this);
     title_->setWordWrap(true);
-    title_->setText(target_ ? l.text("New PIN for ", "رقم سري جديد لـ ") + target_->name
+    title_->setText(target_ ? l.text("New PIN for ", "رقم سري جديد لـ ") + isolatedIn(l.language(), target_->name)
                             : l.text("Change my PIN", "تغيير رقمي السري"));
     setWindowTitle(literal_text::windowTitle(title_->text()));
     layout->addWidget(title_);

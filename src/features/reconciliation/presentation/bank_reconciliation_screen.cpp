@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "core/errors/friendly_error_message.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/reconciliation_labels.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
@@ -903,7 +904,7 @@ void BankReconciliationScreen::rebuildLedgerPane() {
         layout->addWidget(new StyledLabel(QStringLiteral("?"), colouredLabel(&AppSemanticColors::warning), row), 0, Qt::AlignTop);
         auto* names = new QVBoxLayout;
         names->setSpacing(0);
-        const QString name = l.text("Voucher ", "المستند ") + candidate.voucherNumber;
+        const QString name = l.text("Voucher ", "المستند ") + isolatedIn(l.language(), candidate.voucherNumber);
         auto* nameLabel = new StyledLabel(name, TextStyles::body(), row);
         nameLabel->setWordWrap(true);
         names->addWidget(nameLabel);

@@ -157,7 +157,7 @@ void MatchCard::build() {
         row->setSpacing(8);
         auto* link = new StyledLabel(QStringLiteral("↔"), TextStyles::secondary(), this);
         row->addWidget(link);
-        const QString matched = l.text("Matched to voucher ", "مطابَقة بالمستند ") + candidate.voucherNumber;
+        const QString matched = l.text("Matched to voucher ", "مطابَقة بالمستند ") + isolatedIn(l.language(), candidate.voucherNumber);
         // Where the row is narrow the words wrap before the number, which is never cut: it is
         // what the user looks the voucher up by.
         auto* matchedLabel = new StyledLabel(matched, TextStyles::body(), this);

@@ -478,7 +478,7 @@ void VatReturnView::rebuild() {
             contentLayout->setContentsMargins(10, 6, 10, 6);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            const QString title = voucherTypeLabel(l.language(), item.voucherType) + QLatin1Char(' ') + item.voucherNumber;
+            const QString title = voucherTypeLabel(l.language(), item.voucherType) + QLatin1Char(' ') + isolatedIn(l.language(), item.voucherNumber);
             const QString subtitle = item.voucherDate.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" · ") + vatReviewReasonText(l, item.reason);
             texts->addWidget(new StyledLabel(title, TextStyles::body(), content));
             texts->addWidget(new StyledLabel(subtitle, TextStyles::secondary(), content));

@@ -290,7 +290,7 @@ void BillWiseSection::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
     setStyleSheet(QStringLiteral("QFrame#billWiseSection { border: 1px solid %1; border-radius: 8px; }")
                       .arg(AppTheme::of(this).scheme().outline.name()));
-    title_->setText(l.text("Bill-wise details — ", "تفاصيل فاتورة بفاتورة — ") + ledgerName_);
+    title_->setText(l.text("Bill-wise details — ", "تفاصيل فاتورة بفاتورة — ") + isolatedIn(l.language(), ledgerName_));
     newBill_->setText(l.text("New Bill", "فاتورة جديدة"));
     settle_->setText(l.text("Settle Bills", "تسوية الفواتير"));
     onAccount_->setText(l.text("On Account", "على الحساب"));
