@@ -240,6 +240,21 @@ QString AppTheme::styleSheet() const {
              "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
              "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
              .arg(css(withOpacity(s.onSurfaceVariant, s.onSurfaceVariant.alphaF() * 0.4)));
+    // Sliders and progress bars: a faint track, filled up to the value in the primary colour, with
+    // a round primary handle; the platform's own accent would be the only blue in the window.
+    const QString track = css(withOpacity(s.onSurfaceVariant, s.onSurfaceVariant.alphaF() * 0.25));
+    q += QStringLiteral(
+             "QSlider { min-height: 20px; }\n"
+             "QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }\n"
+             "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }\n"
+             "QSlider::add-page:horizontal { background: %1; border-radius: 2px; }\n"
+             "QSlider::handle:horizontal { background: %2; border: 2px solid %3; width: 12px; height: 12px;"
+             " margin: -6px 0; border-radius: 8px; }\n"
+             "QSlider::handle:horizontal:focus { border: 2px solid %4; }\n"
+             "QSlider::sub-page:horizontal:disabled, QSlider::handle:horizontal:disabled { background: %5; }\n"
+             "QProgressBar { background: %1; color: %4; border: none; border-radius: 3px; text-align: center; }\n"
+             "QProgressBar::chunk { background: %2; border-radius: 3px; }\n")
+             .arg(track, primary, surface, text, secondaryText);
     q += QStringLiteral("QFrame[divider=\"true\"] { background: %1; border: none; max-height: 1px; min-height: 1px; }\n")
              .arg(border);
     // Icon buttons: no frame of their own, a faint wash when hovered or pressed.
