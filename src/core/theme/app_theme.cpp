@@ -181,6 +181,10 @@ QString AppTheme::styleSheet() const {
              "QListWidget#ledgerPickerPanel::item:hover { background: %4; }\n"
              "QListWidget#ledgerPickerPanel::item:selected { background: %5; color: %2; }\n")
              .arg(panel, text, border, css(withOpacity(s.secondary, 0.6)), css(s.secondary));
+    // Buttons: filled (the main action), outlined and text. One that cannot be pressed keeps only a
+    // wash of the primary colour, opaque, under a greyed ink: plainly idle, still read at 4.5:1 and
+    // more (the faded primary under faded ink read at about 3:1 on the dark theme).
+    const QColor disabledFill = lerpColor(s.surface, s.primary, 0.16);
     // Buttons: filled (the main action), outlined and text.
     q += QStringLiteral(
              // The border shows the focus; the style's own box around the label, drawn after a Tab, would be a second one.
@@ -190,7 +194,7 @@ QString AppTheme::styleSheet() const {
              "QPushButton:focus { border: 2px solid %4; }\n"
              "QPushButton:disabled { background: %5; border-color: %5; color: %6; }\n")
              .arg(primary, css(s.onPrimary), css(lerpColor(s.primary, s.surface, 0.08)), css(s.onSurface),
-                  css(withOpacity(s.primary, 0.45)), css(withOpacity(s.onPrimary, 0.8)));
+                  css(disabledFill), css(lerpColor(disabledFill, withOpacity(s.onSurface, 1.0), 0.7)));
     q += QStringLiteral(
              "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2;"
              " padding: 6px 16px; }\n"

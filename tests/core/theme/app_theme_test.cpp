@@ -133,6 +133,28 @@ TEST(AppTheme, LabelsOnTheDarkThemesFilledButtonsStandOutFromTheirFill) {
     EXPECT_GE(labelContrast(segment), 4.5);
 }
 
+// A filled button that cannot be pressed is plainly fainter than one that can, yet its label still
+// reads at 4.5:1 against its fill, in the light theme and in the dark.
+TEST(AppTheme, ADisabledFilledButtonKeepsAReadableLabel) {
+    for (const AppTheme& theme : {AppTheme::light(), AppTheme::dark()}) {
+        SCOPED_TRACE(theme.isDark() ? "dark" : "light");
+        auto scope = TestUiScope::dressed(theme, QLocale(QLocale::English), QSize(320, 120));
+        scope->setFont(theme.typography().body.font());
+        QPushButton enabled(QStringLiteral("Close Year\u2026"), scope.get());
+        QPushButton disabled(QStringLiteral("Close Year\u2026"), scope.get());
+        for (QPushButton* button : {&enabled, &disabled}) button->setAutoDefault(false);
+        disabled.setEnabled(false);
+        disabled.move(0, 60);
+        scope->show();
+        for (QPushButton* button : {&enabled, &disabled}) button->resize(button->sizeHint());
+        EXPECT_GE(labelContrast(disabled), 4.5);
+        const QImage on = enabled.grab().toImage(), off = disabled.grab().toImage();
+        const QPoint fillAt(6, on.height() / 2);
+        EXPECT_GE(contrastRatio(on.pixel(fillAt), off.pixel(fillAt)), 1.5)
+            << std::hex << on.pixel(fillAt) << " enabled, " << off.pixel(fillAt) << " disabled";
+    }
+}
+
 // Sliders and progress bars take the theme's primary colour for their filled part and handle: no
 // pixel of them is the platform's blue.
 TEST(AppTheme, SlidersAndProgressBarsAreDrawnInThePrimaryColour) {
