@@ -459,6 +459,19 @@ TEST_F(DashboardScreenTest, TheFeedShowsEveryKindOfInsightInTheRulesOrder) {
     EXPECT_EQ(screen->snapshotTexts().value(2).section(QStringLiteral(" | "), 1, 1), money(27000 - 97000 - 920000 + 2000));
     // The feed runs below the fold: a second picture shows its end.
     const auto shootBoth = [&](DashboardScreen* shown, const QString& name) {
+        // Each card keeps its inner margin on its trailing side: its sentences wrap before its border.
+        const bool rightToLeft = shown->layoutDirection() == Qt::RightToLeft;
+        const QList<QWidget*> rows = shown->findChildren<QWidget*>(QStringLiteral("insightRow"));
+        ASSERT_FALSE(rows.isEmpty());
+        // Laid out: a card spans the insights column, far wider than a widget's first 100 px.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(rows.begin(), rows.end(), [](QWidget* row) { return row->width() > 200; }); }, 5000));
+        for (const QWidget* row : rows) {
+            for (const QLabel* label : row->findChildren<QLabel*>()) {
+                if (!label->wordWrap()) continue;
+                const int trailing = rightToLeft ? label->x() : row->width() - label->geometry().right() - 1;
+                EXPECT_GE(trailing, 8) << name.toStdString() << ": " << label->text().toStdString();
+            }
+        }
         shoot(name);
         auto* scroll = shown->findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
