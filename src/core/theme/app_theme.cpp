@@ -195,6 +195,13 @@ QString AppTheme::styleSheet() const {
              "QPushButton:disabled { background: %5; border-color: %5; color: %6; }\n")
              .arg(primary, css(s.onPrimary), css(lerpColor(s.primary, s.surface, 0.08)), css(s.onSurface),
                   css(disabledFill), css(lerpColor(disabledFill, withOpacity(s.onSurface, 1.0), 0.7)));
+    // A button's drop-down arrow stands on its label's line at the far end, in the label's colour;
+    // the style's own sat in the bottom corner.
+    const QString menuArrow = s.onPrimary.lightness() > 127 ? QStringLiteral(":/images/icons/chevron_down_white.svg")
+                                                            : QStringLiteral(":/images/icons/chevron_down_ink.svg");
+    q += QStringLiteral("QPushButton::menu-indicator { image: url(%1); subcontrol-origin: padding;"
+                        " subcontrol-position: center right; width: 12px; height: 12px; right: 8px; }\n")
+             .arg(menuArrow);
     q += QStringLiteral(
              "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2;"
              " padding: 6px 16px; }\n"
