@@ -181,6 +181,10 @@ QString AppTheme::styleSheet() const {
              "QListWidget#ledgerPickerPanel::item:hover { background: %4; }\n"
              "QListWidget#ledgerPickerPanel::item:selected { background: %5; color: %2; }\n")
              .arg(panel, text, border, css(withOpacity(s.secondary, 0.6)), css(s.secondary));
+    // Buttons: filled (the main action), outlined and text. One that cannot be pressed keeps only a
+    // wash of the primary colour, opaque, under a greyed ink: plainly idle, still read at 4.5:1 and
+    // more (the faded primary under faded ink read at about 3:1 on the dark theme).
+    const QColor disabledFill = lerpColor(s.surface, s.primary, 0.16);
     // Buttons: filled (the main action), outlined and text.
     q += QStringLiteral(
              // The border shows the focus; the style's own box around the label, drawn after a Tab, would be a second one.
@@ -190,7 +194,14 @@ QString AppTheme::styleSheet() const {
              "QPushButton:focus { border: 2px solid %4; }\n"
              "QPushButton:disabled { background: %5; border-color: %5; color: %6; }\n")
              .arg(primary, css(s.onPrimary), css(lerpColor(s.primary, s.surface, 0.08)), css(s.onSurface),
-                  css(withOpacity(s.primary, 0.45)), css(withOpacity(s.onPrimary, 0.8)));
+                  css(disabledFill), css(lerpColor(disabledFill, withOpacity(s.onSurface, 1.0), 0.7)));
+    // A button's drop-down arrow stands on its label's line at the far end, in the label's colour;
+    // the style's own sat in the bottom corner.
+    const QString menuArrow = s.onPrimary.lightness() > 127 ? QStringLiteral(":/images/icons/chevron_down_white.svg")
+                                                            : QStringLiteral(":/images/icons/chevron_down_ink.svg");
+    q += QStringLiteral("QPushButton::menu-indicator { image: url(%1); subcontrol-origin: padding;"
+                        " subcontrol-position: center right; width: 12px; height: 12px; right: 8px; }\n")
+             .arg(menuArrow);
     q += QStringLiteral(
              "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2;"
              " padding: 6px 16px; }\n"
@@ -240,6 +251,21 @@ QString AppTheme::styleSheet() const {
              "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
              "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
              .arg(css(withOpacity(s.onSurfaceVariant, s.onSurfaceVariant.alphaF() * 0.4)));
+    // Sliders and progress bars: a faint track, filled up to the value in the primary colour, with
+    // a round primary handle; the platform's own accent would be the only blue in the window.
+    const QString track = css(withOpacity(s.onSurfaceVariant, s.onSurfaceVariant.alphaF() * 0.25));
+    q += QStringLiteral(
+             "QSlider { min-height: 20px; }\n"
+             "QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }\n"
+             "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }\n"
+             "QSlider::add-page:horizontal { background: %1; border-radius: 2px; }\n"
+             "QSlider::handle:horizontal { background: %2; border: 2px solid %3; width: 12px; height: 12px;"
+             " margin: -6px 0; border-radius: 8px; }\n"
+             "QSlider::handle:horizontal:focus { border: 2px solid %4; }\n"
+             "QSlider::sub-page:horizontal:disabled, QSlider::handle:horizontal:disabled { background: %5; }\n"
+             "QProgressBar { background: %1; color: %4; border: none; border-radius: 3px; text-align: center; }\n"
+             "QProgressBar::chunk { background: %2; border-radius: 3px; }\n")
+             .arg(track, primary, surface, text, secondaryText);
     q += QStringLiteral("QFrame[divider=\"true\"] { background: %1; border: none; max-height: 1px; min-height: 1px; }\n")
              .arg(border);
     // Icon buttons: no frame of their own, a faint wash when hovered or pressed.

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -129,6 +131,63 @@ TEST(AppTheme, LabelsOnTheDarkThemesFilledButtonsStandOutFromTheirFill) {
     segment.resize(segment.sizeHint().expandedTo(QSize(60, 36)));
     EXPECT_GE(labelContrast(filled), 4.5);
     EXPECT_GE(labelContrast(segment), 4.5);
+}
+
+// A filled button that cannot be pressed is plainly fainter than one that can, yet its label still
+// reads at 4.5:1 against its fill, in the light theme and in the dark.
+TEST(AppTheme, ADisabledFilledButtonKeepsAReadableLabel) {
+    for (const AppTheme& theme : {AppTheme::light(), AppTheme::dark()}) {
+        SCOPED_TRACE(theme.isDark() ? "dark" : "light");
+        auto scope = TestUiScope::dressed(theme, QLocale(QLocale::English), QSize(320, 120));
+        scope->setFont(theme.typography().body.font());
+        QPushButton enabled(QStringLiteral("Close Year\u2026"), scope.get());
+        QPushButton disabled(QStringLiteral("Close Year\u2026"), scope.get());
+        for (QPushButton* button : {&enabled, &disabled}) button->setAutoDefault(false);
+        disabled.setEnabled(false);
+        disabled.move(0, 60);
+        scope->show();
+        for (QPushButton* button : {&enabled, &disabled}) button->resize(button->sizeHint());
+        EXPECT_GE(labelContrast(disabled), 4.5);
+        const QImage on = enabled.grab().toImage(), off = disabled.grab().toImage();
+        const QPoint fillAt(6, on.height() / 2);
+        EXPECT_GE(contrastRatio(on.pixel(fillAt), off.pixel(fillAt)), 1.5)
+            << std::hex << on.pixel(fillAt) << " enabled, " << off.pixel(fillAt) << " disabled";
+    }
+}
+
+// Sliders and progress bars take the theme's primary colour for their filled part and handle: no
+// pixel of them is the platform's blue.
+TEST(AppTheme, SlidersAndProgressBarsAreDrawnInThePrimaryColour) {
+    for (const AppTheme& theme : {AppTheme::light(), AppTheme::dark()}) {
+        SCOPED_TRACE(theme.isDark() ? "dark" : "light");
+        auto scope = TestUiScope::dressed(theme, QLocale(QLocale::English), QSize(320, 120));
+        QSlider slider(Qt::Horizontal, scope.get());
+        slider.setRange(-100, 100);
+        slider.setValue(20);
+        slider.setGeometry(10, 10, 300, 30);
+        QProgressBar bar(scope.get());
+        bar.setTextVisible(false);
+        bar.setValue(60);
+        bar.setGeometry(10, 60, 300, 6);
+        scope->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(scope.get()));
+        const QColor primary = theme.scheme().primary;
+        for (QWidget* drawnWidget : {static_cast<QWidget*>(&slider), static_cast<QWidget*>(&bar)}) {
+            SCOPED_TRACE(drawnWidget->metaObject()->className());
+            const QImage drawn = drawnWidget->grab().toImage();
+            int primaryPixels = 0, bluePixels = 0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor c = drawn.pixelColor(x, y);
+                    primaryPixels += std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) +
+                                         std::abs(c.blue() - primary.blue()) < 24;
+                    bluePixels += c.blue() > c.red() + 60;
+                }
+            }
+            EXPECT_GE(primaryPixels, 100);
+            EXPECT_EQ(bluePixels, 0);
+        }
+    }
 }
 
 namespace {

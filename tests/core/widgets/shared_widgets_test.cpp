@@ -4,6 +4,7 @@
 #include "core/widgets/date_field.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_state.h"
+#include "core/widgets/form_field.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
 #include "core/widgets/literal_text.h"
@@ -851,6 +852,62 @@ TEST(DateField, FollowsTheScreensDirectionWhileTheDayReadsLeftToRight) {
         QTest::keyClick(field->calendarWidget(), Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !field->calendarWidget()->isVisible(); })) << where.toStdString();
         EXPECT_EQ(field->date(), QDate(2025, 4, 1)) << where.toStdString();
+    }
+}
+
+// A field's text stands at the start of the line of its window, beside its label, whatever its
+// script: digits, a hidden passphrase's dots and a Latin name sit at the right edge of a field in
+// an Arabic window as Arabic words do. A field given its own side (an amount at the right) keeps it.
+TEST(FormField, TheTextStandsAtTheWindowsStartWhateverItsScript) {
+    const struct {
+        const char* name;
+        QString text;
+        bool hidden;
+        Qt::LayoutDirection atCreation;
+        Qt::LayoutDirection afterwards;
+        std::optional<Qt::Alignment> given;
+        bool atRight;
+    } cases[] = {
+        {"digits, Arabic", QStringLiteral("1"), false, Qt::RightToLeft, Qt::RightToLeft, std::nullopt, true},
+        {"hidden passphrase, Arabic", QStringLiteral("secret"), true, Qt::RightToLeft, Qt::RightToLeft, std::nullopt, true},
+        {"Latin name, Arabic", QStringLiteral("Acme Trading LLC"), false, Qt::RightToLeft, Qt::RightToLeft, std::nullopt, true},
+        {"Arabic name, Arabic", QStringLiteral(u"شركة أكمي"), false, Qt::RightToLeft, Qt::RightToLeft, std::nullopt, true},
+        {"Latin name, turned Arabic", QStringLiteral("Riyadh"), false, Qt::LeftToRight, Qt::RightToLeft, std::nullopt, true},
+        {"Latin name, English", QStringLiteral("Riyadh"), false, Qt::LeftToRight, Qt::LeftToRight, std::nullopt, false},
+        {"Latin name, turned English", QStringLiteral("Riyadh"), false, Qt::RightToLeft, Qt::LeftToRight, std::nullopt, false},
+        {"amount at the right, English", QStringLiteral("12.50"), false, Qt::LeftToRight, Qt::LeftToRight,
+         Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AppTheme theme = AppTheme::light();
+        TestUiScope window(theme);
+        window.setStyleSheet(theme.styleSheet());
+        window.setLayoutDirection(c.atCreation);
+        auto* column = new QVBoxLayout(&window);
+        auto* edit = new QLineEdit(c.text);
+        if (c.hidden) edit->setEchoMode(QLineEdit::Password);
+        if (c.given) edit->setAlignment(*c.given);
+        auto* field = new FormField(edit, &window);
+        field->setLabel(QStringLiteral("Name"));
+        column->addWidget(field);
+        column->addStretch();
+        window.setLayoutDirection(c.afterwards);
+        window.resize(320, 120);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        edit->setCursorPosition(0);
+
+        const QImage drawn = edit->grab().toImage();
+        const QRgb ground = drawn.pixel(drawn.width() / 2, 3);
+        int inkSum = 0, inkCount = 0;
+        for (int x = 4; x < drawn.width() - 4; ++x) {
+            for (int y = 4; y < drawn.height() - 4; ++y) {
+                if (std::abs(qGray(drawn.pixel(x, y)) - qGray(ground)) > 60) inkSum += x, ++inkCount;
+            }
+        }
+        ASSERT_GT(inkCount, 0);
+        EXPECT_EQ(inkSum / inkCount > drawn.width() / 2, c.atRight) << "ink centred at x " << inkSum / inkCount << " of " << drawn.width();
     }
 }
 

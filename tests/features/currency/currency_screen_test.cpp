@@ -6,9 +6,11 @@
 #include "features/ledgers/masters_screens_fixture.h"
 #include "support/visual_order.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 
@@ -204,6 +206,20 @@ TEST_F(CurrencyScreenTest, TheSymbolEditorShowsItsProgressWhileSavingAndItsFailu
     EXPECT_FALSE(ring->isVisibleTo(editor));
     EXPECT_EQ(save->text(), "✓");
     QLineEdit* symbol = field(editor, "symbol");
+    // The code before the field is centred on the input it names, not on the input and its label.
+    const QList<QLabel*> captions = editor->findChildren<QLabel*>();
+    const auto caption = std::find_if(captions.begin(), captions.end(), [](QLabel* l) { return l->text().startsWith(QStringLiteral("USD:")); });
+    ASSERT_NE(caption, captions.end());
+    const QImage shown = editor->grab().toImage();
+    const QRect place((*caption)->mapTo(editor, QPoint(0, 0)), (*caption)->size());
+    int top = place.bottom(), bottom = place.top();
+    const QRgb ground = shown.pixel(place.topLeft());
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x)
+            if (std::abs(qGray(shown.pixel(x, y)) - qGray(ground)) > 60) top = std::min(top, y), bottom = std::max(bottom, y);
+    ASSERT_LE(top, bottom) << "the code shows no ink";
+    const QRect input(symbol->mapTo(editor, QPoint(0, 0)), symbol->size());
+    EXPECT_NEAR((top + bottom) / 2.0, input.center().y(), 2.5) << "ink " << top << "-" << bottom << ", input " << input.top() << "-" << input.bottom();
 
     // In flight: the button is disabled and turns a ring in place of its tick; Enter again starts nothing.
     {

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -93,6 +95,48 @@ TEST_F(DashboardScreenTest, AnEmptyCompanyShowsZerosAndNoActivity) {
     shoot(QStringLiteral("dashboard_empty_en_light"));
     screen = open<DashboardScreen>(true, true);
     shoot(QStringLiteral("dashboard_empty_ar_dark"));
+}
+
+// The New Voucher button's drop-down arrow stands on the label's line, beside it at the button's
+// far end, in both languages and themes; the toolkit's own put it in the bottom corner.
+TEST_F(DashboardScreenTest, TheNewVoucherArrowStandsBesideItsLabel) {
+    for (const auto& [arabic, dark] : {std::pair{false, false}, std::pair{true, true}, std::pair{false, true}, std::pair{true, false}}) {
+        SCOPED_TRACE(std::string(arabic ? "Arabic" : "English") + (dark ? " dark" : " light"));
+        auto* screen = open<DashboardScreen>(arabic, dark);
+        const QImage drawn = screen->newVoucherButton()->grab().toImage();
+        const QRect inside = drawn.rect().adjusted(3, 3, -3, -3);
+        std::map<QRgb, int> counts;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) ++counts[drawn.pixel(x, y)];
+        const QRgb fill = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+        const auto inked = [&](int x, int y) { return std::abs(qGray(drawn.pixel(x, y)) - qGray(fill)) > 40; };
+        const auto columnInked = [&](int x) {
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                if (inked(x, y)) return true;
+            return false;
+        };
+        // Ink runs across the button: the arrow is the run at the far end, the label the rest.
+        std::vector<std::pair<int, int>> runs;
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (!columnInked(x)) continue;
+            if (runs.empty() || runs.back().second < x - 4) runs.push_back({x, x});
+            else runs.back().second = x;
+        }
+        ASSERT_GE(runs.size(), 2u);
+        const auto arrow = arabic ? runs.front() : runs.back();
+        const auto label = arabic ? std::pair(runs[1].first, runs.back().second) : std::pair(runs.front().first, runs[runs.size() - 2].second);
+        const auto middle = [&](std::pair<int, int> columns) {
+            int top = inside.bottom(), bottom = inside.top();
+            for (int x = columns.first; x <= columns.second; ++x)
+                for (int y = inside.top(); y <= inside.bottom(); ++y)
+                    if (inked(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+            return (top + bottom) / 2.0;
+        };
+        EXPECT_NEAR(middle(arrow), middle(label), 2.0) << "arrow at x " << arrow.first << "-" << arrow.second;
+        const int gap = arabic ? label.first - arrow.second : arrow.first - label.second;
+        EXPECT_LE(gap, 16) << "the arrow stands beside the label";
+        EXPECT_GE(gap, 4);
+    }
 }
 
 TEST_F(DashboardScreenTest, ShowsTheReportFiguresAndFollowsEachPosting) {
@@ -459,6 +503,19 @@ TEST_F(DashboardScreenTest, TheFeedShowsEveryKindOfInsightInTheRulesOrder) {
     EXPECT_EQ(screen->snapshotTexts().value(2).section(QStringLiteral(" | "), 1, 1), money(27000 - 97000 - 920000 + 2000));
     // The feed runs below the fold: a second picture shows its end.
     const auto shootBoth = [&](DashboardScreen* shown, const QString& name) {
+        // Each card keeps its inner margin on its trailing side: its sentences wrap before its border.
+        const bool rightToLeft = shown->layoutDirection() == Qt::RightToLeft;
+        const QList<QWidget*> rows = shown->findChildren<QWidget*>(QStringLiteral("insightRow"));
+        ASSERT_FALSE(rows.isEmpty());
+        // Laid out: a card spans the insights column, far wider than a widget's first 100 px.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(rows.begin(), rows.end(), [](QWidget* row) { return row->width() > 200; }); }, 5000));
+        for (const QWidget* row : rows) {
+            for (const QLabel* label : row->findChildren<QLabel*>()) {
+                if (!label->wordWrap()) continue;
+                const int trailing = rightToLeft ? label->x() : row->width() - label->geometry().right() - 1;
+                EXPECT_GE(trailing, 8) << name.toStdString() << ": " << label->text().toStdString();
+            }
+        }
         shoot(name);
         auto* scroll = shown->findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);

@@ -5,6 +5,7 @@
 #include "features/intelligence/intelligence_screens_fixture.h"
 #include "features/shell/presentation/app_shell.h"
 #include "support/visual_order.h"
+#include "features/intelligence/notice_placement.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -160,6 +161,7 @@ TEST_F(CashForecastScreenTest, AViewerSeesOnlyTheNotice) {
               QStringLiteral("Cash Flow Forecast is not available to your role, because it estimates the company’s future cash."));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("forecastBody"))->isVisible());
     EXPECT_FALSE(screen->loadedForecast().has_value());
+    expectNoticeOnThePageMargin(screen);
     shoot(QStringLiteral("cash_forecast_viewer_en_light"));
 }
 

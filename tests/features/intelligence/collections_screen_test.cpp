@@ -7,6 +7,7 @@
 #include "features/intelligence/intelligence_screens_fixture.h"
 #include "features/shell/presentation/app_shell.h"
 #include "support/visual_order.h"
+#include "features/intelligence/notice_placement.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -171,6 +172,7 @@ TEST_F(CollectionsScreenTest, NoticesForAViewerAndForNobodyOwing) {
         CollectionsScreen* screen = open<CollectionsScreen>();
         EXPECT_EQ(screen->noticeText(), QString::fromUtf16(c.notice));
         EXPECT_TRUE(screen->cardTexts().isEmpty());
+        expectNoticeOnThePageMargin(screen);
         shoot(QStringLiteral("collections_notice_%1_en_light").arg(c.viewer ? QStringLiteral("viewer") : QStringLiteral("nobody_owes")));
         const QList<StyledLabel*> labels = screen->findChildren<StyledLabel*>();
         EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](StyledLabel* label) {

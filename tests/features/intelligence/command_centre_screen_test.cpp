@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "support/visual_order.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTextLayout>
 
@@ -305,6 +306,16 @@ TEST_F(CommandCentreScreenTest, Screenshots) {
                 ASSERT_GE(year, 0);
                 EXPECT_LT(line.cursorToX(int(year) + 1), line.cursorToX(int(year) + 9)) << "the year stands left of the day";
             }
+            // The title and the sentences under it share one start margin.
+            const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+            const auto title = std::find_if(labels.begin(), labels.end(), [dialog](QLabel* label) { return label->text() == dialog->windowTitle(); });
+            const auto* calculation = dialog->findChild<QLabel*>(QStringLiteral("calculation"));
+            ASSERT_NE(title, labels.end());
+            ASSERT_NE(calculation, nullptr);
+            const QRect titleRect((*title)->mapTo(dialog, QPoint(0, 0)), (*title)->size());
+            const QRect bodyRect(calculation->mapTo(dialog, QPoint(0, 0)), calculation->size());
+            if (arabic) EXPECT_EQ(titleRect.right(), bodyRect.right());
+            else EXPECT_EQ(titleRect.left(), bodyRect.left());
             window_.shoot(QStringLiteral("command_centre_detail_") + QString::fromLatin1(names[i]), dialog);
             dialog->closeButton()->click();
             ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));

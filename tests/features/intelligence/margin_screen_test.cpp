@@ -7,6 +7,7 @@
 #include "data/repositories/voucher_repository.h"
 #include "features/intelligence/financial_screens_fixture.h"
 #include "l10n/app_localizations.h"
+#include "features/intelligence/notice_placement.h"
 
 #include <QGridLayout>
 #include <QRegularExpression>
@@ -205,6 +206,7 @@ TEST_F(MarginScreenTest, NoticesForAViewerAndNothingSold) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && !screen->noticeText().isEmpty(); }, 10000));
     EXPECT_EQ(screen->noticeText(), QStringLiteral("Profitability is not visible to your role, so margin cannot be shown."));
     EXPECT_TRUE(screen->bodyLines().isEmpty());
+    expectNoticeOnThePageMargin(screen);
     shoot(QStringLiteral("margin_viewer_en_light"));
 }
 

@@ -529,6 +529,33 @@ TEST_F(ZatcaInvoiceScreenTest, TheDraftLinesHeadsStandOverTheirFiguresInBothLang
     }
 }
 
+// The invoice list and the detail beside it keep the same gap on either side of their divider in
+// both languages: the Arabic screen mirrors the English one.
+TEST_F(ZatcaInvoiceScreenTest, TheListAndTheDetailKeepTheirGapBesideTheDividerInBothLanguages) {
+    sale(QStringLiteral("S-1"), 100000);
+    open();
+    openForm();
+    typeIn(QStringLiteral("sellerVatNumber"), QStringLiteral("300000000000003"));
+    press(child<QPushButton>(QStringLiteral("generate")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen_->panelMode() == ZatcaInvoiceScreen::PanelMode::detail; }, 10000));
+    const std::int64_t id = *screen_->selectedId();
+    std::vector<int> gaps;
+    for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::Arabic)}) {
+        open(AppTheme::light(), locale);
+        screen_->showDetail(id);
+        child<QrCodeView>(QStringLiteral("qrCode"));
+        const QWidget* row = child<QWidget>(QStringLiteral("invoiceRow-%1").arg(id));
+        ASSERT_NE(row, nullptr);
+        const QRect rowRect(row->mapTo(window_.get(), QPoint(0, 0)), row->size());
+        const QWidget* panel = screen_->panel();
+        const QRect panelRect(panel->mapTo(window_.get(), QPoint(0, 0)), panel->size());
+        const bool rightToLeft = locale.language() == QLocale::Arabic;
+        gaps.push_back(rightToLeft ? rowRect.left() - panelRect.right() : panelRect.left() - rowRect.right());
+    }
+    EXPECT_GE(gaps.at(0), 20) << "English";
+    EXPECT_EQ(gaps.at(1), gaps.at(0)) << "Arabic against English";
+}
+
 // The main states in both languages and both themes, for a person to look at.
 TEST_F(ZatcaInvoiceScreenTest, ScreenshotsInEveryLanguageAndTheme) {
     sale(QStringLiteral("S-1"), 100000, true, 14);

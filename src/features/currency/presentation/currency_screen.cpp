@@ -162,11 +162,16 @@ public:
         const AppLocalizations& l = texts(parent);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 4, 0, 4);
-        layout->addWidget(new StyledLabel(currency.isoCode + QStringLiteral(":  "), TextStyles::bodyStrong(), this));
+        // The code names the input, so it stands on the input's line, below the input's own label
+        // and above any hint under it: it follows the input wherever the field lays it out.
+        code_ = new StyledLabel(currency.isoCode + QStringLiteral(":  "), TextStyles::bodyStrong(), this);
+        code_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        layout->addWidget(code_, 0, Qt::AlignTop);
         symbol_ = new QLineEdit(currency.symbol, this);
         symbol_->setObjectName(QStringLiteral("symbol"));
         symbol_->setMaxLength(kMaxSymbolLength);
         box_ = new FormField(symbol_, this);
+        symbol_->installEventFilter(this);
         box_->setLabel(l.text("Symbol", "الرمز"));
         layout->addWidget(box_, 1);
         save_ = new QPushButton(QStringLiteral("✓"), this);
@@ -193,6 +198,15 @@ public:
         connect(save_, &QPushButton::clicked, this, [this] { save(); });
         connect(cancel, &QPushButton::clicked, this, [this] { onClose_(); });
         symbol_->setFocus(Qt::OtherFocusReason);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == symbol_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            const int top = symbol_->mapTo(this, QPoint(0, 0)).y() - box_->y();
+            code_->setContentsMargins(0, top, 0, 0);
+            code_->setFixedHeight(top + symbol_->height());
+        }
+        return QWidget::eventFilter(watched, event);
     }
 
     void showEvent(QShowEvent* event) override {
@@ -238,6 +252,7 @@ private:
     CompanyScope& scope_;
     std::int64_t currencyId_;
     std::function<void()> onClose_;
+    StyledLabel* code_;
     QLineEdit* symbol_;
     FormField* box_;
     QPushButton* save_;

@@ -452,7 +452,9 @@ QWidget* DashboardScreen::insightRow(const Insight& insight) {
     row->setStyleSheet(QStringLiteral("QFrame#insightRow { border: 1px solid %1; border-radius: 6px; background: %2; }")
                            .arg(theme.scheme().outline.name(), fill.name(QColor::HexArgb)));
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 8, 0);
+    // No margins, which stay on the sides they are given: the inner margin at the trailing side is
+    // the last item, so it mirrors with the strip.
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     // The strip stands on the leading edge in either direction: the layout mirrors it.
     auto* strip = new QFrame(row);
@@ -493,6 +495,7 @@ QWidget* DashboardScreen::insightRow(const Insight& insight) {
         layout->addWidget(draft, 0, Qt::AlignVCenter);
         reminderButtons_ << draft;
     }
+    layout->addSpacing(8);
     return row;
 }
 

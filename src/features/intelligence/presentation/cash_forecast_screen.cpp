@@ -326,7 +326,7 @@ void CashForecastScreen::refresh() {
     const AppLocalizations& l = AppLocalizations::require(this);
     screen_parts::clear(stateSlot_);
     notice_.clear();
-    // A wrapped sentence takes the column's width (centred within it); a ring keeps its own size.
+    // A wrapped sentence takes the column's width, from its start; a ring keeps its own size.
     const auto showInstead = [this](QWidget* widget, Qt::Alignment alignment = {}) {
         body_->hide();
         stateSlot_->addSpacing(40);
@@ -334,7 +334,7 @@ void CashForecastScreen::refresh() {
     };
     const auto showNotice = [this, &showInstead](const QString& text) {
         notice_ = text;
-        showInstead(centredNotice(text, column_));
+        showInstead(pageNotice(text, column_));
     };
     const WatchedValue<Answer>* answer = forecastWatch_ ? &forecastWatch_->value() : nullptr;
     if (answer && answer->isLoaded() && (*answer)->denied) {

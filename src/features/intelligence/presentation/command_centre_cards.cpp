@@ -174,6 +174,8 @@ MetricDetailDialog::MetricDetailDialog(const FinancialMetric& metric, const Curr
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
+    // The sentences start on the title's margin: the dialog's own margin is the only one on the sides.
+    column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(10);
     calculation_ = wrapped(shownSentence(l, metric.calculation), TextStyles::body(), content);
     calculation_->setObjectName(QStringLiteral("calculation"));

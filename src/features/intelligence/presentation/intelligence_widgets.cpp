@@ -67,11 +67,10 @@ StyledLabel::StylePicker mutedSmall() {
     return [](const AppTheme& t) { return t.textTheme().labelSmall.withColor(t.typography().secondary.color); };
 }
 
-StyledLabel* centredNotice(const QString& text, QWidget* parent) {
+StyledLabel* pageNotice(const QString& text, QWidget* parent) {
     auto* notice = new StyledLabel(text, TextStyles::secondary(), parent);
     notice->setObjectName(QStringLiteral("notice"));
     notice->setWordWrap(true);
-    notice->setAlignment(Qt::AlignCenter);
     return notice;
 }
 

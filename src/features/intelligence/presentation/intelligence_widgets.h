@@ -59,7 +59,8 @@ QWidget* divider(QWidget* parent);
 // Small type in the muted colour of secondary text.
 StyledLabel::StylePicker mutedSmall();
 
-// A sentence centred in the space of a screen, wrapping on narrow windows.
-StyledLabel* centredNotice(const QString& text, QWidget* parent);
+// A sentence in place of a screen's content, starting on the page margin where the content would
+// and wrapping on narrow windows.
+StyledLabel* pageNotice(const QString& text, QWidget* parent);
 
 }  // namespace intelligence_ui

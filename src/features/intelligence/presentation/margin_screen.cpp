@@ -229,7 +229,7 @@ void MarginScreen::refresh() {
     const auto showNotice = [&](const QString& text) {
         notice_ = text;
         body_->addSpacing(40);
-        body_->addWidget(centredNotice(text, host));
+        body_->addWidget(pageNotice(text, host));
     };
     const auto showError = [&](std::exception_ptr error) {
         errorView_ = new ErrorState(std::move(error), host);

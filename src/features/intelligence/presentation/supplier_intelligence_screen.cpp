@@ -146,7 +146,7 @@ void SupplierIntelligenceScreen::refresh() {
         notice_ = text;
         if (withTitle) addTitle();
         body_->addSpacing(40);
-        body_->addWidget(centredNotice(text, host));
+        body_->addWidget(pageNotice(text, host));
     };
     const auto showError = [&](std::exception_ptr error) {
         auto* view = new ErrorState(std::move(error), host);

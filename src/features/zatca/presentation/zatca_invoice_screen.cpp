@@ -248,15 +248,14 @@ ZatcaInvoiceScreen::ZatcaInvoiceScreen(AppContext& context, CompanyScope& scope,
     QScrollArea* listScroll = verticalScrollArea(QStringLiteral("invoiceList"), body_);
     auto* list = new QWidget(listScroll);
     rows_ = new QVBoxLayout(list);
-    rows_->setContentsMargins(0, 0, 12, 0);
     rows_->setSpacing(2);
     listScroll->setWidget(list);
     bodyLayout->addWidget(listScroll, 2);
     bodyLayout->addWidget(new VerticalDivider(body_));
     auto* panelHost = new QWidget(body_);
     panelLayout_ = new QVBoxLayout(panelHost);
-    panelLayout_->setContentsMargins(12, 0, 0, 0);
     bodyLayout->addWidget(panelHost, 3);
+    keepGapsBesideDivider();
     layout->addWidget(body_, 1);
 
     // Alt+C belongs to this screen while the focus is anywhere inside it, also inside the form.
@@ -583,7 +582,16 @@ void ZatcaInvoiceScreen::submit(std::int64_t id) {
     watcher->setFuture(future);
 }
 
+void ZatcaInvoiceScreen::keepGapsBesideDivider() {
+    // A layout's margins stay on the sides they are given while its items mirror: the list's gap
+    // and the panel's gap face the divider between them in either direction.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    rows_->setContentsMargins(rightToLeft ? 12 : 0, 0, rightToLeft ? 0 : 12, 0);
+    panelLayout_->setContentsMargins(rightToLeft ? 0 : 12, 0, rightToLeft ? 12 : 0, 0);
+}
+
 bool ZatcaInvoiceScreen::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange && rows_) keepGapsBesideDivider();
     if (event->type() == kUiScopeChangedEvent) {
         retranslate();
         renderList();

@@ -63,6 +63,7 @@ private:
     QWidget* buildDetail(const ZatcaInvoiceListItem& item);
     QWidget* buildSubmissionArea(const ZatcaInvoiceListItem& item, const AppLocalizations& l);
     void submit(std::int64_t id);
+    void keepGapsBesideDivider();
 
     AppContext& context_;
     CompanyScope& scope_;
@@ -81,8 +82,8 @@ private:
     QWidget* stateHost_;
     QVBoxLayout* stateLayout_;
     QWidget* body_;
-    QVBoxLayout* rows_;
-    QVBoxLayout* panelLayout_;
+    QVBoxLayout* rows_ = nullptr;
+    QVBoxLayout* panelLayout_ = nullptr;
     QWidget* panel_ = nullptr;
     PanelMode panelShown_ = PanelMode::empty;
 };
