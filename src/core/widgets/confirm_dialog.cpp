@@ -32,6 +32,11 @@ ConfirmDialog::ConfirmDialog(const QString& message, const QString& cancelText, 
     message_ = new StyledLabel(message, TextStyles::body(), this);
     message_->setWordWrap(true);
     layout->addWidget(message_);
+    title_ = new StyledLabel([](const AppTheme& t) { return t.textTheme().titleMedium; }, this);
+    title_->setWordWrap(true);
+    title_->hide();
+    // Made after the message so that the message stays the dialog's first label.
+    layout->insertWidget(0, title_);
     auto* actions = new QHBoxLayout;
     actions->addStretch();
     cancel_ = new QPushButton(cancelText, this);
@@ -60,9 +65,21 @@ void ConfirmDialog::showEvent(QShowEvent* event) {
 
 QString ConfirmDialog::message() const { return message_->text(); }
 
+void ConfirmDialog::setTitle(const QString& title) {
+    title_->setText(title);
+    title_->setVisible(!title.isEmpty());
+    if (!title.isEmpty()) setWindowTitle(title);
+}
+
 ConfirmDialog* ConfirmDialog::ask(QWidget* parent, const QString& message, const QString& cancelText,
                                   const QString& confirmText, std::function<void()> onConfirm, StartAt startAt) {
+    return ask(parent, QString(), message, cancelText, confirmText, std::move(onConfirm), startAt);
+}
+
+ConfirmDialog* ConfirmDialog::ask(QWidget* parent, const QString& title, const QString& message, const QString& cancelText,
+                                  const QString& confirmText, std::function<void()> onConfirm, StartAt startAt) {
     auto* dialog = new ConfirmDialog(message, cancelText, confirmText, parent, startAt);
+    dialog->setTitle(title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, parent, [onConfirm = std::move(onConfirm)] {
         if (onConfirm) onConfirm();

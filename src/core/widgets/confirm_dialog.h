@@ -27,12 +27,18 @@ public:
                   StartAt startAt = StartAt::cancel);
 
     QString message() const;
+    // A short question drawn bold above the message, as the dialog's title; hidden while empty.
+    void setTitle(const QString& title);
+    StyledLabel* titleLabel() const { return title_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* confirmButton() const { return confirm_; }
 
     // Opens the question over the window of `parent` without blocking, and runs `onConfirm` only
     // when the action's button is chosen. The dialog deletes itself when it closes.
     static ConfirmDialog* ask(QWidget* parent, const QString& message, const QString& cancelText,
+                              const QString& confirmText, std::function<void()> onConfirm, StartAt startAt = StartAt::cancel);
+    // The same, with `title` as the question in bold and `message` explaining it below.
+    static ConfirmDialog* ask(QWidget* parent, const QString& title, const QString& message, const QString& cancelText,
                               const QString& confirmText, std::function<void()> onConfirm, StartAt startAt = StartAt::cancel);
 
 protected:
@@ -41,6 +47,7 @@ protected:
 private:
     StartAt startAt_;
     StyledLabel* message_;
+    StyledLabel* title_;
     QPushButton* cancel_;
     QPushButton* confirm_;
 };

@@ -51,7 +51,24 @@ std::vector<IntegrityFinding> DataIntegrityAuditor::runOnWorker() {
     checkDuplicateNumbers(books, findings);
     checkOrphanedAllocations(findings);
     checkAuditChain(findings);
+    nameVouchers(findings);
     return findings;
+}
+
+void DataIntegrityAuditor::nameVouchers(std::vector<IntegrityFinding>& findings) {
+    std::map<std::int64_t, IntegrityFinding::VoucherName> names;
+    for (const IntegrityFinding& finding : findings) {
+        for (const std::int64_t id : finding.voucherIds) names.emplace(id, IntegrityFinding::VoucherName{});
+    }
+    for (auto& [id, name] : names) {
+        const auto rows = db_.customSelect(QStringLiteral("SELECT voucher_number, voucher_date FROM vouchers WHERE id = ?"), {id});
+        if (rows.empty()) continue;
+        name = {ColumnTraits<QString>::read(rows.front().at(0)), ColumnTraits<QDateTime>::read(rows.front().at(1)).date()};
+    }
+    for (IntegrityFinding& finding : findings) {
+        finding.voucherNames.clear();
+        for (const std::int64_t id : finding.voucherIds) finding.voucherNames.push_back(names.at(id));
+    }
 }
 
 std::vector<DataIntegrityAuditor::StoredLedger> DataIntegrityAuditor::readLedgers() {

@@ -2,6 +2,7 @@
 
 #include "data/db/sql/enum_traits.h"
 
+#include <QDate>
 #include <QMap>
 #include <QString>
 
@@ -60,6 +61,14 @@ struct IntegrityFinding {
     // The vouchers the finding names, by id, so that the user can open them; empty for findings
     // about ledgers, items, the whole books or the audit log.
     std::vector<std::int64_t> voucherIds;
+    // The number and date of each of those vouchers, in the same order: what the user knows a
+    // voucher by, since two vouchers that share a number differ only by their ids otherwise. A
+    // voucher no longer on file has an empty number.
+    struct VoucherName {
+        QString number;
+        QDate date;
+    };
+    std::vector<VoucherName> voucherNames;
 
     // The argument under `key`, or the empty text: a missing argument prints as nothing.
     QString arg(const QString& key) const { return args.value(key); }

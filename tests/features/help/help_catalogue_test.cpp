@@ -124,6 +124,12 @@ const QSet<QString> kScreenKeys{
 const QRegularExpression kKeyPattern(
     QStringLiteral("(?:(?:Ctrl|Alt|Shift)\\+)+(?:F\\d{1,2}|PgUp|PgDown|Tab|Enter|[A-Z])(?![A-Za-z0-9])|(?<![A-Za-z0-9])F\\d{1,2}(?![0-9])|\\bEsc\\b"));
 
+int keysIn(const QString& text) {
+    int count = 0;
+    for (auto it = kKeyPattern.globalMatch(text); it.hasNext(); it.next()) ++count;
+    return count;
+}
+
 QSet<QString> keysNamedIn(const QString& text) {
     QSet<QString> keys;
     for (auto it = kKeyPattern.globalMatch(text); it.hasNext();) keys.insert(it.next().captured());
@@ -497,6 +503,11 @@ TEST(HelpCatalogueTest, TheShortcutListsNeverPartAKeyFromWhatItOpens) {
         const HelpTopic topic = byKey(language).at("keyboardShortcuts");
         int entries = 0;
         for (const QString& paragraph : topic.paragraphs()) {
+            // A key is held only to what it opens, never to another key: a run between ordinary
+            // spaces names at most one, so "Ctrl+K or Alt+G" may wrap between its keys.
+            for (const QString& run : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+                EXPECT_LE(keysIn(run), 1) << run.toStdString();
+            }
             for (const int width : {260, 300, 340, 420, 560, 700}) {
                 QTextLayout layout(paragraph, font);
                 QTextOption option;

@@ -94,6 +94,16 @@ protected:
             << name.toStdString();
         return found;
     }
+    // The text of the shown label that names `field` and sits above it, or nothing.
+    static QString captionAbove(QWidget* field) {
+        for (QLabel* label : field->window()->findChildren<QLabel*>()) {
+            if (label->buddy() != field || !label->isVisible()) continue;
+            const QRect caption(label->mapTo(field->window(), QPoint(0, 0)), label->size());
+            const QRect box(field->mapTo(field->window(), QPoint(0, 0)), field->size());
+            if (caption.bottom() < box.top() && caption.left() < box.right() && box.left() < caption.right()) return label->text();
+        }
+        return QString();
+    }
     // Presses a button from the keyboard: focus, then the space bar.
     static void press(QAbstractButton* button) {
         ASSERT_NE(button, nullptr);
@@ -231,6 +241,7 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     press(payroll->includeBox(omar));
     ASSERT_TRUE(QTest::qWaitFor([&] { return payroll->deductionField(omar)->isVisible(); }));
     typeInto(payroll->deductionField(omar), QStringLiteral("250"));
+    EXPECT_EQ(captionAbove(payroll->deductionField(omar)), QStringLiteral("Other deduction")) << "the filled amount keeps its name";
     press(payroll->runButton());
     EXPECT_EQ(payroll->message(), QStringLiteral("Select both the Salary Expense and Salary Payable ledgers"));
     pick(payroll->ledgerPicker(0), QStringLiteral("Salaries"));
@@ -353,7 +364,7 @@ TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
     row.gosiCategory = GosiCategory::saudiBefore2024;
     row.housingAllowanceMinor = 225000;
     row.commissionRatePercent = 2.5;
-    db().employees().insert(row);
+    const std::int64_t mohammed = db().employees().insert(row);
     db().employees().insert(EmployeesCompanion::insert(QStringLiteral("Huda"), QStringLiteral("Driver"), 400000, QDateTime(QDate(2024, 1, 10), QTime(0, 0))));
 
     struct Look {
@@ -379,6 +390,10 @@ TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
         EXPECT_EQ(payroll->message(), arabic ? QStringLiteral("يلزم تسمية فترة وموظف واحد على الأقل")
                                              : QStringLiteral("A period label and at least one employee are required"));
         shoot(QStringLiteral("hr-payroll-%1").arg(QLatin1String(look.name)));
+        press(payroll->includeBox(mohammed));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return payroll->deductionField(mohammed)->isVisible(); }));
+        typeInto(payroll->deductionField(mohammed), QStringLiteral("100"));
+        EXPECT_EQ(captionAbove(payroll->deductionField(mohammed)), arabic ? QStringLiteral("استقطاع آخر") : QStringLiteral("Other deduction"));
         if (arabic) {
             // The example month reads year then month, left to right, in the Arabic hint.
             QStringList hints;

@@ -33,15 +33,16 @@ protected:
             .operatorId = owner_});
     }
 
-    // The expense's stored balance set to 500.00 and a second posted PAY-0001, both written by
-    // another connection to the file.
+    // The expense's stored balance set to 500.00 and a second posted PAY-0001 a day later, both
+    // written by another connection to the file.
     void damageBehindTheProgram() {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(db().filePath().toUtf8().constData(), &raw), SQLITE_OK);
         const QByteArray sql = QStringLiteral("UPDATE ledgers SET current_balance_minor = 50000 WHERE id = %1;"
                                               "INSERT INTO vouchers (sync_uuid, voucher_type, voucher_number, voucher_date, status) "
-                                              "VALUES ('copied-by-hand', 'payment', 'PAY-0001', 1740900000, 'posted');")
+                                              "VALUES ('copied-by-hand', 'payment', 'PAY-0001', %2, 'posted');")
                                    .arg(expense_)
+                                   .arg(QDateTime(QDate(2025, 3, 3), QTime(10, 0)).toSecsSinceEpoch())
                                    .toUtf8();
         EXPECT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(raw);
@@ -104,7 +105,9 @@ TEST_F(DataIntegrityAuditScreenTest, RunsOpensAFindingsVoucherAndFixesAsOwnerFro
 
     // The first voucher of the clash opens in its detail view, and Escape closes it.
     ASSERT_TRUE(window_.tabTo(screen->voucherButtons().front()));
-    EXPECT_EQ(screen->voucherButtons().front()->text(), QStringLiteral("Open voucher #%1").arg(payment_));
+    // Each link names its voucher as the user knows it, which tells the two PAY-0001 apart.
+    EXPECT_EQ(screen->voucherButtons().front()->text(), QStringLiteral("Open PAY-0001 of 2025-03-02"));
+    EXPECT_EQ(screen->voucherButtons().back()->text(), QStringLiteral("Open PAY-0001 of 2025-03-03"));
     window_.press(Qt::Key_Space);
     QDialog* detail = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (detail = qobject_cast<QDialog*>(QApplication::activeModalWidget())); }, 5000));
@@ -182,6 +185,9 @@ TEST_F(DataIntegrityAuditScreenTest, Screenshots) {
             EXPECT_EQ(screen->groupHeadings(), (QStringList{QStringLiteral("حرج (2)"), QStringLiteral("تحذير (1)")}));
             for (const QString& text : screen->findingTexts()) EXPECT_FALSE(text.contains(QStringLiteral("balance"))) << text.toStdString();
             EXPECT_EQ(screen->fixButtons().front()->text(), QStringLiteral("إصلاح"));
+            ASSERT_EQ(screen->voucherButtons().size(), 2);
+            EXPECT_EQ(screen->voucherButtons().front()->text(),
+                      QStringLiteral(u"فتح المستند \u2066PAY-0001\u2069 بتاريخ \u20662025-03-02\u2069"));
         }
         shoot(QStringLiteral("data_integrity_audit_") + QString::fromLatin1(names[i]));
     }

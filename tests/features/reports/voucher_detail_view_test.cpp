@@ -4,6 +4,7 @@
 
 #include "core/export/invoice_pdf_service.h"
 #include "core/widgets/app_messenger.h"
+#include "core/widgets/styled_label.h"
 #include "drill_views_fixture.h"
 #include "support/external_tool.h"
 #include "support/visual_order.h"
@@ -65,7 +66,12 @@ TEST_F(VoucherDetailViewTest, ShowsTheVoucherAndReversesItThroughTheGate) {
     QTest::keyClick(view->reverseButton(), Qt::Key_Space);
     ConfirmDialog* dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 10000));
-    EXPECT_TRUE(dialog->message().startsWith("Reverse J-9?\n\nThis posts a new voucher, REV-J-9, dated today, with every line of this one negated."));
+    // The question is the dialog's bold title, above the sentence that explains it.
+    ASSERT_NE(dialog->titleLabel(), nullptr);
+    EXPECT_EQ(dialog->titleLabel()->text(), "Reverse J-9?");
+    EXPECT_TRUE(dialog->titleLabel()->isVisible());
+    EXPECT_GE(dialog->titleLabel()->font().weight(), QFont::DemiBold);
+    EXPECT_TRUE(dialog->message().startsWith("This posts a new voucher, REV-J-9, dated today, with every line of this one negated."));
     window_.shoot(QStringLiteral("voucher_reverse_question_en_light"), dialog);
     QTest::keyClick(dialog->cancelButton(), Qt::Key_Space);
     QTest::qWait(50);
@@ -335,7 +341,7 @@ TEST_F(VoucherDetailViewTest, EnterOnReverseVoucherInTheDetailDialogAsksTheRever
     EXPECT_TRUE(QTest::qWaitFor([&] { return (question = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 3000));
     EXPECT_FALSE(saveAsOpened);
     ASSERT_NE(question, nullptr);
-    EXPECT_TRUE(question->message().startsWith("Reverse J-1?"));
+    EXPECT_EQ(question->titleLabel()->text(), "Reverse J-1?");
     // Without a window manager nothing activates a new window: the test does, as one would.
     QApplication::setActiveWindow(question);
     ASSERT_TRUE(QTest::qWaitForWindowActive(question));

@@ -96,6 +96,16 @@ protected:
     }
     bool shown(QWidget* widget) const { return widget->isVisibleTo(window_.get()); }
 
+    // The message wraps only when the panel has no room for it on one line: a wrapped message
+    // spans the whole row beside its mark, not a narrower column that leaves a word alone.
+    void expectMessageUsesTheRoom() {
+        const QWidget* mark = child<QWidget>("updateResultMark");
+        const int lines = message()->height() / message()->fontMetrics().lineSpacing();
+        if (lines < 2) return;
+        EXPECT_GE(message()->width() + mark->width() + 8, panel_->width() - 2)
+            << lines << " lines in " << message()->width() << " of " << panel_->width() << ": " << message()->text().toStdString();
+    }
+
     // The result's mark stands by its message's first line, at the side the line starts (the left
     // in English, the right in Arabic), a short step from the line's first ink, however the
     // message wraps.
@@ -284,6 +294,7 @@ TEST_F(UpdateCheckPanelTest, FromTheKeyboardTellsEachResultAndOpensOnlyTheConfig
         EXPECT_TRUE(shown(downloadButton()));
         EXPECT_FALSE(shown(address()));
         expectMarkBesideMessage();
+        expectMessageUsesTheRoom();
         shoot("unreadable" + suffix);
 
         published = R"({"version":"1.9.3"})";
@@ -322,6 +333,7 @@ TEST_F(UpdateCheckPanelTest, ASiteNotReachedOffersNoDownloadPage) {
                                                "تعذر الوصول إلى 127.0.0.1. تحقق من اتصال الإنترنت ثم حاول مرة أخرى."));
         EXPECT_FALSE(shown(downloadButton()));
         expectMarkBesideMessage();
+        expectMessageUsesTheRoom();
         shoot("not-reached-" + QString::fromLatin1(look.name));
     }
 }

@@ -216,6 +216,7 @@ TEST_F(VoucherScreensTest, AMonthlyTemplateIsCreatedAndPostedFromItsDueTile) {
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dueTemplateIds().size() == 1; }, 10000)) << "due today, offered at once";
     EXPECT_EQ(screen->form(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), screen->newButton()) << "the keyboard stays in the tab once the form has gone";
     EXPECT_EQ(screen->rowTexts(), QStringList{"Office rent / Payment · Monthly · next due 2025-06-15"});
     run_.shoot(QStringLiteral("recurring_due_en_light"));
 

@@ -469,7 +469,7 @@ const HelpTopicSource kTopics[] = {
      "\n\n"
      "Inside a voucher: Ctrl+Enter\u00A0posts, and Alt+C\u00A0creates a missing ledger. In a voucher's detail, Ctrl+Shift+H\u00A0shows its audit history."
      "\n\n"
-     "Anywhere: F1\u00A0help, Ctrl+K\u00A0or\u00A0Alt+G\u00A0the command palette. Tabs: Ctrl+Tab\u00A0or\u00A0Ctrl+PgDown\u00A0the next tab, Ctrl+Shift+Tab\u00A0or\u00A0Ctrl+PgUp\u00A0the previous one, and Ctrl+W,\u00A0Alt+W\u00A0or\u00A0Ctrl+Shift+X\u00A0closes the current tab."
+     "Anywhere: F1\u00A0help, Ctrl+K\u00A0or Alt+G\u00A0the command palette. Tabs: Ctrl+Tab\u00A0or Ctrl+PgDown\u00A0the next tab, Ctrl+Shift+Tab\u00A0or Ctrl+PgUp\u00A0the previous one, and Ctrl+W\u00A0or Alt+W\u00A0or Ctrl+Shift+X\u00A0closes the current tab."
      "\n\n"
      "Outside a text field, type g then t within a moment to switch between light and dark, and g then l to switch between English and Arabic. A key whose screen your role may not open does nothing.",
      "المستندات: F4\u00A0التحويل\u00A0الداخلي، F5\u00A0الدفع، F6\u00A0القبض، F7\u00A0اليومية، F8\u00A0المبيعات، F9\u00A0المشتريات، Ctrl+F8\u00A0الإشعار\u00A0الدائن، Ctrl+F9\u00A0الإشعار\u00A0المدين، Ctrl+Alt+G\u00A0أمر\u00A0البيع، Ctrl+Alt+J\u00A0أمر\u00A0الشراء، Ctrl+Alt+Shift+D\u00A0إذن\u00A0التسليم، Ctrl+Alt+Shift+N\u00A0إذن\u00A0الاستلام."
@@ -480,7 +480,7 @@ const HelpTopicSource kTopics[] = {
      "\n\n"
      "داخل المستند: Ctrl+Enter\u00A0للترحيل، وAlt+C\u00A0لإنشاء حساب غير موجود. وفي تفاصيل المستند يعرض Ctrl+Shift+H\u00A0سجل تدقيقه."
      "\n\n"
-     "في أي مكان: F1\u00A0المساعدة، وCtrl+K\u00A0أو\u00A0Alt+G\u00A0لوحة الأوامر. التبويبات: Ctrl+Tab\u00A0أو\u00A0Ctrl+PgDown\u00A0للتبويب التالي، وCtrl+Shift+Tab\u00A0أو\u00A0Ctrl+PgUp\u00A0للسابق، وCtrl+W\u00A0أو\u00A0Alt+W\u00A0أو\u00A0Ctrl+Shift+X\u00A0لإغلاق التبويب الحالي."
+     "في أي مكان: F1\u00A0المساعدة، وCtrl+K\u00A0أو Alt+G\u00A0لوحة الأوامر. التبويبات: Ctrl+Tab\u00A0أو Ctrl+PgDown\u00A0للتبويب التالي، وCtrl+Shift+Tab\u00A0أو Ctrl+PgUp\u00A0للسابق، وCtrl+W\u00A0أو Alt+W\u00A0أو Ctrl+Shift+X\u00A0لإغلاق التبويب الحالي."
      "\n\n"
      "خارج حقول الكتابة، اكتب g ثم t خلال لحظة للتبديل بين المظهر الفاتح والداكن، وg ثم l للتبديل بين العربية والإنجليزية. والمفتاح الذي لا يسمح دورك بفتح شاشته لا يفعل شيئًا."},
     {"languageAndTheme",

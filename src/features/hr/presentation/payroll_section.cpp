@@ -300,16 +300,19 @@ void PayrollSection::showEmployees() {
             field = new QLineEdit(this);
             field->setObjectName(QStringLiteral("deduction-%1").arg(employee.id));
         }
-        field->setParent(row);
-        field->setPlaceholderText(l.text("Other deduction", "استقطاع آخر"));
+        // Named above the box, not only by a placeholder, so a typed amount still says what it is.
+        auto* named = new FormField(field, row);
+        named->setLabel(l.text("Other deduction", "استقطاع آخر"));
+        field->setPlaceholderText(QString());
         field->setFixedWidth(150);
-        field->setVisible(box->isChecked());
-        rowLayout->addWidget(field);
+        field->show();
+        named->setVisible(box->isChecked());
+        rowLayout->addWidget(named, 0, Qt::AlignBottom);
         const std::int64_t id = employee.id;
-        connect(box, &QCheckBox::toggled, this, [this, id, field](bool on) {
+        connect(box, &QCheckBox::toggled, this, [this, id, named](bool on) {
             std::erase(ticked_, id);
             if (on) ticked_.push_back(id);
-            field->setVisible(on);
+            named->setVisible(on);
         });
         employeeList_->addWidget(row);
     }

@@ -3,6 +3,7 @@
 #include "features/vouchers/presentation/voucher_form_support.h"
 
 #include "app/app_context.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/integrity_labels.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/card_box.h"
@@ -81,6 +82,15 @@ QPushButton* button(const QString& name, const QString& variant, QWidget* parent
 }
 
 bool mayFix(OperatorRole role) { return OperatorPermissions::canManageCompanySettings(role); }
+
+// A link names its voucher as the user knows it, by number and date: two vouchers that share a
+// number are told apart by their dates. One no longer on file keeps its id.
+QString voucherLinkText(const AppLocalizations& l, const IntegrityFinding::VoucherName& name, std::int64_t id) {
+    if (name.number.isEmpty()) return l.text("Open voucher #", "فتح المستند رقم ") + QString::number(id);
+    const QString number = isolatedIn(l.language(), name.number);
+    const QString date = isolatedIn(l.language(), name.date.toString(QStringLiteral("yyyy-MM-dd")));
+    return l.text(QStringLiteral("Open %1 of %2").arg(number, date), QStringLiteral("فتح المستند %1 بتاريخ %2").arg(number, date));
+}
 
 }  // namespace
 
@@ -266,9 +276,11 @@ QWidget* DataIntegrityAuditScreen::card(const IntegrityFinding& finding) {
     if (!finding.voucherIds.empty()) {
         auto* links = new QHBoxLayout;
         links->setSpacing(8);
-        for (const std::int64_t voucherId : finding.voucherIds) {
+        for (std::size_t i = 0; i < finding.voucherIds.size(); ++i) {
+            const std::int64_t voucherId = finding.voucherIds[i];
             QPushButton* open = button(QStringLiteral("openVoucher-%1").arg(voucherId), QStringLiteral("text"), card);
-            open->setText(l.text("Open voucher #", "فتح المستند رقم ") + QString::number(voucherId));
+            open->setText(voucherLinkText(l, i < finding.voucherNames.size() ? finding.voucherNames[i] : IntegrityFinding::VoucherName{},
+                                          voucherId));
             connect(open, &QPushButton::clicked, this, [this, voucherId] { showVoucherDetail(context_, scope_, voucherId, this); });
             links->addWidget(open);
             voucherButtons_ << open;

@@ -356,16 +356,16 @@ void VoucherDetailView::confirmAndReverse() {
     const AppLocalizations& l = AppLocalizations::require(this);
     const QString number = data_->voucher.voucherNumber;
     const QString reversalNumber = QStringLiteral("REV-") + number;
-    // The numbers stand in isolates of their own in the Arabic sentence, each read as it was typed.
-    const QString question =
-        l.text(QStringLiteral("Reverse %1?").arg(number), QStringLiteral("عكس %1؟").arg(isolatedIn(l.language(), number))) + QStringLiteral("\n\n") +
+    // The numbers stand in isolates of their own in the Arabic sentences, each read as it was typed.
+    const QString question = l.text(QStringLiteral("Reverse %1?").arg(number), QStringLiteral("عكس %1؟").arg(isolatedIn(l.language(), number)));
+    const QString explanation =
         l.text(QStringLiteral("This posts a new voucher, %1, dated today, with every line of this one negated. This voucher stays in the "
                               "books unchanged; the two together net to zero.")
                    .arg(reversalNumber),
                QStringLiteral("يُرحَّل مستند جديد، %1، بتاريخ اليوم، بكل أسطر هذا المستند معكوسة. يبقى هذا المستند في الدفاتر دون تغيير، "
                               "ومجموع المستندين صفر.")
                    .arg(isolatedIn(l.language(), reversalNumber)));
-    ConfirmDialog::ask(this, question, l.text("Cancel", "إلغاء"), l.text("Reverse", "عكس"), [this, reversalNumber] {
+    ConfirmDialog::ask(this, question, explanation, l.text("Cancel", "إلغاء"), l.text("Reverse", "عكس"), [this, reversalNumber] {
         const std::optional<std::int64_t> operatorId = context_.operatorSession().operatorId();
         if (!operatorId || reversing_) return;
         reversing_ = true;

@@ -94,6 +94,25 @@ private:
     ResultMarkKind kind_ = ResultMarkKind::upToDate;
 };
 
+// The result's message: it asks for the width of its text on one line, so it wraps only where the
+// panel has less room than that, and then across all the room the panel gives it rather than at a
+// width of its own choosing that leaves a last word alone on a second line.
+class ResultMessage : public StyledLabel {
+public:
+    using StyledLabel::StyledLabel;
+
+    QSize sizeHint() const override {
+        const QSize wrapped = StyledLabel::sizeHint();
+        const QFontMetricsF metrics(font());
+        qreal widest = 0;
+        for (const QString& line : text().split(u'\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+        const QMargins margins = contentsMargins();
+        const int natural = qCeil(widest) + 2 + 2 * margin() + margins.left() + margins.right();
+        if (natural <= wrapped.width()) return wrapped;
+        return {natural, heightForWidth(natural)};
+    }
+};
+
 // A wrapping label keeps a short text on one line and wraps a long one at `widest` pixels, instead
 // of wrapping every text at the narrow width a wrapping label asks for by itself. It is as wide as
 // the text's widest line, so that what stands beside it stands by the text, not by empty room the
@@ -142,7 +161,7 @@ UpdateCheckPanel::UpdateCheckPanel(QString programVersion, UpdateCheckOptions op
     resultMark_ = new ResultMark(resultRow_);
     resultMark_->setObjectName(QStringLiteral("updateResultMark"));
     resultLayout->addWidget(resultMark_, 0, Qt::AlignTop);
-    message_ = new StyledLabel(TextStyles::body(), resultRow_);
+    message_ = new ResultMessage(TextStyles::body(), resultRow_);
     message_->setObjectName(QStringLiteral("updateCheckMessage"));
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);

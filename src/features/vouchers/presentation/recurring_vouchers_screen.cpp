@@ -22,6 +22,7 @@
 #include "features/vouchers/presentation/voucher_form_support.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -59,7 +60,8 @@ QWidget* labelled(QWidget* field, const QString& label) {
 // two ledger lines that must balance before Create is enabled.
 class CreateTemplateForm : public QFrame {
 public:
-    CreateTemplateForm(CompanyScope& scope, Currency base, std::vector<Ledger> ledgers, QDateTime now, std::function<void()> onClose,
+    // `onClose` learns whether the keyboard was working in the form, so that it can keep it in the tab.
+    CreateTemplateForm(CompanyScope& scope, Currency base, std::vector<Ledger> ledgers, QDateTime now, std::function<void(bool)> onClose,
                        QWidget* parent)
         : QFrame(parent), scope_(scope), base_(std::move(base)), ledgers_(std::move(ledgers)), dueDate_(now), onClose_(std::move(onClose)) {
         setObjectName(QStringLiteral("createTemplateForm"));
@@ -119,7 +121,7 @@ public:
         cancel->setObjectName(QStringLiteral("cancel"));
         cancel->setProperty("variant", QStringLiteral("text"));
         cancel->setAutoDefault(false);
-        connect(cancel, &QPushButton::clicked, this, [this] { onClose_(); });
+        connect(cancel, &QPushButton::clicked, this, [this] { onClose_(holdsFocus()); });
         actions->addWidget(cancel);
         create_ = new QPushButton(this);
         create_->setObjectName(QStringLiteral("create"));
@@ -236,6 +238,8 @@ private:
         refreshBalance();
     }
 
+    bool holdsFocus() const { return isAncestorOf(QApplication::focusWidget()); }
+
     void setError(const QString& text) {
         error_->setText(text);
         error_->setVisible(!text.isEmpty());
@@ -249,6 +253,9 @@ private:
         for (const Line& line : lineRows_) {
             if (!line.ledger->currentData().isValid()) return setError(l.text("Select a ledger for every line", "اختر حساباً لكل بند"));
         }
+        // Disabling the pressed Create passes the focus on along the window's chain, past the
+        // form's end and out of the tab; where the keyboard was is remembered for the answer.
+        keyboardHere_ = holdsFocus();
         setSubmitting(true);
         setError({});
         std::vector<RecurringVoucherLineInput> inputs;
@@ -269,9 +276,10 @@ private:
                 return repo.create(frequency, inputs, name, narration.isEmpty() ? std::nullopt : std::optional<QString>(narration), due,
                                    type);
             },
-            [this](std::int64_t) { onClose_(); },
+            [this](std::int64_t) { onClose_(keyboardHere_); },
             [this](std::exception_ptr error) {
                 setSubmitting(false);
+                if (keyboardHere_ && !holdsFocus()) create_->setFocus(Qt::OtherFocusReason);
                 QString message;
                 try {
                     std::rethrow_exception(error);
@@ -287,7 +295,7 @@ private:
     Currency base_;
     std::vector<Ledger> ledgers_;
     QDateTime dueDate_;
-    std::function<void()> onClose_;
+    std::function<void(bool)> onClose_;
     QLineEdit* name_;
     ChoiceBox* type_;
     ChoiceBox* frequency_;
@@ -300,6 +308,7 @@ private:
     QPushButton* create_;
     bool submitting_ = false;
     bool focusPending_ = true;
+    bool keyboardHere_ = false;
 };
 
 }  // namespace
@@ -367,16 +376,18 @@ void RecurringVouchersScreen::openForm() {
     if (form_ || !currencies_.isLoaded() || !ledgers_.isLoaded()) return;
     const std::optional<Currency> base = baseCurrencyOf(*currencies_);
     if (!base) return;
-    form_ = new CreateTemplateForm(scope_, *base, *ledgers_, scope_.clock()(), [this] { closeForm(); }, this);
+    form_ = new CreateTemplateForm(scope_, *base, *ledgers_, scope_.clock()(), [this](bool keyboardInForm) { closeForm(keyboardInForm); }, this);
     formSlot_->addWidget(form_);
 }
 
-void RecurringVouchersScreen::closeForm() {
+void RecurringVouchersScreen::closeForm(bool keyboardInForm) {
     if (form_) {
         form_->hide();
         form_->deleteLater();
     }
     form_ = nullptr;
+    // The keyboard stays in the tab, on the button that opens the next form.
+    if (keyboardInForm) new_->setFocus(Qt::OtherFocusReason);
 }
 
 void RecurringVouchersScreen::showList() {

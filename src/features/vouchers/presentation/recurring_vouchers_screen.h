@@ -38,7 +38,8 @@ private:
     void retranslate();
     void showList();
     void openForm();
-    void closeForm();
+    // Takes the form away; the focus goes to New Template when the keyboard was working in it.
+    void closeForm(bool keyboardInForm);
     void watchDue();
 
     AppContext& context_;
