@@ -1,6 +1,7 @@
 #include "core/widgets/confirm_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/literal_text.h"
 #include "core/widgets/styled_label.h"
 
 #include <QHBoxLayout>
@@ -68,7 +69,7 @@ QString ConfirmDialog::message() const { return message_->text(); }
 void ConfirmDialog::setTitle(const QString& title) {
     title_->setText(title);
     title_->setVisible(!title.isEmpty());
-    if (!title.isEmpty()) setWindowTitle(title);
+    if (!title.isEmpty()) setWindowTitle(literal_text::windowTitle(title));
 }
 
 ConfirmDialog* ConfirmDialog::ask(QWidget* parent, const QString& message, const QString& cancelText,
