@@ -5,6 +5,7 @@
 #include "core/widgets/figure_text.h"
 #include "data/repositories/budget_repository.h"
 #include "support/colour_contrast.h"
+#include "support/leading_plus.h"
 
 #include <QImage>
 #include <QLabel>
@@ -85,6 +86,7 @@ TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
     EXPECT_EQ(count(QStringLiteral("budgets")), 2);
     QTest::keyClick(screen->setButton(), Qt::Key_Space);
     shoot(QStringLiteral("budgets_en_light"));
+    EXPECT_TRUE(plusLeadsLabel(screen->setButton()));
     EXPECT_EQ(screen->exportTable().rows.size(), 2u);
     EXPECT_EQ(screen->exportTable().periodText, "June 2025");
 
@@ -116,6 +118,7 @@ TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
     EXPECT_EQ(screen->rowTexts(), QStringList({"الإيرادات | " + money(20000) + " | " + money(30000) + " | " + money(10000) + " | ok"}));
     EXPECT_EQ(screen->exportTable().rows.front().front(), "الإيرادات");
     shoot(QStringLiteral("budgets_ar_dark"));
+    EXPECT_TRUE(plusLeadsLabel(screen->setButton()));
     setBudget(screen, QStringLiteral("المصروفات (مصروف)"), QStringLiteral("50"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->form()->findChild<QLabel*>("error")->text().isEmpty(); }, 10000));
     EXPECT_EQ(count(QStringLiteral("budgets")), 1);

@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "core/export/report_export_service.h"
 #include "core/localization/accounting_labels.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/insight_labels.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
@@ -328,7 +329,7 @@ bool DashboardScreen::chartAndInsightsSideBySide() const { return split_->direct
 void DashboardScreen::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
     export_->setText(QStringLiteral("⇪ ") + l.text("Export", "تصدير"));
-    newVoucher_->setText(QStringLiteral("+ ") + l.text("New Voucher", "مستند جديد"));
+    newVoucher_->setText(withLeadingPlus(l.text("New Voucher", "مستند جديد")));
     newVoucher_->setToolTip(l.text("New Voucher", "مستند جديد"));
     QMenu* menu = newVoucher_->menu();
     menu->clear();

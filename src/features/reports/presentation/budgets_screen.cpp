@@ -5,6 +5,7 @@
 #include "app/app_context.h"
 #include "core/errors/friendly_error_message.h"
 #include "core/localization/accounting_labels.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
@@ -383,7 +384,7 @@ void BudgetsScreen::retranslate() {
     explanation_->setText(l.text("A monthly target per ledger group — Income or Expense — compared against what was actually posted, "
                                  "recomputed fresh every time you open this.",
                                  "هدف شهري لكل مجموعة حسابات — إيرادات أو مصروفات — مقارناً بما رُحّل فعلياً، ويُعاد احتسابه من جديد كلما فتحت هذه الشاشة."));
-    set_->setText(QStringLiteral("+ ") + l.text("Set Budget", "تحديد ميزانية"));
+    set_->setText(withLeadingPlus(l.text("Set Budget", "تحديد ميزانية")));
     // The chevrons point the way the months run in the reading direction.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     previous_->setText(rtl ? QStringLiteral("›") : QStringLiteral("‹"));
