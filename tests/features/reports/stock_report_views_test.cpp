@@ -155,8 +155,8 @@ TEST_F(StockReportViewsTest, KeepTheMarginsOfTheOtherReportsWithTheirHeaderAndTo
                 EXPECT_GE(left, 24) << where << ": " << part->metaObject()->className();
                 EXPECT_LE(right, windowWidth - 25) << where << ": " << part->metaObject()->className();
             }
-            // The value stands at the right of its column in English and at the left in Arabic; the
-            // total's ink starts or ends where every row's value does, and the header's too.
+            // The value stands at the right of its column in both languages, so its digits line up
+            // by place; the total's ink ends where every row's value does, and the header's too.
             const QLabel* total = report_checks::shownLabel(view, view->totalText());
             const QLabel* header = report_checks::shownLabel(view, isArabic ? "القيمة" : "Value");
             ASSERT_NE(total, nullptr) << where;
@@ -166,17 +166,17 @@ TEST_F(StockReportViewsTest, KeepTheMarginsOfTheOtherReportsWithTheirHeaderAndTo
             std::vector<int> valueEdges;
             for (int row = 0; row < list->model()->rowCount(); ++row) {
                 const QRect band = list->visualRect(list->model()->index(row, 0)).adjusted(0, 2, 0, -3);
-                const QRect inWindow(list->viewport()->mapTo(view->window(), band.topLeft()), band.size());
-                const auto [left, right] = report_checks::inkRange(shown, inWindow);
-                valueEdges.push_back(isArabic ? left : right);
+                const QPoint topLeft = list->viewport()->mapTo(view->window(), band.topLeft());
+                // The value's own column only: the one under its header.
+                const auto [columnLeft, columnRight] = report_checks::xRangeInWindow(header);
+                const QRect inWindow(QPoint(columnLeft, topLeft.y()), QPoint(columnRight, topLeft.y() + band.height() - 1));
+                valueEdges.push_back(report_checks::inkRange(shown, inWindow).second);
             }
             ASSERT_FALSE(valueEdges.empty());
             const auto [low, high] = std::minmax_element(valueEdges.begin(), valueEdges.end());
             EXPECT_LE(*high - *low, 1) << where << ": the values end apart";
-            const auto [totalLeft, totalRight] = report_checks::inkRange(shown, total);
-            EXPECT_LE(std::abs((isArabic ? totalLeft : totalRight) - *low), 1) << where << ": the total against its column";
-            const auto [headerLeft, headerRight] = report_checks::inkRange(shown, header);
-            EXPECT_LE(std::abs((isArabic ? headerLeft : headerRight) - *low), 2) << where << ": the header against its column";
+            EXPECT_LE(std::abs(report_checks::inkRange(shown, total).second - *low), 1) << where << ": the total against its column";
+            EXPECT_LE(std::abs(report_checks::inkRange(shown, header).second - *low), 2) << where << ": the header against its column";
         }
     }
 }

@@ -104,8 +104,10 @@ public:
             if (cells[i].tone == Tone::warning) style = style.withColor(theme.semantic().warning);
             painter->setFont(style.font());
             painter->setPen(style.color);
-            const Qt::Alignment horizontal = columns[i].alignsRight ? Qt::AlignRight : Qt::AlignLeft;
-            const Qt::Alignment alignment = QStyle::visualAlignment(view_->layoutDirection(), horizontal) | Qt::AlignVCenter;
+            // Figures stand at the right of their cells in both languages, so their digits line up
+            // by place; words stand at the start of the reading direction.
+            const bool atRight = columns[i].alignsRight || view_->isRightToLeft();
+            const Qt::Alignment alignment = (atRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
             painter->drawText(rects[i], static_cast<int>(alignment),
                               painter->fontMetrics().elidedText(cells[i].text, Qt::ElideRight, rects[i].width()));
         }
@@ -171,8 +173,9 @@ QWidget* edgeRow(const std::vector<Column>& columns, const std::vector<QString>&
     layout->setContentsMargins(8 + (isRightToLeft ? trailingInset : 0), 4, 8 + (isRightToLeft ? 0 : trailingInset), 4);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         auto* label = new StyledLabel(i < texts.size() ? texts[i] : QString(), style, row);
-        // Absolute sides, so that nothing realigns a label to the window's start later.
-        const bool atRight = columns[i].alignsRight != isRightToLeft;
+        // Absolute sides, so that nothing realigns a label to the window's start later. A figure
+        // column's header and total end where its figures do, at the right in both languages.
+        const bool atRight = columns[i].alignsRight || isRightToLeft;
         label->setAlignment((atRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
         layout->addWidget(label);
     }
