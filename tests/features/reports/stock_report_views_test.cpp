@@ -8,6 +8,7 @@
 
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -78,6 +79,7 @@ TEST_F(StockReportViewsTest, ShowTheStockFiguresWithTheirMarksAndExportThem) {
                                        }));
         EXPECT_EQ(summary->totalText(), money(103200));
         shoot(QStringLiteral("stock_summary") + suffix);
+        EXPECT_FALSE(summary->list()->verticalScrollBar()->isVisible()) << "four rows leave nothing to scroll";
         const ReportTable summaryTable = exported(summary);
         EXPECT_EQ(summaryTable.title, isArabic ? "ملخص المخزون" : "Stock Summary");
         EXPECT_EQ(summaryTable.periodText, isArabic ? "كما في 2025-06-15" : "As of 2025-06-15");
@@ -100,6 +102,7 @@ TEST_F(StockReportViewsTest, ShowTheStockFiguresWithTheirMarksAndExportThem) {
         EXPECT_EQ(tones(ageing, 3), std::vector<Tone>({Tone::danger, Tone::normal, Tone::normal, Tone::danger}));
         EXPECT_EQ(ageing->totalText(), money(3200));
         shoot(QStringLiteral("stock_ageing") + suffix);
+        EXPECT_FALSE(ageing->list()->verticalScrollBar()->isVisible()) << "four rows leave nothing to scroll";
         const ReportTable ageingTable = exported(ageing);
         EXPECT_EQ(ageingTable.rows.back(), QStringList({"Corn", opening, "3", over90, money(300)}));
         EXPECT_EQ(ageingTable.totals, QStringList({isArabic ? "الإجمالي" : "Total", "", "", "", money(3200)}));
@@ -114,6 +117,7 @@ TEST_F(StockReportViewsTest, ShowTheStockFiguresWithTheirMarksAndExportThem) {
         EXPECT_EQ(tones(batches, 2), std::vector<Tone>({Tone::danger, Tone::warning, Tone::normal}));
         EXPECT_EQ(batches->totalText(), "");
         shoot(QStringLiteral("batch_expiry") + suffix);
+        EXPECT_FALSE(batches->list()->verticalScrollBar()->isVisible()) << "three rows leave nothing to scroll";
         const ReportTable batchTable = exported(batches);
         EXPECT_EQ(batchTable.title, isArabic ? "الدفعات وتواريخ الصلاحية" : "Batch & Expiry");
         EXPECT_FALSE(batchTable.totals.has_value());
@@ -142,11 +146,18 @@ TEST_F(StockReportViewsTest, KeepTheMarginsOfTheOtherReportsWithTheirHeaderAndTo
     buildBook();
     for (const bool isArabic : {false, true}) {
         const std::string language = isArabic ? "Arabic" : "English";
+        // The ageing report in a window too short for its rows, so the list's scroll bar shows.
         for (const bool isSummary : {true, false}) {
             // Each view opens in a window of its own, which closes the one before.
             StockReportView* view = isSummary ? static_cast<StockReportView*>(open<StockSummaryView>(isArabic, isArabic))
                                               : open<StockAgeingView>(isArabic, isArabic);
             const std::string where = std::string(isSummary ? "stock summary, " : "stock ageing, ") + language;
+            if (!isSummary) {
+                view->window()->resize(view->window()->width(), view->window()->minimumSizeHint().height());
+                view->window()->resize(view->window()->width(), view->window()->height() - view->list()->height() + 80);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return view->list()->verticalScrollBar()->isVisible(); })) << where;
+                QTest::qWait(0);
+            }
             // Nothing of the report runs into the 24 px beside the window's edges.
             const int windowWidth = view->window()->width();
             for (const QWidget* part : view->findChildren<QWidget*>()) {
@@ -166,6 +177,7 @@ TEST_F(StockReportViewsTest, KeepTheMarginsOfTheOtherReportsWithTheirHeaderAndTo
             std::vector<int> valueEdges;
             for (int row = 0; row < list->model()->rowCount(); ++row) {
                 const QRect band = list->visualRect(list->model()->index(row, 0)).adjusted(0, 2, 0, -3);
+                if (!list->viewport()->rect().contains(band)) continue;  // scrolled out of sight
                 const QPoint topLeft = list->viewport()->mapTo(view->window(), band.topLeft());
                 // The value's own column only: the one under its header.
                 const auto [columnLeft, columnRight] = report_checks::xRangeInWindow(header);
