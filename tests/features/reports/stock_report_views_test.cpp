@@ -5,6 +5,7 @@
 #include "features/reports/presentation/stock_ageing_view.h"
 #include "features/reports/presentation/stock_summary_view.h"
 #include "report_layout_checks.h"
+#include "support/shows_whole.h"
 
 #include <QListView>
 #include <QPushButton>
@@ -130,6 +131,7 @@ TEST_F(StockReportViewsTest, TellWhatIsMissingAndFollowTheBooks) {
     auto* ageing = open<StockAgeingView>(true);
     EXPECT_EQ(ageing->notice(), "لا توجد طبقات FIFO مفتوحة لحساب أعمارها — إما لا يوجد مخزون متوفر، أو أن كل صنف متوفر يستخدم طريقة المتوسط المرجح.");
     shoot(QStringLiteral("stock_ageing_empty_ar_light"));
+    EXPECT_TRUE(readsInAComfortableWidth(report_checks::shownLabel(ageing, ageing->notice())));
     auto* batches = open<BatchExpiryView>();
     EXPECT_EQ(batches->notice(), "No open batches — either no stock item has batch/expiry tracking turned on, or none of them have any stock on hand right now.");
 

@@ -5,6 +5,7 @@
 #include "core/export/report_export_service.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/centred_sentence.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/styled_label.h"
@@ -313,10 +314,7 @@ void StockReportView::show() {
     };
     const auto sentence = [&](const QString& text) {
         notice_ = text;
-        auto* label = new StyledLabel(text, TextStyles::secondary(), message_);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignCenter);
-        message(label);
+        message(new CentredSentence(text, TextStyles::secondary(), message_));
     };
     if (currencies_.error()) return message(new ErrorState(currencies_.error(), message_));
     if (!currencies_.isLoaded()) return message(new ProgressRing(message_));
