@@ -3,6 +3,7 @@
 #include "asset_screens_fixture.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/figure_text.h"
+#include "core/widgets/report_export_toolbar.h"
 #include "data/repositories/budget_repository.h"
 #include "support/colour_contrast.h"
 #include "support/leading_plus.h"
@@ -55,6 +56,12 @@ int baselineOfInk(const QImage& picture, const QRect& area) {
     return bottom;
 }
 
+// The x of a widget's trailing edge in its window: its right in English, its left in Arabic.
+int trailingEdge(const QWidget* widget) {
+    const QRect inWindow(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    return widget->isRightToLeft() ? inWindow.left() : inWindow.right();
+}
+
 }  // namespace
 
 TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
@@ -87,6 +94,9 @@ TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
     QTest::keyClick(screen->setButton(), Qt::Key_Space);
     shoot(QStringLiteral("budgets_en_light"));
     EXPECT_TRUE(plusLeadsLabel(screen->setButton()));
+    // The export toolbar ends the month bar, flush with the button above it.
+    ASSERT_NE(screen->findChild<ReportExportToolbar*>(), nullptr);
+    EXPECT_EQ(trailingEdge(screen->findChild<ReportExportToolbar*>()->excelButton()), trailingEdge(screen->setButton()));
     EXPECT_EQ(screen->exportTable().rows.size(), 2u);
     EXPECT_EQ(screen->exportTable().periodText, "June 2025");
 
@@ -119,6 +129,8 @@ TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
     EXPECT_EQ(screen->exportTable().rows.front().front(), "الإيرادات");
     shoot(QStringLiteral("budgets_ar_dark"));
     EXPECT_TRUE(plusLeadsLabel(screen->setButton()));
+    ASSERT_NE(screen->findChild<ReportExportToolbar*>(), nullptr);
+    EXPECT_EQ(trailingEdge(screen->findChild<ReportExportToolbar*>()->excelButton()), trailingEdge(screen->setButton()));
     setBudget(screen, QStringLiteral("المصروفات (مصروف)"), QStringLiteral("50"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->form()->findChild<QLabel*>("error")->text().isEmpty(); }, 10000));
     EXPECT_EQ(count(QStringLiteral("budgets")), 1);

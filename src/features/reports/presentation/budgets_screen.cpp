@@ -310,7 +310,13 @@ void BudgetsScreen::showList() {
         empty->setObjectName(QStringLiteral("emptyText"));
         return centred(empty);
     }
-    if (exports_) toolbarSlot_->layout()->addWidget(new ReportExportToolbar([this] { return exportTable(); }, *exports_, toolbarSlot_));
+    // The toolbar keeps to its buttons' width at the far end of the month bar: left to stretch, it
+    // would share the bar's room with the stretch before it and stand in the middle.
+    if (exports_) {
+        auto* toolbar = new ReportExportToolbar([this] { return exportTable(); }, *exports_, toolbarSlot_);
+        toolbarSlot_->layout()->addWidget(toolbar);
+        toolbarSlot_->layout()->setAlignment(toolbar, Qt::AlignTrailing | Qt::AlignVCenter);
+    }
 
     const auto money = [&](const BigInt& minor) { return Money(minor, base->decimalPlaces, base->symbol); };
     for (const BudgetVsActualRow& row : comparison_->rows) {
