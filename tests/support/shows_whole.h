@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,10 @@ inline ::testing::AssertionResult readsInAComfortableWidth(const QLabel* sentenc
     if (!sentence) return ::testing::AssertionFailure() << "no sentence";
     const int oneLine = sentence->fontMetrics().horizontalAdvance(sentence->text());
     const int wanted = std::min(readingWidth, oneLine);
+    // A sentence just put in place is laid out on the event loop's next turns; a narrow one stays narrow.
+    const QPointer<const QLabel> watched(sentence);
+    static_cast<void>(QTest::qWaitFor([&] { return !watched || watched->width() >= wanted; }, 2000));
+    if (!watched) return ::testing::AssertionFailure() << "the sentence was taken down while it was laid out";
     if (sentence->width() < wanted) {
         return ::testing::AssertionFailure() << "\"" << sentence->text().toStdString() << "\" is laid out " << sentence->width()
                                              << " px wide; it reads well at " << wanted << " px";

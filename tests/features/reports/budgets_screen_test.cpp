@@ -62,6 +62,20 @@ int trailingEdge(const QWidget* widget) {
     return widget->isRightToLeft() ? inWindow.left() : inWindow.right();
 }
 
+// That the export toolbar's last button ends where Set Budget above it does, once the month bar is
+// laid out: a toolbar just put in place (or drawn again, in place of the last one) is laid out on
+// the event loop's next turns, and one that stretches never gets there.
+void expectToolbarAtTheFarEnd(BudgetsScreen* screen) {
+    const auto lastButton = [screen]() -> QWidget* {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* toolbar = screen->findChild<ReportExportToolbar*>();
+        return toolbar ? toolbar->excelButton() : nullptr;
+    };
+    static_cast<void>(QTest::qWaitFor([&] { return lastButton() && trailingEdge(lastButton()) == trailingEdge(screen->setButton()); }, 2000));
+    ASSERT_NE(lastButton(), nullptr);
+    EXPECT_EQ(trailingEdge(lastButton()), trailingEdge(screen->setButton()));
+}
+
 }  // namespace
 
 TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
@@ -95,8 +109,7 @@ TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
     shoot(QStringLiteral("budgets_en_light"));
     EXPECT_TRUE(plusLeadsLabel(screen->setButton()));
     // The export toolbar ends the month bar, flush with the button above it.
-    ASSERT_NE(screen->findChild<ReportExportToolbar*>(), nullptr);
-    EXPECT_EQ(trailingEdge(screen->findChild<ReportExportToolbar*>()->excelButton()), trailingEdge(screen->setButton()));
+    expectToolbarAtTheFarEnd(screen);
     EXPECT_EQ(screen->exportTable().rows.size(), 2u);
     EXPECT_EQ(screen->exportTable().periodText, "June 2025");
 
@@ -129,8 +142,7 @@ TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
     EXPECT_EQ(screen->exportTable().rows.front().front(), "الإيرادات");
     shoot(QStringLiteral("budgets_ar_dark"));
     EXPECT_TRUE(plusLeadsLabel(screen->setButton()));
-    ASSERT_NE(screen->findChild<ReportExportToolbar*>(), nullptr);
-    EXPECT_EQ(trailingEdge(screen->findChild<ReportExportToolbar*>()->excelButton()), trailingEdge(screen->setButton()));
+    expectToolbarAtTheFarEnd(screen);
     setBudget(screen, QStringLiteral("المصروفات (مصروف)"), QStringLiteral("50"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->form()->findChild<QLabel*>("error")->text().isEmpty(); }, 10000));
     EXPECT_EQ(count(QStringLiteral("budgets")), 1);

@@ -159,6 +159,7 @@ public:
     void setGeometry(const QRect& rect) override {
         QLayout::setGeometry(rect);
         QWidget* row = parentWidget();
+        if (!viewport_) return;  // the list goes first while the view is taken down
         // The viewport's left edge in the row, plus the rows' own inset of 8 px at each side.
         const int left = row->mapFromGlobal(viewport_->mapToGlobal(QPoint(0, 0))).x() + 8;
         const QRect inner = rect.marginsRemoved(contentsMargins());
