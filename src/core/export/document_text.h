@@ -23,6 +23,8 @@ public:
 
     // The height of all its lines, at least one line of the font.
     qreal height() const { return height_; }
+    // How many lines the text was wrapped into.
+    int lineCount() const { return layout_->lineCount(); }
     // Draws the paragraph with its first line's top at `top`, across the width it was laid out in
     // from `left`.
     void draw(QPainter& painter, qreal left, qreal top) const;

@@ -178,14 +178,30 @@ private:
         }
     }
 
+    // The body's rows stand one pitch per line apart, whatever script their cells hold: a line of
+    // Arabic is laid out taller than a line of Latin letters, so the pitch is the tallest line any
+    // cell of the body needs, and a row is as many pitches high as its most wrapped cell.
     void paginate() {
         const qreal bodyTop = content_.top() + headerHeight_ + tableHeaderHeight_;
         const qreal bodyBottom = content_.bottom() - footerHeight_;
+        std::vector<int> lines;
+        lines.reserve(table_.rows.size());
+        qreal pitch = lineHeight(cellFont_);
+        for (const QStringList& row : table_.rows) {
+            int most = 1;
+            for (int c = 0; c < std::min<int>(row.size(), widths_.size()); ++c) {
+                const DocumentText cell(row[c], cellFont_, widths_[c] - 2 * kCellPadding, Qt::AlignLeft);
+                const int count = std::max(1, cell.lineCount());
+                most = std::max(most, count);
+                pitch = std::max(pitch, cell.height() / count);
+            }
+            lines.push_back(most);
+        }
         rowHeights_.reserve(table_.rows.size());
         Page page;
         qreal y = bodyTop;
         for (std::size_t i = 0; i < table_.rows.size(); ++i) {
-            const qreal height = rowHeight(table_.rows[i], cellFont_);
+            const qreal height = lines[i] * pitch + 2 * kCellPadding;
             rowHeights_.push_back(height);
             if (y + height > bodyBottom && i > page.firstRow) {
                 page.endRow = i;

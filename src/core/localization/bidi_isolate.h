@@ -81,3 +81,12 @@ inline QString joinedWhereRightToLeft(const QStringList& values, const QString& 
     for (const QString& value : values) isolated << isolatedWhereRightToLeft(value);
     return isolated.join(separator);
 }
+
+// The label of a button that adds something: a plus, then the words. A button lays its label out
+// as a left-to-right line whatever its own direction, which would carry the plus to the far end
+// of Arabic words; an Arabic label is therefore laid out right to left as a whole, so the plus
+// leads it on the right as it leads an English one on the left.
+inline QString withLeadingPlus(const QString& words) {
+    const QString label = QStringLiteral("+ ") + words;
+    return holdsRightToLeftLetter(words) ? rightToLeftPhrase(label) : label;
+}

@@ -251,6 +251,31 @@ TEST(ReportExportService, FiguresAndTotalsLineUpUnderTheirColumnsInTheReportsDir
     }
 }
 
+// Every body row of the printed table is as tall as the next, whatever script its cells hold:
+// read back with pdftotext's word boxes, the figures of rows of Latin names and of Arabic names
+// stand one pitch apart, in a report of either language.
+TEST(ReportExportService, BodyRowsKeepOnePitchWhateverScriptTheirCellsHold) {
+    const QStringList names{"Cash", "Bank", "النقدية", "المصرف", "Stock"};
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::arabic}) {
+        SCOPED_TRACE(language == AppLanguage::arabic ? "Arabic" : "English");
+        ReportTable table{"Acme", "Balance Sheet", "As of 2025-06-15", {"Ledger", "Amount"}, {}, std::nullopt, language};
+        for (int i = 0; i < names.size(); ++i) table.rows.push_back({names[i], QStringLiteral("SAR%1.00").arg(10 * (i + 1))});
+        QTemporaryDir dir;
+        pdfTextOfBytes(ReportExportService::buildPdfBytes(table, kNow), dir);
+        const std::vector<PdfWord> words = pdfWords(dir.filePath("document.pdf"));
+        std::vector<qreal> tops;
+        for (const QStringList& row : table.rows) {
+            const auto figure = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) { return w.text == row[1]; });
+            ASSERT_NE(figure, words.end()) << row[1].toStdString() << " is not among the words of the page:\n" << describe(words);
+            tops.push_back(figure->yMin);
+        }
+        for (std::size_t i = 1; i + 1 < tops.size(); ++i) {
+            EXPECT_NEAR(tops[i + 1] - tops[i], tops[1] - tops[0], 0.1) << "from " << names[int(i)].toStdString() << " to "
+                                                                       << names[int(i) + 1].toStdString();
+        }
+    }
+}
+
 // A report's language sets its direction, whatever share of its texts are Latin or Arabic; only a
 // table that does not say is judged from its texts.
 TEST(ReportExportService, AReportsLanguageSetsItsDirectionAndWithoutOneItsTextsDo) {

@@ -8,6 +8,7 @@
 #include "features/shell/presentation/workspace/workspace_controller.h"
 #include "features/vouchers/presentation/due_recurring_voucher_tile.h"
 #include "support/visual_order.h"
+#include "support/leading_plus.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -172,6 +173,7 @@ TEST_F(DashboardScreenTest, ShowsTheReportFiguresAndFollowsEachPosting) {
     EXPECT_EQ(screen->recentTexts().size(), 5);
     EXPECT_EQ(screen->recentTexts().value(0), "Journal | J-6 | 2025-06-04 | " + money(20000));
     shoot(QStringLiteral("dashboard_en_light"));
+    EXPECT_TRUE(plusLeadsLabel(screen->newVoucherButton()));
 
     // Any write to the books recomputes the dashboard in place.
     posted(QDateTime(QDate(2025, 6, 5), QTime(9, 0)), rent_, cash_, 7000);
@@ -193,6 +195,7 @@ TEST_F(DashboardScreenTest, ShowsTheReportFiguresAndFollowsEachPosting) {
     ASSERT_GE(juneInArabic, 0);
     EXPECT_GT(aprilInArabic, juneInArabic);
     shoot(QStringLiteral("dashboard_ar_light"));
+    EXPECT_TRUE(plusLeadsLabel(screen->newVoucherButton()));
     screen = open<DashboardScreen>(false, true);
     shoot(QStringLiteral("dashboard_en_dark"));
 }

@@ -6,6 +6,7 @@
 #include "support/eventually.h"
 #include "support/shows_whole.h"
 #include "support/visual_order.h"
+#include "support/leading_plus.h"
 
 #include <QDateEdit>
 #include <QThread>
@@ -196,6 +197,7 @@ TEST_F(ManufacturingPanelTest, KeepsBillsOfMaterialsAndRefusesALoop) {
     EXPECT_FALSE(panel->rows().front().from->isVisible());
     EXPECT_EQ(panel->mainButton()->text(), QStringLiteral("Save bill of materials"));
     shoot(QStringLiteral("manufacturing_bom_en_light"));
+    EXPECT_TRUE(plusLeadsLabel(panel->addButton()));
 
     retype(panel->batchField(), QStringLiteral("4"));
     retype(panel->rows().front().quantity, QStringLiteral("2"));
@@ -289,6 +291,7 @@ TEST_F(ManufacturingPanelTest, ArabicAndDarkScreens) {
         press(panel->bomModeButton());
         ASSERT_EVENTUALLY_EQ(panel->rowTexts(), QStringList({"Flour | 3", "Sugar | 5"}));
         shoot(dark ? QStringLiteral("manufacturing_bom_ar_dark") : QStringLiteral("manufacturing_bom_ar_light"));
+        EXPECT_TRUE(plusLeadsLabel(panel->addButton())) << dark;
     }
     ManufacturingPanel* panel = openPanel({cake_, flour_, sugar_}, false, true);
     ASSERT_EVENTUALLY_EQ(panel->historyTexts().size(), 1);

@@ -4,6 +4,7 @@
 #include "data/repositories/physical_stock_repository.h"
 #include "stock_panels_fixture.h"
 #include "support/eventually.h"
+#include "support/shows_whole.h"
 
 #include <QDateEdit>
 #include <QImage>
@@ -98,9 +99,11 @@ TEST_F(PhysicalStockPanelTest, WithoutALocationOnlyTheHintShows) {
     ASSERT_EVENTUALLY_EQ(panel->hintText(), QStringLiteral("Create a location (Godown) before recording a stock count."));
     EXPECT_FALSE(panel->recordButton()->isVisible());
     shoot(QStringLiteral("physical_stock_no_location_en_light"));
+    EXPECT_TRUE(readsInAComfortableWidth(panel->findChild<QLabel*>(QStringLiteral("hint"))));
     panel = openPanel(true);
     ASSERT_EVENTUALLY_EQ(panel->hintText(), QStringLiteral("أنشئ موقعاً (مستودعاً) قبل تسجيل جرد المخزون."));
     shoot(QStringLiteral("physical_stock_no_location_ar_light"));
+    EXPECT_TRUE(readsInAComfortableWidth(panel->findChild<QLabel*>(QStringLiteral("hint"))));
 }
 
 TEST_F(PhysicalStockPanelTest, CountsFromTheKeyboardAndListsWhatEachCountFound) {

@@ -3,6 +3,7 @@
 #include "features/ledgers/presentation/cost_centres_screen.h"
 #include "masters_screens_fixture.h"
 #include "support/switch_column.h"
+#include "support/leading_plus.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -52,6 +53,7 @@ TEST_F(CostCentresScreenTest, AddsCentresUnderOthersAndSwitchesThemOff) {
     expectSwitchColumnHeaded(screen, "Active", {{QStringLiteral("active-%1").arg(zeta.id), "Active: Zeta"},
                                                 {QStringLiteral("active-%1").arg(alpha.id), "Active: alpha"}});
     shoot(QStringLiteral("cost_centres_en_light"));
+    EXPECT_TRUE(plusLeadsLabel(screen->newButton()));
 
     // A viewer may look but not add.
     session().signIn(addViewer());
@@ -64,4 +66,5 @@ TEST_F(CostCentresScreenTest, AddsCentresUnderOthersAndSwitchesThemOff) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 2; }, 10000));
     expectSwitchColumnHeaded(screen, QStringLiteral("نشط"), {{QStringLiteral("active-%1").arg(zeta.id), QStringLiteral("نشط: Zeta")}});
     shoot(QStringLiteral("cost_centres_ar_dark"));
+    EXPECT_TRUE(plusLeadsLabel(screen->newButton()));
 }

@@ -3,8 +3,10 @@
 #include "asset_screens_fixture.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/figure_text.h"
+#include "core/widgets/report_export_toolbar.h"
 #include "data/repositories/budget_repository.h"
 #include "support/colour_contrast.h"
+#include "support/leading_plus.h"
 
 #include <QImage>
 #include <QLabel>
@@ -54,6 +56,26 @@ int baselineOfInk(const QImage& picture, const QRect& area) {
     return bottom;
 }
 
+// The x of a widget's trailing edge in its window: its right in English, its left in Arabic.
+int trailingEdge(const QWidget* widget) {
+    const QRect inWindow(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    return widget->isRightToLeft() ? inWindow.left() : inWindow.right();
+}
+
+// That the export toolbar's last button ends where Set Budget above it does, once the month bar is
+// laid out: a toolbar just put in place (or drawn again, in place of the last one) is laid out on
+// the event loop's next turns, and one that stretches never gets there.
+void expectToolbarAtTheFarEnd(BudgetsScreen* screen) {
+    const auto lastButton = [screen]() -> QWidget* {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* toolbar = screen->findChild<ReportExportToolbar*>();
+        return toolbar ? toolbar->excelButton() : nullptr;
+    };
+    static_cast<void>(QTest::qWaitFor([&] { return lastButton() && trailingEdge(lastButton()) == trailingEdge(screen->setButton()); }, 2000));
+    ASSERT_NE(lastButton(), nullptr);
+    EXPECT_EQ(trailingEdge(lastButton()), trailingEdge(screen->setButton()));
+}
+
 }  // namespace
 
 TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
@@ -85,6 +107,9 @@ TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
     EXPECT_EQ(count(QStringLiteral("budgets")), 2);
     QTest::keyClick(screen->setButton(), Qt::Key_Space);
     shoot(QStringLiteral("budgets_en_light"));
+    EXPECT_TRUE(plusLeadsLabel(screen->setButton()));
+    // The export toolbar ends the month bar, flush with the button above it.
+    expectToolbarAtTheFarEnd(screen);
     EXPECT_EQ(screen->exportTable().rows.size(), 2u);
     EXPECT_EQ(screen->exportTable().periodText, "June 2025");
 
@@ -116,6 +141,8 @@ TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
     EXPECT_EQ(screen->rowTexts(), QStringList({"الإيرادات | " + money(20000) + " | " + money(30000) + " | " + money(10000) + " | ok"}));
     EXPECT_EQ(screen->exportTable().rows.front().front(), "الإيرادات");
     shoot(QStringLiteral("budgets_ar_dark"));
+    EXPECT_TRUE(plusLeadsLabel(screen->setButton()));
+    expectToolbarAtTheFarEnd(screen);
     setBudget(screen, QStringLiteral("المصروفات (مصروف)"), QStringLiteral("50"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->form()->findChild<QLabel*>("error")->text().isEmpty(); }, 10000));
     EXPECT_EQ(count(QStringLiteral("budgets")), 1);

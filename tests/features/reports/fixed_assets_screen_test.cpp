@@ -3,6 +3,7 @@
 #include "asset_screens_fixture.h"
 #include "core/widgets/choice_box.h"
 #include "data/repositories/fixed_asset_repository.h"
+#include "support/leading_plus.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +64,7 @@ TEST_F(FixedAssetsScreenTest, RegistersPostsDepreciationAndDisposesFromTheKeyboa
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 2; }, 10000));
     EXPECT_EQ(screen->rowTexts().value(1), "Press | " + money(332000) + " | " + money(33000));
     shoot(QStringLiteral("fixed_assets_en_light"));
+    EXPECT_TRUE(plusLeadsLabel(screen->newButton()));
 
     QTest::keyClick(screen->findChild<QPushButton*>(QStringLiteral("post-%1").arg(press)), Qt::Key_Space);
     confirm(ConfirmDialog::StartAt::action, QStringLiteral("fixed_assets_post_dialog_en_light"));
@@ -105,6 +107,7 @@ TEST_F(FixedAssetsScreenTest, RegistersPostsDepreciationAndDisposesFromTheKeyboa
 
     screen = open<FixedAssetsScreen>(true, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 3; }, 10000));
+    EXPECT_TRUE(plusLeadsLabel(screen->newButton()));
     QTest::keyClick(screen->newButton(), Qt::Key_Space);
     shoot(QStringLiteral("fixed_assets_ar_dark"));
 }

@@ -5,9 +5,11 @@
 #include "features/reports/presentation/stock_ageing_view.h"
 #include "features/reports/presentation/stock_summary_view.h"
 #include "report_layout_checks.h"
+#include "support/shows_whole.h"
 
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -78,6 +80,7 @@ TEST_F(StockReportViewsTest, ShowTheStockFiguresWithTheirMarksAndExportThem) {
                                        }));
         EXPECT_EQ(summary->totalText(), money(103200));
         shoot(QStringLiteral("stock_summary") + suffix);
+        EXPECT_FALSE(summary->list()->verticalScrollBar()->isVisible()) << "four rows leave nothing to scroll";
         const ReportTable summaryTable = exported(summary);
         EXPECT_EQ(summaryTable.title, isArabic ? "ملخص المخزون" : "Stock Summary");
         EXPECT_EQ(summaryTable.periodText, isArabic ? "كما في 2025-06-15" : "As of 2025-06-15");
@@ -100,6 +103,7 @@ TEST_F(StockReportViewsTest, ShowTheStockFiguresWithTheirMarksAndExportThem) {
         EXPECT_EQ(tones(ageing, 3), std::vector<Tone>({Tone::danger, Tone::normal, Tone::normal, Tone::danger}));
         EXPECT_EQ(ageing->totalText(), money(3200));
         shoot(QStringLiteral("stock_ageing") + suffix);
+        EXPECT_FALSE(ageing->list()->verticalScrollBar()->isVisible()) << "four rows leave nothing to scroll";
         const ReportTable ageingTable = exported(ageing);
         EXPECT_EQ(ageingTable.rows.back(), QStringList({"Corn", opening, "3", over90, money(300)}));
         EXPECT_EQ(ageingTable.totals, QStringList({isArabic ? "الإجمالي" : "Total", "", "", "", money(3200)}));
@@ -114,6 +118,7 @@ TEST_F(StockReportViewsTest, ShowTheStockFiguresWithTheirMarksAndExportThem) {
         EXPECT_EQ(tones(batches, 2), std::vector<Tone>({Tone::danger, Tone::warning, Tone::normal}));
         EXPECT_EQ(batches->totalText(), "");
         shoot(QStringLiteral("batch_expiry") + suffix);
+        EXPECT_FALSE(batches->list()->verticalScrollBar()->isVisible()) << "three rows leave nothing to scroll";
         const ReportTable batchTable = exported(batches);
         EXPECT_EQ(batchTable.title, isArabic ? "الدفعات وتواريخ الصلاحية" : "Batch & Expiry");
         EXPECT_FALSE(batchTable.totals.has_value());
@@ -126,6 +131,7 @@ TEST_F(StockReportViewsTest, TellWhatIsMissingAndFollowTheBooks) {
     auto* ageing = open<StockAgeingView>(true);
     EXPECT_EQ(ageing->notice(), "لا توجد طبقات FIFO مفتوحة لحساب أعمارها — إما لا يوجد مخزون متوفر، أو أن كل صنف متوفر يستخدم طريقة المتوسط المرجح.");
     shoot(QStringLiteral("stock_ageing_empty_ar_light"));
+    EXPECT_TRUE(readsInAComfortableWidth(report_checks::shownLabel(ageing, ageing->notice())));
     auto* batches = open<BatchExpiryView>();
     EXPECT_EQ(batches->notice(), "No open batches — either no stock item has batch/expiry tracking turned on, or none of them have any stock on hand right now.");
 
@@ -142,11 +148,18 @@ TEST_F(StockReportViewsTest, KeepTheMarginsOfTheOtherReportsWithTheirHeaderAndTo
     buildBook();
     for (const bool isArabic : {false, true}) {
         const std::string language = isArabic ? "Arabic" : "English";
+        // The ageing report in a window too short for its rows, so the list's scroll bar shows.
         for (const bool isSummary : {true, false}) {
             // Each view opens in a window of its own, which closes the one before.
             StockReportView* view = isSummary ? static_cast<StockReportView*>(open<StockSummaryView>(isArabic, isArabic))
                                               : open<StockAgeingView>(isArabic, isArabic);
             const std::string where = std::string(isSummary ? "stock summary, " : "stock ageing, ") + language;
+            if (!isSummary) {
+                view->window()->resize(view->window()->width(), view->window()->minimumSizeHint().height());
+                view->window()->resize(view->window()->width(), view->window()->height() - view->list()->height() + 80);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return view->list()->verticalScrollBar()->isVisible(); })) << where;
+                QTest::qWait(0);
+            }
             // Nothing of the report runs into the 24 px beside the window's edges.
             const int windowWidth = view->window()->width();
             for (const QWidget* part : view->findChildren<QWidget*>()) {
@@ -155,8 +168,8 @@ TEST_F(StockReportViewsTest, KeepTheMarginsOfTheOtherReportsWithTheirHeaderAndTo
                 EXPECT_GE(left, 24) << where << ": " << part->metaObject()->className();
                 EXPECT_LE(right, windowWidth - 25) << where << ": " << part->metaObject()->className();
             }
-            // The value stands at the right of its column in English and at the left in Arabic; the
-            // total's ink starts or ends where every row's value does, and the header's too.
+            // The value stands at the right of its column in both languages, so its digits line up
+            // by place; the total's ink ends where every row's value does, and the header's too.
             const QLabel* total = report_checks::shownLabel(view, view->totalText());
             const QLabel* header = report_checks::shownLabel(view, isArabic ? "القيمة" : "Value");
             ASSERT_NE(total, nullptr) << where;
@@ -166,17 +179,18 @@ TEST_F(StockReportViewsTest, KeepTheMarginsOfTheOtherReportsWithTheirHeaderAndTo
             std::vector<int> valueEdges;
             for (int row = 0; row < list->model()->rowCount(); ++row) {
                 const QRect band = list->visualRect(list->model()->index(row, 0)).adjusted(0, 2, 0, -3);
-                const QRect inWindow(list->viewport()->mapTo(view->window(), band.topLeft()), band.size());
-                const auto [left, right] = report_checks::inkRange(shown, inWindow);
-                valueEdges.push_back(isArabic ? left : right);
+                if (!list->viewport()->rect().contains(band)) continue;  // scrolled out of sight
+                const QPoint topLeft = list->viewport()->mapTo(view->window(), band.topLeft());
+                // The value's own column only: the one under its header.
+                const auto [columnLeft, columnRight] = report_checks::xRangeInWindow(header);
+                const QRect inWindow(QPoint(columnLeft, topLeft.y()), QPoint(columnRight, topLeft.y() + band.height() - 1));
+                valueEdges.push_back(report_checks::inkRange(shown, inWindow).second);
             }
             ASSERT_FALSE(valueEdges.empty());
             const auto [low, high] = std::minmax_element(valueEdges.begin(), valueEdges.end());
             EXPECT_LE(*high - *low, 1) << where << ": the values end apart";
-            const auto [totalLeft, totalRight] = report_checks::inkRange(shown, total);
-            EXPECT_LE(std::abs((isArabic ? totalLeft : totalRight) - *low), 1) << where << ": the total against its column";
-            const auto [headerLeft, headerRight] = report_checks::inkRange(shown, header);
-            EXPECT_LE(std::abs((isArabic ? headerLeft : headerRight) - *low), 2) << where << ": the header against its column";
+            EXPECT_LE(std::abs(report_checks::inkRange(shown, total).second - *low), 1) << where << ": the total against its column";
+            EXPECT_LE(std::abs(report_checks::inkRange(shown, header).second - *low), 2) << where << ": the header against its column";
         }
     }
 }

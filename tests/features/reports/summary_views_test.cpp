@@ -10,6 +10,7 @@
 #include "report_layout_checks.h"
 #include "report_views_fixture.h"
 #include "support/visual_order.h"
+#include "support/shows_whole.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -150,6 +151,7 @@ TEST_F(SummaryViewsTest, CashBankSummaryCoversTheFlaggedGroupsWithTotalsAndExpor
                                    "live under, and tick \"Cash or bank\" on it.");
     EXPECT_TRUE(view->findChildren<ReportExportToolbar*>().isEmpty());
     shoot(QStringLiteral("cash_bank_summary_empty_en_light"));
+    EXPECT_TRUE(readsInAComfortableWidth(view->findChild<QLabel*>(QStringLiteral("centredText"))));
 
     // The till moves under a flagged group below Assets: received 1,800.00, paid 200.00.
     const std::int64_t cashGroup = groupUnder("Cash-in-hand", "Assets", true);

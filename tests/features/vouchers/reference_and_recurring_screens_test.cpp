@@ -18,6 +18,7 @@
 #include "support/switch_column.h"
 #include "support/test_app_window.h"
 #include "support/test_ui_scope.h"
+#include "support/leading_plus.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -189,6 +190,7 @@ TEST_F(VoucherScreensTest, AMonthlyTemplateIsCreatedAndPostedFromItsDueTile) {
     auto* screen = openWith<RecurringVouchersScreen>(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->rowTexts().isEmpty());
+    EXPECT_TRUE(plusLeadsLabel(screen->newButton()));
     pressButton(screen->newButton());
     QWidget* form = screen->form();
     ASSERT_NE(form, nullptr);
@@ -341,9 +343,11 @@ TEST_F(VoucherScreensTest, TheRecurringListReadsInArabicAndItsSwitchStoresTheFla
         }
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         run_.shoot(QStringLiteral("recurring_list_ar_") + theme);
+        EXPECT_TRUE(plusLeadsLabel(screen->newButton())) << theme.toStdString();
         pressButton(screen->newButton());
         ASSERT_NE(screen->form(), nullptr);
         run_.shoot(QStringLiteral("recurring_form_ar_") + theme);
+        EXPECT_TRUE(plusLeadsLabel(child<QPushButton>(screen->form(), "addLine"))) << theme.toStdString();
         pressButton(child<QPushButton>(screen->form(), "cancel"));
         auto* order = openWith<ReferenceVoucherEntryScreen>(Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
         ASSERT_NE(order, nullptr);

@@ -329,7 +329,7 @@ bool DashboardScreen::chartAndInsightsSideBySide() const { return split_->direct
 void DashboardScreen::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
     export_->setText(QStringLiteral("⇪ ") + l.text("Export", "تصدير"));
-    newVoucher_->setText(QStringLiteral("+ ") + l.text("New Voucher", "مستند جديد"));
+    newVoucher_->setText(withLeadingPlus(l.text("New Voucher", "مستند جديد")));
     newVoucher_->setToolTip(l.text("New Voucher", "مستند جديد"));
     QMenu* menu = newVoucher_->menu();
     menu->clear();

@@ -661,7 +661,7 @@ void ManufacturingPanel::retranslate() {
     }
     bomHint_->setVisible(hasBom_.has_value());
     componentsHeading_->setText(l.text("Components", "المكوّنات"));
-    add_->setText(QStringLiteral("+ ") + l.text("Add component", "إضافة مكوّن"));
+    add_->setText(withLeadingPlus(l.text("Add component", "إضافة مكوّن")));
     labourLabel_->setLabel(l.text("Labour and overhead (optional)", "العمالة والمصاريف غير المباشرة (اختياري)"));
     labourLabel_->setHint(l.text("Added to the cost of what is made. The P&L shows it as production costs absorbed into stock.",
                                  "تُضاف إلى تكلفة ما يُنتَج، وتظهر في قائمة الدخل كتكاليف إنتاج محمّلة على المخزون."));

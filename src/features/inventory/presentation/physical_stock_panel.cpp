@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "core/errors/friendly_error_message.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/centred_sentence.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
@@ -371,11 +372,10 @@ void PhysicalStockPanel::rebuild() {
     if (locations_.error()) return centred(new ErrorState(locations_.error(), state_));
     if (!locations_.isLoaded()) return centred(new ProgressRing(state_));
     if (locations_->empty()) {
-        auto* hint = new StyledLabel(l.text("Create a location (Godown) before recording a stock count.",
-                                            "أنشئ موقعاً (مستودعاً) قبل تسجيل جرد المخزون."),
-                                     TextStyles::secondary(), state_);
+        auto* hint = new CentredSentence(l.text("Create a location (Godown) before recording a stock count.",
+                                                "أنشئ موقعاً (مستودعاً) قبل تسجيل جرد المخزون."),
+                                         TextStyles::secondary(), state_);
         hint->setObjectName(QStringLiteral("hint"));
-        hint->setWordWrap(true);
         return centred(hint);
     }
     state_->hide();

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "core/errors/friendly_error_message.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/error_state.h"
@@ -261,7 +262,7 @@ void CostCentresScreen::retranslate() {
         "Tag a voucher line with a department, project, or branch — independent of which ledger it's posted to — so Cost "
         "Centre Summary can total spend by tag instead of only by ledger.",
         "اربط سطر المستند بقسم أو مشروع أو فرع — بمعزل عن الحساب الذي يخصه، فتحصل على تقارير لا يوفرها التصنيف بالحساب وحده."));
-    new_->setText(QStringLiteral("+ ") + l.text("New", "جديد"));
+    new_->setText(withLeadingPlus(l.text("New", "جديد")));
 }
 
 bool CostCentresScreen::event(QEvent* event) {

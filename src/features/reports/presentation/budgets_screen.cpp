@@ -5,6 +5,7 @@
 #include "app/app_context.h"
 #include "core/errors/friendly_error_message.h"
 #include "core/localization/accounting_labels.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
@@ -309,7 +310,13 @@ void BudgetsScreen::showList() {
         empty->setObjectName(QStringLiteral("emptyText"));
         return centred(empty);
     }
-    if (exports_) toolbarSlot_->layout()->addWidget(new ReportExportToolbar([this] { return exportTable(); }, *exports_, toolbarSlot_));
+    // The toolbar keeps to its buttons' width at the far end of the month bar: left to stretch, it
+    // would share the bar's room with the stretch before it and stand in the middle.
+    if (exports_) {
+        auto* toolbar = new ReportExportToolbar([this] { return exportTable(); }, *exports_, toolbarSlot_);
+        toolbarSlot_->layout()->addWidget(toolbar);
+        toolbarSlot_->layout()->setAlignment(toolbar, Qt::AlignTrailing | Qt::AlignVCenter);
+    }
 
     const auto money = [&](const BigInt& minor) { return Money(minor, base->decimalPlaces, base->symbol); };
     for (const BudgetVsActualRow& row : comparison_->rows) {
@@ -383,7 +390,7 @@ void BudgetsScreen::retranslate() {
     explanation_->setText(l.text("A monthly target per ledger group — Income or Expense — compared against what was actually posted, "
                                  "recomputed fresh every time you open this.",
                                  "هدف شهري لكل مجموعة حسابات — إيرادات أو مصروفات — مقارناً بما رُحّل فعلياً، ويُعاد احتسابه من جديد كلما فتحت هذه الشاشة."));
-    set_->setText(QStringLiteral("+ ") + l.text("Set Budget", "تحديد ميزانية"));
+    set_->setText(withLeadingPlus(l.text("Set Budget", "تحديد ميزانية")));
     // The chevrons point the way the months run in the reading direction.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     previous_->setText(rtl ? QStringLiteral("›") : QStringLiteral("‹"));

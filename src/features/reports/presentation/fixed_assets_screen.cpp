@@ -1,6 +1,7 @@
 #include "features/reports/presentation/fixed_assets_screen.h"
 
 #include "app/app_context.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
@@ -431,7 +432,7 @@ void FixedAssetsScreen::retranslate() {
     explanation_->setText(l.text("Track a depreciable asset and post its depreciation as a real journal entry — straight-line or "
                                  "written-down value, computed fresh, never automatically.",
                                  "تتبّع أصلاً قابلاً للإهلاك ورحّل إهلاكه كقيد يومية حقيقي — بالقسط الثابت أو المتناقص، يُحتسب من جديد في كل مرة، ولا يتم تلقائياً أبداً."));
-    new_->setText(QStringLiteral("+ ") + l.text("New Asset", "أصل جديد"));
+    new_->setText(withLeadingPlus(l.text("New Asset", "أصل جديد")));
 }
 
 bool FixedAssetsScreen::event(QEvent* event) {

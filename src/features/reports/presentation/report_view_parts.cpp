@@ -4,6 +4,7 @@
 #include "core/localization/export_labels.h"
 #include "core/export/report_export_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/centred_sentence.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
@@ -150,11 +151,8 @@ void ReportViewBase::showLoading(QVBoxLayout* layout) {
 }
 
 void ReportViewBase::showCentredText(const QString& text, QVBoxLayout* layout) {
-    auto* label = new StyledLabel(text, TextStyles::secondary(), layout->parentWidget());
+    auto* label = new CentredSentence(text, TextStyles::secondary(), layout->parentWidget());
     label->setObjectName(QStringLiteral("centredText"));
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setMaximumWidth(560);
     layout->addWidget(label, 1, Qt::AlignCenter);
 }
 

@@ -5,6 +5,7 @@
 #include "core/export/report_export_service.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/centred_sentence.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/styled_label.h"
@@ -22,7 +23,7 @@
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
-#include <QScrollBar>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -104,8 +105,10 @@ public:
             if (cells[i].tone == Tone::warning) style = style.withColor(theme.semantic().warning);
             painter->setFont(style.font());
             painter->setPen(style.color);
-            const Qt::Alignment horizontal = columns[i].alignsRight ? Qt::AlignRight : Qt::AlignLeft;
-            const Qt::Alignment alignment = QStyle::visualAlignment(view_->layoutDirection(), horizontal) | Qt::AlignVCenter;
+            // Figures stand at the right of their cells in both languages, so their digits line up
+            // by place; words stand at the start of the reading direction.
+            const bool atRight = columns[i].alignsRight || view_->isRightToLeft();
+            const Qt::Alignment alignment = (atRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
             painter->drawText(rects[i], static_cast<int>(alignment),
                               painter->fontMetrics().elidedText(cells[i].text, Qt::ElideRight, rects[i].width()));
         }
@@ -121,10 +124,15 @@ private:
 };
 
 // Lays the labels of a header or totals row out in the very rectangles the list paints its cells
-// in, so a header or a total covers its column's cells to the pixel at any width.
+// in, so a header or a total covers its column's cells to the pixel at any width. The rows span the
+// list's viewport, which gives way to the scroll bar only while the rows overflow: the labels
+// follow the viewport's edges as it does.
 class ShareRowLayout : public QLayout {
 public:
-    ShareRowLayout(QWidget* row, std::vector<Column> columns) : QLayout(row), columns_(std::move(columns)) {}
+    ShareRowLayout(QWidget* row, std::vector<Column> columns, QWidget* viewport)
+        : QLayout(row), columns_(std::move(columns)), viewport_(viewport) {
+        viewport_->installEventFilter(this);
+    }
     ~ShareRowLayout() override {
         while (QLayoutItem* item = takeAt(0)) delete item;
     }
@@ -150,29 +158,38 @@ public:
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     void setGeometry(const QRect& rect) override {
         QLayout::setGeometry(rect);
-        const std::vector<QRect> rects = cellRects(rect.marginsRemoved(contentsMargins()), columns_, parentWidget()->layoutDirection());
+        QWidget* row = parentWidget();
+        if (!viewport_) return;  // the list goes first while the view is taken down
+        // The viewport's left edge in the row, plus the rows' own inset of 8 px at each side.
+        const int left = row->mapFromGlobal(viewport_->mapToGlobal(QPoint(0, 0))).x() + 8;
+        const QRect inner = rect.marginsRemoved(contentsMargins());
+        const QRect cells(left, inner.top(), viewport_->width() - 16, inner.height());
+        const std::vector<QRect> rects = cellRects(cells, columns_, row->layoutDirection());
         for (std::size_t i = 0; i < items_.size() && i < rects.size(); ++i) items_[i]->setGeometry(rects[i]);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == viewport_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) invalidate();
+        return QLayout::eventFilter(watched, event);
     }
 
 private:
     std::vector<Column> columns_;
+    QPointer<QWidget> viewport_;
     std::vector<QLayoutItem*> items_;
 };
 
-// A row of labels over or under the list's cells: the header, or the totals.
-QWidget* edgeRow(const std::vector<Column>& columns, const std::vector<QString>& texts, StyledLabel::StylePicker style, int trailingInset,
+// A row of labels over or under the cells of the list shown in `viewport`: the header, or the totals.
+QWidget* edgeRow(const std::vector<Column>& columns, const std::vector<QString>& texts, StyledLabel::StylePicker style, QWidget* viewport,
                  QWidget* parent) {
     auto* row = new QWidget(parent);
-    auto* layout = new ShareRowLayout(row, columns);
-    // The list's scroll bar stands at the trailing edge, on the left in right-to-left text; the
-    // margins of a layout are not mirrored, so the inset goes to that side by hand. The other 8 px
-    // are the rows' own inset.
+    auto* layout = new ShareRowLayout(row, columns, viewport);
+    layout->setContentsMargins(0, 4, 0, 4);
     const bool isRightToLeft = parent->isRightToLeft();
-    layout->setContentsMargins(8 + (isRightToLeft ? trailingInset : 0), 4, 8 + (isRightToLeft ? 0 : trailingInset), 4);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         auto* label = new StyledLabel(i < texts.size() ? texts[i] : QString(), style, row);
-        // Absolute sides, so that nothing realigns a label to the window's start later.
-        const bool atRight = columns[i].alignsRight != isRightToLeft;
+        // Absolute sides, so that nothing realigns a label to the window's start later. A figure
+        // column's header and total end where its figures do, at the right in both languages.
+        const bool atRight = columns[i].alignsRight || isRightToLeft;
         label->setAlignment((atRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
         layout->addWidget(label);
     }
@@ -222,7 +239,6 @@ StockReportView::StockReportView(AppContext& context, CompanyScope& scope, QWidg
     list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->viewport()->setAutoFillBackground(false);
     tableLayout->addWidget(list_, 1);
     totalsDivider_ = divider(table_);
@@ -299,10 +315,7 @@ void StockReportView::show() {
     };
     const auto sentence = [&](const QString& text) {
         notice_ = text;
-        auto* label = new StyledLabel(text, TextStyles::secondary(), message_);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignCenter);
-        message(label);
+        message(new CentredSentence(text, TextStyles::secondary(), message_));
     };
     if (currencies_.error()) return message(new ErrorState(currencies_.error(), message_));
     if (!currencies_.isLoaded()) return message(new ProgressRing(message_));
@@ -315,10 +328,8 @@ void StockReportView::show() {
     const std::vector<Column> cols = columns();
     std::vector<QString> headers;
     for (const Column& column : cols) headers.push_back(l.text(column.header));
-    // The bar's own width as the theme draws it, which is narrower than the style's standard one.
-    const int inset = list_->verticalScrollBar()->sizeHint().width();
     for (QWidget* old : header_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
-    header_->layout()->addWidget(edgeRow(cols, headers, TextStyles::labelMedium(), inset, header_));
+    header_->layout()->addWidget(edgeRow(cols, headers, TextStyles::labelMedium(), list_->viewport(), header_));
     model_->setRows(cols, cells(l, *currency));
 
     for (QWidget* old : totals_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
@@ -330,7 +341,7 @@ void StockReportView::show() {
         std::vector<QString> texts(cols.size());
         texts.front() = l.text("Total", "الإجمالي");
         texts.back() = total_;
-        totals_->layout()->addWidget(edgeRow(cols, texts, TextStyles::bodyStrong(), inset, totals_));
+        totals_->layout()->addWidget(edgeRow(cols, texts, TextStyles::bodyStrong(), list_->viewport(), totals_));
     }
     if (toolbar_) toolbar_->deleteLater();
     toolbar_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "core/localization/accounting_labels.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
@@ -101,7 +102,7 @@ public:
         layout->addWidget(new StyledLabel(l.text("Lines", "البنود"), TextStyles::bodyStrong(), this));
         lines_ = new QVBoxLayout;
         layout->addLayout(lines_);
-        auto* add = new QPushButton(QStringLiteral("+ ") + l.text("Add line", "إضافة بند"), this);
+        auto* add = new QPushButton(withLeadingPlus(l.text("Add line", "إضافة بند")), this);
         add->setObjectName(QStringLiteral("addLine"));
         add->setProperty("variant", QStringLiteral("text"));
         add->setAutoDefault(false);
@@ -470,7 +471,7 @@ void RecurringVouchersScreen::retranslate() {
                                  "posts on its own; a template only ever posts when you tap Post.",
                                  "قالب لمستند تُرحّله مراراً — إيجار، قسط قرض، اشتراك. لا شيء هنا يُرحّل من تلقاء نفسه؛ القالب لا يُرحّل إلا "
                                  "عندما تضغط ترحيل."));
-    new_->setText(QStringLiteral("+ ") + l.text("New Template", "قالب جديد"));
+    new_->setText(withLeadingPlus(l.text("New Template", "قالب جديد")));
 }
 
 bool RecurringVouchersScreen::event(QEvent* event) {
