@@ -82,11 +82,7 @@ inline QString joinedWhereRightToLeft(const QStringList& values, const QString& 
     return isolated.join(separator);
 }
 
-// The label of a button that adds something: a plus, then the words. A button lays its label out
-// as a left-to-right line whatever its own direction, which would carry the plus to the far end
-// of Arabic words; an Arabic label is therefore laid out right to left as a whole, so the plus
-// leads it on the right as it leads an English one on the left.
-inline QString withLeadingPlus(const QString& words) {
-    const QString label = QStringLiteral("+ ") + words;
-    return holdsRightToLeftLetter(words) ? rightToLeftPhrase(label) : label;
-}
+// The label of a button that adds something: a plus, then the words. A control's words read in
+// its window's direction (see TextDirectionStyle), so the plus leads Arabic words on the right as
+// it leads English ones on the left.
+inline QString withLeadingPlus(const QString& words) { return QStringLiteral("+ ") + words; }
