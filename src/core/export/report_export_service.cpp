@@ -100,8 +100,9 @@ public:
         y += 12;
 
         painter.setPen(QPen(Qt::black, 1));
-        // The headers stand at the start of their columns, like the words under them.
-        y = paintRow(painter, table_.headers, headerFont_, y, tableHeaderHeight_, true, false);
+        // Each header stands where the cells under it stand: at the start over words, at the right
+        // over figures, so a heading ends where its amounts end.
+        y = paintRow(painter, table_.headers, headerFont_, y, tableHeaderHeight_, true);
         for (std::size_t i = page.firstRow; i < page.endRow; ++i) y = paintRow(painter, table_.rows[i], cellFont_, y, rowHeights_[i], true);
 
         if (page.hasTotals) {
@@ -238,10 +239,9 @@ private:
     }
 
     // One table row, with a line around each cell when `lines`; columns run from the start of the
-    // document's direction. Figures end at the right of their cells when `alignFigures`, all else
+    // document's direction. A figures column's cells end at the right of their cells, all else
     // stands at the start.
-    qreal paintRow(QPainter& painter, const QStringList& row, const QFont& font, qreal y, qreal height, bool lines,
-                   bool alignFigures = true) const {
+    qreal paintRow(QPainter& painter, const QStringList& row, const QFont& font, qreal y, qreal height, bool lines) const {
         const Qt::Alignment start = rtl_ ? (Qt::AlignRight | Qt::AlignAbsolute) : (Qt::AlignLeft | Qt::AlignAbsolute);
         const Qt::Alignment figureEnd = Qt::AlignRight | Qt::AlignAbsolute;
         qreal x = rtl_ ? content_.right() : content_.left();
@@ -251,7 +251,7 @@ private:
             painter.setPen(QPen(Qt::black, 1));
             if (lines) painter.drawRect(box);
             if (static_cast<int>(c) < row.size()) {
-                cellText(painter, row[c], font, box.adjusted(0, kCellPadding, 0, -kCellPadding), alignFigures && figures_[c] ? figureEnd : start);
+                cellText(painter, row[c], font, box.adjusted(0, kCellPadding, 0, -kCellPadding), figures_[c] ? figureEnd : start);
             }
             x += rtl_ ? -width : width;
         }

@@ -190,8 +190,8 @@ std::optional<PdfWord> wordIn(const std::vector<PdfWord>& line, const QString& t
 }
 
 // Read back with pdftotext's word boxes: the columns run from the start of the report's direction,
-// the title and the date line stand at that start, every figure of an amount column ends where the
-// others end (the right edge, so digits line up by place in both languages), the totals stand in
+// the title and the date line stand at that start, every figure of an amount column ends where its
+// heading ends (the right edge, so digits line up by place in both languages), the totals stand in
 // the columns they total, and the footer speaks the report's language.
 TEST(ReportExportService, FiguresAndTotalsLineUpUnderTheirColumnsInTheReportsDirection) {
     constexpr qreal kPageWidth = 595.28;
@@ -207,10 +207,12 @@ TEST(ReportExportService, FiguresAndTotalsLineUpUnderTheirColumnsInTheReportsDir
         // its own header's cell to the next one's, the last to the margin.
         const std::vector<PdfWord> headerLine = lineOf(words, table.headers[0]);
         std::vector<qreal> headerStart;
+        std::vector<PdfWord> headerWords;
         for (const QString& header : table.headers) {
             const std::optional<PdfWord> word = wordIn(headerLine, header);
             ASSERT_TRUE(word) << header.toStdString() << " is not among the words of the page:\n" << describe(words);
             headerStart.push_back(arabic ? word->xMax : word->xMin);
+            headerWords.push_back(*word);
         }
         const auto startSide = [&](qreal x) { return arabic ? kPageWidth - x : x; };  // distance from the start margin
         for (std::size_t c = 0; c + 1 < headerStart.size(); ++c) EXPECT_LT(startSide(headerStart[c]), startSide(headerStart[c + 1])) << c;
@@ -224,10 +226,13 @@ TEST(ReportExportService, FiguresAndTotalsLineUpUnderTheirColumnsInTheReportsDir
 
         for (const int column : {2, 3}) {
             SCOPED_TRACE("column " + table.headers[column].toStdString());
-            // The cell's inner edges, a little inside the lines between columns.
-            const qreal low = arabic ? (column + 1 < table.headers.size() ? headerStart[column + 1] + 4 : kMargin) : headerStart[column] - 4;
+            // A figures column's heading ends where its figures end; the figures stay clear of the
+            // words of the column before them and of the heading of the one after them.
+            const PdfWord& heading = headerWords[column];
+            const qreal low = arabic ? (column + 1 < table.headers.size() ? headerStart[column + 1] + 4 : kMargin)
+                                     : headerWords[column - 1].xMax + 4;
             const qreal high = arabic ? headerStart[column] + 4
-                                      : (column + 1 < table.headers.size() ? headerStart[column + 1] - 4 : kPageWidth - kMargin);
+                                      : (column + 1 < table.headers.size() ? headerWords[column + 1].xMin - 4 : kPageWidth - kMargin);
             std::vector<std::optional<PdfWord>> figures;
             for (const QStringList& row : table.rows) figures.push_back(wordIn(lineOf(words, row[0].split(' ').first()), row[column]));
             // Both totals read the same: the credit total is the second of them.
@@ -237,8 +242,8 @@ TEST(ReportExportService, FiguresAndTotalsLineUpUnderTheirColumnsInTheReportsDir
                 ASSERT_TRUE(figures[i]) << "row " << i;
                 EXPECT_GE(figures[i]->xMin, low) << figures[i]->text.toStdString();
                 EXPECT_LE(figures[i]->xMax, high) << figures[i]->text.toStdString();
-                EXPECT_NEAR(figures[i]->xMax, figures[0]->xMax, 0.5) << figures[i]->text.toStdString() << " ends apart from "
-                                                                     << figures[0]->text.toStdString();
+                EXPECT_NEAR(figures[i]->xMax, heading.xMax, 0.5) << figures[i]->text.toStdString() << " ends apart from its heading "
+                                                                 << heading.text.toStdString();
             }
         }
 
