@@ -79,9 +79,10 @@ QWidget* lineCell(QWidget* parent, QLayout* fields) {
 // The totals line: the debit and credit totals end where the amounts above them end, at the
 // right of the amount column in both directions, and reach into the columns before it as far as
 // they need. The error on the line gives way to them first; where even the whole line before the
-// amounts' end is too narrow for both totals side by side (wide totals in a right-to-left line,
-// where only the amount and remove columns stand there), the credit total goes under the debit
-// total and the line grows a row rather than letting the totals slip past the amounts' end.
+// amounts' end is too narrow for both totals side by side, the credit total goes under the debit
+// total and the line grows a row rather than letting the totals slip past the amounts' end. A
+// right-to-left line has only the amount and remove columns there: its totals start at the line's
+// left edge instead and keep to one line while the line is wide enough.
 // The error wraps in the room the totals leave, and the line grows as tall as its lines need: a
 // refusal is read whole, never cut short.
 class TotalsRail : public QWidget {
@@ -107,7 +108,10 @@ public:
         const QRect column = QStyle::visualRect(layoutDirection(), rect(), QRect(amount.x, 0, amount.width, height()));
         // Where the amounts end, and so the room before it.
         const int end = std::clamp(column.right() + 1, 0, width());
-        const bool stacks = inRowWidth() > end;
+        // In a right-to-left line only the amount and remove columns stand before the amounts'
+        // end; totals wider than that reach on over the side column, empty on this line, and
+        // stack only when the whole line cannot hold them side by side.
+        const bool stacks = inRowWidth() > (layoutDirection() == Qt::RightToLeft ? width() : end);
         if (stacks != stacks_) {
             stacks_ = stacks;
             updateGeometry();
