@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -103,6 +104,56 @@ void expectSectionsApart(QWidget* screen) {
     };
     (void)QTest::qWaitFor([&] { return firstOverlap().isEmpty(); }, 3000);
     EXPECT_EQ(firstOverlap(), QString());
+}
+
+// Where the drawn figure of `figure` ends, in `root`'s coordinates: the rightmost column of ink.
+int inkRight(FigureText* figure, QWidget* root) {
+    QImage image(figure->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    figure->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int x = image.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qAlpha(image.pixel(x, y)) > 64) return figure->mapTo(root, QPoint(x, 0)).x();
+        }
+    }
+    return -1;
+}
+
+// The figures of each amount column (revenue, margin, leakage) end their ink at one edge, the
+// leakage total with the amounts it totals, so the decimals line up.
+void expectFiguresEndTogether(QWidget* screen, const char* look) {
+    std::map<std::pair<int, int>, std::vector<std::pair<int, QString>>> columns;
+    for (FigureText* figure : screen->findChildren<FigureText*>()) {
+        auto* grid = qobject_cast<QGridLayout*>(figure->parentWidget()->layout());
+        if (!grid || !figure->isVisible()) continue;
+        int row = 0, column = 0, rows = 0, span = 0;
+        grid->getItemPosition(grid->indexOf(figure), &row, &column, &rows, &span);
+        columns[{grid->columnCount(), column}].emplace_back(inkRight(figure, screen), figure->displayedText());
+    }
+    EXPECT_EQ(columns.size(), 3u) << look;
+    for (const auto& [key, figures] : columns) {
+        for (const auto& [end, text] : figures) {
+            EXPECT_NEAR(end, figures.front().first, 1) << look << ": " << text.toStdString() << " ends apart from "
+                                                        << figures.front().second.toStdString();
+        }
+    }
+}
+
+// The four cards' values, the percentage among them, are drawn with one weight and size.
+void expectCardValuesOfOneWeight(QWidget* screen, const char* look) {
+    auto* cards = screen->findChild<QWidget*>(QStringLiteral("marginCards"));
+    ASSERT_NE(cards, nullptr) << look;
+    const QList<FigureText*> figures = cards->findChildren<FigureText*>();
+    ASSERT_EQ(figures.size(), 3) << look;
+    const QFont money = figures.front()->baseStyle().font();
+    QLabel* percent = nullptr;
+    for (QLabel* label : cards->findChildren<QLabel*>()) {
+        if (label->text().endsWith(QLatin1Char('%'))) percent = label;
+    }
+    ASSERT_NE(percent, nullptr) << look;
+    EXPECT_EQ(percent->font().weight(), money.weight()) << look;
+    EXPECT_EQ(percent->font().pixelSize(), money.pixelSize()) << look;
+    EXPECT_EQ(percent->font().pointSizeF(), money.pointSizeF()) << look;
 }
 
 const QStringList fixedLines{
@@ -260,6 +311,8 @@ TEST_F(MarginScreenTest, Screenshots) {
         };
         (void)QTest::qWaitFor([&] { return ends().size() >= 2; }, 3000);
         EXPECT_EQ(ends().size(), 2u) << names[i];
+        expectFiguresEndTogether(screen, names[i]);
+        expectCardValuesOfOneWeight(screen, names[i]);
         shoot(QStringLiteral("margin_") + QString::fromLatin1(names[i]));
         // The keyboard scrolls the column to the fixed lists at the end.
         QScrollArea* scroll = nullptr;

@@ -269,7 +269,11 @@ void MarginScreen::refresh() {
         addMoneyCard(l.text("Gross margin", "مجمل الربح"), data.company.grossMarginMinor());
         const std::optional<BigInt> tenths = data.company.grossMarginTenthsOfPercent();
         const QString percent = tenths ? tenthsText(*tenths) : cannotCalculate(l);
-        auto* percentLabel = new StyledLabel(percent, TextStyles::body(), cards);
+        // A percentage reads with the weight of the money cards beside it; the words shown when
+        // it cannot be worked out stay running text.
+        auto* percentLabel = new StyledLabel(percent, tenths ? StyledLabel::StylePicker([](const AppTheme& t) { return t.typography().figure; })
+                                                             : TextStyles::body(),
+                                             cards);
         const QString percentTitle = l.text("Margin %", "نسبة الهامش");
         wrap->addWidget(statCard(percentTitle, percentLabel, cards, tenths ? figureAlignment(percentLabel, layoutDirection(), Qt::AlignVCenter) : Qt::AlignLeading));
         cardTexts << percentTitle + QStringLiteral(": ") + percent;
@@ -313,7 +317,7 @@ void MarginScreen::refresh() {
                 s.weight = 700;
                 style = s;
             }
-            grid->addWidget(new FigureText(amount, table, style, false, strong), r, 1, kFigureColumn);
+            grid->addWidget(new FigureText(amount, table, style, false, strong, kFigureColumn), r, 1, kFigureColumn);
             lines_ << label + QStringLiteral(" | ") + amount.format();
             ++r;
         };
@@ -359,8 +363,9 @@ QGridLayout* MarginScreen::addTable(const QString& tableTitle, const QList<Margi
         const Money margin = hundredths(result.grossMarginMinor(), currency);
         const QString percent = percentText(l, result);
         grid->addWidget(new ElidedLabel(result.label, TextStyles::body(), table), r, 0);
-        grid->addWidget(new FigureText(revenue, table), r, 1, kFigureColumn);
-        grid->addWidget(new FigureText(margin, table, std::nullopt, true), r, 2, kFigureColumn);
+        // Figures given one width end at the right of it, so their decimals line up.
+        grid->addWidget(new FigureText(revenue, table, std::nullopt, false, false, kFigureColumn), r, 1, kFigureColumn);
+        grid->addWidget(new FigureText(margin, table, std::nullopt, true, false, kFigureColumn), r, 2, kFigureColumn);
         auto* percentLabel = new StyledLabel(percent, mutedSmall(), table);
         percentLabel->setLayoutDirection(Qt::LeftToRight);
         percentLabel->setAlignment(kFigureColumn);
