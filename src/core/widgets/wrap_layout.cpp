@@ -48,21 +48,39 @@ void WrapLayout::setGeometry(const QRect& rect) {
 
 int WrapLayout::arrange(const QRect& rect, bool apply) const {
     const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+    struct Spot {
+        QLayoutItem* item;
+        int x, y;
+        QSize hint;
+    };
+    std::vector<Spot> spots;
+    std::vector<std::pair<std::size_t, int>> lines;  // one past each line's last spot, and the line's height
     int x = 0, y = 0, lineHeight = 0;
     for (QLayoutItem* item : items_) {
         if (item->isEmpty()) continue;
         const QSize hint = item->sizeHint();
         if (x > 0 && x + hint.width() > rect.width()) {
+            lines.emplace_back(spots.size(), lineHeight);
             x = 0;
             y += lineHeight + gap_;
             lineHeight = 0;
         }
-        if (apply) {
-            const int left = rtl ? rect.right() + 1 - x - hint.width() : rect.x() + x;
-            item->setGeometry(QRect(QPoint(left, rect.y() + y), hint));
-        }
+        spots.push_back({item, x, y, hint});
         x += hint.width() + gap_;
         lineHeight = std::max(lineHeight, hint.height());
+    }
+    if (apply) {
+        lines.emplace_back(spots.size(), lineHeight);
+        std::size_t line = 0;
+        for (std::size_t i = 0; i < spots.size(); ++i) {
+            while (i >= lines[line].first) ++line;
+            const Spot& spot = spots[i];
+            // An item shorter than its line stands at the line's top unless it asks for its bottom
+            // (a button beside a captioned field, level with the field rather than its caption).
+            const int drop = spot.item->alignment() & Qt::AlignBottom ? lines[line].second - spot.hint.height() : 0;
+            const int left = rtl ? rect.right() + 1 - spot.x - spot.hint.width() : rect.x() + spot.x;
+            spot.item->setGeometry(QRect(QPoint(left, rect.y() + spot.y + drop), spot.hint));
+        }
     }
     return y + lineHeight;
 }

@@ -466,6 +466,13 @@ TEST_F(BankReconciliationScreenTest, Screenshots) {
     for (int i = 0; i < 4; ++i) {
         const bool arabic = i % 2 == 1;
         BankReconciliationScreen* screen = openScreen(arabic, i >= 2);
+        // The toolbar's buttons stand level with the ledger drop-down, not with its caption above it.
+        const auto* ledger = screen->findChild<QWidget*>(QStringLiteral("ledger"));
+        ASSERT_NE(ledger, nullptr);
+        const auto middle = [](const QWidget* w) { return w->mapTo(w->window(), QPoint(0, w->height() / 2)).y(); };
+        for (const QPushButton* button : {screen->importButton(), screen->runButton(), screen->historyButton()}) {
+            EXPECT_NEAR(middle(button), middle(ledger), 2) << names[i] << ": " << button->text().toStdString();
+        }
         shoot(QStringLiteral("bank_reconciliation_start_") + QString::fromLatin1(names[i]));
         loadAndRun(screen);
         if (i == 0) {

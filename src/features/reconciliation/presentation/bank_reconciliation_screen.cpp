@@ -221,7 +221,11 @@ BankReconciliationScreen::BankReconciliationScreen(AppContext&, CompanyScope& sc
     import_ = button(QStringLiteral("importStatement"), QStringLiteral("outlined"), bar);
     run_ = button(QStringLiteral("runReconciliation"), QString(), bar);
     history_ = button(QStringLiteral("decisionHistory"), QStringLiteral("outlined"), bar);
-    for (QPushButton* action : {import_, run_, history_}) barLayout->addWidget(action);
+    // The buttons stand level with the drop-down, below the ledger's caption.
+    for (QPushButton* action : {import_, run_, history_}) {
+        barLayout->addWidget(action);
+        barLayout->setAlignment(action, Qt::AlignBottom);
+    }
     layout->addWidget(bar);
 
     historyPanel_ = new CardBox(content_);
