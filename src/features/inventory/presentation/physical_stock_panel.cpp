@@ -72,10 +72,6 @@ public:
         headers_ = std::move(headers);
         emit headerDataChanged(Qt::Horizontal, 0, columnCount_ - 1);
     }
-    void setRightToLeft(bool rightToLeft) {
-        rightToLeft_ = rightToLeft;
-        emit headerDataChanged(Qt::Horizontal, 0, columnCount_ - 1);
-    }
     void setColours(const QColor& danger, const QColor& success) {
         danger_ = danger;
         success_ = success;
@@ -164,9 +160,10 @@ public:
         if (orientation != Qt::Horizontal) return {};
         if (role == Qt::DisplayRole) return headers_.value(section);
         if (role == Qt::TextAlignmentRole) {
-            // The header lays its captions out as given, so the ends are set for the direction.
+            // The header's style mirrors the ends itself under a right-to-left direction, as the
+            // cells do: each caption keeps the end its figures keep.
             const bool atEnd = section == bookColumn || section == differenceColumn;
-            return int((atEnd != rightToLeft_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            return int((atEnd ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter);
         }
         return {};
     }
@@ -178,7 +175,6 @@ private:
     QStringList headers_;
     QColor danger_;
     QColor success_;
-    bool rightToLeft_ = false;
 };
 
 namespace {
@@ -625,7 +621,6 @@ void PhysicalStockPanel::retranslate() {
                         l.text("Difference", "الفرق")});
     const AppTheme& theme = AppTheme::of(this);
     model_->setColours(theme.semantic().danger, theme.semantic().success);
-    model_->setRightToLeft(layoutDirection() == Qt::RightToLeft);
     const AppColorScheme& scheme = theme.scheme();
     // The chosen cell takes the theme's quiet selection wash and keeps the text colour, so what is
     // typed or read there stays legible in both themes.
