@@ -119,6 +119,30 @@ protected:
                 << caption->second << (rightToLeft ? " right to left" : " left to right");
         }
     }
+    // The book figure and the counted figure of a row stand well apart, and the grid's frame is the
+    // colour of a text field's frame.
+    static void expectFiguresApartInAFieldFrame(PhysicalStockPanel* panel, int row) {
+        QTableView* grid = panel->grid();
+        ASSERT_EVENTUALLY(openEditor(panel) == nullptr);
+        const QImage picture = grid->viewport()->grab().toImage();
+        const AppColorScheme& scheme = AppTheme::of(panel).scheme();
+        const QRect book = grid->visualRect(grid->model()->index(row, 1));
+        const QRect counted = grid->visualRect(grid->model()->index(row, 2));
+        // Only the glyphs: a dark ink on the light theme, a light one on the dark.
+        const std::vector<bool> ink = inkColumns(picture, book.top() + 6, book.bottom() - 6, scheme.surface, 300);
+        const std::optional<std::pair<int, int>> bookInk = inkSpan(ink, book.left(), book.right());
+        const std::optional<std::pair<int, int>> countedInk = inkSpan(ink, counted.left(), counted.right());
+        ASSERT_TRUE(bookInk && countedInk);
+        const int gap = std::max(countedInk->first - bookInk->second, bookInk->first - countedInk->second);
+        EXPECT_GE(gap, 14) << "book " << bookInk->first << ".." << bookInk->second << ", counted " << countedInk->first << ".."
+                           << countedInk->second;
+        const QImage frame = grid->grab().toImage();
+        const QImage field = panel->countNumberField()->grab().toImage();
+        const QColor gridFrame = frame.pixelColor(0, frame.height() / 2);
+        const QColor fieldFrame = field.pixelColor(0, field.height() / 2);
+        EXPECT_LT(std::abs(gridFrame.lightness() - fieldFrame.lightness()), 16)
+            << gridFrame.name().toStdString() << " against " << fieldFrame.name().toStdString();
+    }
 };
 
 // In a narrow panel the count date still shows the whole day.
@@ -200,6 +224,7 @@ TEST_F(PhysicalStockPanelTest, CountsFromTheKeyboardAndListsWhatEachCountFound) 
 
     // A number already used is refused and everything typed stays.
     commitCell(panel);
+    expectFiguresApartInAFieldFrame(panel, 0);
     retype(panel->countNumberField(), QStringLiteral("PS-2"));
     press(panel->recordButton());
     ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("That count number is already used. Choose another."));
@@ -275,7 +300,8 @@ TEST_F(PhysicalStockPanelTest, ArabicAndDarkScreens) {
         commitCell(panel);
         expectChosenCellInTheThemesWash(panel);
         expectCaptionsOverTheirColumns(panel);
-            shoot(dark ? QStringLiteral("physical_stock_ar_dark") : QStringLiteral("physical_stock_ar_light"));
+        expectFiguresApartInAFieldFrame(panel, 0);
+        shoot(dark ? QStringLiteral("physical_stock_ar_dark") : QStringLiteral("physical_stock_ar_light"));
     }
     PhysicalStockPanel* panel = openPanel(false, true);
     ASSERT_EVENTUALLY(panel->bookLinesLoaded() && panel->historyLoaded());
