@@ -212,6 +212,8 @@ QString AppTheme::styleSheet() const {
              " padding: 6px 10px; }\n"
              "QPushButton[variant=\"text\"]:hover { background: %3; }\n"
              "QPushButton[variant=\"text\"]:focus { background: %3; border: 1px solid %4; }\n"
+             // A chip whose panel is open keeps the focused look while the keyboard is in the panel.
+             "QPushButton[variant=\"text\"][open=\"true\"] { background: %3; border: 1px solid %4; }\n"
              "QPushButton[variant=\"text\"]:disabled { color: %5; background: transparent; }\n"
              // A segment of a switch reads as text until it is the chosen one, which is filled.
              "QPushButton[variant=\"segment\"] { background: transparent; color: %4; border: 1px solid transparent;"

@@ -267,13 +267,21 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     press(child<QPushButton>(payroll, QStringLiteral("openRun-%1").arg(run.id)));
     QPushButton* payslip = child<QPushButton>(payroll, QStringLiteral("payslip-%1").arg(omar));
     ReportTable shown;
-    whenShown<PayslipDialog>([this, &shown](PayslipDialog* dialog) {
+    int titleInset = -1;
+    int rowInset = -2;
+    whenShown<PayslipDialog>([this, &shown, &titleInset, &rowInset](PayslipDialog* dialog) {
         shown = dialog->table();
+        // The title starts where the rows under it start.
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text() == shown.title) titleInset = label->mapTo(dialog, QPoint(0, 0)).x();
+            if (!shown.rows.empty() && label->text() == shown.rows.front().at(0)) rowInset = label->mapTo(dialog, QPoint(0, 0)).x();
+        }
         app_.shoot(QStringLiteral("hr-payslip-en-light"), dialog);
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     press(payslip);
     EXPECT_EQ(shown.title, QStringLiteral("Payslip: Omar"));
+    EXPECT_EQ(titleInset, rowInset);
     EXPECT_EQ(shown.totals->at(0), QStringLiteral("Net pay"));
     EXPECT_EQ(shown.rows.front().at(0), QStringLiteral("Basic salary"));
     shoot(QStringLiteral("hr-payroll-runs-en-light"));

@@ -226,6 +226,22 @@ TEST_F(InventoryScreenTest, TransfersAndEditsAnItemFromTheKeyboardInEnglishAndAr
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->transferButton()->isEnabled() && !form->messageText().startsWith(isArabic ? "أدخل" : "Enter"); }, 10000));
         EXPECT_EQ(form->messageText(), isArabic ? "المتوفر في هذا الموقع 2 فقط، لا يمكن تحويل 3." : "Only 2 available at this location, cannot transfer 3.");
         EXPECT_EQ(form->quantityField()->text(), "3");  // kept as typed
+        // The keyboard is in the form, and the chip of the open panel still shows the outline that
+        // marks it; the others stay plain.
+        {
+            QPushButton* open = screen->button(Mode::transferStock);
+            ASSERT_FALSE(open->hasFocus());
+            const QColor primary = AppTheme::of(screen).scheme().primary;
+            const auto edge = [](QPushButton* chip) {
+                const QImage picture = chip->grab().toImage();
+                return picture.pixelColor(picture.width() / 2, 0);
+            };
+            const auto near = [](QColor a, QColor b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+            };
+            EXPECT_TRUE(near(edge(open), primary)) << edge(open).name().toStdString() << " against " << primary.name().toStdString();
+            EXPECT_FALSE(near(edge(screen->button(Mode::belowReorder)), primary));
+        }
         shoot(QStringLiteral("inventory_transfer_refused") + suffix);
         pick(form->toBox(), QStringLiteral("Main store"));
         pressButton(form->transferButton());

@@ -9,6 +9,7 @@
 #include "support/leading_plus.h"
 
 #include <QDateEdit>
+#include <QScrollArea>
 #include <QThread>
 
 #include <atomic>
@@ -33,6 +34,34 @@ protected:
         showHost();
         EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isLoaded(); }, 10000));
         return panel;
+    }
+
+    // After a refusal the heading, each shortfall line and the button stand inside the visible part
+    // of the panel's scroll area.
+    static void expectRefusalInSight(ManufacturingPanel* panel) {
+        auto* area = panel->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        std::vector<QWidget*> wanted{panel->findChild<QLabel*>(QStringLiteral("error")), panel->mainButton()};
+        for (QLabel* line : panel->findChildren<QLabel*>(QStringLiteral("shortfall"))) wanted.push_back(line);
+        ASSERT_EQ(wanted.size(), 4u);
+        const auto inSight = [&] {
+            for (QWidget* w : wanted) {
+                const QRect at(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+                if (!area->viewport()->rect().contains(at)) return false;
+            }
+            return true;
+        };
+        QString outOfSight;
+        if (!QTest::qWaitFor(inSight, kEventuallyTimeoutMs)) {
+            for (QWidget* w : wanted) {
+                const QRect at(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+                if (!area->viewport()->rect().contains(at)) {
+                    outOfSight += w->objectName() + QStringLiteral(" at %1,%2 %3x%4; ").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
+                }
+            }
+        }
+        EXPECT_TRUE(outOfSight.isEmpty()) << outOfSight.toStdString() << "in a viewport of " << area->viewport()->width() << "x"
+                                          << area->viewport()->height();
     }
 
     std::int64_t main_ = 0, branch_ = 0, cake_ = 0, flour_ = 0, sugar_ = 0;
@@ -120,6 +149,7 @@ TEST_F(ManufacturingPanelTest, RecordsARunFilledFromTheBillOfMaterials) {
     press(panel->mainButton());
     ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("Not enough stock for this run:"));
     EXPECT_EQ(panel->shortfallTexts(), QStringList({"Flour at Main: needs 12, has 1", "Sugar at Main: needs 20, has 5"}));
+    expectRefusalInSight(panel);
     shoot(QStringLiteral("manufacturing_short_en_light"));
 
     // A hand-added row: a component without a quantity, then a quantity without a component.
@@ -287,6 +317,7 @@ TEST_F(ManufacturingPanelTest, ArabicAndDarkScreens) {
             EXPECT_TRUE(standsLeftOf(shortfall, QStringLiteral("Main"), QStringLiteral("في"), panel->font(), direction)) << int(direction);
             EXPECT_TRUE(standsLeftOf(shortfall, QStringLiteral("يحتاج"), QStringLiteral("Main"), panel->font(), direction)) << int(direction);
         }
+        expectRefusalInSight(panel);
         shoot(dark ? QStringLiteral("manufacturing_short_ar_dark") : QStringLiteral("manufacturing_short_ar_light"));
         press(panel->bomModeButton());
         ASSERT_EVENTUALLY_EQ(panel->rowTexts(), QStringList({"Flour | 3", "Sugar | 5"}));

@@ -7,6 +7,7 @@
 #include "support/shows_whole.h"
 
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QImage>
 #include <QPushButton>
 #include <QTableView>
@@ -70,6 +71,77 @@ protected:
             }
         }
         EXPECT_TRUE(textInThemeColour) << "the counted figure is not drawn in the text colour";
+    }
+
+    // The columns of ink in `picture` between rows `top` and `bottom` whose colour stands apart from `ground`.
+    static std::vector<bool> inkColumns(const QImage& picture, int top, int bottom, const QColor& ground, int apart = 90) {
+        std::vector<bool> ink(picture.width(), false);
+        for (int x = 0; x < picture.width(); ++x) {
+            for (int y = std::max(top, 0); y <= std::min(bottom, picture.height() - 1) && !ink[x]; ++y) {
+                const QColor c = picture.pixelColor(x, y);
+                ink[x] = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) > apart;
+            }
+        }
+        return ink;
+    }
+    // The first and last inked column in [from, to], or none.
+    static std::optional<std::pair<int, int>> inkSpan(const std::vector<bool>& ink, int from, int to) {
+        std::optional<std::pair<int, int>> span;
+        for (int x = std::max(from, 0); x <= std::min(to, int(ink.size()) - 1); ++x) {
+            if (!ink[x]) continue;
+            if (!span) span = std::pair(x, x);
+            span->second = x;
+        }
+        return span;
+    }
+    // Each caption stands inside its own column, at the end its figures keep: the item and the
+    // counted figure at the start of the reading direction, the book figure and the difference at
+    // its end.
+    static void expectCaptionsOverTheirColumns(PhysicalStockPanel* panel) {
+        QTableView* grid = panel->grid();
+        QHeaderView* header = grid->horizontalHeader();
+        const QImage picture = header->viewport()->grab().toImage();
+        const QColor ground = AppTheme::of(panel).scheme().surface;
+        const std::vector<bool> ink = inkColumns(picture, 3, picture.height() - 4, ground);
+        const bool rightToLeft = panel->layoutDirection() == Qt::RightToLeft;
+        for (int column = 0; column < 4; ++column) {
+            const QRect cell = grid->visualRect(grid->model()->index(0, column));
+            const int left = header->viewport()->mapFromGlobal(grid->viewport()->mapToGlobal(cell.topLeft())).x();
+            const int right = left + cell.width() - 1;
+            const std::optional<std::pair<int, int>> caption = inkSpan(ink, left, right);
+            ASSERT_TRUE(caption.has_value()) << "no caption over column " << column;
+            const bool atEnd = column == 1 || column == 3;
+            const bool atRight = atEnd != rightToLeft;
+            const int nearLeft = caption->first - left;
+            const int nearRight = right - caption->second;
+            EXPECT_TRUE(atRight ? nearRight < nearLeft : nearLeft < nearRight)
+                << "column " << column << " spans " << left << ".." << right << ", its caption " << caption->first << ".."
+                << caption->second << (rightToLeft ? " right to left" : " left to right");
+        }
+    }
+    // The book figure and the counted figure of a row stand well apart, and the grid's frame is the
+    // colour of a text field's frame.
+    static void expectFiguresApartInAFieldFrame(PhysicalStockPanel* panel, int row) {
+        QTableView* grid = panel->grid();
+        ASSERT_EVENTUALLY(openEditor(panel) == nullptr);
+        const QImage picture = grid->viewport()->grab().toImage();
+        const AppColorScheme& scheme = AppTheme::of(panel).scheme();
+        const QRect book = grid->visualRect(grid->model()->index(row, 1));
+        const QRect counted = grid->visualRect(grid->model()->index(row, 2));
+        // Only the glyphs: a dark ink on the light theme, a light one on the dark.
+        const std::vector<bool> ink = inkColumns(picture, book.top() + 6, book.bottom() - 6, scheme.surface, 300);
+        const std::optional<std::pair<int, int>> bookInk = inkSpan(ink, book.left(), book.right());
+        const std::optional<std::pair<int, int>> countedInk = inkSpan(ink, counted.left(), counted.right());
+        ASSERT_TRUE(bookInk && countedInk);
+        const int gap = std::max(countedInk->first - bookInk->second, bookInk->first - countedInk->second);
+        EXPECT_GE(gap, 14) << "book " << bookInk->first << ".." << bookInk->second << ", counted " << countedInk->first << ".."
+                           << countedInk->second;
+        const QImage frame = grid->grab().toImage();
+        const QImage field = panel->countNumberField()->grab().toImage();
+        const QColor gridFrame = frame.pixelColor(0, frame.height() / 2);
+        const QColor fieldFrame = field.pixelColor(0, field.height() / 2);
+        EXPECT_LT(std::abs(gridFrame.lightness() - fieldFrame.lightness()), 16)
+            << gridFrame.name().toStdString() << " against " << fieldFrame.name().toStdString();
     }
 };
 
@@ -147,10 +219,12 @@ TEST_F(PhysicalStockPanelTest, CountsFromTheKeyboardAndListsWhatEachCountFound) 
     typeCounted(panel, 1, QStringLiteral("9"));
     ASSERT_EVENTUALLY_EQ(panel->gridTexts().value(1), QStringLiteral("Nuts | 8 | 9 | +1"));
     EXPECT_EQ(panel->differenceTone(nuts), QStringLiteral("success"));
+    expectCaptionsOverTheirColumns(panel);
     shoot(QStringLiteral("physical_stock_typed_en_light"));
 
     // A number already used is refused and everything typed stays.
     commitCell(panel);
+    expectFiguresApartInAFieldFrame(panel, 0);
     retype(panel->countNumberField(), QStringLiteral("PS-2"));
     press(panel->recordButton());
     ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("That count number is already used. Choose another."));
@@ -225,6 +299,8 @@ TEST_F(PhysicalStockPanelTest, ArabicAndDarkScreens) {
         typeCounted(panel, 1, QStringLiteral("9"));
         commitCell(panel);
         expectChosenCellInTheThemesWash(panel);
+        expectCaptionsOverTheirColumns(panel);
+        expectFiguresApartInAFieldFrame(panel, 0);
         shoot(dark ? QStringLiteral("physical_stock_ar_dark") : QStringLiteral("physical_stock_ar_light"));
     }
     PhysicalStockPanel* panel = openPanel(false, true);

@@ -66,6 +66,8 @@ PayslipDialog::PayslipDialog(HrContext& hr, PayrollRun run, PayrollRunLine line,
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
+    // The dialog's own margin is the inset: the rows start where the title starts.
+    column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new StyledLabel(table_.periodText, TextStyles::labelMedium(), content));
     auto* grid = new QGridLayout;
     int r = 0;

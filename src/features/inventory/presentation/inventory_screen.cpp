@@ -216,6 +216,20 @@ void InventoryScreen::openPanel(PanelMode mode) {
     const bool rebuild = mode != mode_;
     mode_ = mode;
     showPanel(rebuild);
+    markOpenChip();
+}
+
+// The chip of the open panel keeps its outline while the keyboard works inside the panel.
+void InventoryScreen::markOpenChip() {
+    for (const HeaderButton& entry : kHeaderButtons) {
+        QPushButton* button = buttons_[entry.mode];
+        const bool open = entry.mode == mode_ && entry.mode != Mode::createStockItem;
+        if (button->property("open").toBool() == open) continue;
+        button->setProperty("open", open);
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+        button->update();
+    }
 }
 
 void InventoryScreen::selectItem(std::int64_t stockItemId) {
@@ -224,6 +238,7 @@ void InventoryScreen::selectItem(std::int64_t stockItemId) {
     mode_ = Mode::viewStockItem;
     showList();
     showPanel(rebuild);
+    markOpenChip();
 }
 
 void InventoryScreen::showBody() {

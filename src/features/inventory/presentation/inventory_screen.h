@@ -70,6 +70,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void markOpenChip();
     void retranslate();
     void showBody();
     void showList();

@@ -21,12 +21,15 @@
 #include "l10n/app_localizations.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace stock_panel_parts;
@@ -589,6 +592,16 @@ void ManufacturingPanel::showRefusal(std::exception_ptr error) {
     } catch (...) {
         setMessage(error_, friendlyErrorMessage(l.language(), error));
     }
+    // The refusal and the button stand below the fields: bring them into sight once the new lines
+    // are laid out, the button first and then the heading, so the heading wins when not all fits.
+    QTimer::singleShot(0, this, [this] {
+        auto* area = findChild<QScrollArea*>();
+        if (!area || !area->widget()) return;
+        // The new lines' layout requests first, so the column has its full height to scroll over.
+        for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        area->ensureWidgetVisible(main_, 0, 12);
+        area->ensureWidgetVisible(error_, 0, 12);
+    });
 }
 
 QString ManufacturingPanel::itemName(std::int64_t id) const {

@@ -23,9 +23,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QApplication>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTime>
 #include <QTableView>
@@ -70,10 +73,6 @@ public:
     }
     void setHeaders(QStringList headers) {
         headers_ = std::move(headers);
-        emit headerDataChanged(Qt::Horizontal, 0, columnCount_ - 1);
-    }
-    void setRightToLeft(bool rightToLeft) {
-        rightToLeft_ = rightToLeft;
         emit headerDataChanged(Qt::Horizontal, 0, columnCount_ - 1);
     }
     void setColours(const QColor& danger, const QColor& success) {
@@ -164,9 +163,10 @@ public:
         if (orientation != Qt::Horizontal) return {};
         if (role == Qt::DisplayRole) return headers_.value(section);
         if (role == Qt::TextAlignmentRole) {
-            // The header lays its captions out as given, so the ends are set for the direction.
+            // The header's style mirrors the ends itself under a right-to-left direction, as the
+            // cells do: each caption keeps the end its figures keep.
             const bool atEnd = section == bookColumn || section == differenceColumn;
-            return int((atEnd != rightToLeft_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            return int((atEnd ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter);
         }
         return {};
     }
@@ -178,7 +178,6 @@ private:
     QStringList headers_;
     QColor danger_;
     QColor success_;
-    bool rightToLeft_ = false;
 };
 
 namespace {
@@ -201,6 +200,34 @@ public:
         });
         return editor;
     }
+    // The counted quantity sits in a field of its own, a small gap in from the book figure.
+    static QRect fieldRect(const QRect& cell, Qt::LayoutDirection direction) {
+        const QRect inset = cell.adjusted(kGap, 3, -4, -3);
+        return QStyle::visualRect(direction, cell, inset);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell(option);
+        initStyleOption(&cell, index);
+        const QString text = cell.text;
+        cell.text.clear();
+        const QWidget* view = cell.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+        const QRect field = fieldRect(cell.rect, cell.direction);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(view ? AppTheme::of(view).scheme().outline : cell.palette.color(QPalette::Mid), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(field).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        painter->restore();
+        style->drawItemText(painter, field.adjusted(kPadding, 0, -kPadding, 0),
+                            int(QStyle::visualAlignment(cell.direction, Qt::AlignLeading | Qt::AlignVCenter)), cell.palette,
+                            true, text, QPalette::Text);
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const QRect field = fieldRect(option.rect, option.direction);
+        editor->setGeometry(field.left(), option.rect.top(), field.width(), option.rect.height());
+    }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         auto* line = static_cast<QLineEdit*>(editor);
         const QString text = index.data(Qt::EditRole).toString();
@@ -211,6 +238,8 @@ public:
     }
 
 private:
+    static constexpr int kGap = 10;
+    static constexpr int kPadding = 7;
     CountGridModel* model_;
 };
 
@@ -625,7 +654,6 @@ void PhysicalStockPanel::retranslate() {
                         l.text("Difference", "الفرق")});
     const AppTheme& theme = AppTheme::of(this);
     model_->setColours(theme.semantic().danger, theme.semantic().success);
-    model_->setRightToLeft(layoutDirection() == Qt::RightToLeft);
     const AppColorScheme& scheme = theme.scheme();
     // The chosen cell takes the theme's quiet selection wash and keeps the text colour, so what is
     // typed or read there stays legible in both themes.
@@ -634,9 +662,9 @@ void PhysicalStockPanel::retranslate() {
                                         "QTableView::item:selected { background: %5; color: %2; }"
                                         "QHeaderView::section { background: %1; color: %4; border: none;"
                                         " border-bottom: 1px solid %3; padding: 4px 6px; }")
-                             .arg(scheme.surface.name(), scheme.onSurface.name(), scheme.outline.name(), scheme.onSurfaceVariant.name(),
+                             .arg(scheme.surface.name(), scheme.onSurface.name(), scheme.outline.name(QColor::HexArgb), scheme.onSurfaceVariant.name(),
                                   scheme.secondary.name(QColor::HexArgb)));
-    divider_->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.outline.name()));
+    divider_->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.outline.name(QColor::HexArgb)));
     record_->setText(recording_ ? l.text("Recording…", "جارٍ التسجيل…") : l.text("Record count", "تسجيل الجرد"));
     record_->setEnabled(!recording_ && bookLines_.isLoaded());
     historyHeading_->setText(l.text("Earlier counts", "عمليات الجرد السابقة"));
