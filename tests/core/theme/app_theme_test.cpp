@@ -7,9 +7,11 @@
 #include <QImage>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextLayout>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -261,5 +263,46 @@ TEST(AppTheme, ADisabledTickBoxStillShowsWhetherItIsTicked) {
         }
         EXPECT_GE(differing, ticked.picture.width() * ticked.picture.height() / 10);
         EXPECT_LT(QColor(ticked.fill).hslSaturationF(), QColor(live.fill).hslSaturationF() / 2);
+    }
+}
+
+namespace {
+
+// The weight class each script of `text` is drawn in with `font`, read from the drawn faces themselves.
+std::map<QString, int> drawnWeights(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::map<QString, int> weights;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QByteArray os2 = run.rawFont().fontTable("OS/2");
+        if (os2.size() < 6) continue;
+        const int weight = (uchar(os2[4]) << 8) | uchar(os2[5]);
+        weights[run.rawFont().familyName().contains(QLatin1String("Arabic")) ? QStringLiteral("arabic") : QStringLiteral("latin")] = weight;
+    }
+    return weights;
+}
+
+}  // namespace
+
+// The Arabic face comes in a regular and a bold weight only. Small captions and hints, semi-bold in
+// Latin letters, draw their Arabic in its regular weight so that they read as light as their Latin
+// twins; bold and larger text keeps the bold.
+TEST(AppTheme, SmallCaptionsDrawTheirArabicAsLightAsTheirLatin) {
+    const AppTextTheme& text = AppTheme::light().textTheme();
+    struct Case {
+        const char* name;
+        TextStyle style;
+        int latin;
+        int arabic;
+    };
+    for (const Case& c : {Case{"labelSmall", text.labelSmall, 600, 400}, Case{"bodySmall", text.bodySmall, 400, 400},
+                          Case{"headlineLarge", text.headlineLarge, 700, 700}}) {
+        SCOPED_TRACE(c.name);
+        const std::map<QString, int> weights = drawnWeights(QStringLiteral("Save \u062D\u0641\u0638"), c.style.font());
+        ASSERT_EQ(weights.size(), 2u);
+        EXPECT_EQ(weights.at(QStringLiteral("latin")), c.latin);
+        EXPECT_EQ(weights.at(QStringLiteral("arabic")), c.arabic);
     }
 }
