@@ -72,12 +72,15 @@ TEST(AppTheme, AFocusedButtonOrTickBoxDrawsNoBoxAroundItsLabel) {
             ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
             other->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
-            const QImage plain = focused->grab().toImage();
+            // Taken from the window, so the pictures show the control on the window's own background.
+            const QImage plain = window.grab(focused->geometry()).toImage();
             // The style draws its own focus box only after focus has moved by the keyboard.
             QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
             ASSERT_TRUE(QTest::qWaitFor([&] { return focused->hasFocus(); }));
-            const QImage withFocus = focused->grab().toImage();
+            const QImage withFocus = window.grab(focused->geometry()).toImage();
             ASSERT_EQ(plain.size(), withFocus.size());
+            // A tick box's label is in the theme's text colour, the light one on the dark theme.
+            if (isTickBox) EXPECT_EQ(focused->palette().color(QPalette::WindowText), theme.scheme().onSurface) << (dark ? "dark" : "light");
             if (const QString shots = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
                 withFocus.save(QStringLiteral("%1/focused_%2_en_%3.png")
                                    .arg(shots, isTickBox ? QStringLiteral("tick_box") : QStringLiteral("button"),
