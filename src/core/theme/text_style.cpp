@@ -1,11 +1,27 @@
 #include "core/theme/text_style.h"
 
+#include <QFontDatabase>
+
 #include <cmath>
 
 namespace {
 
 // Manrope and Archivo have no Arabic letters; Noto Sans Arabic draws them in the same weight.
 const QString kArabicFallback = QStringLiteral("Noto Sans Arabic");
+
+// The largest size still drawn as a caption or hint.
+constexpr qreal kSmallestBodySize = 12;
+
+// Noto Sans Arabic has a regular and a bold face only, so a semi-bold request takes its bold: at
+// caption sizes that drew Arabic hints heavy and dark beside their light Latin twins. A small
+// semi-bold style names its Latin family's own semi-bold face (the family's files carry that name
+// too) and asks one weight lower, which the Arabic face meets with its regular.
+QStringList lighterArabicFamilies(const QString& family, qreal size, int weight) {
+    if (size > kSmallestBodySize || weight <= QFont::Medium || weight >= QFont::Bold) return {};
+    const QString semiBold = family + QStringLiteral(" SemiBold");
+    if (!QFontDatabase::hasFamily(semiBold)) return {};
+    return {semiBold, kArabicFallback};
+}
 
 QFont::Weight qtWeight(int weight) {
     return static_cast<QFont::Weight>(std::clamp(weight, 100, 900));
@@ -17,9 +33,14 @@ qreal lerpNumber(qreal a, qreal b, double t) { return a + (b - a) * t; }
 
 QFont TextStyle::font() const {
     QFont f;
-    f.setFamilies({family, kArabicFallback});
     f.setPixelSize(static_cast<int>(std::lround(size)));
-    f.setWeight(qtWeight(weight));
+    if (const QStringList lighter = lighterArabicFamilies(family, size, weight); !lighter.isEmpty()) {
+        f.setFamilies(lighter);
+        f.setWeight(QFont::Medium);
+    } else {
+        f.setFamilies({family, kArabicFallback});
+        f.setWeight(qtWeight(weight));
+    }
     if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     f.setHintingPreference(QFont::PreferVerticalHinting);
     return f;

@@ -7,9 +7,11 @@
 #include <QImage>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextLayout>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -70,12 +72,15 @@ TEST(AppTheme, AFocusedButtonOrTickBoxDrawsNoBoxAroundItsLabel) {
             ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
             other->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
-            const QImage plain = focused->grab().toImage();
+            // Taken from the window, so the pictures show the control on the window's own background.
+            const QImage plain = window.grab(focused->geometry()).toImage();
             // The style draws its own focus box only after focus has moved by the keyboard.
             QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
             ASSERT_TRUE(QTest::qWaitFor([&] { return focused->hasFocus(); }));
-            const QImage withFocus = focused->grab().toImage();
+            const QImage withFocus = window.grab(focused->geometry()).toImage();
             ASSERT_EQ(plain.size(), withFocus.size());
+            // A tick box's label is in the theme's text colour, the light one on the dark theme.
+            if (isTickBox) EXPECT_EQ(focused->palette().color(QPalette::WindowText), theme.scheme().onSurface) << (dark ? "dark" : "light");
             if (const QString shots = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR"); !shots.isEmpty()) {
                 withFocus.save(QStringLiteral("%1/focused_%2_en_%3.png")
                                    .arg(shots, isTickBox ? QStringLiteral("tick_box") : QStringLiteral("button"),
@@ -261,5 +266,46 @@ TEST(AppTheme, ADisabledTickBoxStillShowsWhetherItIsTicked) {
         }
         EXPECT_GE(differing, ticked.picture.width() * ticked.picture.height() / 10);
         EXPECT_LT(QColor(ticked.fill).hslSaturationF(), QColor(live.fill).hslSaturationF() / 2);
+    }
+}
+
+namespace {
+
+// The weight class each script of `text` is drawn in with `font`, read from the drawn faces themselves.
+std::map<QString, int> drawnWeights(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::map<QString, int> weights;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QByteArray os2 = run.rawFont().fontTable("OS/2");
+        if (os2.size() < 6) continue;
+        const int weight = (uchar(os2[4]) << 8) | uchar(os2[5]);
+        weights[run.rawFont().familyName().contains(QLatin1String("Arabic")) ? QStringLiteral("arabic") : QStringLiteral("latin")] = weight;
+    }
+    return weights;
+}
+
+}  // namespace
+
+// The Arabic face comes in a regular and a bold weight only. Small captions and hints, semi-bold in
+// Latin letters, draw their Arabic in its regular weight so that they read as light as their Latin
+// twins; bold and larger text keeps the bold.
+TEST(AppTheme, SmallCaptionsDrawTheirArabicAsLightAsTheirLatin) {
+    const AppTextTheme& text = AppTheme::light().textTheme();
+    struct Case {
+        const char* name;
+        TextStyle style;
+        int latin;
+        int arabic;
+    };
+    for (const Case& c : {Case{"labelSmall", text.labelSmall, 600, 400}, Case{"bodySmall", text.bodySmall, 400, 400},
+                          Case{"headlineLarge", text.headlineLarge, 700, 700}}) {
+        SCOPED_TRACE(c.name);
+        const std::map<QString, int> weights = drawnWeights(QStringLiteral("Save \u062D\u0641\u0638"), c.style.font());
+        ASSERT_EQ(weights.size(), 2u);
+        EXPECT_EQ(weights.at(QStringLiteral("latin")), c.latin);
+        EXPECT_EQ(weights.at(QStringLiteral("arabic")), c.arabic);
     }
 }

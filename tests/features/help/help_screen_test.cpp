@@ -171,6 +171,14 @@ TEST_F(HelpScreenTest, ScreenshotsOfTheHelpTabInTheShell) {
             HelpScreen* help = pressF1(shell);
             ASSERT_NE(help, nullptr);
             run_->shoot("help-first-" + suffix);
+            // The open topic's row stands out on the theme's secondary colour, as chosen rows do elsewhere.
+            ASSERT_TRUE(help->shownKey().has_value());
+            QWidget* shownRow = help->findChild<QWidget*>(QStringLiteral("helpRow-") + *help->shownKey());
+            ASSERT_NE(shownRow, nullptr);
+            const QImage rowPicture = shownRow->grab().toImage();
+            const int past = shownRow->layoutDirection() == Qt::RightToLeft ? 16 : rowPicture.width() - 16;
+            EXPECT_EQ(QColor(rowPicture.pixel(past, rowPicture.height() / 2)), run_->window().theme().scheme().secondary)
+                << suffix.toStdString();
             // A long topic.
             run_->typeText(language == "en" ? QStringLiteral("keyboard shortcuts") : QStringLiteral("اختصارات لوحة"));
             press(Qt::Key_Down);

@@ -190,6 +190,17 @@ TEST_F(DataIntegrityAuditScreenTest, Screenshots) {
                       QStringLiteral(u"فتح المستند \u2066PAY-0001\u2069 بتاريخ \u20662025-03-02\u2069"));
         }
         shoot(QStringLiteral("data_integrity_audit_") + QString::fromLatin1(names[i]));
+        // Running the audit again is a framed icon button as tall as the screen's other framed buttons, and square.
+        QPushButton* again = screen->refreshButton();
+        // Beside a framed button with a word, and without the focus, whose thicker border makes a button taller.
+        QPushButton worded(screen->fixButtons().front()->text(), screen);
+        worded.setProperty("variant", QStringLiteral("outlined"));
+        worded.ensurePolished();
+        EXPECT_TRUE(again->text().isEmpty()) << again->text().toStdString();
+        EXPECT_FALSE(again->icon().isNull());
+        EXPECT_EQ(again->property("variant").toString(), QStringLiteral("outlined"));
+        EXPECT_EQ(again->height(), worded.sizeHint().height()) << names[i];
+        EXPECT_EQ(again->width(), again->height()) << names[i];
     }
     // After the owner's fix only the clash of numbers is left, which no fix rewrites.
     DataIntegrityAuditScreen* screen = open<DataIntegrityAuditScreen>(true, true);

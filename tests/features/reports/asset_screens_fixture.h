@@ -2,6 +2,7 @@
 
 #include "core/money/money.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/styled_label.h"
 #include "features/ledgers/masters_screens_fixture.h"
 
 #include <QApplication>
@@ -40,9 +41,17 @@ protected:
     }
     // Waits for the confirmation, checks the answer the keyboard focus starts on, optionally shoots
     // it, and answers with its action.
-    void confirm(ConfirmDialog::StartAt startsAt, const QString& shot = {}) {
+    // Answers the open question with its action; with `title`, first checks that the question stands
+    // bold above its explanation.
+    void confirm(ConfirmDialog::StartAt startsAt, const QString& shot = {}, const QString& title = {}) {
         ConfirmDialog* dialog = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 10000));
+        if (!title.isEmpty()) {
+            EXPECT_TRUE(dialog->titleLabel()->isVisible()) << dialog->message().toStdString();
+            EXPECT_EQ(dialog->titleLabel()->text(), title);
+            EXPECT_GE(dialog->titleLabel()->font().weight(), QFont::DemiBold);
+            EXPECT_FALSE(dialog->message().contains(title)) << dialog->message().toStdString();
+        }
         const QPushButton* first = startsAt == ConfirmDialog::StartAt::cancel ? dialog->cancelButton() : dialog->confirmButton();
         EXPECT_EQ(dialog->focusWidget(), first) << dialog->message().toStdString();
         if (!shot.isEmpty()) window_.shoot(shot, dialog);

@@ -67,7 +67,7 @@ TEST_F(FixedAssetsScreenTest, RegistersPostsDepreciationAndDisposesFromTheKeyboa
     EXPECT_TRUE(plusLeadsLabel(screen->newButton()));
 
     QTest::keyClick(screen->findChild<QPushButton*>(QStringLiteral("post-%1").arg(press)), Qt::Key_Space);
-    confirm(ConfirmDialog::StartAt::action, QStringLiteral("fixed_assets_post_dialog_en_light"));
+    confirm(ConfirmDialog::StartAt::action, QStringLiteral("fixed_assets_post_dialog_en_light"), QStringLiteral("Post depreciation for \"Press\"?"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().value(1) == "Press | " + money(332000) + " | -"; }, 10000));
     EXPECT_EQ(db().vouchers().selectSingle(QStringLiteral("WHERE voucher_number = ?"), {QStringLiteral("DEPR-%1-2025-06-15").arg(press)}).status,
               VoucherStatus::posted);
@@ -76,7 +76,7 @@ TEST_F(FixedAssetsScreenTest, RegistersPostsDepreciationAndDisposesFromTheKeyboa
 
     // Disposal: the button goes, and with it any further posting.
     QTest::keyClick(screen->findChild<QPushButton*>(QStringLiteral("dispose-%1").arg(press)), Qt::Key_Space);
-    confirm(ConfirmDialog::StartAt::cancel, QStringLiteral("fixed_assets_dispose_dialog_en_light"));
+    confirm(ConfirmDialog::StartAt::cancel, QStringLiteral("fixed_assets_dispose_dialog_en_light"), QStringLiteral("Dispose \"Press\"?"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QPushButton*>(QStringLiteral("dispose-%1").arg(press)) == nullptr; }, 10000));
     EXPECT_TRUE(db().fixedAssets().selectSingle(QStringLiteral("WHERE id = ?"), {press}).disposalDate);
 

@@ -36,8 +36,8 @@ constexpr QEvent::Type kBuildPendingRowsEvent = static_cast<QEvent::Type>(QEvent
 constexpr int kRevealMargin = 12;
 
 // A row of the topic list: the topic's title on one line in the screen's one title font, cut short
-// with an ellipsis when the list is narrower than the title. The row of the topic on show carries
-// a faint primary background. The row draws its title itself rather than holding a label, so that
+// with an ellipsis when the list is narrower than the title. The row of the topic on show stands on
+// the theme's secondary colour, as a chosen row does in the other lists. The row draws its title itself rather than holding a label, so that
 // each of the 79 rows is one widget with no layout or font resolution of its own when the tab
 // opens; its size is worked out once per title and font, and the title it draws whole is shaped
 // once for the window, which keeps it for the next tab's row.
@@ -78,13 +78,14 @@ protected:
             p.setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
             path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-            p.fillPath(path, withOpacity(AppTheme::of(this).scheme().primary, 0.08));
+            p.fillPath(path, AppTheme::of(this).scheme().secondary);
         }
         KeyboardRow::paintEvent(event);
         QPainter p(this);
         p.setLayoutDirection(layoutDirection());
         p.setFont(font_);
-        p.setPen(AppTheme::of(this).typography().body.color);
+        const AppTheme& theme = AppTheme::of(this);
+        p.setPen(shown_ ? theme.scheme().onSecondary : theme.typography().body.color);
         // The title stands inside the reserved border, with room on both sides.
         const QRect box = rect().adjusted(kInset, kBorderWidth, -kInset, -kBorderWidth);
         // A title narrower than the box by a whole pixel fits however its width was rounded, and

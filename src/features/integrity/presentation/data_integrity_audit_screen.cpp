@@ -81,6 +81,22 @@ QPushButton* button(const QString& name, const QString& variant, QWidget* parent
     return button;
 }
 
+// A circle turning back on itself, in `color`: run again.
+QIcon runAgainIcon(const QColor& color) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QRectF ring(6, 6, 20, 20);
+    p.drawArc(ring, 60 * 16, 290 * 16);
+    // The arrow head at the arc's open end, pointing on round the circle.
+    const QPointF end(16 + 10 * 0.5, 16 - 10 * 0.866);
+    p.drawLine(end, end + QPointF(-7, -1));
+    p.drawLine(end, end + QPointF(-1, 7));
+    return QIcon(pixmap);
+}
+
 bool mayFix(OperatorRole role) { return OperatorPermissions::canManageCompanySettings(role); }
 
 // A link names its voucher as the user knows it, by number and date: two vouchers that share a
@@ -111,8 +127,9 @@ DataIntegrityAuditScreen::DataIntegrityAuditScreen(AppContext& context, CompanyS
     subtitle_->setWordWrap(true);
     titles->addWidget(subtitle_);
     header->addLayout(titles, 1);
-    refresh_ = button(QStringLiteral("runAuditAgain"), QStringLiteral("text"), column);
-    refresh_->setText(QStringLiteral("⟳"));
+    // A framed square with a drawn mark: a bare character was small, unframed and hard to hit.
+    refresh_ = button(QStringLiteral("runAuditAgain"), QStringLiteral("outlined"), column);
+    refresh_->setIconSize(QSize(18, 18));
     connect(refresh_, &QPushButton::clicked, this, [this] { run(true); });
     header->addWidget(refresh_, 0, Qt::AlignTop);
     layout->addLayout(header);
@@ -179,6 +196,13 @@ void DataIntegrityAuditScreen::retranslate() {
                               "تعيد كل عملية تحقق أدناه احتساب رقم حقيقي من الصفر وتقارنه بما هو مسجّل، فلا شيء هنا مأخوذ على عِلّاته."));
     refresh_->setToolTip(l.text("Run audit again", "إعادة تشغيل التدقيق"));
     refresh_->setAccessibleName(refresh_->toolTip());
+    refresh_->setIcon(runAgainIcon(AppTheme::of(this).scheme().onSurface));
+    // As tall as the screen's other framed buttons with a word of this language on them, and square.
+    refresh_->ensurePolished();
+    refresh_->setText(refresh_->toolTip());
+    const int side = refresh_->sizeHint().height();
+    refresh_->setText(QString());
+    refresh_->setFixedSize(side, side);
 }
 
 void DataIntegrityAuditScreen::rebuild() {

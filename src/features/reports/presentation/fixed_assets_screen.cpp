@@ -371,13 +371,12 @@ QWidget* FixedAssetsScreen::tile(const AssetFigures& figures, const Currency& ba
 void FixedAssetsScreen::confirmPost(const FixedAsset& asset, std::int64_t currencyId) {
     const AppLocalizations& l = AppLocalizations::require(this);
     const QString question = l.text(QStringLiteral("Post depreciation for \"%1\"?").arg(asset.name),
-                                    QStringLiteral("ترحيل إهلاك \"%1\"؟").arg(asset.name)) +
-                             QStringLiteral("\n\n") +
-                             l.text("This posts a real journal voucher — Dr Depreciation Expense / Cr Accumulated Depreciation.",
-                                    "يُرحّل هذا قيد يومية حقيقياً — من ح/ مصروف الإهلاك إلى ح/ مجمّع الإهلاك.");
+                                    QStringLiteral("ترحيل إهلاك \"%1\"؟").arg(asset.name));
+    const QString explanation = l.text("This posts a real journal voucher — Dr Depreciation Expense / Cr Accumulated Depreciation.",
+                                       "يُرحّل هذا قيد يومية حقيقياً — من ح/ مصروف الإهلاك إلى ح/ مجمّع الإهلاك.");
     const std::int64_t id = asset.id;
     // Posting the depreciation the user has just asked for is an ordinary step, reversed like any voucher.
-    ConfirmDialog::ask(this, question, l.text("Cancel", "إلغاء"), l.text("Post", "ترحيل"), [this, id, currencyId] {
+    ConfirmDialog::ask(this, question, explanation, l.text("Cancel", "إلغاء"), l.text("Post", "ترحيل"), [this, id, currencyId] {
         const std::optional<std::int64_t> operatorId = context_.operatorSession().operatorId();
         if (!operatorId) return;
         posting_.insert(id);
@@ -412,12 +411,13 @@ void FixedAssetsScreen::confirmPost(const FixedAsset& asset, std::int64_t curren
 void FixedAssetsScreen::confirmDispose(const FixedAsset& asset) {
     const AppLocalizations& l = AppLocalizations::require(this);
     const QString question =
-        l.text(QStringLiteral("Dispose \"%1\"?").arg(asset.name), QStringLiteral("استبعاد \"%1\"؟").arg(asset.name)) + QStringLiteral("\n\n") +
+        l.text(QStringLiteral("Dispose \"%1\"?").arg(asset.name), QStringLiteral("استبعاد \"%1\"؟").arg(asset.name));
+    const QString explanation =
         l.text("This stops the asset from accruing any further depreciation as of today. It does not post a disposal or gain/loss "
                "journal entry — do that separately if needed.",
                "يوقف هذا استمرار الأصل في تكوين إهلاك اعتباراً من اليوم. ولا يُرحّل قيد استبعاد أو ربح/خسارة — نفّذ ذلك بشكل منفصل عند الحاجة.");
     const std::int64_t id = asset.id;
-    ConfirmDialog::ask(this, question, l.text("Cancel", "إلغاء"), l.text("Dispose", "استبعاد"), [this, id] {
+    ConfirmDialog::ask(this, question, explanation, l.text("Cancel", "إلغاء"), l.text("Dispose", "استبعاد"), [this, id] {
         const FixedAssetRepository& assets = scope_.fixedAssets();
         const QDateTime now = scope_.clock()();
         scope_.database().submit<bool>(

@@ -34,12 +34,19 @@ Glyph glyphOf(WorkspaceTabType type) {
     if (voucherTypeOf(type)) return Glyph::voucher;
     switch (type) {
     case WorkspaceTabType::ledgerList:
-    case WorkspaceTabType::costCentres:
-    case WorkspaceTabType::currencies:
     case WorkspaceTabType::help:
         return Glyph::book;
-    case WorkspaceTabType::reports:
+    case WorkspaceTabType::costCentres:
+        return Glyph::pie;
+    case WorkspaceTabType::currencies:
+        return Glyph::coins;
+    case WorkspaceTabType::pulse:
+        return Glyph::pulse;
+    case WorkspaceTabType::recurringVouchers:
+        return Glyph::repeat;
     case WorkspaceTabType::dashboard:
+        return Glyph::tiles;
+    case WorkspaceTabType::reports:
     case WorkspaceTabType::budgets:
     case WorkspaceTabType::cashForecast:
     case WorkspaceTabType::marginIntelligence:
@@ -153,9 +160,63 @@ void ColoredNavIcon::paintIcon(QPainter& p) const {
         p.drawRect(r.adjusted(r.width() * 0.15, r.height() * 0.1, -r.width() * 0.15, 0));
         p.drawLine(QPointF(r.center().x(), r.bottom()), QPointF(r.center().x(), r.bottom() - r.height() * 0.3));
         break;
-    case Glyph::spark:
-        p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
-        p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+    case Glyph::spark: {
+        // A four-pointed star with sides curving in: two plain crossed strokes read as "add".
+        const QPointF c = r.center();
+        const qreal h = r.width() / 2;
+        QPainterPath star;
+        star.moveTo(c.x(), c.y() - h);
+        star.quadTo(c.x() + h * 0.15, c.y() - h * 0.15, c.x() + h, c.y());
+        star.quadTo(c.x() + h * 0.15, c.y() + h * 0.15, c.x(), c.y() + h);
+        star.quadTo(c.x() - h * 0.15, c.y() + h * 0.15, c.x() - h, c.y());
+        star.quadTo(c.x() - h * 0.15, c.y() - h * 0.15, c.x(), c.y() - h);
+        p.drawPath(star);
         break;
+    }
+    case Glyph::coins: {
+        // Two coins, one behind the other.
+        const qreal radius = r.width() * 0.36;
+        const QPointF back(r.left() + radius, r.top() + radius);
+        p.drawArc(QRectF(back.x() - radius, back.y() - radius, 2 * radius, 2 * radius), 45 * 16, 225 * 16);
+        p.drawEllipse(QPointF(r.right() - radius, r.bottom() - radius), radius, radius);
+        break;
+    }
+    case Glyph::tiles: {
+        // Four panels of a board.
+        const qreal gap = r.width() * 0.16;
+        const qreal side = (r.width() - gap) / 2;
+        for (const QPointF& corner : {r.topLeft(), QPointF(r.left() + side + gap, r.top()), QPointF(r.left(), r.top() + side + gap),
+                                      QPointF(r.left() + side + gap, r.top() + side + gap)}) {
+            p.drawRoundedRect(QRectF(corner, QSizeF(side, side)), 1.2, 1.2);
+        }
+        break;
+    }
+    case Glyph::pie:
+        // A whole split into shares, one drawn apart.
+        p.drawArc(r, 90 * 16, 270 * 16);
+        p.drawLine(r.center(), QPointF(r.center().x(), r.top()));
+        p.drawLine(r.center(), QPointF(r.right(), r.center().y()));
+        p.drawPie(r.translated(r.width() * 0.12, -r.height() * 0.12), 0, 90 * 16);
+        break;
+    case Glyph::pulse: {
+        // A beat on a flat line.
+        QPainterPath beat;
+        beat.moveTo(r.left(), r.center().y());
+        beat.lineTo(r.left() + r.width() * 0.3, r.center().y());
+        beat.lineTo(r.left() + r.width() * 0.42, r.top());
+        beat.lineTo(r.left() + r.width() * 0.58, r.bottom());
+        beat.lineTo(r.left() + r.width() * 0.7, r.center().y());
+        beat.lineTo(r.right(), r.center().y());
+        p.drawPath(beat);
+        break;
+    }
+    case Glyph::repeat: {
+        // A circle that turns back on itself.
+        p.drawArc(r, 60 * 16, 300 * 16);
+        const QPointF end(r.center().x() + r.width() / 2 * 0.5, r.center().y() - r.height() / 2 * 0.866);
+        p.drawLine(end, end + QPointF(-r.width() * 0.28, -r.height() * 0.02));
+        p.drawLine(end, end + QPointF(-r.width() * 0.02, r.height() * 0.28));
+        break;
+    }
     }
 }

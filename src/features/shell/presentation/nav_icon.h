@@ -10,7 +10,7 @@ class QPainter;
 // The icon and colour of one navigation destination.
 struct NavIconSpec {
     // Which mark is drawn.
-    enum class Glyph { voucher, book, chart, box, gear, shield, people, spark, switchCompany, switchUser };
+    enum class Glyph { voucher, book, chart, box, gear, shield, people, spark, switchCompany, switchUser, coins, pie, pulse, repeat, tiles };
     Glyph glyph = Glyph::spark;
     QColor color;
 

@@ -1,0 +1,60 @@
+#include "features/shell/presentation/nav_icon.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+// Whether the mark drawn for `spec` is a bare cross: every stroke on the tile lies on the middle
+// column or the middle row, and both hold strokes.
+bool drawsAPlus(const NavIconSpec& spec) {
+    ColoredNavIcon icon(spec, 24, nullptr);
+    QImage picture(icon.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    icon.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int middleX = picture.width() / 2;
+    const int middleY = picture.height() / 2;
+    bool onColumn = false;
+    bool onRow = false;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            // The tile is faint; the mark's strokes are solid.
+            if (qAlpha(picture.pixel(x, y)) < 160) continue;
+            const bool column = std::abs(x - middleX) <= 2;
+            const bool row = std::abs(y - middleY) <= 2;
+            if (!column && !row) return false;
+            onColumn = onColumn || (column && !row);
+            onRow = onRow || (row && !column);
+        }
+    }
+    return onColumn && onRow;
+}
+
+}  // namespace
+
+// No destination is marked with what reads as an "add" sign.
+TEST(NavIcon, NoDestinationIsMarkedWithAPlus) {
+    for (const WorkspaceTabType type : allWorkspaceTabTypes()) {
+        EXPECT_FALSE(drawsAPlus(navIconFor(type))) << workspaceTabTypeName(type).toStdString();
+    }
+}
+
+// Destinations listed together have marks of their own: the colour alone does not tell them apart.
+TEST(NavIcon, DestinationsListedTogetherHaveMarksOfTheirOwn) {
+    using T = WorkspaceTabType;
+    const std::vector<std::vector<T>> groups = {{T::dashboard, T::reports, T::commandCentre, T::pulse},
+                                                {T::ledgerList, T::inventory, T::costCentres, T::currencies}};
+    for (const std::vector<T>& group : groups) {
+        std::set<NavIconSpec::Glyph> glyphs;
+        QStringList names;
+        for (const T type : group) {
+            glyphs.insert(navIconFor(type).glyph);
+            names << workspaceTabTypeName(type);
+        }
+        EXPECT_EQ(glyphs.size(), group.size()) << names.join(u' ').toStdString();
+    }
+}
