@@ -1,6 +1,8 @@
 #include "features/intelligence/presentation/supplier_intelligence_screen.h"
 
 #include "core/money/money.h"
+#include "core/widgets/figure_text.h"
+#include "core/widgets/styled_label.h"
 #include "data/intelligence/supplier_intelligence.h"
 #include "data/repositories/new_voucher.h"
 #include "data/repositories/voucher_repository.h"
@@ -8,6 +10,8 @@
 #include "support/visual_order.h"
 
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace {
 
@@ -164,6 +168,65 @@ TEST_F(SupplierScreenTest, ArabicItemAndSupplierNamesKeepTheirPlacesInTheCardTit
     ASSERT_EQ(screen->alertTexts().size(), 2);
     const QString title = screen->alertTexts()[0].section(QStringLiteral(" | "), 0, 0);
     EXPECT_TRUE(standsLeftOf(title, supplier, QStringLiteral("سكر"), screen->font())) << title.toStdString();
+}
+
+// The ink of `widget` as drawn on `card`: per glyph group (columns of ink between blank columns),
+// its left, right and lowest inked row in card coordinates. Latin digits stand on the baseline.
+struct InkGroup {
+    int left, right, bottom;
+};
+std::vector<InkGroup> inkGroups(const QImage& shot, const QWidget* card, const QWidget* widget) {
+    const QRect rect(widget->mapTo(card, QPoint(0, 0)), widget->size());
+    const QRgb ground = shot.pixel(rect.topLeft());
+    const auto inked = [&](int x, int y) {
+        const QRgb c = shot.pixel(x, y);
+        return std::abs(qRed(c) - qRed(ground)) + std::abs(qGreen(c) - qGreen(ground)) + std::abs(qBlue(c) - qBlue(ground)) > 200;
+    };
+    std::vector<InkGroup> groups;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        int bottom = -1;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            if (inked(x, y)) bottom = y;
+        if (bottom < 0) continue;
+        if (!groups.empty() && groups.back().right == x - 1) {
+            groups.back().right = x;
+            groups.back().bottom = std::max(groups.back().bottom, bottom);
+        } else {
+            groups.push_back({x, x, bottom});
+        }
+    }
+    return groups;
+}
+
+// The purchases count on a card reads on one line with the rates beside it, in both languages.
+TEST_F(SupplierScreenTest, ThePurchasesCountSitsOnTheBaselineOfTheRates) {
+    writeBook(true);
+    for (const bool arabic : {false, true}) {
+        auto* screen = open<SupplierIntelligenceScreen>(arabic, false);
+        ASSERT_EQ(screen->alertTexts().size(), 2);
+        for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("priceAlert"))) {
+            const QString count = arabic ? QStringLiteral("عملية شراء") : QStringLiteral("purchase");
+            const StyledLabel* counted = nullptr;
+            for (const StyledLabel* label : card->findChildren<StyledLabel*>()) {
+                if (label->text().contains(QRegularExpression(QStringLiteral("^\\d+ ") + count))) counted = label;
+            }
+            ASSERT_NE(counted, nullptr);
+            const QList<FigureText*> figures = card->findChildren<FigureText*>();
+            ASSERT_EQ(figures.size(), 2);
+            const QImage shot = card->grab().toImage();
+            // The count's digits stand alone at one end of its line, the figures' last digit at their right.
+            const auto words = inkGroups(shot, card, counted);
+            ASSERT_FALSE(words.empty());
+            const int digitWidth = counted->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+            const InkGroup digit = words.front().right - words.front().left <= digitWidth ? words.front() : words.back();
+            ASSERT_LE(digit.right - digit.left, digitWidth) << counted->text().toStdString();
+            for (const FigureText* figure : figures) {
+                const auto inks = inkGroups(shot, card, figure);
+                ASSERT_FALSE(inks.empty());
+                EXPECT_NEAR(digit.bottom, inks.back().bottom, 1) << (arabic ? "ar " : "en ") << counted->text().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(SupplierScreenTest, Screenshots) {

@@ -4,6 +4,7 @@
 
 #include "core/export/invoice_pdf_service.h"
 #include "core/widgets/app_messenger.h"
+#include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/styled_label.h"
 #include "drill_views_fixture.h"
 #include "support/external_tool.h"
@@ -209,6 +210,26 @@ TEST_F(VoucherDetailViewTest, CtrlShiftHOpensTheAuditHistoryWithItsChanges) {
     EXPECT_EQ(empty->layoutDirection(), Qt::RightToLeft) << "a dialog is a window of its own and reads as its language does";
     window_.shoot(QStringLiteral("voucher_audit_history_empty_ar_dark"), empty);
     empty->close();
+}
+
+// The actions stand as one row of equal buttons in both languages; an Arabic label beside a Latin
+// shortcut made its button taller than the export buttons beside it.
+TEST_F(VoucherDetailViewTest, TheActionButtonsShareOneHeightInBothLanguages) {
+    const std::int64_t id = post(VoucherType::journal, "J-1", QDate(2025, 4, 1), {{cash_, 100}, {sales_, -100}});
+    for (const bool isArabic : {false, true}) {
+        auto* view = openDetail(id, isArabic, isArabic);
+        const auto* audit = view->findChild<QPushButton*>(QStringLiteral("auditHistory"));
+        const auto* toolbar = view->findChild<ReportExportToolbar*>();
+        ASSERT_NE(audit, nullptr);
+        ASSERT_NE(toolbar, nullptr);
+        const QList<QPushButton*> exports = toolbar->findChildren<QPushButton*>();
+        ASSERT_FALSE(exports.isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return audit->isVisible() && audit->height() > 0; }, 10000));
+        for (const QPushButton* button : exports) {
+            EXPECT_EQ(audit->height(), button->height()) << (isArabic ? "ar " : "en ") << button->text().toStdString();
+            EXPECT_EQ(audit->mapTo(view, QPoint(0, 0)).y(), button->mapTo(view, QPoint(0, 0)).y()) << button->text().toStdString();
+        }
+    }
 }
 
 TEST(VoucherAuditHistoryDialog, ValuesAndTimesAreWrittenPlainly) {

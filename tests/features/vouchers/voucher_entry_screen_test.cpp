@@ -1205,6 +1205,14 @@ TEST_F(VoucherEntryTest, APurchaseWithAStockRowMovesStockAtTheChosenLocation) {
         return screen->lines()->viewport()->rect().contains(shown);
     };
     EXPECT_TRUE(QTest::qWaitFor(boxInSight, 5000));
+    // The ledger grid's header names the ledger columns; once the stock cards fill the list it
+    // gives way to them rather than stand over fields it does not name, and it comes back with the
+    // lines. Its room stays, so the list does not jump as it goes.
+    const auto* columnHeaders = screen->findChild<QWidget*>(QStringLiteral("columnHeaders"));
+    ASSERT_NE(columnHeaders, nullptr);
+    const int listTop = inWindow(screen->lines()).top();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !columnHeaders->isVisible(); }, 2000)) << "the header stays over the stock cards";
+    EXPECT_EQ(inWindow(screen->lines()).top(), listTop);
     run_->shoot(QStringLiteral("voucher-stock-row-en"));
     if (!qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) {
         run_->context().locale().toggle();
@@ -1224,6 +1232,8 @@ TEST_F(VoucherEntryTest, APurchaseWithAStockRowMovesStockAtTheChosenLocation) {
         screen->ledgerField(0)->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ledgerField(0)->hasFocus(); }, 5000));
     }
+    screen->ledgerField(0)->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return columnHeaders->isVisible(); }, 2000)) << "the header comes back with the lines";
     press(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM vouchers")) == 1 && !screen->isPosting(); }, 10000))
         << screen->errorText().toStdString();

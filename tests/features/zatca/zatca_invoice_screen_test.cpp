@@ -24,6 +24,7 @@
 #include "support/zatca_stand_in_gateway.h"
 #include "features/reports/report_layout_checks.h"
 
+#include <QScrollArea>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
@@ -577,6 +578,16 @@ TEST_F(ZatcaInvoiceScreenTest, ScreenshotsInEveryLanguageAndTheme) {
             ZatcaGenerateInvoiceForm* form = openForm();
             child<QLabel>(QStringLiteral("buyerSentence"));
             shoot(QStringLiteral("zatca_screen_generate") + suffix);
+            // Where the form is taller than its room, Tab brings each of its buttons into sight.
+            for (const char* name : {"cancel", "generate"}) {
+                auto* button = child<QPushButton>(QString::fromLatin1(name));
+                tabTo(button);
+                const QWidget* viewport = button->parentWidget();
+                while (viewport && !qobject_cast<QScrollArea*>(viewport->parentWidget())) viewport = viewport->parentWidget();
+                ASSERT_NE(viewport, nullptr);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return viewport->rect().contains(QRect(button->mapTo(viewport, QPoint(0, 0)), button->size())); }, 2000))
+                    << name << " " << suffix.toStdString();
+            }
             auto* voucher = child<ChoiceBox>(QStringLiteral("voucher"));
             tabTo(voucher);
             key(Qt::Key_End);

@@ -23,7 +23,10 @@
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace intelligence_ui;
 
@@ -248,9 +251,40 @@ QWidget* SupplierIntelligenceScreen::alertCard(const PriceAlert& alert, const Cu
     addMoney(l.text("Previous average", "المتوسط السابق"), history.roundedPriorWeightedAverageRate().value_or(BigInt(0)));
     addMoney(l.text("Latest rate", "آخر سعر"), history.latest()->rateMinor);
     const QString count = purchasesText(l, history.purchaseCount());
-    cells->addWidget(cell(QString(), new StyledLabel(count, TextStyles::body(), card), card));
+    // The count is laid out by its line's own glyphs (an Arabic fallback's included), so where its
+    // baseline falls is known and can be set on the figures' baseline beside it.
+    auto* countLabel = new StyledLabel(count, [](const AppTheme& t) {
+        TextStyle s = t.typography().body;
+        s.lineHeight = 1.0;
+        return s;
+    }, card);
+    QWidget* countCell = cell(QString(), countLabel, card);
+    cells->addWidget(countCell);
     cells->addStretch();
     layout->addLayout(cells);
+    // Both stand at the bottom of the row; the one whose baseline sits lower in its own box is
+    // raised by the difference, so the count reads on one line with the rates in either language.
+    countLabel->ensurePolished();
+    QTextLayout line(count, countLabel->font());
+    QTextOption option;
+    option.setTextDirection(count.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    line.setTextOption(option);
+    line.beginLayout();
+    const QTextLine laid = line.createLine();
+    line.endLayout();
+    const qreal countBelow = countLabel->sizeHint().height() - std::round((countLabel->linePitch(laid.ascent() + laid.descent()) - laid.ascent() - laid.descent()) / 2) - laid.ascent();
+    const QList<FigureText*> figures = card->findChildren<FigureText*>();
+    if (!figures.isEmpty()) {
+        const FigureText* figure = figures.front();
+        const QFontMetricsF metrics(figure->baseStyle().font());
+        const qreal figureBelow = figure->sizeHint().height() - (figure->sizeHint().height() - metrics.height()) / 2 - metrics.ascent();
+        const int raise = static_cast<int>(std::lround(countBelow - figureBelow));
+        if (raise > 0) {
+            for (FigureText* shown : figures) shown->parentWidget()->layout()->setContentsMargins(0, 0, 0, raise);
+        } else if (raise < 0) {
+            countCell->layout()->setContentsMargins(0, 0, 0, -raise);
+        }
+    }
     text << count;
 
     for (const ConfidenceFactor& concern : alert.confidence.concerns()) {

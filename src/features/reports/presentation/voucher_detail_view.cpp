@@ -307,6 +307,11 @@ QWidget* VoucherDetailView::actions(const Currency& display) {
     const Voucher& v = data_->voucher;
     if (v.voucherType == VoucherType::sales && v.status == VoucherStatus::posted) layout->addWidget(invoiceActions());
     if (QPushButton* reverse = reverseButton(row)) layout->addWidget(reverse);
+    // The actions stand as one row of equal buttons: an Arabic label's fallback glyphs ask for a
+    // taller line than a Latin one, and the export buttons keep the height a Latin label gives.
+    toolbar->pdfButton()->ensurePolished();
+    const int buttonHeight = toolbar->pdfButton()->sizeHint().height();
+    for (QPushButton* button : row->findChildren<QPushButton*>()) button->setMaximumHeight(buttonHeight);
     Q_UNUSED(display);
     return row;
 }

@@ -445,6 +445,11 @@ void VoucherEntryScreen::buildForm() {
     headers->addCell(sideHeader_, 1, true);
     headers->addCell(amountHeader_, 1, false);
     headers->skipColumn();
+    // The header goes while the stock cards fill the list, but keeps its room: the list under it
+    // would otherwise grow and shift as it scrolls.
+    QSizePolicy keepsRoom = columnHeaders_->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    columnHeaders_->setSizePolicy(keepsRoom);
     form->addWidget(columnHeaders_);
     auto* topRule = new QFrame(form_);
     topRule->setProperty("divider", true);
@@ -459,6 +464,11 @@ void VoucherEntryScreen::buildForm() {
     lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lines_->viewport()->setAutoFillBackground(false);
     lines_->verticalScrollBar()->installEventFilter(this);
+    // The ledger columns' header names the lines' fields, not the stock cards' own: it shows while
+    // the top of the list holds lines, and gives way once the stock section reaches the top, where
+    // the cards carry their own labels.
+    connect(lines_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followScroll(); });
+    connect(lines_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { followScroll(); });
     auto* list = new QWidget(lines_);
     rowsLayout_ = new QVBoxLayout(list);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
@@ -563,6 +573,13 @@ void VoucherEntryScreen::followDirection() {
     const int room = bar->isVisibleTo(lines_) ? bar->width() : 0;
     for (QWidget* aligned : {columnHeaders_, totalsLine_})
         aligned->layout()->setContentsMargins(isRightToLeft ? room : 0, 0, isRightToLeft ? 0 : room, 0);
+}
+
+void VoucherEntryScreen::followScroll() {
+    if (!columnHeaders_) return;
+    const bool stockAtTop = stockRows_ && stockRows_->isVisibleTo(lines_->widget()) &&
+                            stockRows_->y() <= lines_->verticalScrollBar()->value();
+    columnHeaders_->setVisible(!stockAtTop);
 }
 
 std::vector<std::pair<std::int64_t, QString>> VoucherEntryScreen::pickerLedgers() const {
@@ -1231,7 +1248,10 @@ void VoucherEntryScreen::closeCreator(Row& row) {
 bool VoucherEntryScreen::eventFilter(QObject* watched, QEvent* event) {
     if (lines_ && watched == lines_->widget() && event->type() == QEvent::Resize) {
         // Once the list has its new size: a resize inside a layout pass is not yet where it ends.
-        QTimer::singleShot(0, this, [this] { keepWorkInSight(); });
+        QTimer::singleShot(0, this, [this] {
+            keepWorkInSight();
+            followScroll();
+        });
         return QWidget::eventFilter(watched, event);
     }
     if (lines_ && watched == lines_->verticalScrollBar()) {

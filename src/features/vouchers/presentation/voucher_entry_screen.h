@@ -125,6 +125,8 @@ private:
     // this screen (the shell takes it when the language or the theme changes), the field last
     // worked in, is brought back into sight.
     void keepWorkInSight();
+    // Shows the ledger columns' header while lines, not the stock section, lead the list's view.
+    void followScroll();
     // Scrolls the list so that `field`, and its part of the line where that fits, shows.
     void bringIntoSight(QWidget* field);
     bool showsVatPicker(const Row& row) const;
