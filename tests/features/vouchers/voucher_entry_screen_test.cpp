@@ -815,6 +815,15 @@ TEST_F(VoucherEntryTest, TheTaxButtonAddsAndRecalculatesTheSalesVatRow) {
     ASSERT_EQ(screen->rowCount(), 3) << "the same tax row is updated";
     EXPECT_EQ(screen->amountField(2)->text(), "300.00");
     EXPECT_TRUE(screen->isBalanced());
+    // The treatment's box ends where the ledger field above it ends, one column down the line.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto end = [&](QWidget* w) { return w->mapTo(screen, QPoint(w->width(), 0)).x(); };
+            return qAbs(end(screen->vatTreatmentBox(1)) - end(screen->ledgerField(1))) <= 1;
+        },
+        3000))
+        << "treatment box ends at " << screen->vatTreatmentBox(1)->mapTo(screen, QPoint(screen->vatTreatmentBox(1)->width(), 0)).x()
+        << ", the ledger field at " << screen->ledgerField(1)->mapTo(screen, QPoint(screen->ledgerField(1)->width(), 0)).x();
     run_->shoot(QStringLiteral("voucher-sales-vat-en"));
 
     screen->ledgerField(0)->setFocus();

@@ -768,6 +768,7 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
     row.amount->setLayoutDirection(Qt::LeftToRight);
     row.amount->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     row.amount->installEventFilter(this);
+    row.ledger->installEventFilter(this);
     amountColumn->addWidget(row.amount);
     row.caption = new StyledLabel(TextStyles::labelSmall(), row.widget);
     row.caption->setObjectName(QStringLiteral("foreignEquivalent"));
@@ -808,7 +809,8 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
     row.vat->setObjectName(QStringLiteral("vatTreatment"));
     row.vatBox = new FormField(row.vat, row.widget);
     row.vatBox->hide();
-    vatLine->addWidget(row.vatBox, 2);
+    // The treatment box stands under the ledger field, as wide as it (see eventFilter).
+    vatLine->addWidget(row.vatBox);
     row.tax = new QPushButton(row.widget);
     row.tax->setObjectName(QStringLiteral("tax"));
     row.tax->setProperty("variant", QStringLiteral("text"));
@@ -1256,6 +1258,12 @@ bool VoucherEntryScreen::eventFilter(QObject* watched, QEvent* event) {
     }
     if (lines_ && watched == lines_->verticalScrollBar()) {
         if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize) followDirection();
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::Resize) {
+        if (const int index = indexOf(watched); index >= 0 && watched == rows_[index]->ledger) {
+            rows_[index]->vatBox->setFixedWidth(rows_[index]->ledger->width());
+        }
         return QWidget::eventFilter(watched, event);
     }
     const bool isEsc = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
