@@ -268,6 +268,11 @@ QString AppTheme::styleSheet() const {
              " margin: -6px 0; border-radius: 8px; }\n"
              "QSlider::handle:horizontal:focus { border: 2px solid %4; }\n"
              "QSlider::sub-page:horizontal:disabled, QSlider::handle:horizontal:disabled { background: %5; }\n"
+             // The sheet's sub-page is the part left of the handle whatever the direction; a
+             // right-to-left slider starts at the right, so there the part right of it is filled.
+             "QSlider[layoutDirection=\"RightToLeft\"]::sub-page:horizontal { background: %1; }\n"
+             "QSlider[layoutDirection=\"RightToLeft\"]::add-page:horizontal { background: %2; }\n"
+             "QSlider[layoutDirection=\"RightToLeft\"]::add-page:horizontal:disabled { background: %5; }\n"
              "QProgressBar { background: %1; color: %4; border: none; border-radius: 3px; text-align: center; }\n"
              "QProgressBar::chunk { background: %2; border-radius: 3px; }\n")
              .arg(track, primary, surface, text, secondaryText);

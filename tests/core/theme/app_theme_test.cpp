@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextLayout>
@@ -192,6 +193,47 @@ TEST(AppTheme, SlidersAndProgressBarsAreDrawnInThePrimaryColour) {
             EXPECT_GE(primaryPixels, 100);
             EXPECT_EQ(bluePixels, 0);
         }
+    }
+}
+
+// A slider fills its track from where its values start to its handle: from the left in English
+// and from the right in Arabic, where its handle starts at the right. At its lowest value nothing
+// is filled; at its highest the whole track is.
+TEST(AppTheme, ASliderFillsFromWhereItsValuesStartInBothDirections) {
+    const AppTheme theme = AppTheme::light();
+    const QColor primary = theme.scheme().primary;
+    for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::Arabic)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        auto scope = TestUiScope::dressed(theme, locale, QSize(320, 80));
+        QSlider slider(Qt::Horizontal, scope.get());
+        slider.setRange(0, 100);
+        slider.setGeometry(10, 10, 300, 30);
+        scope->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(scope.get()));
+        // The share of the track's middle row, outside the handle, drawn in the primary colour.
+        const auto filled = [&](int value) {
+            slider.setValue(value);
+            const QImage drawn = slider.grab().toImage();
+            QStyleOptionSlider option;
+            option.initFrom(&slider);
+            option.orientation = Qt::Horizontal;
+            option.minimum = slider.minimum();
+            option.maximum = slider.maximum();
+            option.sliderPosition = option.sliderValue = value;
+            option.upsideDown = slider.invertedAppearance() != (slider.layoutDirection() == Qt::RightToLeft);
+            const QRect handle = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+            int primaryPixels = 0, counted = 0;
+            const int y = drawn.height() / 2;
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (x >= handle.left() - 2 && x <= handle.right() + 2) continue;
+                const QColor c = drawn.pixelColor(x, y);
+                ++counted;
+                primaryPixels += std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) + std::abs(c.blue() - primary.blue()) < 24;
+            }
+            return double(primaryPixels) / counted;
+        };
+        EXPECT_LT(filled(0), 0.05) << "nothing filled at the lowest value";
+        EXPECT_GT(filled(100), 0.85) << "the whole track filled at the highest";
     }
 }
 

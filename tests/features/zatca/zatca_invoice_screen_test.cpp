@@ -211,6 +211,14 @@ protected:
         EXPECT_NE(form, nullptr);
         return form;
     }
+    // Generates the first listed sale's invoice from the form, for a known seller, and gives its id.
+    std::int64_t generateFirstInvoice() {
+        openForm();
+        typeIn(QStringLiteral("sellerVatNumber"), QStringLiteral("300000000000003"));
+        press(child<QPushButton>(QStringLiteral("generate")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen_->panelMode() == ZatcaInvoiceScreen::PanelMode::detail; }, 10000));
+        return screen_->selectedId().value_or(0);
+    }
     QString text(const QString& name) {
         auto* label = child<QLabel>(name);
         return label ? label->text() : QString();
@@ -535,11 +543,8 @@ TEST_F(ZatcaInvoiceScreenTest, TheDraftLinesHeadsStandOverTheirFiguresInBothLang
 TEST_F(ZatcaInvoiceScreenTest, TheListAndTheDetailKeepTheirGapBesideTheDividerInBothLanguages) {
     sale(QStringLiteral("S-1"), 100000);
     open();
-    openForm();
-    typeIn(QStringLiteral("sellerVatNumber"), QStringLiteral("300000000000003"));
-    press(child<QPushButton>(QStringLiteral("generate")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen_->panelMode() == ZatcaInvoiceScreen::PanelMode::detail; }, 10000));
-    const std::int64_t id = *screen_->selectedId();
+    const std::int64_t id = generateFirstInvoice();
+    ASSERT_EQ(screen_->panelMode(), ZatcaInvoiceScreen::PanelMode::detail);
     std::vector<int> gaps;
     for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::Arabic)}) {
         open(AppTheme::light(), locale);
@@ -563,11 +568,8 @@ TEST_F(ZatcaInvoiceScreenTest, ScreenshotsInEveryLanguageAndTheme) {
     sale(QStringLiteral("S-2"), 40000, true, 12);
     sale(QStringLiteral("OLD-3"), 30000, false, 2);
     open();
-    openForm();
-    typeIn(QStringLiteral("sellerVatNumber"), QStringLiteral("300000000000003"));
-    press(child<QPushButton>(QStringLiteral("generate")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen_->panelMode() == ZatcaInvoiceScreen::PanelMode::detail; }, 10000));
-    const std::int64_t id = *screen_->selectedId();
+    const std::int64_t id = generateFirstInvoice();
+    ASSERT_EQ(screen_->panelMode(), ZatcaInvoiceScreen::PanelMode::detail);
     for (const auto& [theme, themeName] : {std::pair{AppTheme::light(), "light"}, std::pair{AppTheme::dark(), "dark"}}) {
         for (const auto& [locale, language] : {std::pair{QLocale(QLocale::English), "en"}, std::pair{QLocale(QLocale::Arabic), "ar"}}) {
             const QString suffix = QStringLiteral("_%1_%2").arg(QLatin1String(language), QLatin1String(themeName));
