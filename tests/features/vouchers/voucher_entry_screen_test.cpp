@@ -974,6 +974,21 @@ TEST_F(VoucherEntryTest, AReceiptSettlesOpenBillsTaggedWithACostCentre) {
     QCoreApplication::processEvents();
     EXPECT_EQ(bills->summaryText(), "تم تخصيص SAR500.00 من SAR500.00");
     EXPECT_TRUE(QTest::qWaitFor(billsInSight, 5000)) << "in Arabic";
+    // An allocated amount stands at the right of its field, as the line's amount does, in Arabic too.
+    for (const std::int64_t bill : {1, 2}) {
+        QLineEdit* field = bills->allocationField(bill);
+        const QImage drawn = field->grab().toImage();
+        const QRgb ground = drawn.pixel(drawn.width() / 2, 3);
+        int inkLeft = drawn.width(), inkRight = -1;
+        for (int y = 4; y < drawn.height() - 4; ++y) {
+            for (int x = 4; x < drawn.width() - 4; ++x) {
+                if (qGray(drawn.pixel(x, y)) == qGray(ground)) continue;
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+        }
+        EXPECT_GT(inkLeft, drawn.width() / 2) << field->text().toStdString() << " drawn from " << inkLeft << " to " << inkRight;
+    }
     run_->shoot(QStringLiteral("voucher-bill-wise-ar-dark"));
     EXPECT_TRUE(QTest::qWaitFor(billsInSight, 5000)) << "in Arabic, after the walk";
     // The box makes its bills anew at each step of the theme's fade; the list of lines keeps its

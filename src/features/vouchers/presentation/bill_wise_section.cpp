@@ -220,6 +220,10 @@ void BillWiseSection::rebuildBills() {
             field->setObjectName(QStringLiteral("billAllocation"));
             field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             field->setFixedWidth(120);
+            // An amount reads left to right and stands at the right of its field in both
+            // languages, as the line's own amount does.
+            field->setLayoutDirection(Qt::LeftToRight);
+            field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
             field->setAccessibleName(l.text("Amount", "المبلغ"));
             const std::int64_t id = bill.billReferenceId;
             connect(field, &QLineEdit::textChanged, this, [this, id](const QString& typed) {
