@@ -18,18 +18,29 @@ inline bool holdsRightToLeftLetter(const QString& value) {
 // branch", a button's "Excel") reads left to right on an Arabic screen too, so the marks at its
 // ends stay where they were typed; a paragraph with a right-to-left letter reads right to left
 // there even when it opens with a Latin word ("CSV …"), and one with no letter at all (a range
-// of dates) takes the screen's direction. On an English screen every paragraph reads left to
-// right, an Arabic word inside it in its own order.
+// of dates) takes the screen's direction. What stands in an isolate is the value's own and says
+// nothing of the paragraph's direction: a line the program makes of isolated values ("3 B · 2026-12-16")
+// reads in the screen's. On an English screen every paragraph reads left to right, an Arabic
+// word inside it in its own order.
 inline Qt::LayoutDirection readingDirection(const QString& paragraph, Qt::LayoutDirection screen) {
     if (screen != Qt::RightToLeft) return Qt::LeftToRight;
     bool latin = false;
+    int isolated = 0;
     for (const QChar c : paragraph) {
+        if (c == QChar(0x2066) || c == QChar(0x2067) || c == QChar(0x2068)) {
+            ++isolated;
+            continue;
+        }
+        if (c == QChar(0x2069)) {
+            isolated = std::max(0, isolated - 1);
+            continue;
+        }
+        if (isolated > 0) continue;
         switch (c.direction()) {
         case QChar::DirR:
         case QChar::DirAL:
         case QChar::DirRLE:
         case QChar::DirRLO:
-        case QChar::DirRLI:
             return Qt::RightToLeft;
         case QChar::DirL:
             latin = true;

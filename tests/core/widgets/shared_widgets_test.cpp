@@ -289,6 +289,10 @@ TEST(StyledLabel, ALatinNameOnAnArabicScreenReadsAsTyped) {
         }
         const QString arabic = QStringLiteral("Ctrl+K يفتح لوحة الأوامر.");
         EXPECT_FALSE(drawn(arabic, Qt::RightToLeft, wrapped) == drawn(arabic, Qt::LeftToRight, wrapped)) << "an Arabic sentence keeps its direction";
+        // A line the program makes of isolated values reads from the right on an Arabic screen:
+        // the size first, then the day.
+        const QString values = QStringLiteral("\u2066" "3 B\u2069 · \u2066" "2026-12-16\u2069");
+        EXPECT_FALSE(drawn(values, Qt::RightToLeft, wrapped) == drawn(values, Qt::LeftToRight, wrapped)) << "a line of isolated values";
     }
 }
 

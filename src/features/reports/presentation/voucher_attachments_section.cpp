@@ -1,6 +1,7 @@
 #include "features/reports/presentation/voucher_attachments_section.h"
 
 #include "app/app_context.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_parts.h"
@@ -227,7 +228,9 @@ void VoucherAttachmentsSection::redraw() {
         report_view::CellRow title(row, 0, 0);
         title.elided(file.fileName, TextStyles::body(), 1);
         names->addWidget(title.widget());
-        const QString subtitle = formatFileSize(file.fileSizeBytes) + QStringLiteral(" · ") + report_view::dayText(file.uploadedAt);
+        // Each value in an isolate of its own: an Arabic line reads the size first, from the right.
+        const QString subtitle = isolatedIn(l.language(), formatFileSize(file.fileSizeBytes)) + QStringLiteral(" · ") +
+                                 isolatedIn(l.language(), report_view::dayText(file.uploadedAt));
         auto* sub = new StyledLabel(subtitle, TextStyles::labelSmall(), row);
         names->addWidget(sub);
         line->addLayout(names, 1);
