@@ -301,6 +301,20 @@ TEST_F(PhysicalStockPanelTest, ArabicAndDarkScreens) {
         expectChosenCellInTheThemesWash(panel);
         expectCaptionsOverTheirColumns(panel);
         expectFiguresApartInAFieldFrame(panel, 0);
+        // The captions' row ends at the grid's frame on either side with nothing drawn at its ends.
+        {
+            QHeaderView* header = panel->grid()->horizontalHeader();
+            const QImage drawn = header->grab().toImage();
+            const QColor ground = AppTheme::of(panel).scheme().surface;
+            int stray = 0;
+            for (const int x : {0, 1, drawn.width() - 2, drawn.width() - 1}) {
+                for (int y = 0; y < drawn.height() - 2; ++y) {
+                    const QColor c = drawn.pixelColor(x, y);
+                    stray += std::abs(c.lightness() - ground.lightness()) > 40;
+                }
+            }
+            EXPECT_EQ(stray, 0) << (dark ? "dark" : "light") << ": pixels drawn at the ends of the captions' row";
+        }
         shoot(dark ? QStringLiteral("physical_stock_ar_dark") : QStringLiteral("physical_stock_ar_light"));
     }
     PhysicalStockPanel* panel = openPanel(false, true);

@@ -661,7 +661,10 @@ void PhysicalStockPanel::retranslate() {
                                         " selection-background-color: %5; selection-color: %2; outline: none; }"
                                         "QTableView::item:selected { background: %5; color: %2; }"
                                         "QHeaderView::section { background: %1; color: %4; border: none;"
-                                        " border-bottom: 1px solid %3; padding: 4px 6px; }")
+                                        " border-bottom: 1px solid %3; padding: 4px 6px; }"
+                                        // The row's ground beyond its last caption too, which the
+                                        // platform would draw in its own light colour.
+                                        "QHeaderView { background: %1; border: none; }")
                              .arg(scheme.surface.name(), scheme.onSurface.name(), scheme.outline.name(QColor::HexArgb), scheme.onSurfaceVariant.name(),
                                   scheme.secondary.name(QColor::HexArgb)));
     divider_->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.outline.name(QColor::HexArgb)));
