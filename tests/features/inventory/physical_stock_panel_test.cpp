@@ -1,16 +1,20 @@
 #include "features/inventory/presentation/physical_stock_panel.h"
 
+#include "core/localization/bidi_isolate.h"
 #include "core/widgets/choice_box.h"
+#include "core/widgets/styled_label.h"
 #include "data/repositories/physical_stock_repository.h"
 #include "stock_panels_fixture.h"
 #include "support/eventually.h"
 #include "support/shows_whole.h"
 
 #include <QDateEdit>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QImage>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextLayout>
 
 namespace {
 
@@ -301,6 +305,24 @@ TEST_F(PhysicalStockPanelTest, ArabicAndDarkScreens) {
         expectChosenCellInTheThemesWash(panel);
         expectCaptionsOverTheirColumns(panel);
         expectFiguresApartInAFieldFrame(panel, 0);
+        // An earlier count's line reads from the right: its number, then its day, then its place.
+        {
+            StyledLabel* line = nullptr;
+            for (StyledLabel* label : panel->findChildren<StyledLabel*>()) {
+                if (label->text().contains(QStringLiteral("PS-1"))) line = label;
+            }
+            ASSERT_NE(line, nullptr);
+            const QString text = line->text();
+            QTextLayout layout(text, line->font());
+            QTextOption option;
+            option.setTextDirection(readingDirection(text, line->layoutDirection()));
+            layout.setTextOption(option);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const auto xOf = [&](qsizetype at) { return layout.glyphRuns(static_cast<int>(at), 1).front().positions().front().x(); };
+            EXPECT_GT(xOf(text.indexOf(QStringLiteral("PS-1"))), xOf(text.indexOf(QStringLiteral("2025-06-01")))) << "the number stands right of the day";
+        }
         // The captions' row ends at the grid's frame on either side with nothing drawn at its ends.
         {
             QHeaderView* header = panel->grid()->horizontalHeader();

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "core/errors/friendly_error_message.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/centred_sentence.h"
 #include "core/widgets/choice_box.h"
@@ -497,7 +498,9 @@ void PhysicalStockPanel::showHistory() {
             if (d.countedQuantityMinor < d.bookQuantityMinor) shortBy += d.bookQuantityMinor - d.countedQuantityMinor;
             if (d.countedQuantityMinor > d.bookQuantityMinor) overBy += d.countedQuantityMinor - d.bookQuantityMinor;
         }
-        const QString left = leftToRight(summary.count.countNumber) + dot + dayText(summary.count.countDate.date()) + dot +
+        // Each value in an isolate of its own, so an Arabic line reads number, day and place from the right.
+        const QString left = leftToRightIsolate(summary.count.countNumber) + dot +
+                             leftToRightIsolate(summary.count.countDate.date().toString(QStringLiteral("yyyy-MM-dd"))) + dot +
                              locationName(summary.count.godownId);
         const QString right = l.isEnglish()
                                   ? bigIntToString(shortBy) + QStringLiteral(" short, ") + bigIntToString(overBy) + QStringLiteral(" over")

@@ -25,7 +25,7 @@ QDateEdit* dayField(const QDate& day, const QDate& lastDay, const QString& name,
 QString leftToRight(const QString& text) { return QChar(0x202A) + text + QChar(0x202C); }
 
 QString withoutDirectionMarks(QString text) {
-    for (const char16_t mark : {u'\u202A', u'\u202C', u'\u200E', u'\u200F'}) text.remove(QChar(mark));
+    for (const char16_t mark : {u'\u202A', u'\u202C', u'\u200E', u'\u200F', u'\u2066', u'\u2069'}) text.remove(QChar(mark));
     return text;
 }
 
