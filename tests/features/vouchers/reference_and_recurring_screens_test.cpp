@@ -354,6 +354,18 @@ TEST_F(VoucherScreensTest, TheRecurringListReadsInArabicAndItsSwitchStoresTheFla
         choose(child<QComboBox>(order, "item"), 1);
         typeInto(child<QLineEdit>(order, "quantity"), QStringLiteral("3"));
         run_.shoot(QStringLiteral("reference_entry_ar_") + theme);
+        // An item line's box is framed as the theme frames its cards: a quiet line, never a
+        // light one on the dark page.
+        if (dark) {
+            QWidget* box = order->findChild<QWidget*>(QStringLiteral("line"));
+            ASSERT_NE(box, nullptr);
+            QWidget* window = box->window();
+            const QPoint top = box->mapTo(window, QPoint(box->width() / 2, 0));
+            const QImage drawn = window->grab().toImage();
+            const QColor edge = drawn.pixelColor(top * drawn.devicePixelRatio());
+            const QColor page = AppTheme::of(order).scheme().surface;
+            EXPECT_LT(std::abs(edge.lightness() - page.lightness()), 70) << "frame " << edge.name().toStdString() << " on " << page.name().toStdString();
+        }
         screen = openWith<RecurringVouchersScreen>(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
         ASSERT_NE(screen, nullptr);
     }

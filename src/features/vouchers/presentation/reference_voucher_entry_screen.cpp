@@ -4,6 +4,7 @@
 #include "core/errors/friendly_error_message.h"
 #include "core/localization/accounting_labels.h"
 #include "core/money/money.h"
+#include "core/widgets/card_box.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
@@ -194,9 +195,9 @@ void ReferenceVoucherEntryScreen::refreshRowChoices() {
 
 void ReferenceVoucherEntryScreen::addRow() {
     LineRow row;
-    row.box = new QFrame(linesArea_);
+    // A card of the theme's, quiet in both themes, rather than the platform's panel frame.
+    row.box = new CardBox(linesArea_);
     row.box->setObjectName(QStringLiteral("line"));
-    static_cast<QFrame*>(row.box)->setFrameShape(QFrame::StyledPanel);
     auto* grid = new QVBoxLayout(row.box);
     grid->setContentsMargins(10, 8, 10, 8);
     auto* first = new QHBoxLayout;
