@@ -343,11 +343,12 @@ TEST_F(VoucherScreensTest, TheRecurringListReadsInArabicAndItsSwitchStoresTheFla
         }
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         run_.shoot(QStringLiteral("recurring_list_ar_") + theme);
-        EXPECT_TRUE(plusLeadsLabel(screen->newButton())) << theme.toStdString();
+        // Drawn once the theme's fade has settled.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return plusLeadsLabel(screen->newButton()); }, 3000)) << theme.toStdString();
         pressButton(screen->newButton());
         ASSERT_NE(screen->form(), nullptr);
         run_.shoot(QStringLiteral("recurring_form_ar_") + theme);
-        EXPECT_TRUE(plusLeadsLabel(child<QPushButton>(screen->form(), "addLine"))) << theme.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return plusLeadsLabel(child<QPushButton>(screen->form(), "addLine")); }, 3000)) << theme.toStdString();
         pressButton(child<QPushButton>(screen->form(), "cancel"));
         auto* order = openWith<ReferenceVoucherEntryScreen>(Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
         ASSERT_NE(order, nullptr);
