@@ -9,10 +9,10 @@
 
 namespace {
 
-// Whether the mark drawn for `spec` is a bare cross: every stroke on the tile lies on the middle
+// Whether the mark drawn for `look` is a bare cross: every stroke on the tile lies on the middle
 // column or the middle row, and both hold strokes.
-bool drawsAPlus(const NavIconSpec& spec) {
-    ColoredNavIcon icon(spec, 24, nullptr);
+bool drawsAPlus(const NavIconSpec& look) {
+    ColoredNavIcon icon(look, 24, nullptr);
     QImage picture(icon.size(), QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
     icon.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
