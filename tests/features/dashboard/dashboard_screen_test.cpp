@@ -7,8 +7,9 @@
 #include "features/reports/asset_screens_fixture.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
 #include "features/vouchers/presentation/due_recurring_voucher_tile.h"
-#include "support/visual_order.h"
 #include "support/leading_plus.h"
+#include "support/shown_child.h"
+#include "support/visual_order.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -319,13 +320,8 @@ TEST_F(DashboardScreenTest, DueRecurringVouchersArePostedFromTheirTilesThroughTh
 
     const auto post = [&](bool expectWarning) {
         // The tile on screen, not one rebuilt away and waiting to be deleted.
-        DueRecurringVoucherTile* tile = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            for (auto* candidate : screen->findChildren<DueRecurringVoucherTile*>()) {
-                if (candidate->isVisible()) tile = candidate;
-            }
-            return tile != nullptr;
-        }, 10000));
+        auto* tile = shownChild<DueRecurringVoucherTile>(screen);
+        ASSERT_NE(tile, nullptr);
         pressOn(tile->postButton(), Qt::Key_Space);
         QDialog* confirm = waitForDialog<QDialog>(QStringLiteral("confirmTemplatePost"));
         ASSERT_NE(confirm, nullptr);

@@ -18,6 +18,7 @@
 #include "features/vouchers/presentation/due_recurring_voucher_tile.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
 #include "support/screen_tour.h"
+#include "support/shown_child.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -191,13 +192,8 @@ protected:
         walkWhenLoaded(QStringLiteral("bankReconciliation/statement"));
     }
     void walkDueTemplateQuestion(QWidget* dashboard) {
-        DueRecurringVoucherTile* tile = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            for (auto* candidate : dashboard->findChildren<DueRecurringVoucherTile*>()) {
-                if (candidate->isVisible()) tile = candidate;
-            }
-            return tile != nullptr;
-        }, 10000));
+        auto* tile = shownChild<DueRecurringVoucherTile>(dashboard);
+        ASSERT_NE(tile, nullptr);
         walkQuestion(QStringLiteral("dashboard/post the template question"), tile->postButton());
     }
 
