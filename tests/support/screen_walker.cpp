@@ -1,6 +1,7 @@
 #include "support/screen_walker.h"
 
 #include "core/localization/bidi_isolate.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/styled_label.h"
@@ -10,10 +11,12 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -237,6 +240,7 @@ public:
 private:
     void visitOne(QWidget* widget) {
         if (!widget->isVisible() || isScrolledAway(widget)) return;
+        checkFace(widget);
         if (auto* label = qobject_cast<QLabel*>(widget)) return visitLabel(label);
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) return visitButton(button);
         if (auto* combo = qobject_cast<QComboBox*>(widget)) return visitCombo(combo);
@@ -407,6 +411,28 @@ private:
         const QRect loose = room.adjusted(-kTolerance, -kTolerance, kTolerance, kTolerance);
         if (loose.contains(textRect)) return;
         add(widget, text, QStringLiteral("needs %1, has %2").arg(sizeText(needed), sizeText(room.size())));
+    }
+
+    // What a user types and picks reads in the face of the words around it. The program's style
+    // sheet keeps a window's font from reaching the controls inside it, so each kind of control
+    // must be given the face; a window dressed without the sheet is not the program's.
+    void checkFace(QWidget* widget) {
+        const bool typedOrPicked = qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+                                   qobject_cast<QComboBox*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+                                   qobject_cast<QTextEdit*>(widget) || qobject_cast<QCheckBox*>(widget) ||
+                                   qobject_cast<QRadioButton*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+                                   qobject_cast<QTabBar*>(widget);
+        if (!typedOrPicked || !dressedAsTheProgram(widget)) return;
+        const QString face = QFontInfo(widget->font()).family();
+        const QString body = QFontInfo(AppTheme::of(widget).typography().body.font()).family();
+        if (face != body) add(widget, face, QStringLiteral("draws in %1, not the body's face %2").arg(face, body));
+    }
+
+    static bool dressedAsTheProgram(const QWidget* widget) {
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+            if (!w->styleSheet().isEmpty()) return true;
+        }
+        return false;
     }
 
     void checkWords(QWidget* widget, const QString& text) {

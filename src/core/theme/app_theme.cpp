@@ -142,6 +142,13 @@ QString AppTheme::styleSheet() const {
     QString q;
     q += QStringLiteral("QWidget#kelvaroRoot { background: %1; }\n").arg(css(windowBackground_));
     q += QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }\n");
+    // The sheet keeps a window's font from reaching the controls inside it: what is typed, picked
+    // or listed would be drawn in the platform's face beside labels in the program's own. Each
+    // kind of control takes the body's face here; its size stays the control's.
+    q += QStringLiteral(
+             "QLineEdit, QAbstractSpinBox, QComboBox, QAbstractItemView, QPlainTextEdit, QTextEdit, QCheckBox,"
+             " QRadioButton, QTabBar { font-family: \"%1\", \"Noto Sans Arabic\"; }\n")
+             .arg(typography_.body.family);
     // Text fields: filled with the surface, a border that turns primary and 2 px when focused.
     q += QStringLiteral(
              "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 9px; padding: 6px 9px;"
