@@ -58,3 +58,34 @@ TEST(NavIcon, DestinationsListedTogetherHaveMarksOfTheirOwn) {
         EXPECT_EQ(glyphs.size(), group.size()) << names.join(u' ').toStdString();
     }
 }
+
+namespace {
+
+// The mark alone, drawn in one ink so that only its shape tells it apart.
+QImage shapeOf(NavIconSpec look) {
+    look.color = Qt::black;
+    ColoredNavIcon icon(look, 24, nullptr);
+    QImage picture(icon.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    icon.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
+}  // namespace
+
+// Every destination, and the two switches, has a mark whose shape is its own: the sidebar lists them
+// together, and a shape that two of them share tells the reader nothing about either.
+TEST(NavIcon, EveryDestinationDrawsAShapeOfItsOwn) {
+    std::vector<std::pair<QString, QImage>> drawn;
+    for (const WorkspaceTabType type : allWorkspaceTabTypes()) {
+        drawn.emplace_back(workspaceTabTypeName(type), shapeOf(navIconFor(type)));
+    }
+    drawn.emplace_back(QStringLiteral("switchCompany"), shapeOf(switchCompanyIcon()));
+    drawn.emplace_back(QStringLiteral("switchUser"), shapeOf(switchUserIcon()));
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+            EXPECT_NE(drawn[i].second, drawn[j].second)
+                << drawn[i].first.toStdString() << " and " << drawn[j].first.toStdString() << " draw the same mark";
+        }
+    }
+}

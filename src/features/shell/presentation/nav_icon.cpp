@@ -5,6 +5,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
+
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -30,48 +34,49 @@ QColor colorOf(WorkspaceTabType type) {
     }
 }
 
+// Every destination has a mark of its own: the sidebar lists them all at once, and a shape shared
+// by two of them tells the reader nothing about either.
 Glyph glyphOf(WorkspaceTabType type) {
-    if (voucherTypeOf(type)) return Glyph::voucher;
     switch (type) {
-    case WorkspaceTabType::ledgerList:
-    case WorkspaceTabType::help:
-        return Glyph::book;
-    case WorkspaceTabType::costCentres:
-        return Glyph::pie;
-    case WorkspaceTabType::currencies:
-        return Glyph::coins;
-    case WorkspaceTabType::pulse:
-        return Glyph::pulse;
-    case WorkspaceTabType::recurringVouchers:
-        return Glyph::repeat;
-    case WorkspaceTabType::dashboard:
-        return Glyph::tiles;
-    case WorkspaceTabType::reports:
-    case WorkspaceTabType::budgets:
-    case WorkspaceTabType::cashForecast:
-    case WorkspaceTabType::marginIntelligence:
-        return Glyph::chart;
-    case WorkspaceTabType::inventory:
-    case WorkspaceTabType::fixedAssets:
-        return Glyph::box;
-    case WorkspaceTabType::zatcaInvoicing:
-    case WorkspaceTabType::approvals:
-    case WorkspaceTabType::continuousAudit:
-    case WorkspaceTabType::dataIntegrityAudit:
-    case WorkspaceTabType::yearEndClosing:
-        return Glyph::shield;
-    case WorkspaceTabType::manageOperators:
-    case WorkspaceTabType::hrPayroll:
-    case WorkspaceTabType::collections:
-    case WorkspaceTabType::supplierIntelligence:
-        return Glyph::people;
-    case WorkspaceTabType::backupRestore:
-    case WorkspaceTabType::companyProfile:
-    case WorkspaceTabType::dataImport:
-    case WorkspaceTabType::bankReconciliation:
-        return Glyph::gear;
-    default:
-        return Glyph::spark;
+    case WorkspaceTabType::journal: return Glyph::voucher;
+    case WorkspaceTabType::payment: return Glyph::sheetUp;
+    case WorkspaceTabType::receipt: return Glyph::sheetDown;
+    case WorkspaceTabType::contra: return Glyph::sheetSwap;
+    case WorkspaceTabType::creditNote: return Glyph::sheetMinus;
+    case WorkspaceTabType::debitNote: return Glyph::sheetFolded;
+    case WorkspaceTabType::deliveryNote: return Glyph::sheetOut;
+    case WorkspaceTabType::receiptNote: return Glyph::sheetIn;
+    case WorkspaceTabType::sales: return Glyph::tag;
+    case WorkspaceTabType::purchase: return Glyph::bag;
+    case WorkspaceTabType::salesOrder: return Glyph::clipboard;
+    case WorkspaceTabType::purchaseOrder: return Glyph::cart;
+    case WorkspaceTabType::ledgerList: return Glyph::book;
+    case WorkspaceTabType::help: return Glyph::question;
+    case WorkspaceTabType::costCentres: return Glyph::pie;
+    case WorkspaceTabType::currencies: return Glyph::coins;
+    case WorkspaceTabType::pulse: return Glyph::pulse;
+    case WorkspaceTabType::recurringVouchers: return Glyph::repeat;
+    case WorkspaceTabType::dashboard: return Glyph::tiles;
+    case WorkspaceTabType::reports: return Glyph::chart;
+    case WorkspaceTabType::budgets: return Glyph::wallet;
+    case WorkspaceTabType::cashForecast: return Glyph::trend;
+    case WorkspaceTabType::marginIntelligence: return Glyph::percent;
+    case WorkspaceTabType::inventory: return Glyph::box;
+    case WorkspaceTabType::fixedAssets: return Glyph::factory;
+    case WorkspaceTabType::zatcaInvoicing: return Glyph::receiptCode;
+    case WorkspaceTabType::approvals: return Glyph::approval;
+    case WorkspaceTabType::continuousAudit: return Glyph::magnifier;
+    case WorkspaceTabType::dataIntegrityAudit: return Glyph::shieldTick;
+    case WorkspaceTabType::yearEndClosing: return Glyph::calendarLock;
+    case WorkspaceTabType::manageOperators: return Glyph::people;
+    case WorkspaceTabType::hrPayroll: return Glyph::badge;
+    case WorkspaceTabType::collections: return Glyph::hourglass;
+    case WorkspaceTabType::supplierIntelligence: return Glyph::truck;
+    case WorkspaceTabType::backupRestore: return Glyph::archive;
+    case WorkspaceTabType::companyProfile: return Glyph::gear;
+    case WorkspaceTabType::bankReconciliation: return Glyph::bank;
+    case WorkspaceTabType::dataImport: return Glyph::sheetImport;
+    default: return Glyph::spark;
     }
 }
 
@@ -86,7 +91,7 @@ ColoredNavIcon::ColoredNavIcon(NavIconSpec spec, int size, QWidget* parent) : QW
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-// A sidebar shows a few dozen icons of a dozen kinds, and stroking each one's marks afresh made
+// A sidebar shows a few dozen icons, and stroking each one's marks afresh made
 // showing the sidebar cost more than its text; each kind is drawn once per size into a picture
 // kept in the pixmap cache.
 void ColoredNavIcon::paintEvent(QPaintEvent*) {
@@ -113,9 +118,13 @@ void ColoredNavIcon::paintIcon(QPainter& p) const {
     p.setBrush(Qt::NoBrush);
     const qreal m = s * 0.26;
     const QRectF r(m, m, s - 2 * m, s - 2 * m);
+    // A point at a fraction of the mark's box.
+    const auto at = [&r](qreal fx, qreal fy) { return QPointF(r.left() + r.width() * fx, r.top() + r.height() * fy); };
+    // A voucher's sheet; what is drawn on it tells one kind of voucher from another.
+    const auto sheet = [&] { p.drawRoundedRect(r.adjusted(r.width() * 0.1, 0, -r.width() * 0.1, 0), 1.5, 1.5); };
     switch (spec_.glyph) {
     case Glyph::voucher:
-        p.drawRoundedRect(r.adjusted(r.width() * 0.1, 0, -r.width() * 0.1, 0), 1.5, 1.5);
+        sheet();
         p.drawLine(QPointF(r.left() + r.width() * 0.3, r.top() + r.height() * 0.35),
                    QPointF(r.right() - r.width() * 0.3, r.top() + r.height() * 0.35));
         p.drawLine(QPointF(r.left() + r.width() * 0.3, r.top() + r.height() * 0.65),
@@ -137,11 +146,27 @@ void ColoredNavIcon::paintIcon(QPainter& p) const {
         p.drawLine(QPointF(r.left(), r.top() + r.height() * 0.25), QPointF(r.center().x(), r.top()));
         p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.right(), r.top() + r.height() * 0.25));
         break;
-    case Glyph::gear:
-        p.drawEllipse(r.center(), r.width() * 0.22, r.width() * 0.22);
-        p.drawEllipse(r.center(), r.width() * 0.5, r.width() * 0.5);
+    case Glyph::gear: {
+        // A wheel with six teeth round a hub.
+        const QPointF c = r.center();
+        const qreal outer = r.width() * 0.55;
+        const qreal inner = r.width() * 0.38;
+        QPainterPath wheel;
+        for (int i = 0; i < 24; ++i) {
+            // Each tooth is two points out, then two in.
+            const qreal angle = (i - 0.5) * std::numbers::pi / 12;
+            const qreal radius = (i % 4 < 2) ? outer : inner;
+            const QPointF point(c.x() + radius * std::cos(angle), c.y() + radius * std::sin(angle));
+            if (i == 0) wheel.moveTo(point);
+            else wheel.lineTo(point);
+        }
+        wheel.closeSubpath();
+        p.drawPath(wheel);
+        p.drawEllipse(c, r.width() * 0.12, r.width() * 0.12);
         break;
-    case Glyph::shield: {
+    }
+    case Glyph::shieldTick: {
+        // A shield with a tick: the books checked and found sound.
         QPainterPath shield;
         shield.moveTo(r.center().x(), r.top());
         shield.lineTo(r.right(), r.top() + r.height() * 0.2);
@@ -149,12 +174,19 @@ void ColoredNavIcon::paintIcon(QPainter& p) const {
         shield.quadTo(r.left(), r.bottom() - r.height() * 0.15, r.left(), r.top() + r.height() * 0.2);
         shield.closeSubpath();
         p.drawPath(shield);
+        p.drawPolyline(QPolygonF{at(0.3, 0.5), at(0.46, 0.66), at(0.72, 0.36)});
         break;
     }
-    case Glyph::people:
     case Glyph::switchUser:
         p.drawEllipse(QPointF(r.center().x(), r.top() + r.height() * 0.28), r.width() * 0.22, r.width() * 0.22);
         p.drawArc(QRectF(r.left(), r.top() + r.height() * 0.6, r.width(), r.height() * 0.8), 0, 180 * 16);
+        break;
+    case Glyph::people:
+        // Two people, one a step behind the other.
+        p.drawEllipse(at(0.36, 0.3), r.width() * 0.18, r.width() * 0.18);
+        p.drawArc(QRectF(at(0.0, 0.66), QSizeF(r.width() * 0.72, r.height() * 0.7)), 0, 180 * 16);
+        p.drawArc(QRectF(at(0.6, 0.08), QSizeF(r.width() * 0.36, r.height() * 0.36)), -60 * 16, 240 * 16);
+        p.drawArc(QRectF(at(0.62, 0.62), QSizeF(r.width() * 0.5, r.height() * 0.7)), 0, 90 * 16);
         break;
     case Glyph::switchCompany:
         p.drawRect(r.adjusted(r.width() * 0.15, r.height() * 0.1, -r.width() * 0.15, 0));
@@ -218,5 +250,171 @@ void ColoredNavIcon::paintIcon(QPainter& p) const {
         p.drawLine(end, end + QPointF(-r.width() * 0.02, r.height() * 0.28));
         break;
     }
+    case Glyph::question: {
+        // A question mark in a ring.
+        p.drawEllipse(r.adjusted(-r.width() * 0.1, -r.height() * 0.1, r.width() * 0.1, r.height() * 0.1));
+        QPainterPath hook;
+        hook.moveTo(at(0.32, 0.34));
+        hook.cubicTo(at(0.32, 0.06), at(0.7, 0.06), at(0.68, 0.34));
+        hook.quadTo(at(0.66, 0.48), at(0.5, 0.54));
+        hook.lineTo(at(0.5, 0.62));
+        p.drawPath(hook);
+        p.drawPoint(at(0.5, 0.86));
+        break;
+    }
+    case Glyph::wallet:
+        // A wallet with its clasp: money set aside.
+        p.drawRoundedRect(QRectF(at(0.0, 0.2), at(1.0, 1.0)), 1.5, 1.5);
+        p.drawLine(at(0.1, 0.2), at(0.72, 0.0));
+        p.drawLine(at(0.62, 0.6), at(1.0, 0.6));
+        break;
+    case Glyph::trend:
+        // A line climbing to an arrow head: where the cash is going.
+        p.drawPolyline(QPolygonF{at(0.0, 0.9), at(0.36, 0.52), at(0.58, 0.7), at(1.0, 0.16)});
+        p.drawPolyline(QPolygonF{at(0.62, 0.14), at(1.0, 0.16), at(0.98, 0.52)});
+        break;
+    case Glyph::percent:
+        p.drawLine(at(0.95, 0.05), at(0.05, 0.95));
+        p.drawEllipse(at(0.2, 0.2), r.width() * 0.16, r.width() * 0.16);
+        p.drawEllipse(at(0.8, 0.8), r.width() * 0.16, r.width() * 0.16);
+        break;
+    case Glyph::factory:
+        // A works with a saw-tooth roof and a chimney: what the business owns and uses.
+        p.drawPolygon(QPolygonF{at(0.0, 1.0), at(0.0, 0.45), at(0.33, 0.25), at(0.33, 0.45), at(0.66, 0.25),
+                                at(0.66, 0.45), at(0.78, 0.45), at(0.78, 0.0), at(1.0, 0.0), at(1.0, 1.0)});
+        break;
+    case Glyph::receiptCode:
+        // A receipt with a torn foot and a code square on it.
+        p.drawPolygon(QPolygonF{at(0.1, 1.0), at(0.1, 0.0), at(0.9, 0.0), at(0.9, 1.0), at(0.7, 0.86), at(0.5, 1.0),
+                                at(0.3, 0.86)});
+        p.drawRect(QRectF(at(0.34, 0.24), at(0.66, 0.56)));
+        break;
+    case Glyph::approval:
+        // A tick in a ring: the seal of a sign-off.
+        p.drawEllipse(r.adjusted(-r.width() * 0.1, -r.height() * 0.1, r.width() * 0.1, r.height() * 0.1));
+        p.drawPolyline(QPolygonF{at(0.24, 0.52), at(0.44, 0.72), at(0.78, 0.3)});
+        break;
+    case Glyph::magnifier:
+        // A lens held over the books.
+        p.drawEllipse(at(0.4, 0.4), r.width() * 0.38, r.width() * 0.38);
+        p.drawLine(at(0.68, 0.68), at(1.0, 1.0));
+        break;
+    case Glyph::calendarLock:
+        // A calendar page with a lock on it: a year closed.
+        p.drawRoundedRect(QRectF(at(0.0, 0.1), at(1.0, 1.0)), 1.2, 1.2);
+        p.drawLine(at(0.0, 0.34), at(1.0, 0.34));
+        p.drawLine(at(0.28, 0.0), at(0.28, 0.18));
+        p.drawLine(at(0.72, 0.0), at(0.72, 0.18));
+        p.fillRect(QRectF(at(0.34, 0.62), at(0.66, 0.84)), spec_.color);
+        p.drawArc(QRectF(at(0.4, 0.48), at(0.6, 0.74)), 0, 180 * 16);
+        break;
+    case Glyph::badge:
+        // A staff card: a face beside lines of detail.
+        p.drawRoundedRect(QRectF(at(-0.05, 0.12), at(1.05, 0.88)), 1.2, 1.2);
+        p.drawEllipse(at(0.28, 0.44), r.width() * 0.12, r.width() * 0.12);
+        p.drawLine(at(0.14, 0.7), at(0.42, 0.7));
+        p.drawLine(at(0.58, 0.38), at(0.86, 0.38));
+        p.drawLine(at(0.58, 0.62), at(0.8, 0.62));
+        break;
+    case Glyph::hourglass:
+        // Sand running out: what falls due.
+        p.drawLine(at(0.1, 0.0), at(0.9, 0.0));
+        p.drawLine(at(0.1, 1.0), at(0.9, 1.0));
+        p.drawPolyline(QPolygonF{at(0.2, 0.0), at(0.2, 0.12), at(0.8, 0.88), at(0.8, 1.0)});
+        p.drawPolyline(QPolygonF{at(0.8, 0.0), at(0.8, 0.12), at(0.2, 0.88), at(0.2, 1.0)});
+        break;
+    case Glyph::truck:
+        // A delivery truck: the goods that suppliers bring.
+        p.drawRect(QRectF(at(-0.05, 0.15), at(0.6, 0.75)));
+        p.drawPolyline(QPolygonF{at(0.6, 0.35), at(0.84, 0.35), at(1.05, 0.55), at(1.05, 0.75), at(0.6, 0.75)});
+        p.drawEllipse(at(0.2, 0.88), r.width() * 0.11, r.width() * 0.11);
+        p.drawEllipse(at(0.8, 0.88), r.width() * 0.11, r.width() * 0.11);
+        break;
+    case Glyph::archive:
+        // An arrow down into a tray: the books put away safe.
+        p.drawPolyline(QPolygonF{at(0.0, 0.6), at(0.0, 1.0), at(1.0, 1.0), at(1.0, 0.6)});
+        p.drawLine(at(0.5, 0.0), at(0.5, 0.72));
+        p.drawPolyline(QPolygonF{at(0.26, 0.48), at(0.5, 0.72), at(0.74, 0.48)});
+        break;
+    case Glyph::bank:
+        // A bank: a roof on pillars.
+        p.drawPolygon(QPolygonF{at(0.0, 0.3), at(0.5, 0.0), at(1.0, 0.3)});
+        for (const qreal x : {0.15, 0.5, 0.85}) p.drawLine(at(x, 0.44), at(x, 0.82));
+        p.drawLine(at(0.0, 1.0), at(1.0, 1.0));
+        break;
+    case Glyph::sheetImport:
+        // An arrow into a grid of cells.
+        p.drawRect(QRectF(at(0.3, 0.0), at(1.0, 1.0)));
+        p.drawLine(at(0.3, 0.5), at(1.0, 0.5));
+        p.drawLine(at(0.65, 0.0), at(0.65, 1.0));
+        p.drawLine(at(-0.1, 0.5), at(0.45, 0.5));
+        p.drawPolyline(QPolygonF{at(0.22, 0.28), at(0.45, 0.5), at(0.22, 0.72)});
+        break;
+    case Glyph::sheetUp:
+        // Money going out.
+        sheet();
+        p.drawLine(at(0.5, 0.78), at(0.5, 0.24));
+        p.drawPolyline(QPolygonF{at(0.32, 0.42), at(0.5, 0.24), at(0.68, 0.42)});
+        break;
+    case Glyph::sheetDown:
+        // Money coming in.
+        sheet();
+        p.drawLine(at(0.5, 0.22), at(0.5, 0.76));
+        p.drawPolyline(QPolygonF{at(0.32, 0.58), at(0.5, 0.76), at(0.68, 0.58)});
+        break;
+    case Glyph::sheetSwap:
+        // Money moved between the business's own accounts.
+        sheet();
+        p.drawLine(at(0.3, 0.36), at(0.7, 0.36));
+        p.drawPolyline(QPolygonF{at(0.56, 0.24), at(0.7, 0.36), at(0.56, 0.48)});
+        p.drawLine(at(0.3, 0.66), at(0.7, 0.66));
+        p.drawPolyline(QPolygonF{at(0.44, 0.54), at(0.3, 0.66), at(0.44, 0.78)});
+        break;
+    case Glyph::sheetMinus:
+        // A sale taken back.
+        sheet();
+        p.drawLine(at(0.3, 0.5), at(0.7, 0.5));
+        break;
+    case Glyph::sheetFolded:
+        // A sheet with a corner turned down.
+        p.drawPolygon(QPolygonF{at(0.1, 0.0), at(0.6, 0.0), at(0.9, 0.3), at(0.9, 1.0), at(0.1, 1.0)});
+        p.drawPolyline(QPolygonF{at(0.6, 0.0), at(0.6, 0.3), at(0.9, 0.3)});
+        p.drawLine(at(0.3, 0.66), at(0.7, 0.66));
+        break;
+    case Glyph::sheetOut:
+        // Goods leaving: an arrow out of the sheet's side.
+        p.drawPolyline(QPolygonF{at(0.7, 0.3), at(0.7, 0.0), at(0.0, 0.0), at(0.0, 1.0), at(0.7, 1.0), at(0.7, 0.7)});
+        p.drawLine(at(0.3, 0.5), at(1.05, 0.5));
+        p.drawPolyline(QPolygonF{at(0.85, 0.3), at(1.05, 0.5), at(0.85, 0.7)});
+        break;
+    case Glyph::sheetIn:
+        // Goods arriving: an arrow into the sheet's side.
+        p.drawPolyline(QPolygonF{at(0.3, 0.3), at(0.3, 0.0), at(1.0, 0.0), at(1.0, 1.0), at(0.3, 1.0), at(0.3, 0.7)});
+        p.drawLine(at(-0.05, 0.5), at(0.7, 0.5));
+        p.drawPolyline(QPolygonF{at(0.5, 0.3), at(0.7, 0.5), at(0.5, 0.7)});
+        break;
+    case Glyph::tag:
+        // A price tag.
+        p.drawPolygon(QPolygonF{at(0.0, 0.5), at(0.5, 0.0), at(1.0, 0.0), at(1.0, 0.5), at(0.5, 1.0)});
+        p.drawEllipse(at(0.76, 0.24), r.width() * 0.07, r.width() * 0.07);
+        break;
+    case Glyph::bag:
+        // A shopping bag.
+        p.drawRoundedRect(QRectF(at(0.05, 0.34), at(0.95, 1.0)), 1.2, 1.2);
+        p.drawArc(QRectF(at(0.28, 0.0), at(0.72, 0.66)), 0, 180 * 16);
+        break;
+    case Glyph::clipboard:
+        // An order on a clipboard.
+        sheet();
+        p.drawRect(QRectF(at(0.34, -0.06), at(0.66, 0.12)));
+        p.drawLine(at(0.3, 0.42), at(0.7, 0.42));
+        p.drawLine(at(0.3, 0.68), at(0.7, 0.68));
+        break;
+    case Glyph::cart:
+        // A cart for what is being ordered in.
+        p.drawPolyline(QPolygonF{at(-0.05, 0.05), at(0.14, 0.05), at(0.3, 0.7), at(0.9, 0.7), at(1.02, 0.24), at(0.2, 0.24)});
+        p.drawEllipse(at(0.36, 0.92), r.width() * 0.08, r.width() * 0.08);
+        p.drawEllipse(at(0.84, 0.92), r.width() * 0.08, r.width() * 0.08);
+        break;
     }
 }

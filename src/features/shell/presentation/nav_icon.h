@@ -10,7 +10,12 @@ class QPainter;
 // The icon and colour of one navigation destination.
 struct NavIconSpec {
     // Which mark is drawn.
-    enum class Glyph { voucher, book, chart, box, gear, shield, people, spark, switchCompany, switchUser, coins, pie, pulse, repeat, tiles };
+    enum class Glyph {
+        voucher, book, chart, box, gear, people, spark, switchCompany, switchUser, coins, pie, pulse, repeat, tiles,
+        question, wallet, trend, percent, factory, receiptCode, approval, magnifier, shieldTick, calendarLock, badge,
+        hourglass, truck, archive, bank, sheetImport, sheetUp, sheetDown, sheetSwap, sheetMinus, sheetFolded, sheetOut,
+        sheetIn, tag, bag, clipboard, cart
+    };
     Glyph glyph = Glyph::spark;
     QColor color;
 
