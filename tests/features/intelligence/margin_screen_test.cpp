@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <climits>
 #include <map>
 #include <set>
 
@@ -106,17 +107,52 @@ void expectSectionsApart(QWidget* screen) {
     EXPECT_EQ(firstOverlap(), QString());
 }
 
-// Where the drawn figure of `figure` ends, in `root`'s coordinates: the rightmost column of ink.
-int inkRight(FigureText* figure, QWidget* root) {
-    QImage image(figure->size(), QImage::Format_ARGB32_Premultiplied);
+// The columns of ink a widget draws, in `root`'s coordinates: from the leftmost to the rightmost.
+std::pair<int, int> inkSpan(QWidget* widget, QWidget* root) {
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    figure->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    for (int x = image.width() - 1; x >= 0; --x) {
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto inked = [&image](int x) {
         for (int y = 0; y < image.height(); ++y) {
-            if (qAlpha(image.pixel(x, y)) > 64) return figure->mapTo(root, QPoint(x, 0)).x();
+            if (qAlpha(image.pixel(x, y)) > 64) return true;
         }
+        return false;
+    };
+    int left = 0, right = image.width() - 1;
+    while (left < image.width() && !inked(left)) ++left;
+    while (right >= 0 && !inked(right)) --right;
+    if (right < 0) return {-1, -1};
+    return {widget->mapTo(root, QPoint(left, 0)).x(), widget->mapTo(root, QPoint(right, 0)).x()};
+}
+
+// Where the drawn figure of `figure` ends, in `root`'s coordinates: the rightmost column of ink.
+int inkRight(FigureText* figure, QWidget* root) { return inkSpan(figure, root).second; }
+
+// The percentages of the product and customer tables and the leakage amounts under them make one
+// column at the table's end: in English at its right edge, in Arabic the mirror, at its left.
+// Their figures keep one right edge for their decimals; the widest reaches the table's end.
+void expectPercentsAndLeakageAtTheEnd(QWidget* screen, const char* look) {
+    QWidget* leakage = screen->findChild<QWidget*>(QStringLiteral("leakage"));
+    ASSERT_NE(leakage, nullptr) << look;
+    std::vector<std::pair<std::pair<int, int>, QString>> inks;
+    for (QLabel* label : screen->findChildren<QLabel*>()) {
+        auto* grid = qobject_cast<QGridLayout*>(label->parentWidget()->layout());
+        if (!grid || grid->columnCount() != 4 || !label->isVisible()) continue;
+        int row = 0, column = 0, rows = 0, span = 0;
+        grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &span);
+        if (column == 3) inks.emplace_back(inkSpan(label, screen), label->text());
     }
-    return -1;
+    for (FigureText* figure : leakage->findChildren<FigureText*>()) inks.emplace_back(inkSpan(figure, screen), figure->displayedText());
+    ASSERT_EQ(inks.size(), 6u + 4u) << look;
+    const bool rightToLeft = screen->layoutDirection() == Qt::RightToLeft;
+    const int tableEnd = rightToLeft ? leakage->mapTo(screen, QPoint(0, 0)).x() : leakage->mapTo(screen, QPoint(leakage->width() - 1, 0)).x();
+    int reach = rightToLeft ? INT_MAX : INT_MIN;
+    for (const auto& [span, text] : inks) {
+        EXPECT_NEAR(span.second, inks.front().first.second, 2) << look << ": " << text.toStdString() << " ends apart from "
+                                                               << inks.front().second.toStdString();
+        reach = rightToLeft ? std::min(reach, span.first) : std::max(reach, span.second);
+    }
+    EXPECT_NEAR(reach, tableEnd, 2) << look << ": the column stops short of the table's end";
 }
 
 // The figures of each amount column (revenue, margin, leakage) end their ink at one edge, the
@@ -312,6 +348,7 @@ TEST_F(MarginScreenTest, Screenshots) {
         (void)QTest::qWaitFor([&] { return ends().size() >= 2; }, 3000);
         EXPECT_EQ(ends().size(), 2u) << names[i];
         expectFiguresEndTogether(screen, names[i]);
+        expectPercentsAndLeakageAtTheEnd(screen, names[i]);
         expectCardValuesOfOneWeight(screen, names[i]);
         shoot(QStringLiteral("margin_") + QString::fromLatin1(names[i]));
         // The keyboard scrolls the column to the fixed lists at the end.

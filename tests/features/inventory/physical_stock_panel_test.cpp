@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QTextLayout>
 
+#include <tuple>
+
 namespace {
 
 class PhysicalStockPanelTest : public StockPanelsFixture {
@@ -121,6 +123,42 @@ protected:
             EXPECT_TRUE(atRight ? nearRight < nearLeft : nearLeft < nearRight)
                 << "column " << column << " spans " << left << ".." << right << ", its caption " << caption->first << ".."
                 << caption->second << (rightToLeft ? " right to left" : " left to right");
+        }
+    }
+    // The book caption and the book figures end on one edge, the end of the reading direction, and
+    // the Counted caption starts where its fields do. Between the two columns stands a clear gap, at
+    // least a line of the captions' type, so "In books" and "Counted" never read as one phrase.
+    static void expectBookColumnApartFromCounted(PhysicalStockPanel* panel, int row) {
+        QTableView* grid = panel->grid();
+        QHeaderView* header = grid->horizontalHeader();
+        ASSERT_EVENTUALLY(openEditor(panel) == nullptr);
+        ASSERT_NE(grid->currentIndex().row(), row) << "the row measured is not the chosen one, whose wash would hide its field";
+        const AppColorScheme& scheme = AppTheme::of(panel).scheme();
+        const QImage captions = header->viewport()->grab().toImage();
+        const QImage cells = grid->viewport()->grab().toImage();
+        const std::vector<bool> captionInk = inkColumns(captions, 3, captions.height() - 4, scheme.surface);
+        const QRect book = grid->visualRect(grid->model()->index(row, 1));
+        const QRect counted = grid->visualRect(grid->model()->index(row, 2));
+        const int shift = header->viewport()->mapFromGlobal(grid->viewport()->mapToGlobal(QPoint(0, 0))).x();
+        const auto captionIn = [&](const QRect& cell) { return inkSpan(captionInk, cell.left() + shift, cell.right() + shift); };
+        // The book figure's glyphs; the field's frame, faint beside them, along the row's middle.
+        const std::optional<std::pair<int, int>> figure = inkSpan(inkColumns(cells, book.top() + 6, book.bottom() - 6, scheme.surface, 300), book.left(), book.right());
+        const std::optional<std::pair<int, int>> field = inkSpan(inkColumns(cells, counted.center().y() - 1, counted.center().y() + 1, scheme.surface, 24), counted.left(), counted.right());
+        const std::optional<std::pair<int, int>> bookCaption = captionIn(book);
+        const std::optional<std::pair<int, int>> countedCaption = captionIn(counted);
+        ASSERT_TRUE(figure && field && bookCaption && countedCaption);
+        const bool rightToLeft = panel->layoutDirection() == Qt::RightToLeft;
+        const char* look = rightToLeft ? "right to left" : "left to right";
+        // In viewport coordinates; the book column's end faces the counted column.
+        const int captionEnd = (rightToLeft ? bookCaption->first : bookCaption->second) - shift;
+        const int figureEnd = rightToLeft ? figure->first : figure->second;
+        const int captionStart = (rightToLeft ? countedCaption->second : countedCaption->first) - shift;
+        const int fieldStart = rightToLeft ? field->second : field->first;
+        EXPECT_LE(std::abs(captionEnd - figureEnd), 2) << look << ": the book caption ends at " << captionEnd << ", its figure at " << figureEnd;
+        EXPECT_LE(std::abs(captionStart - fieldStart), 2) << look << ": the counted caption starts at " << captionStart << ", its field at " << fieldStart;
+        const int gap = QFontMetrics(header->font()).height();
+        for (const auto& [from, to, what] : {std::tuple(captionEnd, captionStart, "captions"), std::tuple(figureEnd, fieldStart, "figure and field")}) {
+            EXPECT_GE(std::abs(to - from), gap) << look << ": the " << what << " stand " << std::abs(to - from) << " apart";
         }
     }
     // The book figure and the counted figure of a row stand well apart, and the grid's frame is the
@@ -305,6 +343,7 @@ TEST_F(PhysicalStockPanelTest, ArabicAndDarkScreens) {
         expectChosenCellInTheThemesWash(panel);
         expectCaptionsOverTheirColumns(panel);
         expectFiguresApartInAFieldFrame(panel, 0);
+        expectBookColumnApartFromCounted(panel, 0);
         // An earlier count's line reads from the right: its number, then its day, then its place.
         {
             StyledLabel* line = nullptr;
@@ -341,6 +380,10 @@ TEST_F(PhysicalStockPanelTest, ArabicAndDarkScreens) {
     }
     PhysicalStockPanel* panel = openPanel(false, true);
     ASSERT_EVENTUALLY(panel->bookLinesLoaded() && panel->historyLoaded());
+    typeCounted(panel, 0, QStringLiteral("4"));
+    typeCounted(panel, 1, QStringLiteral("8"));
+    commitCell(panel);
+    expectBookColumnApartFromCounted(panel, 0);
     shoot(QStringLiteral("physical_stock_en_dark"));
 }
 

@@ -252,6 +252,8 @@ void MarginScreen::refresh() {
 
     const MarginData& data = answer->data;
     addLine(title(l), TextStyles::heading());
+    std::vector<QGridLayout*> grids;
+    QWidget* leakTable = nullptr;
     if (data.company.revenueMinor.is_zero()) {
         addLine(nothingSold(l), TextStyles::secondary())->setObjectName(QStringLiteral("nothingSold"));
     } else {
@@ -281,19 +283,10 @@ void MarginScreen::refresh() {
         cards->setMinimumHeight(cards->findChild<CardBox*>()->sizeHint().height());
         body_->addWidget(cards);
         lines_ << cardTexts.join(QStringLiteral(" | "));
-        // The two tables are separate grids: their percentage columns take the width of the
-        // wider, so the figures before them stand in the same place in both.
-        int percentWidth = 110;
-        std::vector<QGridLayout*> grids;
         for (QGridLayout* grid : {addTable(l.text("By product", "حسب الصنف"), data.products, *currency, productRows_),
                                   addTable(l.text("By customer", "حسب العميل"), data.customers, *currency, customerRows_)}) {
-            if (!grid) continue;
-            grids.push_back(grid);
-            for (int r = 0; r < grid->rowCount(); ++r) {
-                if (QLayoutItem* cell = grid->itemAtPosition(r, 3)) percentWidth = std::max(percentWidth, cell->sizeHint().width());
-            }
+            if (grid) grids.push_back(grid);
         }
-        for (QGridLayout* grid : grids) grid->setColumnMinimumWidth(3, percentWidth);
     }
 
     body_->addSpacing(8);
@@ -302,6 +295,7 @@ void MarginScreen::refresh() {
         addLine(l.text("No measurable leakage was found in this period.", "لم يُعثَر على تسرّب قابل للقياس في هذه الفترة."), TextStyles::body());
     } else {
         auto* table = new QWidget(host);
+        leakTable = table;
         table->setObjectName(QStringLiteral("leakage"));
         auto* grid = new QGridLayout(table);
         grid->setContentsMargins(0, 0, 0, 0);
@@ -338,9 +332,27 @@ void MarginScreen::refresh() {
     body_->addSpacing(8);
     addLine(l.text("Dimensions this app cannot measure", "أبعاد لا يستطيع هذا التطبيق قياسها"), smallHeading());
     for (const QString& text : dimensionTexts(l)) addLine(QStringLiteral("• ") + text, mutedSmall());
-    // The product, customer and leakage tables are separate grids: figures of one width give their
-    // columns the same place in each, so the amounts of all three line up.
+    // The product and customer tables are separate grids: figures of one width give their columns
+    // the same place in each, so their amounts line up.
     FigureText::lineUpIn(body_->parentWidget());
+    // The percentages and the leakage amounts under them make one column at the tables' end, as
+    // wide as its widest entry: their figures end together so the decimals line up, and the widest
+    // reaches the end of the line in either language, the right edge in English and the left in
+    // Arabic. A wider column would leave its spare room at the line's end in Arabic.
+    int endWidth = 0;
+    for (QGridLayout* grid : grids) {
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            if (QLayoutItem* cell = grid->itemAtPosition(r, 3)) endWidth = std::max(endWidth, cell->sizeHint().width());
+        }
+    }
+    if (leakTable) {
+        for (FigureText* figure : leakTable->findChildren<FigureText*>()) {
+            figure->setAlignedWidth(0);
+            endWidth = std::max(endWidth, figure->sizeHint().width());
+        }
+        static_cast<QGridLayout*>(leakTable->layout())->setColumnMinimumWidth(1, endWidth);
+    }
+    for (QGridLayout* grid : grids) grid->setColumnMinimumWidth(3, endWidth);
 }
 
 QGridLayout* MarginScreen::addTable(const QString& tableTitle, const QList<MarginResult>& results, const Currency& currency, QStringList& rows) {

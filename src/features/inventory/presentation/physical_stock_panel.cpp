@@ -41,6 +41,15 @@
 
 using namespace stock_panel_parts;
 
+namespace {
+
+// Every caption, figure and counted field keeps this far in from both edges of its column, so the
+// contents of two neighbouring columns stand twice this apart: "In books" and "Counted" read as two
+// captions, and a caption ends (or starts) where the figures or fields under it do.
+constexpr int kCellInset = 12;
+
+}  // namespace
+
 // The count grid: one row per stock item, its counted text kept by item id for the life of the
 // panel, so the text stays with its item when the list is read again.
 class CountGridModel : public QAbstractTableModel {
@@ -183,6 +192,30 @@ private:
 
 namespace {
 
+// A cell's text drawn kCellInset in from both edges of its column, where its caption stands; the
+// cell's ground and wash still fill the whole column.
+class InsetTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell(option);
+        initStyleOption(&cell, index);
+        const QString text = cell.text;
+        cell.text.clear();
+        const QWidget* view = cell.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+        const QRect area = cell.rect.adjusted(kCellInset, 0, -kCellInset, 0);
+        const bool chosen = cell.state & QStyle::State_Selected;
+        painter->save();
+        painter->setFont(cell.font);
+        style->drawItemText(painter, area, int(QStyle::visualAlignment(cell.direction, cell.displayAlignment)), cell.palette, true,
+                            cell.fontMetrics.elidedText(text, cell.textElideMode, area.width()), chosen ? QPalette::HighlightedText : QPalette::Text);
+        painter->restore();
+    }
+};
+
 // The counted field of one item: named after the item, and handing each keystroke to the model
 // so the difference follows the typing.
 class CountedDelegate : public QStyledItemDelegate {
@@ -201,11 +234,9 @@ public:
         });
         return editor;
     }
-    // The counted quantity sits in a field of its own, a small gap in from the book figure.
-    static QRect fieldRect(const QRect& cell, Qt::LayoutDirection direction) {
-        const QRect inset = cell.adjusted(kGap, 3, -4, -3);
-        return QStyle::visualRect(direction, cell, inset);
-    }
+    // The counted quantity sits in a field of its own, starting where its caption does, well in
+    // from the book figure.
+    static QRect fieldRect(const QRect& cell) { return cell.adjusted(kCellInset, 3, -kCellInset, -3); }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem cell(option);
         initStyleOption(&cell, index);
@@ -214,7 +245,7 @@ public:
         const QWidget* view = cell.widget;
         QStyle* style = view ? view->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
-        const QRect field = fieldRect(cell.rect, cell.direction);
+        const QRect field = fieldRect(cell.rect);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(view ? AppTheme::of(view).scheme().outline : cell.palette.color(QPalette::Mid), 1));
@@ -226,7 +257,7 @@ public:
                             true, text, QPalette::Text);
     }
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        const QRect field = fieldRect(option.rect, option.direction);
+        const QRect field = fieldRect(option.rect);
         editor->setGeometry(field.left(), option.rect.top(), field.width(), option.rect.height());
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -239,7 +270,6 @@ public:
     }
 
 private:
-    static constexpr int kGap = 10;
     static constexpr int kPadding = 7;
     CountGridModel* model_;
 };
@@ -319,6 +349,7 @@ PhysicalStockPanel::PhysicalStockPanel(AppContext& context, CompanyScope& scope,
     grid_ = new CountGridView(bookArea);
     grid_->setObjectName(QStringLiteral("countGrid"));
     grid_->setModel(model_);
+    grid_->setItemDelegate(new InsetTextDelegate(grid_));
     grid_->setItemDelegateForColumn(CountGridModel::countedColumn, new CountedDelegate(model_, grid_));
     grid_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
@@ -664,12 +695,13 @@ void PhysicalStockPanel::retranslate() {
                                         " selection-background-color: %5; selection-color: %2; outline: none; }"
                                         "QTableView::item:selected { background: %5; color: %2; }"
                                         "QHeaderView::section { background: %1; color: %4; border: none;"
-                                        " border-bottom: 1px solid %3; padding: 4px 6px; }"
+                                        " border-bottom: 1px solid %3; padding: 4px %6px; }"
                                         // The row's ground beyond its last caption too, which the
                                         // platform would draw in its own light colour.
                                         "QHeaderView { background: %1; border: none; }")
                              .arg(scheme.surface.name(), scheme.onSurface.name(), scheme.outline.name(QColor::HexArgb), scheme.onSurfaceVariant.name(),
-                                  scheme.secondary.name(QColor::HexArgb)));
+                                  scheme.secondary.name(QColor::HexArgb))
+                             .arg(kCellInset));
     divider_->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.outline.name(QColor::HexArgb)));
     record_->setText(recording_ ? l.text("Recording…", "جارٍ التسجيل…") : l.text("Record count", "تسجيل الجرد"));
     record_->setEnabled(!recording_ && bookLines_.isLoaded());
