@@ -536,6 +536,26 @@ const QAbstractScrollArea* scrollerAround(const QWidget* widget) {
     return nullptr;
 }
 
+// How far below `field` the next thing a person sees on `screen` starts: a label with words, a
+// field, a button or a rule, counting only the part its scroller leaves in sight.
+int gapUnder(const QWidget* screen, const QWidget* field) {
+    const int under = inWindow(field).bottom() + 1;
+    int next = screen->window()->height();
+    for (const QWidget* shown : screen->findChildren<QWidget*>()) {
+        if (!shown->isVisible() || shown->isAncestorOf(field) || shown == field) continue;
+        const auto* label = qobject_cast<const QLabel*>(shown);
+        const bool content = (label && !label->text().isEmpty()) || qobject_cast<const QLineEdit*>(shown) ||
+                             qobject_cast<const QComboBox*>(shown) || qobject_cast<const QAbstractButton*>(shown) ||
+                             shown->property("divider").toBool();
+        if (!content) continue;
+        const QRect seen = shown->visibleRegion().boundingRect();
+        if (seen.isEmpty()) continue;
+        const int top = shown->mapTo(shown->window(), seen.topLeft()).y();
+        if (top >= under) next = std::min(next, top);
+    }
+    return next - under;
+}
+
 }  // namespace
 
 // The grid's headers stand over their columns and its totals under the amounts, in both languages
@@ -1170,6 +1190,9 @@ TEST_F(VoucherEntryTest, APurchaseWithAStockRowMovesStockAtTheChosenLocation) {
     StockRowsSection* stock = screen->stockRows();
     ASSERT_NE(stock, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stock->addButton()->isEnabled(); }, 10000));
+    const QLineEdit* narration = screen->findChild<QLineEdit*>(QStringLiteral("narration"));
+    ASSERT_NE(narration, nullptr);
+    const int usualGap = gapUnder(screen, narration);
     EXPECT_EQ(stock->rowCount(), 1);
     EXPECT_FALSE(stock->removeButton(0)->isVisibleTo(screen)) << "the only stock row cannot be removed";
     chooseLedger(QStringLiteral("purch"));
@@ -1237,13 +1260,21 @@ TEST_F(VoucherEntryTest, APurchaseWithAStockRowMovesStockAtTheChosenLocation) {
     const int listTop = inWindow(screen->lines()).top();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !columnHeaders->isVisible(); }, 2000)) << "the header stays over the stock cards";
     EXPECT_EQ(inWindow(screen->lines()).top(), listTop);
+    // Its room is not left empty: the stock section's heading stands there, as near the narration
+    // as the ledger header stood.
+    EXPECT_LE(gapUnder(screen, narration), usualGap) << "an empty band under the narration";
     run_->shoot(QStringLiteral("voucher-stock-row-en"));
-    if (!qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) {
+    run_->context().locale().toggle();
+    QCoreApplication::processEvents();
+    // Switching the language takes the focus to the shell; given back, it brings its box in.
+    stock->quantityField(2)->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor(boxInSight, 5000));
+    EXPECT_FALSE(columnHeaders->isVisible());
+    EXPECT_LE(gapUnder(screen, narration), usualGap) << "an empty band under the narration, in Arabic";
+    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) {
         run_->context().locale().toggle();
         QCoreApplication::processEvents();
-        // Switching the language takes the focus to the shell; given back, it brings its box in.
-        stock->quantityField(2)->setFocus();
-        EXPECT_TRUE(QTest::qWaitFor(boxInSight, 5000));
+    } else {
         run_->shoot(QStringLiteral("voucher-stock-row-ar-dark"));
         run_->context().themeMode().toggle();
         QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
