@@ -360,6 +360,22 @@ TEST_F(VoucherEntryTest, ThePickerListsEveryMatchOrTheWayToCreateOne) {
     QStringList every;
     for (const Ledger& ledger : scope().ledgers().ledgers()) every << ledger.name;
     ASSERT_GT(every.size(), 8) << "more than 180 pixels of entries";
+    // A short panel ends where a line below it ends, or between lines: never part-way through one,
+    // with the lower half of its field showing under the panel.
+    const auto expectNoLineCut = [](const VoucherEntryScreen* on, int pickerRow, const char* look) {
+        ASSERT_GE(on->rowCount(), 2) << look << ": a line under the picker's";
+        const QListWidget* shown = on->ledgerPicker(pickerRow)->panel();
+        ASSERT_TRUE(shown->isVisible()) << look;
+        const int panelBottom = shown->mapToGlobal(QPoint(0, shown->height() - 1)).y();
+        for (int r = 0; r < on->rowCount(); ++r) {
+            if (r == pickerRow) continue;
+            const QLineEdit* other = on->ledgerField(r);
+            const int top = other->mapToGlobal(QPoint(0, 0)).y();
+            const int bottom = other->mapToGlobal(QPoint(0, other->height() - 1)).y();
+            EXPECT_FALSE(panelBottom >= top && panelBottom < bottom)
+                << look << ": the panel ends at " << panelBottom << ", inside line " << r + 1 << " (" << top << " to " << bottom << ")";
+        }
+    };
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->shownTexts() == every; }, 10000)) << picker->shownTexts().join(" | ").toStdString();
     EXPECT_FALSE(picker->highlightedRow().has_value());
     QListWidget* panel = picker->panel();
@@ -398,6 +414,7 @@ TEST_F(VoucherEntryTest, ThePickerListsEveryMatchOrTheWayToCreateOne) {
     run_->typeText(QStringLiteral("Courier"));
     EXPECT_TRUE(picker->showsNoMatch());
     EXPECT_EQ(picker->shownTexts(), QStringList({"No matches — Alt+C to create"}));
+    expectNoLineCut(screen, 0, "en");
     run_->shoot(QStringLiteral("voucher-picker-no-match-en"));
     press(Qt::Key_Down);
     EXPECT_FALSE(picker->highlightedRow().has_value());
@@ -442,6 +459,7 @@ TEST_F(VoucherEntryTest, ThePickerListsEveryMatchOrTheWayToCreateOne) {
     ASSERT_NE(screen, nullptr);
     run_->typeText(QStringLiteral("zzz"));
     EXPECT_EQ(screen->ledgerPicker(0)->shownTexts(), QStringList({"لا توجد نتائج — Alt+C للإنشاء"}));
+    expectNoLineCut(screen, 0, "ar");
 }
 
 // The entry screen in Arabic and in the dark theme, for a person to look at.
