@@ -360,6 +360,22 @@ TEST_F(VoucherEntryTest, ThePickerListsEveryMatchOrTheWayToCreateOne) {
     QStringList every;
     for (const Ledger& ledger : scope().ledgers().ledgers()) every << ledger.name;
     ASSERT_GT(every.size(), 8) << "more than 180 pixels of entries";
+    // A short panel ends where a line below it ends, or between lines: never part-way through one,
+    // with the lower half of its field showing under the panel.
+    const auto expectNoLineCut = [](const VoucherEntryScreen* on, int pickerRow, const char* look) {
+        ASSERT_GE(on->rowCount(), 2) << look << ": a line under the picker's";
+        const QListWidget* shown = on->ledgerPicker(pickerRow)->panel();
+        ASSERT_TRUE(shown->isVisible()) << look;
+        const int panelBottom = shown->mapToGlobal(QPoint(0, shown->height() - 1)).y();
+        for (int r = 0; r < on->rowCount(); ++r) {
+            if (r == pickerRow) continue;
+            const QLineEdit* other = on->ledgerField(r);
+            const int top = other->mapToGlobal(QPoint(0, 0)).y();
+            const int bottom = other->mapToGlobal(QPoint(0, other->height() - 1)).y();
+            EXPECT_FALSE(panelBottom >= top && panelBottom < bottom)
+                << look << ": the panel ends at " << panelBottom << ", inside line " << r + 1 << " (" << top << " to " << bottom << ")";
+        }
+    };
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->shownTexts() == every; }, 10000)) << picker->shownTexts().join(" | ").toStdString();
     EXPECT_FALSE(picker->highlightedRow().has_value());
     QListWidget* panel = picker->panel();
@@ -398,6 +414,7 @@ TEST_F(VoucherEntryTest, ThePickerListsEveryMatchOrTheWayToCreateOne) {
     run_->typeText(QStringLiteral("Courier"));
     EXPECT_TRUE(picker->showsNoMatch());
     EXPECT_EQ(picker->shownTexts(), QStringList({"No matches — Alt+C to create"}));
+    expectNoLineCut(screen, 0, "en");
     run_->shoot(QStringLiteral("voucher-picker-no-match-en"));
     press(Qt::Key_Down);
     EXPECT_FALSE(picker->highlightedRow().has_value());
@@ -442,6 +459,7 @@ TEST_F(VoucherEntryTest, ThePickerListsEveryMatchOrTheWayToCreateOne) {
     ASSERT_NE(screen, nullptr);
     run_->typeText(QStringLiteral("zzz"));
     EXPECT_EQ(screen->ledgerPicker(0)->shownTexts(), QStringList({"لا توجد نتائج — Alt+C للإنشاء"}));
+    expectNoLineCut(screen, 0, "ar");
 }
 
 // The entry screen in Arabic and in the dark theme, for a person to look at.
@@ -534,6 +552,26 @@ const QAbstractScrollArea* scrollerAround(const QWidget* widget) {
         if (const auto* area = qobject_cast<const QAbstractScrollArea*>(at)) return area;
     }
     return nullptr;
+}
+
+// How far below `field` the next thing a person sees on `screen` starts: a label with words, a
+// field, a button or a rule, counting only the part its scroller leaves in sight.
+int gapUnder(const QWidget* screen, const QWidget* field) {
+    const int under = inWindow(field).bottom() + 1;
+    int next = screen->window()->height();
+    for (const QWidget* shown : screen->findChildren<QWidget*>()) {
+        if (!shown->isVisible() || shown->isAncestorOf(field) || shown == field) continue;
+        const auto* label = qobject_cast<const QLabel*>(shown);
+        const bool content = (label && !label->text().isEmpty()) || qobject_cast<const QLineEdit*>(shown) ||
+                             qobject_cast<const QComboBox*>(shown) || qobject_cast<const QAbstractButton*>(shown) ||
+                             shown->property("divider").toBool();
+        if (!content) continue;
+        const QRect seen = shown->visibleRegion().boundingRect();
+        if (seen.isEmpty()) continue;
+        const int top = shown->mapTo(shown->window(), seen.topLeft()).y();
+        if (top >= under) next = std::min(next, top);
+    }
+    return next - under;
 }
 
 }  // namespace
@@ -1170,6 +1208,9 @@ TEST_F(VoucherEntryTest, APurchaseWithAStockRowMovesStockAtTheChosenLocation) {
     StockRowsSection* stock = screen->stockRows();
     ASSERT_NE(stock, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stock->addButton()->isEnabled(); }, 10000));
+    const QLineEdit* narration = screen->findChild<QLineEdit*>(QStringLiteral("narration"));
+    ASSERT_NE(narration, nullptr);
+    const int usualGap = gapUnder(screen, narration);
     EXPECT_EQ(stock->rowCount(), 1);
     EXPECT_FALSE(stock->removeButton(0)->isVisibleTo(screen)) << "the only stock row cannot be removed";
     chooseLedger(QStringLiteral("purch"));
@@ -1237,13 +1278,21 @@ TEST_F(VoucherEntryTest, APurchaseWithAStockRowMovesStockAtTheChosenLocation) {
     const int listTop = inWindow(screen->lines()).top();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !columnHeaders->isVisible(); }, 2000)) << "the header stays over the stock cards";
     EXPECT_EQ(inWindow(screen->lines()).top(), listTop);
+    // Its room is not left empty: the stock section's heading stands there, as near the narration
+    // as the ledger header stood.
+    EXPECT_LE(gapUnder(screen, narration), usualGap) << "an empty band under the narration";
     run_->shoot(QStringLiteral("voucher-stock-row-en"));
-    if (!qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) {
+    run_->context().locale().toggle();
+    QCoreApplication::processEvents();
+    // Switching the language takes the focus to the shell; given back, it brings its box in.
+    stock->quantityField(2)->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor(boxInSight, 5000));
+    EXPECT_FALSE(columnHeaders->isVisible());
+    EXPECT_LE(gapUnder(screen, narration), usualGap) << "an empty band under the narration, in Arabic";
+    if (qEnvironmentVariableIsEmpty("KELVARO_SCREENSHOT_DIR")) {
         run_->context().locale().toggle();
         QCoreApplication::processEvents();
-        // Switching the language takes the focus to the shell; given back, it brings its box in.
-        stock->quantityField(2)->setFocus();
-        EXPECT_TRUE(QTest::qWaitFor(boxInSight, 5000));
+    } else {
         run_->shoot(QStringLiteral("voucher-stock-row-ar-dark"));
         run_->context().themeMode().toggle();
         QTest::qWait(KelvaroApp::kThemeChangeMs + 50);

@@ -3,6 +3,8 @@
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -125,12 +127,45 @@ void LedgerPicker::place() {
     const int rowHeight = rows > 0 ? panel_->sizeHintForRow(0) : 0;
     // The frame, and the theme's 4 pixels of padding above and below the entries.
     const int natural = rows * rowHeight + 2 * panel_->frameWidth() + 8;
-    const int height = std::min(kMaximumHeight, natural);
+    int height = std::min(kMaximumHeight, natural);
     const QRect field(field_->mapTo(window, QPoint(0, 0)), field_->size());
     int top = field.bottom() + 1 + kGap;
     // Where the window ends below the field and there is more room above, the panel opens upward.
-    if (top + height > window->height() && field.top() - kGap - height >= 0) top = field.top() - kGap - height;
+    if (top + height > window->height() && field.top() - kGap - height >= 0) {
+        top = field.top() - kGap - height;
+    } else if (height == natural) {
+        height = reachPastCutFields(QRect(field.left(), top, field.width(), height)).height();
+    }
     panel_->setGeometry(field.left(), top, field.width(), height);
+}
+
+QRect LedgerPicker::reachPastCutFields(QRect at) const {
+    QWidget* window = panel_->parentWidget();
+    // What of a widget shows: its rect, cut by every container around it (a scrolled list hides
+    // the parts of its lines above and below its view).
+    const auto shownPart = [window](const QWidget* widget) {
+        QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        for (const QWidget* around = widget->parentWidget(); around && around != window; around = around->parentWidget())
+            shown &= QRect(around->mapTo(window, QPoint(0, 0)), around->size());
+        return shown;
+    };
+    // A short panel that would end part-way through a field under it (the next line's ledger, say)
+    // reaches on to that field's end: half a field showing under the panel reads as broken.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const QWidget* under : window->findChildren<QWidget*>()) {
+            const bool isField = qobject_cast<const QLineEdit*>(under) || qobject_cast<const QComboBox*>(under) ||
+                                 qobject_cast<const QAbstractButton*>(under);
+            if (!isField || under == field_ || !under->isVisible() || panel_->isAncestorOf(under)) continue;
+            const QRect shown = shownPart(under);
+            if (shown.isEmpty() || shown.right() < at.left() || shown.left() > at.right()) continue;
+            if (shown.top() <= at.bottom() && shown.bottom() > at.bottom() && shown.bottom() < window->height()) {
+                at.setBottom(shown.bottom());
+                grew = true;
+            }
+        }
+    }
+    return at;
 }
 
 void LedgerPicker::walk(int step) {

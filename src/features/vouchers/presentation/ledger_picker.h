@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +56,8 @@ private:
     void hidePanel();
     void refill();
     void place();
+    // `at`, reaching down past the end of any field its bottom edge would cut through.
+    QRect reachPastCutFields(QRect at) const;
     void walk(int step);
     void choose(int row);
     void followAncestors(bool follow);

@@ -47,6 +47,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStackedLayout>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -432,7 +433,10 @@ void VoucherEntryScreen::buildForm() {
     columns_->declare(kSideColumn, 0, 0);
     columns_->declare(kAmountColumn, 1, 0);
     columns_->declare(kCloseColumn, 0, kCloseWidth);
-    columnHeaders_ = new QWidget(form_);
+    auto* band = new QWidget(form_);
+    headerBand_ = new QStackedLayout(band);
+    headerBand_->setContentsMargins(0, 0, 0, 0);
+    columnHeaders_ = new QWidget(band);
     columnHeaders_->setObjectName(QStringLiteral("columnHeaders"));
     auto* headers = new CellColumnsLayout(columnHeaders_, columns_);
     headers->setContentsMargins(0, 0, 0, 0);
@@ -445,12 +449,17 @@ void VoucherEntryScreen::buildForm() {
     headers->addCell(sideHeader_, 1, true);
     headers->addCell(amountHeader_, 1, false);
     headers->skipColumn();
-    // The header goes while the stock cards fill the list, but keeps its room: the list under it
-    // would otherwise grow and shift as it scrolls.
-    QSizePolicy keepsRoom = columnHeaders_->sizePolicy();
-    keepsRoom.setRetainSizeWhenHidden(true);
-    columnHeaders_->setSizePolicy(keepsRoom);
-    form->addWidget(columnHeaders_);
+    headerBand_->addWidget(columnHeaders_);
+    // The header gives way while the stock cards fill the list, and the stock section's heading
+    // takes its place: the band keeps its room, so the list under it does not grow and shift as it
+    // scrolls, and the room is not left empty.
+    if (stockDirection(type_)) {
+        stockHeading_ = new StyledLabel(TextStyles::labelMedium(), band);
+        stockHeading_->setObjectName(QStringLiteral("stockHeading"));
+        headerBand_->addWidget(stockHeading_);
+    }
+    headerBand_->setCurrentWidget(columnHeaders_);
+    form->addWidget(band);
     auto* topRule = new QFrame(form_);
     topRule->setProperty("divider", true);
     form->addWidget(topRule);
@@ -551,6 +560,7 @@ void VoucherEntryScreen::retranslate() {
     ledgerHeader_->setText(l.text("Ledger", "الحساب"));
     sideHeader_->setText(l.text("Dr", "مدين") + QStringLiteral(" / ") + l.text("Cr", "دائن"));
     amountHeader_->setText(l.text("Amount", "المبلغ"));
+    if (stockHeading_) stockHeading_->setText(l.text("Stock Items", "أصناف المخزون"));
     debitLabel_->setText(l.text("Dr", "مدين"));
     creditLabel_->setText(l.text("Cr", "دائن"));
     followDirection();
@@ -579,7 +589,7 @@ void VoucherEntryScreen::followScroll() {
     if (!columnHeaders_) return;
     const bool stockAtTop = stockRows_ && stockRows_->isVisibleTo(lines_->widget()) &&
                             stockRows_->y() <= lines_->verticalScrollBar()->value();
-    columnHeaders_->setVisible(!stockAtTop);
+    headerBand_->setCurrentWidget(stockAtTop && stockHeading_ ? static_cast<QWidget*>(stockHeading_) : columnHeaders_);
 }
 
 std::vector<std::pair<std::int64_t, QString>> VoucherEntryScreen::pickerLedgers() const {

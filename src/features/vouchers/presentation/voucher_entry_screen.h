@@ -34,6 +34,7 @@ class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QStackedLayout;
 class QVBoxLayout;
 class StyledLabel;
 
@@ -196,6 +197,10 @@ private:
     std::shared_ptr<report_view::CellColumns> columns_;
     QScrollArea* lines_ = nullptr;
     QWidget* columnHeaders_ = nullptr;
+    // The band over the list holds the ledger columns' header or, for trading vouchers while the
+    // stock cards fill the list, the stock section's heading.
+    QStackedLayout* headerBand_ = nullptr;
+    StyledLabel* stockHeading_ = nullptr;
     QWidget* footer_ = nullptr;
     QWidget* totalsLine_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
