@@ -1,3 +1,4 @@
+#include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/date_field.h"
 #include "core/widgets/progress_ring.h"
@@ -193,6 +194,35 @@ private:
     std::atomic<bool> held_{false};
     bool released_ = false;
 };
+
+// A header toggle is the pane's main action while it offers a new entry; once it reads Cancel above
+// the form's own Create, it steps back to the quiet look of every other Cancel, and comes back when
+// the form closes.
+TEST_F(CurrencyScreenTest, AHeaderToggleReadingCancelLooksLikeEveryOtherCancel) {
+    for (const bool arabic : {false, true}) {
+        auto* screen = open<CurrencyScreen>(arabic, arabic);
+        const QColor primary = AppTheme::of(screen).scheme().primary;
+        const auto filled = [&](QPushButton* toggle) {
+            QApplication::processEvents();
+            const QImage drawn = toggle->grab().toImage();
+            const QColor ground = drawn.pixelColor(QPoint(toggle->width() / 2, 4) * drawn.devicePixelRatio());
+            return std::abs(ground.red() - primary.red()) + std::abs(ground.green() - primary.green()) + std::abs(ground.blue() - primary.blue()) < 24;
+        };
+        for (QPushButton* toggle : {screen->newCurrencyButton(), screen->newRateButton()}) {
+            const std::string name = toggle->objectName().toStdString() + (arabic ? " ar" : " en");
+            const QString idle = toggle->text();
+            EXPECT_TRUE(filled(toggle)) << name;
+            EXPECT_FALSE(toggle->property("variant").isValid() && !toggle->property("variant").toString().isEmpty()) << name;
+            click(toggle);
+            EXPECT_EQ(toggle->text(), arabic ? QStringLiteral("إلغاء") : QStringLiteral("Cancel")) << name;
+            EXPECT_EQ(toggle->property("variant").toString(), "text") << name;
+            EXPECT_FALSE(filled(toggle)) << name;
+            click(toggle);
+            EXPECT_EQ(toggle->text(), idle) << name;
+            EXPECT_TRUE(filled(toggle)) << name;
+        }
+    }
+}
 
 TEST_F(CurrencyScreenTest, TheSymbolEditorShowsItsProgressWhileSavingAndItsFailureAfter) {
     const std::int64_t usd = scope().currencies().createCurrency(2, QStringLiteral("USD"), QStringLiteral("$"));

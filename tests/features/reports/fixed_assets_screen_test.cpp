@@ -2,9 +2,11 @@
 
 #include "asset_screens_fixture.h"
 #include "core/widgets/choice_box.h"
+#include "core/widgets/figure_text.h"
 #include "data/repositories/fixed_asset_repository.h"
 #include "support/leading_plus.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -18,6 +20,32 @@ protected:
             if (label->isVisible() && label->text().startsWith(QStringLiteral("As at "))) lines << label->text();
         }
         return lines;
+    }
+    // The book-value figure of the named asset's tile, where it stands on the screen.
+    static QRect bookValueRect(FixedAssetsScreen* screen, const QString& name) {
+        for (QFrame* tile : screen->findChildren<QFrame*>(QStringLiteral("assetTile"))) {
+            if (!tile->property("rowText").toString().startsWith(name + QStringLiteral(" | "))) continue;
+            const QList<FigureText*> figures = tile->findChildren<FigureText*>();
+            if (figures.isEmpty() || !figures.front()->isVisible()) return {};
+            return QRect(figures.front()->mapTo(screen, QPoint(0, 0)), figures.front()->size());
+        }
+        return {};
+    }
+    // A disposed tile has no dispose button, yet its book value stands where a live tile's does.
+    static void expectBookValueLinesUp(FixedAssetsScreen* screen, const QString& disposed, const QString& live) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bookValueRect(screen, disposed).isValid() && bookValueRect(screen, live).isValid(); }, 5000));
+        for (int i = 0; i < 3; ++i) QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect gone = bookValueRect(screen, disposed), kept = bookValueRect(screen, live);
+        EXPECT_EQ(gone.left(), kept.left()) << disposed.toStdString() << " against " << live.toStdString();
+        EXPECT_EQ(gone.right(), kept.right()) << disposed.toStdString() << " against " << live.toStdString();
+    }
+    // The dispose button shows a drawn mark, not a character some fonts lack.
+    static void expectDrawnDisposeMark(QPushButton* dispose) {
+        ASSERT_NE(dispose, nullptr);
+        EXPECT_TRUE(dispose->text().isEmpty()) << dispose->text().toStdString();
+        EXPECT_FALSE(dispose->icon().isNull());
+        EXPECT_FALSE(dispose->toolTip().isEmpty());
+        EXPECT_EQ(dispose->accessibleName(), dispose->toolTip());
     }
 };
 
@@ -75,6 +103,7 @@ TEST_F(FixedAssetsScreenTest, RegistersPostsDepreciationAndDisposesFromTheKeyboa
     ASSERT_TRUE(QTest::qWaitFor([&] { return historyLines(screen) == QStringList({"As at 2025-06-15: cumulative depreciation " + money(33000)}); }, 10000));
 
     // Disposal: the button goes, and with it any further posting.
+    expectDrawnDisposeMark(screen->findChild<QPushButton*>(QStringLiteral("dispose-%1").arg(press)));
     QTest::keyClick(screen->findChild<QPushButton*>(QStringLiteral("dispose-%1").arg(press)), Qt::Key_Space);
     confirm(ConfirmDialog::StartAt::cancel, QStringLiteral("fixed_assets_dispose_dialog_en_light"), QStringLiteral("Dispose \"Press\"?"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QPushButton*>(QStringLiteral("dispose-%1").arg(press)) == nullptr; }, 10000));
@@ -90,6 +119,7 @@ TEST_F(FixedAssetsScreenTest, RegistersPostsDepreciationAndDisposesFromTheKeyboa
                                                                          .acquisitionCostMinor = 365000,
                                                                          .usefulLifeYears = 5});
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 3; }, 10000));
+    expectBookValueLinesUp(screen, QStringLiteral("Press"), QStringLiteral("Lathe"));
     const auto vouchers = count(QStringLiteral("vouchers"));
     QTest::keyClick(screen->findChild<QPushButton*>(QStringLiteral("post-%1").arg(lathe)), Qt::Key_Space);
     confirm(ConfirmDialog::StartAt::action);
@@ -110,4 +140,6 @@ TEST_F(FixedAssetsScreenTest, RegistersPostsDepreciationAndDisposesFromTheKeyboa
     EXPECT_TRUE(plusLeadsLabel(screen->newButton()));
     QTest::keyClick(screen->newButton(), Qt::Key_Space);
     shoot(QStringLiteral("fixed_assets_ar_dark"));
+    expectBookValueLinesUp(screen, QStringLiteral("Press"), QStringLiteral("Lathe"));
+    expectDrawnDisposeMark(screen->findChild<QPushButton*>(QStringLiteral("dispose-%1").arg(lathe)));
 }

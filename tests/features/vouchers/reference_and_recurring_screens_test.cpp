@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -347,6 +348,18 @@ TEST_F(VoucherScreensTest, TheRecurringListReadsInArabicAndItsSwitchStoresTheFla
         EXPECT_TRUE(QTest::qWaitFor([&] { return plusLeadsLabel(screen->newButton()); }, 3000)) << theme.toStdString();
         pressButton(screen->newButton());
         ASSERT_NE(screen->form(), nullptr);
+        QApplication::processEvents();
+        // The taller Arabic form leaves the templates a view of several rows, never a sliver with
+        // a scroll bar of its own beside it.
+        {
+            auto* shown = screen->findChild<QCheckBox*>(QStringLiteral("active-%1").arg(id));
+            ASSERT_NE(shown, nullptr);
+            QWidget* row = shown->parentWidget();
+            QScrollArea* scroll = nullptr;
+            for (QWidget* up = row; up && !scroll; up = up->parentWidget()) scroll = qobject_cast<QScrollArea*>(up);
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_GE(scroll->viewport()->height(), 3 * row->height()) << theme.toStdString();
+        }
         run_.shoot(QStringLiteral("recurring_form_ar_") + theme);
         EXPECT_TRUE(QTest::qWaitFor([&] { return plusLeadsLabel(child<QPushButton>(screen->form(), "addLine")); }, 3000)) << theme.toStdString();
         pressButton(child<QPushButton>(screen->form(), "cancel"));

@@ -15,6 +15,7 @@
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
 #include "data/repositories/currency_repository.h"
+#include "features/hr/presentation/hr_context.h"
 #include "l10n/app_localizations.h"
 
 #include <QFrame>
@@ -599,6 +600,10 @@ void CurrencyScreen::retranslate() {
     currencyToggle_->setText(currencyForm_ ? l.text("Cancel", "إلغاء") : l.text("New Currency", "عملة جديدة"));
     ratesTitle_->setText(l.text("Exchange Rates", "أسعار الصرف"));
     rateToggle_->setText(rateForm_ ? l.text("Cancel", "إلغاء") : l.text("New Rate", "سعر جديد"));
+    // Reading Cancel, a toggle steps back to the quiet look of every other Cancel, leaving the
+    // form's Create the one filled button.
+    hr_ui::setVariant(currencyToggle_, currencyForm_ ? "text" : "");
+    hr_ui::setVariant(rateToggle_, rateForm_ ? "text" : "");
 }
 
 bool CurrencyScreen::event(QEvent* event) {

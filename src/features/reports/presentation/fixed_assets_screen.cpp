@@ -23,6 +23,7 @@
 #include "data/repositories/ledger_repository.h"
 #include "features/hr/presentation/hr_context.h"
 #include "features/ledgers/presentation/chart_order.h"
+#include "features/shell/presentation/shell_icons.h"
 #include "l10n/app_localizations.h"
 
 #include <QDateEdit>
@@ -314,14 +315,24 @@ QWidget* FixedAssetsScreen::tile(const AssetFigures& figures, const Currency& ba
     value->addWidget(caption);
     value->addWidget(new FigureText(money(figures.bookValueMinor), box), 0, Qt::AlignTrailing);
     first->addLayout(value);
+    // A disposed asset keeps the button's room, hidden, so that its book value stands where every
+    // other tile's does.
+    auto* dispose = new QPushButton(box);
+    const AppTheme& theme = AppTheme::of(this);
+    dispose->setIcon(shellIcon(ShellIcon::archive, theme.scheme().primary));
+    dispose->setToolTip(l.text("Dispose asset", "استبعاد الأصل"));
+    dispose->setAccessibleName(dispose->toolTip());
+    dispose->setProperty("variant", QStringLiteral("text"));
+    dispose->setAutoDefault(false);
+    first->addWidget(dispose, 0, Qt::AlignTop);
     if (inUse) {
-        auto* dispose = new QPushButton(QStringLiteral("⌧"), box);
         dispose->setObjectName(QStringLiteral("dispose-%1").arg(asset.id));
-        dispose->setToolTip(l.text("Dispose asset", "استبعاد الأصل"));
-        dispose->setProperty("variant", QStringLiteral("text"));
-        dispose->setAutoDefault(false);
         connect(dispose, &QPushButton::clicked, this, [this, asset] { confirmDispose(asset); });
-        first->addWidget(dispose, 0, Qt::AlignTop);
+    } else {
+        QSizePolicy kept = dispose->sizePolicy();
+        kept.setRetainSizeWhenHidden(true);
+        dispose->setSizePolicy(kept);
+        dispose->hide();
     }
     layout->addLayout(first);
 

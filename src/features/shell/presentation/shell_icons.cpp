@@ -59,6 +59,13 @@ void drawShellIcon(QPainter& p, ShellIcon icon, const QColor& color, int size) {
         p.drawLine(QPointF(s * 0.4, s * 0.5), QPointF(s * 0.82, s * 0.5));
         p.drawPolyline(QPolygonF{QPointF(s * 0.68, s * 0.36), QPointF(s * 0.82, s * 0.5), QPointF(s * 0.68, s * 0.64)});
         break;
+    case ShellIcon::archive:
+        // A box under its lid, with a handle: put away, not deleted.
+        p.drawRoundedRect(QRectF(s * 0.16, s * 0.22, s * 0.68, s * 0.16), s * 0.03, s * 0.03);
+        p.drawPolyline(QPolygonF{QPointF(s * 0.22, s * 0.38), QPointF(s * 0.22, s * 0.8), QPointF(s * 0.78, s * 0.8),
+                                 QPointF(s * 0.78, s * 0.38)});
+        p.drawLine(QPointF(s * 0.41, s * 0.52), QPointF(s * 0.59, s * 0.52));
+        break;
     }
 }
 

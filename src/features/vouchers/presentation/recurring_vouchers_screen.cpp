@@ -333,16 +333,24 @@ RecurringVouchersScreen::RecurringVouchersScreen(AppContext& context, CompanySco
     new_->setAutoDefault(false);
     header->addWidget(new_, 0, Qt::AlignTop);
     layout->addLayout(header);
-    formSlot_ = new QVBoxLayout;
-    layout->addLayout(formSlot_);
+    // The form and the templates scroll as one page: a form taller than the window (Arabic wraps
+    // more) then pushes the list down instead of squeezing it to a sliver with a scroll bar of
+    // its own.
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
-    list_ = new QWidget(scroll);
+    auto* page = new QWidget(scroll);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(12);
+    formSlot_ = new QVBoxLayout;
+    pageLayout->addLayout(formSlot_);
+    list_ = new QWidget(page);
     rows_ = new QVBoxLayout(list_);
     rows_->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(list_);
+    pageLayout->addWidget(list_, 1);
+    scroll->setWidget(page);
     layout->addWidget(scroll, 1);
 
     connect(new_, &QPushButton::clicked, this, &RecurringVouchersScreen::openForm);
