@@ -211,12 +211,21 @@ TEST_F(CurrencyScreenTest, AHeaderToggleReadingCancelLooksLikeEveryOtherCancel) 
         for (QPushButton* toggle : {screen->newCurrencyButton(), screen->newRateButton()}) {
             const std::string name = toggle->objectName().toStdString() + (arabic ? " ar" : " en");
             const QString idle = toggle->text();
+            // The pane's title stays level with its twin's whichever look the toggle has.
+            QLabel* title = toggle->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).value(0);
+            ASSERT_NE(title, nullptr) << name;
+            const auto titleTop = [&] {
+                QApplication::processEvents();
+                return title->mapTo(screen, QPoint(0, title->height() / 2)).y();
+            };
+            const int levelTop = titleTop();
             EXPECT_TRUE(filled(toggle)) << name;
             EXPECT_FALSE(toggle->property("variant").isValid() && !toggle->property("variant").toString().isEmpty()) << name;
             click(toggle);
             EXPECT_EQ(toggle->text(), arabic ? QStringLiteral("إلغاء") : QStringLiteral("Cancel")) << name;
             EXPECT_EQ(toggle->property("variant").toString(), "text") << name;
             EXPECT_FALSE(filled(toggle)) << name;
+            EXPECT_EQ(titleTop(), levelTop) << name << ": the title moved with the quiet toggle";
             click(toggle);
             EXPECT_EQ(toggle->text(), idle) << name;
             EXPECT_TRUE(filled(toggle)) << name;

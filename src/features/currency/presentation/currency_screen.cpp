@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -602,8 +603,15 @@ void CurrencyScreen::retranslate() {
     rateToggle_->setText(rateForm_ ? l.text("Cancel", "إلغاء") : l.text("New Rate", "سعر جديد"));
     // Reading Cancel, a toggle steps back to the quiet look of every other Cancel, leaving the
     // form's Create the one filled button.
-    hr_ui::setVariant(currencyToggle_, currencyForm_ ? "text" : "");
-    hr_ui::setVariant(rateToggle_, rateForm_ ? "text" : "");
+    for (const auto& [toggle, open] : {std::pair{currencyToggle_, currencyForm_ != nullptr}, std::pair{rateToggle_, rateForm_ != nullptr}}) {
+        // The quiet look is shorter than the filled one; the toggle keeps the filled height so the
+        // pane's title stays level with its twin's and the form does not start higher.
+        // Restyling sets the sheet's least height again, so the filled height is put back after.
+        const bool wasFilled = toggle->property("variant").toString().isEmpty();
+        const int filledHeight = wasFilled ? toggle->sizeHint().height() : toggle->minimumHeight();
+        hr_ui::setVariant(toggle, open ? "text" : "");
+        if (open) toggle->setMinimumHeight(filledHeight);
+    }
 }
 
 bool CurrencyScreen::event(QEvent* event) {
