@@ -192,20 +192,35 @@ private:
 
 namespace {
 
-// A cell's text drawn kCellInset in from both edges of its column, where its caption stands; the
-// cell's ground and wash still fill the whole column.
-class InsetTextDelegate : public QStyledItemDelegate {
+// A delegate that draws a cell's ground and wash across the whole column and places the text
+// itself.
+class GroundFirstDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+protected:
+    // Draws `index`'s cell without its text and returns the text left out; `cell` is the option
+    // prepared for the cell.
+    QString drawGround(QPainter* painter, QStyleOptionViewItem& cell, const QModelIndex& index) const {
+        initStyleOption(&cell, index);
+        QString text = cell.text;
+        cell.text.clear();
+        styleOf(cell)->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        return text;
+    }
+    static QStyle* styleOf(const QStyleOptionViewItem& cell) { return cell.widget ? cell.widget->style() : QApplication::style(); }
+};
+
+// A cell's text drawn kCellInset in from both edges of its column, where its caption stands; the
+// cell's ground and wash still fill the whole column.
+class InsetTextDelegate : public GroundFirstDelegate {
+public:
+    using GroundFirstDelegate::GroundFirstDelegate;
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem cell(option);
-        initStyleOption(&cell, index);
-        const QString text = cell.text;
-        cell.text.clear();
-        const QWidget* view = cell.widget;
-        QStyle* style = view ? view->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+        const QString text = drawGround(painter, cell, index);
+        QStyle* style = styleOf(cell);
         const QRect area = cell.rect.adjusted(kCellInset, 0, -kCellInset, 0);
         const bool chosen = cell.state & QStyle::State_Selected;
         painter->save();
@@ -218,9 +233,9 @@ public:
 
 // The counted field of one item: named after the item, and handing each keystroke to the model
 // so the difference follows the typing.
-class CountedDelegate : public QStyledItemDelegate {
+class CountedDelegate : public GroundFirstDelegate {
 public:
-    CountedDelegate(CountGridModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+    CountedDelegate(CountGridModel* model, QObject* parent) : GroundFirstDelegate(parent), model_(model) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
         auto* editor = new QLineEdit(parent);
@@ -239,12 +254,9 @@ public:
     static QRect fieldRect(const QRect& cell) { return cell.adjusted(kCellInset, 3, -kCellInset, -3); }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem cell(option);
-        initStyleOption(&cell, index);
-        const QString text = cell.text;
-        cell.text.clear();
+        const QString text = drawGround(painter, cell, index);
         const QWidget* view = cell.widget;
-        QStyle* style = view ? view->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+        QStyle* style = styleOf(cell);
         const QRect field = fieldRect(cell.rect);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
