@@ -162,20 +162,44 @@ private:
         y_ = y;
     }
 
-    void row(const QStringList& cells, bool header) {
-        static const qreal shares[] = {0.40, 0.12, 0.12, 0.18, 0.18};
+    static constexpr qreal kShares[] = {0.40, 0.12, 0.12, 0.18, 0.18};
+    static qreal cellWidth(int column) { return kWidth * kShares[column] - 2 * kCellPadding; }
+    static QStringList cellsOf(const InvoicePdfLine& line) {
+        return {line.description, InvoicePdfService::formatQuantity(line.quantity), line.unit.value_or(QString()), line.rate,
+                line.amount};
+    }
+    static QStringList headerCells() {
+        return {QStringLiteral("الوصف / Description"), QStringLiteral("الكمية / Qty"), QStringLiteral("الوحدة / Unit"),
+                QStringLiteral("السعر / Rate"), QStringLiteral("المبلغ / Amount")};
+    }
+    // The height of one wrapped line of the rows' cells: a line of Arabic is laid out taller than a
+    // line of Latin letters, so it is the tallest line any of the cells needs.
+    static qreal linePitch(const std::vector<QStringList>& rows, const QFont& font) {
+        qreal pitch = lineHeight(font);
+        for (const QStringList& cells : rows) {
+            for (int c = 0; c < 5; ++c) {
+                const DocumentText cell(cells[c], font, cellWidth(c), kLeft);
+                pitch = std::max(pitch, cell.height() / std::max(1, cell.lineCount()));
+            }
+        }
+        return pitch;
+    }
+
+    // A row is as many pitches high as its most wrapped cell, so the line rows stand one pitch per
+    // line apart whether their cells hold Arabic or Latin text.
+    void row(const QStringList& cells, bool header, qreal pitch) {
         static const bool rightAligned[] = {false, true, false, true, true};
         const QFont font = fonts_.font(9, header);
-        qreal height = lineHeight(font);
-        for (int c = 0; c < 5; ++c) height = std::max(height, textHeight(cells[c], font, kWidth * shares[c] - 2 * kCellPadding));
-        height += 2 * kCellPadding;
+        int lines = 1;
+        for (int c = 0; c < 5; ++c) lines = std::max(lines, DocumentText(cells[c], font, cellWidth(c), kLeft).lineCount());
+        const qreal height = lines * pitch + 2 * kCellPadding;
         if (y_ + height > bottom() && y_ > kMargin) {
             newPage();
             if (!header) tableHeader();
         }
         qreal x = kMargin;
         for (int c = 0; c < 5; ++c) {
-            const QRectF box(x, y_, kWidth * shares[c], height);
+            const QRectF box(x, y_, kWidth * kShares[c], height);
             add(FrameItem{box});
             add(TextItem{box.adjusted(kCellPadding, kCellPadding, -kCellPadding, -kCellPadding), cells[c], font,
                          rightAligned[c] ? kRight : kLeft});
@@ -183,18 +207,14 @@ private:
         }
         y_ += height;
     }
-    void tableHeader() {
-        row({QStringLiteral("الوصف / Description"), QStringLiteral("الكمية / Qty"), QStringLiteral("الوحدة / Unit"),
-             QStringLiteral("السعر / Rate"), QStringLiteral("المبلغ / Amount")},
-            true);
-    }
+    void tableHeader() { row(headerCells(), true, linePitch({headerCells()}, fonts_.font(9, true))); }
     void table() {
+        std::vector<QStringList> rows;
+        rows.reserve(d_.lines.size());
+        for (const InvoicePdfLine& line : d_.lines) rows.push_back(cellsOf(line));
+        const qreal pitch = linePitch(rows, fonts_.font(9, false));
         tableHeader();
-        for (const InvoicePdfLine& line : d_.lines) {
-            row({line.description, InvoicePdfService::formatQuantity(line.quantity), line.unit.value_or(QString()), line.rate,
-                 line.amount},
-                false);
-        }
+        for (const QStringList& cells : rows) row(cells, false, pitch);
     }
 
     void totalsRow(const QString& label, const QString& value, bool bold) {

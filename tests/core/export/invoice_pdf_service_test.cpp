@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 // A TLV payload in base64 as the e-invoice stores it.
@@ -127,6 +130,40 @@ TEST(InvoicePdfService, EveryTextReadsBackJoinedAndInOrderAndNothingPrintsPastTh
     const Case cases[] = {{"invoice_pdf_arabic_300dpi", arabicInvoice(26), 2}, {"invoice_pdf_english_300dpi", englishInvoice(), 1}};
     for (const Case& c : cases) {
         expectPrintedWell(InvoicePdfService::buildPdfBytes(c.document), drawnTexts(c.document, c.pages), QString::fromLatin1(c.name));
+    }
+}
+
+// Every line row of the invoice is as tall as the next, whether its description is Arabic or Latin:
+// read back with pdftotext's word boxes, the amounts of neighbouring rows on a page stand one pitch
+// apart, on the English invoice that mixes both scripts and over both pages of the Arabic one.
+TEST(InvoicePdfService, LineRowsKeepOnePitchWhateverScriptTheirDescriptionsHold) {
+    struct Case {
+        const char* name;
+        InvoicePdfDocument document;
+    };
+    Case cases[] = {{"English", englishInvoice()}, {"Arabic", arabicInvoice(26)}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each amount is told apart from every other figure the invoice prints.
+        for (int i = 0; i < int(c.document.lines.size()); ++i) c.document.lines[i].amount = QStringLiteral("SAR%1.25").arg(i + 1);
+        QTemporaryDir dir;
+        pdfTextOfBytes(InvoicePdfService::buildPdfBytes(c.document), dir);
+        const std::vector<PdfWord> words = pdfWords(dir.filePath("document.pdf"));
+        std::vector<PdfWord> amounts;
+        for (const InvoicePdfLine& line : c.document.lines) {
+            const auto amount = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) { return w.text == line.amount; });
+            ASSERT_NE(amount, words.end()) << line.amount.toStdString() << " is not among the words of the invoice";
+            amounts.push_back(*amount);
+        }
+        std::optional<qreal> pitch;
+        for (std::size_t i = 1; i < amounts.size(); ++i) {
+            if (amounts[i].page != amounts[i - 1].page) continue;
+            const qreal step = amounts[i].yMin - amounts[i - 1].yMin;
+            if (!pitch) pitch = step;
+            EXPECT_NEAR(step, *pitch, 0.5) << "from " << c.document.lines[i - 1].description.toStdString() << " to "
+                                           << c.document.lines[i].description.toStdString() << " on page " << amounts[i].page;
+        }
+        EXPECT_TRUE(pitch.has_value());
     }
 }
 
