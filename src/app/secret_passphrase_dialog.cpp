@@ -44,14 +44,15 @@ SecretPassphraseDialog::SecretPassphraseDialog(AppLanguage language, bool creati
     layout->setSpacing(14);
     auto* title = new StyledLabel(windowTitle(), TextStyles::heading(), this);
     layout->addWidget(title);
+    // A non-breaking hyphen keeps "e-invoicing" whole where the explanation wraps.
     auto* message = new StyledLabel(
         creating ? text(language,
-                        "This computer has no keyring service, so Kelvaro keeps the e-invoicing signing key and certificates "
+                        "This computer has no keyring service, so Kelvaro keeps the e\u2011invoicing signing key and certificates "
                         "in a file locked with a passphrase. Choose one and keep it safe: without it they cannot be opened.",
                         "لا توجد على هذا الحاسوب خدمة لحفظ الأسرار، لذلك يحفظ كلفارو مفتاح توقيع الفواتير الإلكترونية وشهاداتها "
                         "في ملف مقفل بعبارة مرور. اختر عبارة واحفظها جيدًا: من دونها لا يمكن فتحها.")
                  : text(language,
-                        "Kelvaro keeps the e-invoicing signing key and certificates in a file locked with your passphrase. "
+                        "Kelvaro keeps the e\u2011invoicing signing key and certificates in a file locked with your passphrase. "
                         "Enter it once for this session.",
                         "يحفظ كلفارو مفتاح توقيع الفواتير الإلكترونية وشهاداتها في ملف مقفل بعبارة المرور. أدخلها مرة "
                         "واحدة لهذه الجلسة."),

@@ -4,8 +4,10 @@
 #include "support/eventually.h"
 #include "support/test_app_window.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -101,6 +103,41 @@ TEST(SecretPassphraseDialogTest, AskGivesThePassphraseOrNothingWhenCancelled) {
         QTest::keyClick(dialog->passphraseField(), Qt::Key_Escape);
     });
     EXPECT_EQ(SecretPassphraseDialog::ask(AppLanguage::english, false, &run.window()), std::nullopt);
+}
+
+// "e-invoicing" stays one word wherever the explanation wraps: no line ends on "e-" with the rest
+// of the word on the next line, at the dialog's width or any narrower one.
+TEST(SecretPassphraseDialogTest, TheExplanationNeverBreaksEInvoicingAtItsHyphen) {
+    TestAppWindow run;
+    run.show();
+    for (const bool creating : {true, false}) {
+        SecretPassphraseDialog dialog(AppLanguage::english, creating, &run.window());
+        dialog.open();
+        ASSERT_EVENTUALLY(dialog.passphraseField()->hasFocus());
+        const QLabel* explanation = nullptr;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->wordWrap() && label->text().contains(QStringLiteral("invoicing"))) explanation = label;
+        }
+        ASSERT_NE(explanation, nullptr) << creating;
+        const QString text = explanation->text();
+        EXPECT_TRUE(QFontMetricsF(explanation->font()).inFont(text.at(text.indexOf(QStringLiteral("invoicing")) - 1)))
+            << "the mark joining the word is drawn by the label's own font";
+        for (int width = explanation->contentsRect().width(); width >= 120; width -= 3) {
+            QTextLayout layout(text, explanation->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                const QString shown = text.mid(line.textStart(), line.textLength()).trimmed();
+                EXPECT_FALSE(shown.endsWith(QStringLiteral("e-")) ||
+                             shown.endsWith(QStringLiteral("e\u2011")))
+                    << "width " << width << ": " << shown.toStdString();
+            }
+            layout.endLayout();
+        }
+    }
 }
 
 TEST(SecretPassphraseDialogTest, Screenshots) {

@@ -157,6 +157,8 @@ TEST_F(DataImportScreenTest, SavesTheTemplateChecksAFileWithProblemsThenImportsT
     ConfirmDialog* dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 5000));
     EXPECT_EQ(dialog->windowTitle(), "Import this file?");
+    EXPECT_TRUE(dialog->titleLabel()->isVisibleTo(dialog)) << "the question is drawn as the dialog's bold title";
+    EXPECT_EQ(dialog->titleLabel()->text(), "Import this file?");
     EXPECT_EQ(dialog->focusWidget(), dialog->cancelButton()) << "an import undone only by a restore starts on Cancel";
     QTest::keyClick(dialog->confirmButton(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->hasResult(); }, 20000));

@@ -3,6 +3,7 @@
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/styled_label.h"
 #include "data/db/app_database.h"
 #include "data/hr/employee_repository.h"
 #include "data/hr/payroll_repository.h"
@@ -223,6 +224,10 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     // Deactivate after the confirmation.
     whenShown<ConfirmDialog>([](ConfirmDialog* dialog) {
         EXPECT_EQ(dialog->focusWidget(), dialog->cancelButton()) << "deactivation starts on Cancel";
+        // The question is the dialog's bold title, above what it explains.
+        EXPECT_TRUE(dialog->titleLabel()->isVisibleTo(dialog));
+        EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Deactivate Huda?"));
+        EXPECT_FALSE(dialog->message().contains(QStringLiteral("Deactivate"))) << dialog->message().toStdString();
         press(dialog->confirmButton());
     });
     press(employees->rowOf(huda)->findChild<QPushButton*>(QStringLiteral("deactivate")));

@@ -1,6 +1,7 @@
 #include "core/preferences/locale_controller.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/styled_label.h"
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
 #include "data/repositories/operator_repository.h"
@@ -258,7 +259,9 @@ TEST_F(OperatorScreensTest, AnOwnerManagesOperatorsFromTheKeyboard) {
     QTest::keyClick(omarRow->activeButton(), Qt::Key_Space);
     auto* confirm = openDialog<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(confirm->message(), "Deactivate Omar? They will not be able to sign in. Everything they posted keeps their name.");
+    EXPECT_EQ(confirm->titleLabel()->text(), "Deactivate Omar?");
+    EXPECT_TRUE(confirm->titleLabel()->isVisibleTo(confirm)) << "the question is the dialog's bold title";
+    EXPECT_EQ(confirm->message(), "They will not be able to sign in. Everything they posted keeps their name.");
     QTest::keyClick(confirm, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(stored(omarRow->op().id).isActive);
@@ -315,7 +318,9 @@ TEST_F(OperatorScreensTest, EnterOnDeactivateAsksAndTheQuestionStartsOnCancel) {
     window_.press(Qt::Key_Return);
     auto* confirm = openDialog<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr) << "Enter on the focused Deactivate asks";
-    EXPECT_EQ(confirm->message(), "Deactivate Omar? They will not be able to sign in. Everything they posted keeps their name.");
+    EXPECT_EQ(confirm->titleLabel()->text(), "Deactivate Omar?");
+    EXPECT_TRUE(confirm->titleLabel()->isVisibleTo(confirm)) << "the question is the dialog's bold title";
+    EXPECT_EQ(confirm->message(), "They will not be able to sign in. Everything they posted keeps their name.");
     EXPECT_TRUE(confirm->cancelButton()->hasFocus());
     QPointer<ConfirmDialog> open(confirm);
     window_.press(Qt::Key_Return);

@@ -122,7 +122,9 @@ TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
     auto* remove = screen->findChild<QPushButton*>(QStringLiteral("delete-%1").arg(expenses));
     ASSERT_NE(remove, nullptr);
     QTest::keyClick(remove, Qt::Key_Space);
-    confirm(ConfirmDialog::StartAt::cancel, QStringLiteral("budgets_delete_dialog_en_light"));
+    // The question is the dialog's bold title; the explanation is the message below it.
+    confirm(ConfirmDialog::StartAt::cancel, QStringLiteral("budgets_delete_dialog_en_light"),
+            QStringLiteral("Delete the Expenses budget for June 2025?"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 1; }, 10000));
 
     // From June, seven months back is December of the year before; then forward to January.

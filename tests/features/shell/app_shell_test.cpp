@@ -43,6 +43,27 @@ QT_END_NAMESPACE
 
 namespace {
 
+// Whether a chevron drawn in `image` points to the left: its tip is the ink of its middle row, which
+// lies further out than the ink of its top and bottom rows. Ink is what differs from the ground.
+bool drawnPointingLeft(const QImage& image) {
+    const int ground = qGray(image.pixel(0, 0));
+    // Each inked row's centre, weighted by how far its pixels stand from the ground.
+    std::vector<std::pair<double, double>> rows;
+    double heaviest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        double sum = 0, weight = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const double ink = std::abs(qGray(image.pixel(x, y)) - ground);
+            sum += ink * x, weight += ink;
+        }
+        if (weight > 0) rows.emplace_back(sum / weight, weight);
+        heaviest = std::max(heaviest, weight);
+    }
+    std::erase_if(rows, [&](const auto& row) { return row.second < heaviest / 4; });
+    if (rows.size() < 3) return false;
+    return rows[rows.size() / 2].first < (rows.front().first + rows.back().first) / 2 - 0.5;
+}
+
 // A signed-in shell over a new company with one operator of each role.
 class ShellTest : public ::testing::Test {
 protected:
@@ -587,7 +608,7 @@ TEST_F(ShellTest, TheBreadcrumbsChevronPointsFromTheProductToTheTab) {
         AppShell* shell = signInAs(OperatorRole::owner);
         press(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shell->navModel() == NavModel::mastersRail; }, 5000)) << language.toStdString();
-        const auto* chevron = shell->statusBar()->findChild<QLabel*>(QStringLiteral("chevron"));
+        auto* chevron = shell->statusBar()->findChild<QLabel*>(QStringLiteral("chevron"));
         ASSERT_NE(chevron, nullptr);
         ASSERT_TRUE(chevron->isVisible()) << language.toStdString();
         const QString shown = chevron->text();
@@ -597,6 +618,11 @@ TEST_F(ShellTest, TheBreadcrumbsChevronPointsFromTheProductToTheTab) {
             EXPECT_EQ(drawnMirrored(shown, shown.indexOf(QStringLiteral("›")), chevron->font(), direction), language == "ar")
                 << language.toStdString() << ", direction " << int(direction);
         }
+        // What the label puts on the screen points the way the line reads.
+        const QImage drawn = chevron->grab().toImage();
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(drawnPointingLeft(drawn), language == "ar") << language.toStdString();
+        EXPECT_EQ(drawnPointingLeft(drawn.mirrored(true, false)), language == "en") << "the measure tells the two ways apart";
     }
 }
 

@@ -370,14 +370,13 @@ void DataImportScreen::confirmAndImport() {
     if (busy_ || !plan_ || !plan_->canImport()) return;
     const AppLocalizations& l = AppLocalizations::require(this);
     QPointer<DataImportScreen> self(this);
-    ConfirmDialog* dialog = ConfirmDialog::ask(
-        this,
+    ConfirmDialog::ask(
+        this, l.text("Import this file?", "استيراد هذا الملف؟"),
         l.text("This adds everything listed to the company. It can only be undone by restoring a backup, so take one first if you have not.",
                "سيضيف هذا كل ما هو مذكور إلى الشركة. ولا يمكن التراجع عنه إلا باستعادة نسخة احتياطية، لذا خذ نسخة أولاً إن لم تفعل."),
         l.text("Cancel", "إلغاء"), l.text("Import", "استيراد"), [self] {
             if (self) self->runImport();
         });
-    dialog->setWindowTitle(l.text("Import this file?", "استيراد هذا الملف؟"));
 }
 
 void DataImportScreen::runImport() {

@@ -103,12 +103,12 @@ void EmployeesSection::toggleEdit(const Employee& employee) {
 
 void EmployeesSection::confirmDeactivate(const Employee& employee) {
     const AppLocalizations& l = AppLocalizations::require(this);
-    ConfirmDialog dialog(l.text("Deactivate ", "إيقاف ") + isolatedIn(l.language(), employee.name) + l.text("?", "؟") + QStringLiteral("\n\n") +
-                             l.text("They will no longer appear in the employee list or in new payroll runs. Past payroll runs and "
-                                    "their vouchers are kept.",
-                                    "لن يظهر بعد الآن في قائمة الموظفين ولا في مسيرات الرواتب الجديدة. تبقى مسيرات الرواتب السابقة ومستنداتها."),
+    ConfirmDialog dialog(l.text("They will no longer appear in the employee list or in new payroll runs. Past payroll runs and "
+                                "their vouchers are kept.",
+                                "لن يظهر بعد الآن في قائمة الموظفين ولا في مسيرات الرواتب الجديدة. تبقى مسيرات الرواتب السابقة ومستنداتها."),
                          l.text("Cancel", "إلغاء"), l.text("Deactivate", "إيقاف"), this);
     dialog.setObjectName(QStringLiteral("deactivateDialog"));
+    dialog.setTitle(l.text("Deactivate ", "إيقاف ") + isolatedIn(l.language(), employee.name) + l.text("?", "؟"));
     if (dialog.exec() != QDialog::Accepted) return;
     const EmployeeRepository& employees = hr_.employees;
     const std::int64_t id = employee.id;

@@ -132,10 +132,8 @@ void OperatorRow::toggleActive() {
     }
     const AppLocalizations& l = AppLocalizations::require(this);
     ConfirmDialog::ask(
-        this,
-        l.text("Deactivate ", "إيقاف ") + isolatedIn(l.language(), op_.name) +
-            l.text("? They will not be able to sign in. Everything they posted keeps their name.",
-                   "؟ لن يستطيع الدخول. وكل ما رحّله يبقى باسمه."),
+        this, l.text("Deactivate ", "إيقاف ") + isolatedIn(l.language(), op_.name) + l.text("?", "؟"),
+        l.text("They will not be able to sign in. Everything they posted keeps their name.", "لن يستطيع الدخول. وكل ما رحّله يبقى باسمه."),
         l.text("Cancel", "إلغاء"), l.text("Deactivate", "إيقاف"), [this, id] {
             runAction([id](const OperatorRepository& operators, std::int64_t actingId) { operators.setActive(actingId, false, id); });
         });

@@ -370,13 +370,12 @@ QString BudgetsScreen::groupText(const BudgetVsActualRow& row) const {
 void BudgetsScreen::confirmDelete(const BudgetVsActualRow& row, std::int64_t budgetId) {
     const AppLocalizations& l = AppLocalizations::require(this);
     const QString group = groupText(row);
-    const QString question =
-        l.text(QStringLiteral("Delete the %1 budget for %2?").arg(group, monthLabel()),
-               QStringLiteral("حذف موازنة %1 لشهر %2؟").arg(group, monthLabel())) +
-        QStringLiteral("\n\n") +
+    const QString question = l.text(QStringLiteral("Delete the %1 budget for %2?").arg(group, monthLabel()),
+                                    QStringLiteral("حذف موازنة %1 لشهر %2؟").arg(group, monthLabel()));
+    const QString explanation =
         l.text("Only the budget figure is removed. Posted vouchers, and so the actual figure, are not affected.",
                "يُحذف رقم الموازنة فقط. لا تتأثر المستندات المرحَّلة، ولا يتأثر بذلك الرقم الفعلي.");
-    ConfirmDialog::ask(this, question, l.text("Cancel", "إلغاء"), l.text("Delete", "حذف"), [this, budgetId] {
+    ConfirmDialog::ask(this, question, explanation, l.text("Cancel", "إلغاء"), l.text("Delete", "حذف"), [this, budgetId] {
         const BudgetRepository& budgets = scope_.budgets();
         scope_.database().submit<bool>(
             this, [&budgets, budgetId] { return budgets.deleteBudget(budgetId), true; }, [](bool) {},

@@ -502,7 +502,7 @@ void ZatcaOnboardingPanel::askToRemove() {
     if (busy_ || !record_) return;
     const AppLocalizations& l = AppLocalizations::require(this);
     auto* dialog = ConfirmDialog::ask(
-        this,
+        this, l.text(QStringLiteral("Remove ZATCA onboarding?"), QStringLiteral("إزالة الربط مع زاتكا؟")),
         l.text(QStringLiteral("This deletes the company's ZATCA certificates and signing key from this computer. Invoices "
                               "already submitted are not affected. Onboarding again needs a new OTP from the Fatoora portal."),
                QStringLiteral("سيؤدي هذا إلى حذف شهادات زاتكا ومفتاح التوقيع الخاصين بالشركة من هذا الجهاز. لا تتأثر الفواتير "
@@ -510,7 +510,6 @@ void ZatcaOnboardingPanel::askToRemove() {
         l.text(QStringLiteral("Cancel"), QStringLiteral("إلغاء")),
         l.text(QStringLiteral("Remove onboarding"), QStringLiteral("إزالة الربط")), [this] { remove(); });
     dialog->setObjectName(QStringLiteral("removeZatcaOnboardingDialog"));
-    dialog->setWindowTitle(l.text(QStringLiteral("Remove ZATCA onboarding?"), QStringLiteral("إزالة الربط مع زاتكا؟")));
     paintDanger(dialog->confirmButton(), AppTheme::of(this), false);
 }
 
