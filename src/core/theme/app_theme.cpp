@@ -283,7 +283,10 @@ QString AppTheme::styleSheet() const {
              "QProgressBar { background: %1; color: %4; border: none; border-radius: 3px; text-align: center; }\n"
              "QProgressBar::chunk { background: %2; border-radius: 3px; }\n")
              .arg(track, primary, surface, text, secondaryText);
-    q += QStringLiteral("QFrame[divider=\"true\"] { background: %1; border: none; max-height: 1px; min-height: 1px; }\n")
+    // A rule across the page is one pixel high; a rule between two columns one pixel wide and as
+    // tall as its layout makes it (held to one pixel high it would be a stray dot mid-page).
+    q += QStringLiteral("QFrame[divider=\"true\"] { background: %1; border: none; max-height: 1px; min-height: 1px; }\n"
+                        "QFrame[divider=\"vertical\"] { background: %1; border: none; max-width: 1px; min-width: 1px; }\n")
              .arg(border);
     // Icon buttons: no frame of their own, a faint wash when hovered or pressed.
     q += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 6px; padding: 4px; }\n"

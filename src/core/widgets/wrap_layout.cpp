@@ -79,7 +79,9 @@ int WrapLayout::arrange(const QRect& rect, bool apply) const {
             // (a button beside a captioned field, level with the field rather than its caption).
             const int drop = spot.item->alignment() & Qt::AlignBottom ? lines[line].second - spot.hint.height() : 0;
             const int left = rtl ? rect.right() + 1 - spot.x - spot.hint.width() : rect.x() + spot.x;
-            spot.item->setGeometry(QRect(QPoint(left, rect.y() + spot.y + drop), spot.hint));
+            QSize size = spot.hint;
+            if (fillsLineHeight_) size.setHeight(std::max(spot.hint.height(), std::min(lines[line].second, spot.item->maximumSize().height())));
+            spot.item->setGeometry(QRect(QPoint(left, rect.y() + spot.y + (fillsLineHeight_ ? 0 : drop)), size));
         }
     }
     return y + lineHeight;

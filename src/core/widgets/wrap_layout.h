@@ -21,6 +21,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
+    // Each item as tall as the tallest on its line (cards side by side), rather than its own height.
+    void setFillsLineHeight(bool fills) { fillsLineHeight_ = fills; }
 
 private:
     // Places the items in `rect` (only measures when `apply` is false) and gives the height used.
@@ -28,4 +30,5 @@ private:
 
     std::vector<QLayoutItem*> items_;
     int gap_;
+    bool fillsLineHeight_ = false;
 };

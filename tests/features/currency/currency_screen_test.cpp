@@ -5,6 +5,7 @@
 #include "data/repositories/currency_repository.h"
 #include "features/currency/presentation/currency_screen.h"
 #include "features/ledgers/masters_screens_fixture.h"
+#include "support/vertical_dividers.h"
 #include "support/visual_order.h"
 
 #include <QLabel>
@@ -148,6 +149,7 @@ TEST_F(CurrencyScreenTest, EditsSymbolsAndRecordsRatesAsOfTheMomentTheFormOpened
 
     screen = open<CurrencyScreen>(true);
     shoot(QStringLiteral("currencies_ar_light"));
+    EXPECT_TRUE(dividersRunTheirColumnsHeight(screen)) << "Arabic";
     // In the Arabic screen each code keeps its symbol after it, on its right, as in English.
     for (const auto& [code, symbol] : {std::pair{"USD", "$"}, std::pair{"EUR", "EU€"}}) {
         const QString row = QStringLiteral("%1 (%2)").arg(QLatin1String(code), QString::fromUtf8(symbol));
@@ -165,6 +167,7 @@ TEST_F(CurrencyScreenTest, EditsSymbolsAndRecordsRatesAsOfTheMomentTheFormOpened
     screen = open<CurrencyScreen>(false, true);
     click(screen->newCurrencyButton());
     shoot(QStringLiteral("currencies_en_dark"));
+    EXPECT_TRUE(dividersRunTheirColumnsHeight(screen)) << "English";
 }
 
 namespace {

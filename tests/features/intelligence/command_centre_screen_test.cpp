@@ -14,6 +14,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -178,6 +180,16 @@ TEST_F(CommandCentreScreenTest, ACompanyWithoutCashLedgersOrExpenseAccountsSaysW
               "Not enough history yet to assess 1 expense account(s). Post a few months of transactions and these checks start working.");
     EXPECT_TRUE(screen->warnings()->countLine().isEmpty());
     shoot(QStringLiteral("command_centre_empty_en_light"));
+    // A figure is taller than "Cannot be calculated yet", yet the cards of one row share one height.
+    // The cards are built anew as the books change: measured once they are shown.
+    std::map<int, std::set<int>> heightsByRow;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto cards = screen->metricCards();
+        return std::all_of(cards.begin(), cards.end(), [](const MetricCard* card) { return card->isVisible(); });
+    }, 5000));
+    for (const MetricCard* card : screen->metricCards()) heightsByRow[card->y()].insert(card->height());
+    ASSERT_EQ(heightsByRow.size(), 2u) << "four cards, then two";
+    for (const auto& [top, heights] : heightsByRow) EXPECT_EQ(heights.size(), 1u) << "the row at y=" << top;
 }
 
 TEST_F(CommandCentreScreenTest, ATileSaysWhatMovedAgainstWhichAverage) {

@@ -13,6 +13,7 @@
 #include "features/ledgers/presentation/party_details_fields.h"
 #include "masters_screens_fixture.h"
 #include "support/shows_whole.h"
+#include "support/vertical_dividers.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -80,6 +81,7 @@ TEST_F(LedgerListScreenTest, BuildsASmallChartFromTheKeyboardAndRefusesAViewer) 
     ASSERT_EQ(screen->createGroupPanel(), groupForm);
     EXPECT_EQ(groupForm->nameField()->text(), "  Short-term loans ");
     shoot(QStringLiteral("chart_create_group_en_light"));
+    EXPECT_TRUE(dividersRunTheirColumnsHeight(screen));
     QTest::keyClick(groupForm->nameField(), Qt::Key_Return);
     waitClosed(screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->treeTexts().contains("Short-term loans"); }, 10000));

@@ -7,13 +7,28 @@
 #include "report_layout_checks.h"
 #include "support/shows_whole.h"
 
+#include <QLabel>
 #include <QListView>
+#include <QStyle>
 #include <QPushButton>
 #include <QScrollBar>
 
 namespace {
 
 using Tone = StockReportView::Tone;
+
+// Where a label's text is drawn in its window: its advance, placed by its alignment.
+QRect textRectInWindow(const QLabel* label) {
+    const QSize text(label->fontMetrics().horizontalAdvance(label->text()), label->height());
+    const QRect inLabel = QStyle::alignedRect(Qt::LeftToRight, label->alignment() & Qt::AlignHorizontal_Mask, text, label->contentsRect());
+    return inLabel.translated(label->mapTo(label->window(), QPoint(0, 0)));
+}
+
+// The blank pixels between the texts of two labels side by side, in either order.
+int inkGap(const QLabel* a, const QLabel* b) {
+    const QRect ra = textRectInWindow(a), rb = textRectInWindow(b);
+    return std::max(rb.left() - ra.right(), ra.left() - rb.right()) - 1;
+}
 
 class StockReportViewsTest : public MastersScreensFixture {
 protected:
@@ -103,6 +118,15 @@ TEST_F(StockReportViewsTest, ShowTheStockFiguresWithTheirMarksAndExportThem) {
         EXPECT_EQ(tones(ageing, 3), std::vector<Tone>({Tone::danger, Tone::normal, Tone::normal, Tone::danger}));
         EXPECT_EQ(ageing->totalText(), money(3200));
         shoot(QStringLiteral("stock_ageing") + suffix);
+        // A right-aligned figure and the words of the next column keep a clear gap, so "10" and
+        // "0–30 days" never read as "100–30 days". The header's labels sit in the cells' rects.
+        {
+            const QLabel* qty = report_checks::shownLabel(ageing, isArabic ? QStringLiteral("الكمية") : QStringLiteral("Qty"));
+            const QLabel* age = report_checks::shownLabel(ageing, isArabic ? QStringLiteral("الأعمار") : QStringLiteral("Ageing"));
+            ASSERT_NE(qty, nullptr);
+            ASSERT_NE(age, nullptr);
+            EXPECT_GE(inkGap(qty, age), 24) << (isArabic ? "Arabic" : "English");
+        }
         EXPECT_FALSE(ageing->list()->verticalScrollBar()->isVisible()) << "four rows leave nothing to scroll";
         const ReportTable ageingTable = exported(ageing);
         EXPECT_EQ(ageingTable.rows.back(), QStringList({"Corn", opening, "3", over90, money(300)}));

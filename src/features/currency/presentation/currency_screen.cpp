@@ -434,7 +434,7 @@ CurrencyScreen::CurrencyScreen(AppContext& context, CompanyScope& scope, QWidget
                           QStringLiteral("newCurrency")),
                      1);
     auto* divider = new QFrame(this);
-    divider->setProperty("divider", true);
+    divider->setProperty("divider", QStringLiteral("vertical"));
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedWidth(1);
     panes->addWidget(divider);

@@ -141,6 +141,8 @@ void CommandCentreScreen::rebuildToday() {
     auto* row = new QWidget(host);
     row->setObjectName(QStringLiteral("metricCards"));
     auto* wrap = new WrapLayout(row, 12);
+    // A card with a figure is taller than one saying it cannot be calculated; a row stays level.
+    wrap->setFillsLineHeight(true);
     for (const FinancialMetric& metric : *headlines_) {
         auto* card = new MetricCard(metric, *currency, row);
         wrap->addWidget(card);

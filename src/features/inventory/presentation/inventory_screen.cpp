@@ -155,7 +155,7 @@ InventoryScreen::InventoryScreen(AppContext& context, CompanyScope& scope, QWidg
     listLayout->addWidget(emptyList_);
     columns->addWidget(listColumn, 3);
     auto* divider = new QFrame(content_);
-    divider->setProperty("divider", true);
+    divider->setProperty("divider", QStringLiteral("vertical"));
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedWidth(1);
     columns->addWidget(divider);

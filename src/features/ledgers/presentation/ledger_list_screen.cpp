@@ -32,7 +32,7 @@ namespace {
 
 QFrame* line(QWidget* parent, bool isVertical = false) {
     auto* divider = new QFrame(parent);
-    divider->setProperty("divider", true);
+    divider->setProperty("divider", isVertical ? QVariant(QStringLiteral("vertical")) : QVariant(true));
     if (isVertical) {
         divider->setFrameShape(QFrame::VLine);
         divider->setFixedWidth(1);

@@ -64,19 +64,28 @@ namespace {
 
 constexpr int kRowHeight = 34;
 constexpr int kCellSpacing = 12;
+// A figure ending at its cell's right edge, followed by words starting at the next cell's left edge
+// in English, would otherwise read as one: "10" and "0–30 days" as "100–30 days".
+constexpr int kFigureToWordsSpacing = 24;
+
+// The space after `columns[i]`, before the next column.
+int spacingAfter(const std::vector<Column>& columns, std::size_t i) {
+    return columns[i].alignsRight && !columns[i + 1].alignsRight ? kFigureToWordsSpacing : kCellSpacing;
+}
 
 // The cells of one row, each in its share of the width, laid out from the leading edge.
 std::vector<QRect> cellRects(const QRect& row, const std::vector<Column>& columns, Qt::LayoutDirection direction) {
     int shares = 0;
     for (const Column& column : columns) shares += column.share;
     std::vector<QRect> rects;
-    const int width = row.width() - kCellSpacing * static_cast<int>(columns.size() - 1);
+    int width = row.width();
+    for (std::size_t i = 0; i + 1 < columns.size(); ++i) width -= spacingAfter(columns, i);
     int x = 0;
-    for (const Column& column : columns) {
-        const int w = width * column.share / std::max(1, shares);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int w = width * columns[i].share / std::max(1, shares);
         QRect logical(row.left() + x, row.top(), w, row.height());
         rects.push_back(QStyle::visualRect(direction, row, logical));
-        x += w + kCellSpacing;
+        if (i + 1 < columns.size()) x += w + spacingAfter(columns, i);
     }
     return rects;
 }
