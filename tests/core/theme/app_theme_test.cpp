@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRawFont>
@@ -349,5 +350,47 @@ TEST(AppTheme, SmallCaptionsDrawTheirArabicAsLightAsTheirLatin) {
         ASSERT_EQ(weights.size(), 2u);
         EXPECT_EQ(weights.at(QStringLiteral("latin")), c.latin);
         EXPECT_EQ(weights.at(QStringLiteral("arabic")), c.arabic);
+    }
+}
+
+// A masked field shows one mark a character, each apart from the next, so the digits of a PIN
+// typed can be counted at a glance in either language.
+TEST(AppTheme, AMaskedFieldShowsEachCharacterAsASeparateMark) {
+    for (const bool dark : {false, true}) {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+            TestUiScope window(theme);
+            window.setPalette(theme.palette());
+            window.setStyleSheet(theme.styleSheet());
+            window.setLayoutDirection(direction);
+            auto* layout = new QVBoxLayout(&window);
+            auto* field = new QLineEdit(&window);
+            // Without the keyboard it draws no cursor among the marks.
+            field->setFocusPolicy(Qt::NoFocus);
+            field->setEchoMode(QLineEdit::Password);
+            field->setText(QStringLiteral("1234"));
+            layout->addWidget(field);
+            window.resize(320, 80);
+            window.show();
+            const QImage picture = field->grab().toImage();
+            const QColor ground = theme.scheme().surface;
+            // The marks' ink, away from the field's border and rounded corners.
+            std::vector<bool> ink(picture.width(), false);
+            for (int x = 12; x < picture.width() - 12; ++x) {
+                for (int y = 4; y < picture.height() - 4 && !ink[x]; ++y) {
+                    const QColor c = picture.pixelColor(x, y);
+                    ink[x] = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) > 150;
+                }
+            }
+            std::vector<std::pair<int, int>> marks;
+            for (int x = 0; x < int(ink.size()); ++x) {
+                if (!ink[x]) continue;
+                if (marks.empty() || marks.back().second != x - 1) marks.emplace_back(x, x);
+                else marks.back().second = x;
+            }
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (direction == Qt::RightToLeft ? ", right to left" : ", left to right"));
+            ASSERT_EQ(marks.size(), 4u) << "the marks run together";
+            for (std::size_t i = 1; i < marks.size(); ++i) EXPECT_GE(marks[i].first - marks[i - 1].second - 1, 2) << "gap before mark " << i + 1;
+        }
     }
 }
