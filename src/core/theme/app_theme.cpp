@@ -183,10 +183,12 @@ QString AppTheme::styleSheet() const {
              " selection-background-color: %7; selection-color: %2; padding: 4px; }\n")
              .arg(surface, text, border, primary, secondaryText, panel, css(s.secondary));
     // The ledger picker's panel of matches: a raised panel like a drop-down's list, over the window.
+    // Its entries start where the field's typed text does: the panel's border and padding and the
+    // entry's own 4 pixels stand where the field's border, padding and text margin do.
     q += QStringLiteral(
              "QListWidget#ledgerPickerPanel { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
              " outline: none; padding: 4px; }\n"
-             "QListWidget#ledgerPickerPanel::item { padding: 4px 8px; border-radius: 6px; }\n"
+             "QListWidget#ledgerPickerPanel::item { padding: 4px 4px; border-radius: 6px; }\n"
              "QListWidget#ledgerPickerPanel::item:hover { background: %4; }\n"
              "QListWidget#ledgerPickerPanel::item:selected { background: %5; color: %2; }\n")
              .arg(panel, text, border, css(withOpacity(s.secondary, 0.6)), css(s.secondary));
