@@ -394,3 +394,57 @@ TEST(AppTheme, AMaskedFieldShowsEachCharacterAsASeparateMark) {
         }
     }
 }
+
+// Typed Arabic, Arabic-Indic digits and Latin text all sit in the middle of a field's box: the
+// Arabic comes from the second face, whose taller lines once lifted it above the Latin's place.
+// The words and figures here stand on their line, with nothing hanging below it.
+TEST(AppTheme, TypedTextOfEitherScriptSitsInTheMiddleOfItsField) {
+    struct Case {
+        const char* name;
+        QString text;
+        Qt::LayoutDirection direction;
+    };
+    const Case cases[] = {
+        {"latin", QStringLiteral("Acme"), Qt::LeftToRight},
+        {"latin digits", QStringLiteral("2345"), Qt::LeftToRight},
+        {"arabic", QStringLiteral("\u062D\u0641\u0638"), Qt::RightToLeft},
+        {"arabic-indic digits", QStringLiteral("\u0662\u0663\u0664\u0665"), Qt::LeftToRight},
+        {"arabic-indic digits, right to left", QStringLiteral("\u0662\u0663\u0664\u0665"), Qt::RightToLeft},
+        {"mixed", QStringLiteral("Save \u062D\u0641\u0638"), Qt::RightToLeft},
+    };
+    for (const bool dark : {false, true}) {
+        const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (dark ? ", dark" : ", light"));
+            TestUiScope window(theme);
+            window.setPalette(theme.palette());
+            window.setStyleSheet(theme.styleSheet());
+            window.setLayoutDirection(c.direction);
+            auto* layout = new QVBoxLayout(&window);
+            auto* field = new QLineEdit(&window);
+            // Without the keyboard it draws no cursor, which would span the whole line.
+            field->setFocusPolicy(Qt::NoFocus);
+            field->setText(c.text);
+            layout->addWidget(field);
+            window.resize(320, 80);
+            window.show();
+            const QImage picture = field->grab().toImage();
+            const QColor ground = theme.scheme().surface;
+            // The glyphs' ink, inside the border and away from its rounded corners.
+            int top = picture.height();
+            int bottom = -1;
+            for (int y = 2; y < picture.height() - 2; ++y) {
+                for (int x = 12; x < picture.width() - 12; ++x) {
+                    const QColor p = picture.pixelColor(x, y);
+                    if (std::abs(p.red() - ground.red()) + std::abs(p.green() - ground.green()) + std::abs(p.blue() - ground.blue()) <= 150) continue;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            ASSERT_GE(bottom, top);
+            const double inkMiddle = (top + bottom + 1) / 2.0;
+            const double boxMiddle = picture.height() / 2.0;
+            EXPECT_LE(std::abs(inkMiddle - boxMiddle), 1.5) << "ink " << top << ".." << bottom << " in a box " << picture.height() << " high";
+        }
+    }
+}
