@@ -150,9 +150,11 @@ QString AppTheme::styleSheet() const {
              " QRadioButton, QTabBar { font-family: \"%1\", \"Noto Sans Arabic\"; }\n")
              .arg(typography_.body.family);
     // Text fields: filled with the surface, a border that turns primary and 2 px when focused.
+    // A masked field shows the body face's own bullet (U+2022) for each character: the face has no
+    // large circle, and the one borrowed from another face ran four marks together into a bar.
     q += QStringLiteral(
              "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 9px; padding: 6px 9px;"
-             " selection-background-color: %4; selection-color: %5; min-height: 22px; }\n"
+             " selection-background-color: %4; selection-color: %5; min-height: 22px; lineedit-password-character: 8226; }\n"
              "QLineEdit:focus { border: 2px solid %4; padding: 5px 8px; }\n"
              "QLineEdit[error=\"true\"] { border: 1px solid %6; }\n"
              "QLineEdit[error=\"true\"]:focus { border: 2px solid %6; }\n"
@@ -181,10 +183,12 @@ QString AppTheme::styleSheet() const {
              " selection-background-color: %7; selection-color: %2; padding: 4px; }\n")
              .arg(surface, text, border, primary, secondaryText, panel, css(s.secondary));
     // The ledger picker's panel of matches: a raised panel like a drop-down's list, over the window.
+    // Its entries start where the field's typed text does: the panel's border and padding and the
+    // entry's own 4 pixels stand where the field's border, padding and text margin do.
     q += QStringLiteral(
              "QListWidget#ledgerPickerPanel { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
              " outline: none; padding: 4px; }\n"
-             "QListWidget#ledgerPickerPanel::item { padding: 4px 8px; border-radius: 6px; }\n"
+             "QListWidget#ledgerPickerPanel::item { padding: 4px 4px; border-radius: 6px; }\n"
              "QListWidget#ledgerPickerPanel::item:hover { background: %4; }\n"
              "QListWidget#ledgerPickerPanel::item:selected { background: %5; color: %2; }\n")
              .arg(panel, text, border, css(withOpacity(s.secondary, 0.6)), css(s.secondary));

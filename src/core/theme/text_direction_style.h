@@ -17,4 +17,15 @@ public:
 
     void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled, const QString& text,
                       QPalette::ColorRole textRole = QPalette::NoRole) const override;
+
+    // Text typed in a field stands on the line Latin text stands on, whatever its script. Qt
+    // centres a field's line by the height of the faces its text uses: Arabic letters and
+    // Arabic-Indic digits, drawn from the taller Arabic face, were lifted by half the difference.
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRawFont>
@@ -349,5 +350,101 @@ TEST(AppTheme, SmallCaptionsDrawTheirArabicAsLightAsTheirLatin) {
         ASSERT_EQ(weights.size(), 2u);
         EXPECT_EQ(weights.at(QStringLiteral("latin")), c.latin);
         EXPECT_EQ(weights.at(QStringLiteral("arabic")), c.arabic);
+    }
+}
+
+// A masked field shows one mark a character, each apart from the next, so the digits of a PIN
+// typed can be counted at a glance in either language.
+TEST(AppTheme, AMaskedFieldShowsEachCharacterAsASeparateMark) {
+    for (const bool dark : {false, true}) {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+            TestUiScope window(theme);
+            window.setPalette(theme.palette());
+            window.setStyleSheet(theme.styleSheet());
+            window.setLayoutDirection(direction);
+            auto* layout = new QVBoxLayout(&window);
+            auto* field = new QLineEdit(&window);
+            // Without the keyboard it draws no cursor among the marks.
+            field->setFocusPolicy(Qt::NoFocus);
+            field->setEchoMode(QLineEdit::Password);
+            field->setText(QStringLiteral("1234"));
+            layout->addWidget(field);
+            window.resize(320, 80);
+            window.show();
+            const QImage picture = field->grab().toImage();
+            const QColor ground = theme.scheme().surface;
+            // The marks' ink, away from the field's border and rounded corners.
+            std::vector<bool> ink(picture.width(), false);
+            for (int x = 12; x < picture.width() - 12; ++x) {
+                for (int y = 4; y < picture.height() - 4 && !ink[x]; ++y) {
+                    const QColor c = picture.pixelColor(x, y);
+                    ink[x] = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) > 150;
+                }
+            }
+            std::vector<std::pair<int, int>> marks;
+            for (int x = 0; x < int(ink.size()); ++x) {
+                if (!ink[x]) continue;
+                if (marks.empty() || marks.back().second != x - 1) marks.emplace_back(x, x);
+                else marks.back().second = x;
+            }
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (direction == Qt::RightToLeft ? ", right to left" : ", left to right"));
+            ASSERT_EQ(marks.size(), 4u) << "the marks run together";
+            for (std::size_t i = 1; i < marks.size(); ++i) EXPECT_GE(marks[i].first - marks[i - 1].second - 1, 2) << "gap before mark " << i + 1;
+        }
+    }
+}
+
+// Typed Arabic, Arabic-Indic digits and Latin text all sit in the middle of a field's box: the
+// Arabic comes from the second face, whose taller lines once lifted it above the Latin's place.
+// The words and figures here stand on their line, with nothing hanging below it.
+TEST(AppTheme, TypedTextOfEitherScriptSitsInTheMiddleOfItsField) {
+    struct Case {
+        const char* name;
+        QString text;
+        Qt::LayoutDirection direction;
+    };
+    const Case cases[] = {
+        {"latin", QStringLiteral("Acme"), Qt::LeftToRight},
+        {"latin digits", QStringLiteral("2345"), Qt::LeftToRight},
+        {"arabic", QStringLiteral("\u062D\u0641\u0638"), Qt::RightToLeft},
+        {"arabic-indic digits", QStringLiteral("\u0662\u0663\u0664\u0665"), Qt::LeftToRight},
+        {"arabic-indic digits, right to left", QStringLiteral("\u0662\u0663\u0664\u0665"), Qt::RightToLeft},
+        {"mixed", QStringLiteral("Save \u062D\u0641\u0638"), Qt::RightToLeft},
+    };
+    for (const bool dark : {false, true}) {
+        const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (dark ? ", dark" : ", light"));
+            TestUiScope window(theme);
+            window.setPalette(theme.palette());
+            window.setStyleSheet(theme.styleSheet());
+            window.setLayoutDirection(c.direction);
+            auto* layout = new QVBoxLayout(&window);
+            auto* field = new QLineEdit(&window);
+            // Without the keyboard it draws no cursor, which would span the whole line.
+            field->setFocusPolicy(Qt::NoFocus);
+            field->setText(c.text);
+            layout->addWidget(field);
+            window.resize(320, 80);
+            window.show();
+            const QImage picture = field->grab().toImage();
+            const QColor ground = theme.scheme().surface;
+            // The glyphs' ink, inside the border and away from its rounded corners.
+            int top = picture.height();
+            int bottom = -1;
+            for (int y = 2; y < picture.height() - 2; ++y) {
+                for (int x = 12; x < picture.width() - 12; ++x) {
+                    const QColor p = picture.pixelColor(x, y);
+                    if (std::abs(p.red() - ground.red()) + std::abs(p.green() - ground.green()) + std::abs(p.blue() - ground.blue()) <= 150) continue;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            ASSERT_GE(bottom, top);
+            const double inkMiddle = (top + bottom + 1) / 2.0;
+            const double boxMiddle = picture.height() / 2.0;
+            EXPECT_LE(std::abs(inkMiddle - boxMiddle), 1.5) << "ink " << top << ".." << bottom << " in a box " << picture.height() << " high";
+        }
     }
 }

@@ -161,6 +161,59 @@ protected:
             EXPECT_GE(std::abs(to - from), gap) << look << ": the " << what << " stand " << std::abs(to - from) << " apart";
         }
     }
+    // The open counted editor of `editedRow` covers exactly the field drawn in `drawnRow`'s cell,
+    // inside its own row, and its typed figure stands where the drawn figure does.
+    static void expectEditorOverItsDrawnField(PhysicalStockPanel* panel, int editedRow, int drawnRow) {
+        QTableView* grid = panel->grid();
+        QLineEdit* editor = openEditor(panel);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->parentWidget(), grid->viewport());
+        const QRect editedCell = grid->visualRect(grid->model()->index(editedRow, 2));
+        const QRect drawnCell = grid->visualRect(grid->model()->index(drawnRow, 2));
+        EXPECT_TRUE(editedCell.contains(editor->geometry())) << "the editor spans " << editor->geometry().top() << ".."
+                                                             << editor->geometry().bottom() << ", its row " << editedCell.top()
+                                                             << ".." << editedCell.bottom();
+        // The drawn field's frame: faint against the surface, along its cell's middle and centre.
+        const QImage picture = grid->viewport()->grab().toImage();
+        const QColor surface = AppTheme::of(panel).scheme().surface;
+        const auto apart = [&](const QColor& c, int by) {
+            return std::abs(c.red() - surface.red()) + std::abs(c.green() - surface.green()) + std::abs(c.blue() - surface.blue()) > by;
+        };
+        const std::optional<std::pair<int, int>> across = inkSpan(inkColumns(picture, drawnCell.center().y(), drawnCell.center().y(), surface, 24),
+                                                                  drawnCell.left(), drawnCell.right());
+        std::optional<std::pair<int, int>> down;
+        const int middle = drawnCell.center().x();
+        for (int y = drawnCell.top(); y <= drawnCell.bottom(); ++y) {
+            if (!apart(picture.pixelColor(middle, y), 24)) continue;
+            if (!down) down = std::pair(y, y);
+            down->second = y;
+        }
+        ASSERT_TRUE(across && down);
+        const QRect drawn(QPoint(across->first, down->first - drawnCell.top()), QPoint(across->second, down->second - drawnCell.top()));
+        const QRect edited = editor->geometry().translated(0, -editedCell.top());
+        EXPECT_EQ(edited, drawn);
+        // The figures' glyphs, inside the frames; the editor's cursor stands beside its figure.
+        const QRect around = editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(editor->pos());
+        const QRect cursor(around.center().x() - 1, around.top(), 3, around.height());
+        const auto glyphs = [&](const QRect& cell) {
+            const QRect inside(across->first + 3, cell.top() + down->first - drawnCell.top() + 3, across->second - across->first - 5,
+                               down->second - down->first - 5);
+            std::optional<QRect> ink;
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                for (int x = inside.left(); x <= inside.right(); ++x) {
+                    if (!apart(picture.pixelColor(x, y), 300) || cursor.contains(x, y)) continue;
+                    ink = ink ? ink->united(QRect(x, y, 1, 1)) : QRect(x, y, 1, 1);
+                }
+            }
+            return ink;
+        };
+        const std::optional<QRect> typed = glyphs(editedCell);
+        const std::optional<QRect> shown = glyphs(drawnCell);
+        ASSERT_TRUE(typed && shown);
+        EXPECT_LE(std::abs(typed->left() - shown->left()), 1) << "typed from " << typed->left() << ", drawn from " << shown->left();
+        EXPECT_LE(std::abs((typed->top() - editedCell.top()) - (shown->top() - drawnCell.top())), 1)
+            << "typed top " << typed->top() - editedCell.top() << ", drawn top " << shown->top() - drawnCell.top();
+    }
     // The book figure and the counted figure of a row stand well apart, and the grid's frame is the
     // colour of a text field's frame.
     static void expectFiguresApartInAFieldFrame(PhysicalStockPanel* panel, int row) {
@@ -262,6 +315,7 @@ TEST_F(PhysicalStockPanelTest, CountsFromTheKeyboardAndListsWhatEachCountFound) 
     ASSERT_EVENTUALLY_EQ(panel->gridTexts().value(1), QStringLiteral("Nuts | 8 | 9 | +1"));
     EXPECT_EQ(panel->differenceTone(nuts), QStringLiteral("success"));
     expectCaptionsOverTheirColumns(panel);
+    expectEditorOverItsDrawnField(panel, 1, 0);
     shoot(QStringLiteral("physical_stock_typed_en_light"));
 
     // A number already used is refused and everything typed stays.

@@ -30,6 +30,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +40,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -126,6 +129,22 @@ protected:
     std::int64_t rent_ = 0;
     std::int64_t cash_ = 0;
 };
+
+// The first column, in global coordinates, where `widget` draws glyph ink inside `area` (its own
+// coordinates): a pixel far from the colour at the area's far end, where nothing is written.
+std::optional<int> firstInkX(QWidget* widget, const QRect& area) {
+    const QImage picture = widget->grab().toImage();
+    const QColor ground = picture.pixelColor(area.right(), area.center().y());
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) > 240) {
+                return widget->mapToGlobal(QPoint(x, 0)).x();
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -447,6 +466,14 @@ TEST_F(VoucherEntryTest, ThePickerListsEveryMatchOrTheWayToCreateOne) {
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_TRUE(field->hasFocus());
     run_->typeText(QStringLiteral("petty"));
+    // The entries read in the field's own size and start where its text starts.
+    ASSERT_EQ(picker->shownTexts(), QStringList({"Petty Cash"}));
+    EXPECT_EQ(QFontInfo(panel->font()).pixelSize(), QFontInfo(field->font()).pixelSize());
+    const QRect entry = panel->visualItemRect(panel->item(0));
+    const std::optional<int> entryStart = firstInkX(panel->viewport(), entry.adjusted(0, 2, 0, -2));
+    const std::optional<int> typedStart = firstInkX(field, field->rect().adjusted(4, 8, -4, -8));
+    ASSERT_TRUE(entryStart && typedStart);
+    EXPECT_LE(std::abs(*entryStart - *typedStart), 1) << "the entry starts at " << *entryStart << ", the typed text at " << *typedStart;
     press(Qt::Key_Down);
     press(Qt::Key_Return);
     EXPECT_EQ(screen->rowLedgerId(0), cash_);

@@ -242,6 +242,18 @@ public:
         editor->setObjectName(QStringLiteral("counted-%1").arg(model_->itemAt(index.row())));
         editor->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         editor->setFrame(false);
+        // The editor is the drawn field come alive: its frame on the field's rounded outline, its
+        // figure where the drawn one stands. The theme's own field look, taller than a row, ran
+        // below the row and over the next line's field.
+        const AppColorScheme& scheme = AppTheme::of(parent).scheme();
+        const auto rgba = [](const QColor& c) {
+            return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+        };
+        editor->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 5px; padding: 0px %3px; min-height: 0px; }\n"
+                                             "QLineEdit:focus { border: 2px solid %2; padding: 0px %4px; }\n")
+                                  .arg(rgba(scheme.outline), rgba(scheme.primary))
+                                  .arg(kPadding - 1 - kTextMargin)
+                                  .arg(kPadding - 2 - kTextMargin));
         const QPersistentModelIndex at(index);
         CountGridModel* model = model_;
         connect(editor, &QLineEdit::textEdited, editor, [model, at](const QString& text) {
@@ -269,8 +281,7 @@ public:
                             true, text, QPalette::Text);
     }
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        const QRect field = fieldRect(option.rect);
-        editor->setGeometry(field.left(), option.rect.top(), field.width(), option.rect.height());
+        editor->setGeometry(fieldRect(option.rect));
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         auto* line = static_cast<QLineEdit*>(editor);
@@ -283,6 +294,8 @@ public:
 
 private:
     static constexpr int kPadding = 7;
+    // The margin a line edit keeps on each side of its text, inside its padding.
+    static constexpr int kTextMargin = 2;
     CountGridModel* model_;
 };
 

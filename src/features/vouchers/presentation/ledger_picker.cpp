@@ -94,7 +94,8 @@ void LedgerPicker::hidePanel() {
 void LedgerPicker::refill() {
     if (!panel_) return;
     const AppTheme& theme = AppTheme::of(field_);
-    panel_->setFont(theme.typography().body.font());
+    // The entries read in the field's own type, as a drop-down's list does.
+    panel_->setFont(field_->font());
     panel_->setLayoutDirection(field_->layoutDirection());
     panel_->clear();
     const QString typed = field_->text();
