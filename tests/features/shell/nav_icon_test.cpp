@@ -4,10 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <vector>
 
 namespace {
+
+// The sidebar's size for a destination's icon: a mark must read as what it is there.
+constexpr int kSidebarSize = 17;
+
+// The mark alone, drawn in one ink at the sidebar's size so that only its shape tells it apart.
+QImage shapeOf(NavIconSpec look) {
+    look.color = Qt::black;
+    ColoredNavIcon icon(look, kSidebarSize, nullptr);
+    QImage picture(icon.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    icon.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
+// The tile is faint; the mark's strokes are solid.
+bool inked(const QImage& picture, int x, int y) { return qAlpha(picture.pixel(x, y)) >= 128; }
 
 // Whether the mark drawn for `look` is a bare cross: every stroke on the tile lies on the middle
 // column or the middle row, and both hold strokes.
@@ -61,20 +78,27 @@ TEST(NavIcon, DestinationsListedTogetherHaveMarksOfTheirOwn) {
 
 namespace {
 
-// The mark alone, drawn in one ink so that only its shape tells it apart.
-QImage shapeOf(NavIconSpec look) {
-    look.color = Qt::black;
-    ColoredNavIcon icon(look, 24, nullptr);
-    QImage picture(icon.size(), QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    icon.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-    return picture;
+// The share of the ink of two marks that lies in only one of them: near nought when one mark is the
+// other with a stroke more or less.
+double inkApart(const QImage& a, const QImage& b) {
+    int either = 0;
+    int one = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const bool inA = inked(a, x, y);
+            const bool inB = inked(b, x, y);
+            either += inA || inB;
+            one += inA != inB;
+        }
+    }
+    return either == 0 ? 0.0 : double(one) / either;
 }
 
 }  // namespace
 
-// Every destination, and the two switches, has a mark whose shape is its own: the sidebar lists them
-// together, and a shape that two of them share tells the reader nothing about either.
+// Every destination, and the two switches, has a mark whose shape is its own at the size the sidebar
+// draws it: the sidebar lists them together, and marks that differ by a bar or two on the same page
+// tell the reader nothing about either.
 TEST(NavIcon, EveryDestinationDrawsAShapeOfItsOwn) {
     std::vector<std::pair<QString, QImage>> drawn;
     for (const WorkspaceTabType type : allWorkspaceTabTypes()) {
@@ -84,8 +108,9 @@ TEST(NavIcon, EveryDestinationDrawsAShapeOfItsOwn) {
     drawn.emplace_back(QStringLiteral("switchUser"), shapeOf(switchUserIcon()));
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         for (std::size_t j = i + 1; j < drawn.size(); ++j) {
-            EXPECT_NE(drawn[i].second, drawn[j].second)
-                << drawn[i].first.toStdString() << " and " << drawn[j].first.toStdString() << " draw the same mark";
+            const double apart = inkApart(drawn[i].second, drawn[j].second);
+            EXPECT_GT(apart, 0.18) << drawn[i].first.toStdString() << " and " << drawn[j].first.toStdString()
+                                  << " draw nearly the same mark";
         }
     }
 }
