@@ -26,29 +26,42 @@ QImage shapeOf(NavIconSpec look) {
 // The tile is faint; the mark's strokes are solid.
 bool inked(const QImage& picture, int x, int y) { return qAlpha(picture.pixel(x, y)) >= 128; }
 
-// Whether the mark drawn for `look` is a bare cross: every stroke on the tile lies on the middle
-// column or the middle row, and both hold strokes.
+// Whether the mark drawn for `look` reads as a cross at the sidebar's size: an upright stroke that
+// runs the mark's whole height meets a level one that runs its whole width at the middle, and
+// between them they hold nearly all the ink. A stroke that leans a pixel off upright still reads as
+// upright there, so each stroke is looked for in a band three pixels wide.
 bool drawsAPlus(const NavIconSpec& look) {
-    ColoredNavIcon icon(look, 24, nullptr);
-    QImage picture(icon.size(), QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    icon.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-    const int middleX = picture.width() / 2;
-    const int middleY = picture.height() / 2;
-    bool onColumn = false;
-    bool onRow = false;
+    const QImage picture = shapeOf(look);
+    QRect inkBox;
+    int ink = 0;
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            // The tile is faint; the mark's strokes are solid.
-            if (qAlpha(picture.pixel(x, y)) < 160) continue;
-            const bool column = std::abs(x - middleX) <= 2;
-            const bool row = std::abs(y - middleY) <= 2;
-            if (!column && !row) return false;
-            onColumn = onColumn || (column && !row);
-            onRow = onRow || (row && !column);
+            if (!inked(picture, x, y)) continue;
+            inkBox |= QRect(x, y, 1, 1);
+            ++ink;
         }
     }
-    return onColumn && onRow;
+    if (ink == 0) return false;
+    const auto column = [&](int c, int y) { return inked(picture, c - 1, y) || inked(picture, c, y) || inked(picture, c + 1, y); };
+    const auto row = [&](int r, int x) { return inked(picture, x, r - 1) || inked(picture, x, r) || inked(picture, x, r + 1); };
+    const int middle = picture.width() / 2;
+    for (int c = middle - 1; c <= middle + 1; ++c) {
+        for (int r = middle - 1; r <= middle + 1; ++r) {
+            bool upright = true;
+            for (int y = inkBox.top(); y <= inkBox.bottom(); ++y) upright = upright && column(c, y);
+            bool level = true;
+            for (int x = inkBox.left(); x <= inkBox.right(); ++x) level = level && row(r, x);
+            if (!upright || !level) continue;
+            int onStrokes = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    onStrokes += inked(picture, x, y) && (std::abs(x - c) <= 1 || std::abs(y - r) <= 1);
+                }
+            }
+            if (onStrokes >= 0.8 * ink) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace

@@ -232,15 +232,9 @@ void ColoredNavIcon::paintIcon(QPainter& p) const {
         p.drawPie(r.translated(r.width() * 0.12, -r.height() * 0.12), 0, 90 * 16);
         break;
     case Glyph::pulse: {
-        // A beat on a flat line.
-        QPainterPath beat;
-        beat.moveTo(r.left(), r.center().y());
-        beat.lineTo(r.left() + r.width() * 0.3, r.center().y());
-        beat.lineTo(r.left() + r.width() * 0.42, r.top());
-        beat.lineTo(r.left() + r.width() * 0.58, r.bottom());
-        beat.lineTo(r.left() + r.width() * 0.7, r.center().y());
-        beat.lineTo(r.right(), r.center().y());
-        p.drawPath(beat);
+        // A beat on a flat line. The line runs low, so that the beat rises from it: run through the
+        // middle, the line and a steep beat cross there like an "add" sign at the sidebar's size.
+        p.drawPolyline(QPolygonF{at(-0.05, 0.9), at(0.24, 0.9), at(0.42, 0.0), at(0.6, 1.06), at(0.72, 0.9), at(1.05, 0.9)});
         break;
     }
     case Glyph::repeat: {
