@@ -4,34 +4,64 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <vector>
 
 namespace {
 
-// Whether the mark drawn for `look` is a bare cross: every stroke on the tile lies on the middle
-// column or the middle row, and both hold strokes.
-bool drawsAPlus(const NavIconSpec& look) {
-    ColoredNavIcon icon(look, 24, nullptr);
+// The sidebar's size for a destination's icon: a mark must read as what it is there.
+constexpr int kSidebarSize = 17;
+
+// The mark alone, drawn in one ink at the sidebar's size so that only its shape tells it apart.
+QImage shapeOf(NavIconSpec look) {
+    look.color = Qt::black;
+    ColoredNavIcon icon(look, kSidebarSize, nullptr);
     QImage picture(icon.size(), QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
     icon.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-    const int middleX = picture.width() / 2;
-    const int middleY = picture.height() / 2;
-    bool onColumn = false;
-    bool onRow = false;
+    return picture;
+}
+
+// The tile is faint; the mark's strokes are solid.
+bool inked(const QImage& picture, int x, int y) { return qAlpha(picture.pixel(x, y)) >= 128; }
+
+// Whether the mark drawn for `look` reads as a cross at the sidebar's size: an upright stroke that
+// runs the mark's whole height meets a level one that runs its whole width at the middle, and
+// between them they hold nearly all the ink. A stroke that leans a pixel off upright still reads as
+// upright there, so each stroke is looked for in a band three pixels wide.
+bool drawsAPlus(const NavIconSpec& look) {
+    const QImage picture = shapeOf(look);
+    QRect inkBox;
+    int ink = 0;
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            // The tile is faint; the mark's strokes are solid.
-            if (qAlpha(picture.pixel(x, y)) < 160) continue;
-            const bool column = std::abs(x - middleX) <= 2;
-            const bool row = std::abs(y - middleY) <= 2;
-            if (!column && !row) return false;
-            onColumn = onColumn || (column && !row);
-            onRow = onRow || (row && !column);
+            if (!inked(picture, x, y)) continue;
+            inkBox |= QRect(x, y, 1, 1);
+            ++ink;
         }
     }
-    return onColumn && onRow;
+    if (ink == 0) return false;
+    const auto column = [&](int c, int y) { return inked(picture, c - 1, y) || inked(picture, c, y) || inked(picture, c + 1, y); };
+    const auto row = [&](int r, int x) { return inked(picture, x, r - 1) || inked(picture, x, r) || inked(picture, x, r + 1); };
+    const int middle = picture.width() / 2;
+    for (int c = middle - 1; c <= middle + 1; ++c) {
+        for (int r = middle - 1; r <= middle + 1; ++r) {
+            bool upright = true;
+            for (int y = inkBox.top(); y <= inkBox.bottom(); ++y) upright = upright && column(c, y);
+            bool level = true;
+            for (int x = inkBox.left(); x <= inkBox.right(); ++x) level = level && row(r, x);
+            if (!upright || !level) continue;
+            int onStrokes = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    onStrokes += inked(picture, x, y) && (std::abs(x - c) <= 1 || std::abs(y - r) <= 1);
+                }
+            }
+            if (onStrokes >= 0.8 * ink) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -61,20 +91,27 @@ TEST(NavIcon, DestinationsListedTogetherHaveMarksOfTheirOwn) {
 
 namespace {
 
-// The mark alone, drawn in one ink so that only its shape tells it apart.
-QImage shapeOf(NavIconSpec look) {
-    look.color = Qt::black;
-    ColoredNavIcon icon(look, 24, nullptr);
-    QImage picture(icon.size(), QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    icon.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-    return picture;
+// The share of the ink of two marks that lies in only one of them: near nought when one mark is the
+// other with a stroke more or less.
+double inkApart(const QImage& a, const QImage& b) {
+    int either = 0;
+    int one = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const bool inA = inked(a, x, y);
+            const bool inB = inked(b, x, y);
+            either += inA || inB;
+            one += inA != inB;
+        }
+    }
+    return either == 0 ? 0.0 : double(one) / either;
 }
 
 }  // namespace
 
-// Every destination, and the two switches, has a mark whose shape is its own: the sidebar lists them
-// together, and a shape that two of them share tells the reader nothing about either.
+// Every destination, and the two switches, has a mark whose shape is its own at the size the sidebar
+// draws it: the sidebar lists them together, and marks that differ by a bar or two on the same page
+// tell the reader nothing about either.
 TEST(NavIcon, EveryDestinationDrawsAShapeOfItsOwn) {
     std::vector<std::pair<QString, QImage>> drawn;
     for (const WorkspaceTabType type : allWorkspaceTabTypes()) {
@@ -84,8 +121,9 @@ TEST(NavIcon, EveryDestinationDrawsAShapeOfItsOwn) {
     drawn.emplace_back(QStringLiteral("switchUser"), shapeOf(switchUserIcon()));
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         for (std::size_t j = i + 1; j < drawn.size(); ++j) {
-            EXPECT_NE(drawn[i].second, drawn[j].second)
-                << drawn[i].first.toStdString() << " and " << drawn[j].first.toStdString() << " draw the same mark";
+            const double apart = inkApart(drawn[i].second, drawn[j].second);
+            EXPECT_GT(apart, 0.18) << drawn[i].first.toStdString() << " and " << drawn[j].first.toStdString()
+                                  << " draw nearly the same mark";
         }
     }
 }

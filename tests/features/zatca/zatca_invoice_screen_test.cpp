@@ -25,6 +25,7 @@
 #include "features/reports/report_layout_checks.h"
 
 #include <QScrollArea>
+#include <algorithm>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
@@ -535,6 +536,44 @@ TEST_F(ZatcaInvoiceScreenTest, TheDraftLinesHeadsStandOverTheirFiguresInBothLang
             EXPECT_NEAR(report_checks::inkRange(shown, child<QLabel>(QString::fromLatin1(name))).second, report_checks::inkRange(shown, vatHead).second, 2)
                 << name << " in " << locale.name().toStdString();
         }
+    }
+}
+
+// The "i" of the status bar's information mark keeps a clear gap between its dot and its stem at
+// the size it is drawn, in both themes: a dot run into the stem reads as a bar in a ring.
+TEST_F(ZatcaInvoiceScreenTest, TheInformationMarksDotStandsApartFromItsStem) {
+    for (const auto& [theme, themeName] : {std::pair{AppTheme::light(), "light"}, std::pair{AppTheme::dark(), "dark"}}) {
+        open(theme);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen_->statusText().startsWith("Not onboarded."); }));
+        const QWidget* icon = child<QWidget>(QStringLiteral("onboardingIcon"));
+        ASSERT_NE(icon, nullptr);
+        const QImage shown = window_->grab(QRect(icon->mapTo(window_.get(), QPoint(0, 0)), icon->size())).toImage();
+        // Inside the ring, clear of the "i".
+        const QColor ground = shown.pixelColor(5, shown.height() / 2);
+        const auto contrast = [&](int y) {
+            int most = 0;
+            for (int x = shown.width() / 2 - 1; x <= shown.width() / 2; ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                most = std::max({most, std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()),
+                                 std::abs(c.blue() - ground.blue())});
+            }
+            return most;
+        };
+        // Down the middle from just inside the ring to just above its foot: ink, a clear row, ink.
+        std::vector<int> rows;
+        for (int y = 4; y < shown.height() - 4; ++y) rows.push_back(contrast(y));
+        const int ink = *std::max_element(rows.begin(), rows.end());
+        ASSERT_GT(ink, 60) << themeName;
+        std::size_t at = 0;
+        while (at < rows.size() && rows[at] < ink / 2) ++at;
+        const std::size_t dot = at;
+        while (at < rows.size() && rows[at] >= ink / 4) ++at;
+        while (at < rows.size() && rows[at] < ink / 2) ++at;
+        QStringList seen;
+        for (const int r : rows) seen << QString::number(r);
+        EXPECT_LT(dot, rows.size()) << themeName << ": no dot; " << seen.join(u' ').toStdString();
+        // A dot run into the stem finds its first clear row only below the stem's foot.
+        EXPECT_LT(at, rows.size()) << themeName << ": no clear row between the dot and the stem; " << seen.join(u' ').toStdString();
     }
 }
 

@@ -124,11 +124,12 @@ void ColoredNavIcon::paintIcon(QPainter& p) const {
     const auto sheet = [&] { p.drawRoundedRect(r.adjusted(r.width() * 0.1, 0, -r.width() * 0.1, 0), 1.5, 1.5); };
     switch (spec_.glyph) {
     case Glyph::voucher:
-        sheet();
-        p.drawLine(QPointF(r.left() + r.width() * 0.3, r.top() + r.height() * 0.35),
-                   QPointF(r.right() - r.width() * 0.3, r.top() + r.height() * 0.35));
-        p.drawLine(QPointF(r.left() + r.width() * 0.3, r.top() + r.height() * 0.65),
-                   QPointF(r.right() - r.width() * 0.3, r.top() + r.height() * 0.65));
+        // A pen over written lines: entries made by hand. No sheet round them: at the sidebar's
+        // size a sheet with a bar or two on it looks like every other voucher's sheet.
+        p.drawLine(at(0.0, 0.1), at(0.7, 0.1));
+        p.drawLine(at(0.0, 0.42), at(0.4, 0.42));
+        p.drawLine(at(0.0, 0.74), at(0.12, 0.74));
+        p.drawPolygon(QPolygonF{at(0.3, 1.0), at(0.36, 0.76), at(0.86, 0.26), at(1.04, 0.44), at(0.54, 0.94)});
         break;
     case Glyph::book:
         p.drawRect(r);
@@ -231,15 +232,9 @@ void ColoredNavIcon::paintIcon(QPainter& p) const {
         p.drawPie(r.translated(r.width() * 0.12, -r.height() * 0.12), 0, 90 * 16);
         break;
     case Glyph::pulse: {
-        // A beat on a flat line.
-        QPainterPath beat;
-        beat.moveTo(r.left(), r.center().y());
-        beat.lineTo(r.left() + r.width() * 0.3, r.center().y());
-        beat.lineTo(r.left() + r.width() * 0.42, r.top());
-        beat.lineTo(r.left() + r.width() * 0.58, r.bottom());
-        beat.lineTo(r.left() + r.width() * 0.7, r.center().y());
-        beat.lineTo(r.right(), r.center().y());
-        p.drawPath(beat);
+        // A beat on a flat line. The line runs low, so that the beat rises from it: run through the
+        // middle, the line and a steep beat cross there like an "add" sign at the sidebar's size.
+        p.drawPolyline(QPolygonF{at(-0.05, 0.9), at(0.24, 0.9), at(0.42, 0.0), at(0.6, 1.06), at(0.72, 0.9), at(1.05, 0.9)});
         break;
     }
     case Glyph::repeat: {
@@ -363,18 +358,24 @@ void ColoredNavIcon::paintIcon(QPainter& p) const {
         p.drawPolyline(QPolygonF{at(0.32, 0.58), at(0.5, 0.76), at(0.68, 0.58)});
         break;
     case Glyph::sheetSwap:
-        // Money moved between the business's own accounts.
-        sheet();
-        p.drawLine(at(0.3, 0.36), at(0.7, 0.36));
-        p.drawPolyline(QPolygonF{at(0.56, 0.24), at(0.7, 0.36), at(0.56, 0.48)});
-        p.drawLine(at(0.3, 0.66), at(0.7, 0.66));
-        p.drawPolyline(QPolygonF{at(0.44, 0.54), at(0.3, 0.66), at(0.44, 0.78)});
+        // Money moved between the business's own accounts: two arrows passing each other, on no
+        // sheet, so that the mark cannot be taken for another voucher's.
+        p.drawLine(at(-0.05, 0.22), at(1.05, 0.22));
+        p.drawPolyline(QPolygonF{at(0.72, -0.06), at(1.05, 0.22), at(0.72, 0.5)});
+        p.drawLine(at(-0.05, 0.78), at(1.05, 0.78));
+        p.drawPolyline(QPolygonF{at(0.28, 0.5), at(-0.05, 0.78), at(0.28, 1.06)});
         break;
-    case Glyph::sheetMinus:
-        // A sale taken back.
-        sheet();
-        p.drawLine(at(0.3, 0.5), at(0.7, 0.5));
+    case Glyph::sheetMinus: {
+        // A sale taken back: an arrow that turns round and heads back where it came from.
+        QPainterPath back;
+        back.moveTo(at(0.0, 0.3));
+        back.lineTo(at(0.62, 0.3));
+        back.cubicTo(at(1.12, 0.3), at(1.12, 0.96), at(0.62, 0.96));
+        back.lineTo(at(0.3, 0.96));
+        p.drawPath(back);
+        p.drawPolyline(QPolygonF{at(0.3, 0.0), at(0.0, 0.3), at(0.3, 0.6)});
         break;
+    }
     case Glyph::sheetFolded:
         // A sheet with a corner turned down.
         p.drawPolygon(QPolygonF{at(0.1, 0.0), at(0.6, 0.0), at(0.9, 0.3), at(0.9, 1.0), at(0.1, 1.0)});

@@ -57,9 +57,13 @@ protected:
             tick.lineTo(15.5, 7.5);
             painter.drawPath(tick);
         } else {
+            // A flat-ended stem and a dot filled without an outline: round or square ends and an
+            // outlined dot reach into each other at this size and the "i" reads as a bar.
+            painter.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::FlatCap));
             painter.drawLine(QPointF(11, 10), QPointF(11, 15.5));
+            painter.setPen(Qt::NoPen);
             painter.setBrush(colour);
-            painter.drawEllipse(QPointF(11, 6.8), 0.9, 0.9);
+            painter.drawEllipse(QPointF(11, 6.6), 1.3, 1.3);
         }
     }
 
@@ -224,6 +228,7 @@ ZatcaInvoiceScreen::ZatcaInvoiceScreen(AppContext& context, CompanyScope& scope,
     auto* statusBar = new QHBoxLayout;
     statusBar->setSpacing(10);
     statusIcon_ = new OnboardingIcon(this);
+    statusIcon_->setObjectName(QStringLiteral("onboardingIcon"));
     statusBar->addWidget(statusIcon_, 0, Qt::AlignVCenter);
     status_ = new StyledLabel(TextStyles::body(), this);
     status_->setObjectName(QStringLiteral("onboardingStatus"));
