@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -446,5 +447,27 @@ TEST(AppTheme, TypedTextOfEitherScriptSitsInTheMiddleOfItsField) {
             const double boxMiddle = picture.height() / 2.0;
             EXPECT_LE(std::abs(inkMiddle - boxMiddle), 1.5) << "ink " << top << ".." << bottom << " in a box " << picture.height() << " high";
         }
+    }
+}
+
+// A switch's chosen segment is as tall and as wide as when it was not chosen: a line whose chosen
+// side is the second would otherwise stand taller than one whose chosen side is the first.
+TEST(AppTheme, ASwitchSegmentKeepsItsSizeWhenChosen) {
+    for (const bool dark : {false, true}) {
+        const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+        TestUiScope window(theme);
+        window.setStyleSheet(theme.styleSheet());
+        auto* layout = new QHBoxLayout(&window);
+        QPushButton* segments[2];
+        for (QPushButton*& segment : segments) {
+            segment = new QPushButton(QStringLiteral("Cr"), &window);
+            segment->setCheckable(true);
+            segment->setProperty("variant", QStringLiteral("segment"));
+            layout->addWidget(segment);
+        }
+        segments[1]->setChecked(true);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(segments[1]->sizeHint(), segments[0]->sizeHint()) << (dark ? "dark" : "light");
     }
 }
