@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontInfo>
+#include <QFrame>
 #include <QGlyphRun>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -108,7 +109,7 @@ const std::vector<FixtureName>& fixtureData() {
         std::vector<FixtureName> all = {
             // Companies, operators and people; the masters fixture names its first operator "Owner".
             {"", "Acme Trading LLC"}, {"", "Acme Trading"}, {"", "Acme"}, {"", "Northwind Trading"}, {"", "Dollar Co"},
-            {"DashboardScreenTest", "Owner"}, {"", "Sara"}, {"", "Vera"}, {"", "Huda"},
+            {"DashboardScreenTest", "Owner"}, {"", "Sara"}, {"", "Vera"}, {"", "Huda"}, {"", "Basma"},
             // Parties and bank accounts.
             {"", "Al Noor Trading"}, {"", "Noor Trading"}, {"", "Noor Stores"}, {"", "Gulf Supplies"}, {"", "Customer A"}, {"", "ACME SUPPLIES"},
             {"", "Al Rajhi Current"}, {"", "Al Rajhi"},
@@ -241,6 +242,7 @@ private:
     void visitOne(QWidget* widget) {
         if (!widget->isVisible() || isScrolledAway(widget)) return;
         checkFace(widget);
+        checkRule(widget);
         if (auto* label = qobject_cast<QLabel*>(widget)) return visitLabel(label);
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) return visitButton(button);
         if (auto* combo = qobject_cast<QComboBox*>(widget)) return visitCombo(combo);
@@ -426,6 +428,17 @@ private:
         const QString face = QFontInfo(widget->font()).family();
         const QString body = QFontInfo(AppTheme::of(widget).typography().body.font()).family();
         if (face != body) add(widget, face, QStringLiteral("draws in %1, not the body's face %2").arg(face, body));
+    }
+
+    // A rule drawn by the platform's frame takes the platform's ink, black on either theme; the
+    // program's rules are marked as dividers (or coloured by their own sheet) to take the theme's.
+    void checkRule(QWidget* widget) {
+        auto* frame = qobject_cast<QFrame*>(widget);
+        if (!frame || frame->metaObject() != &QFrame::staticMetaObject || !dressedAsTheProgram(widget)) return;
+        const QFrame::Shape shape = frame->frameShape();
+        if (shape != QFrame::HLine && shape != QFrame::VLine) return;
+        if (frame->property("divider").isValid() || !frame->styleSheet().isEmpty()) return;
+        add(widget, QString(), QStringLiteral("a rule in the platform's ink, not the theme's divider colour"));
     }
 
     static bool dressedAsTheProgram(const QWidget* widget) {

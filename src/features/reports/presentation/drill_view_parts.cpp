@@ -124,6 +124,7 @@ void keepBesideScrollBar(QAbstractScrollArea* area, std::vector<QWidget*> lines)
 QWidget* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
+    line->setProperty("divider", true);
     return line;
 }
 

@@ -232,6 +232,7 @@ void VoucherAuditHistoryDialog::redraw() {
             // A divider 24 px tall: the line in the middle of its own space.
             auto* divider = new QFrame(box);
             divider->setFrameShape(QFrame::HLine);
+            divider->setProperty("divider", true);
             content_->addSpacing(11);
             content_->addWidget(divider);
             content_->addSpacing(11);

@@ -255,6 +255,7 @@ void ReferenceVoucherDetailView::redraw() {
     layout_->addSpacing(24);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
+    divider->setProperty("divider", true);
     layout_->addWidget(divider);
     QWidget* content = nullptr;
     layout_->addWidget(scrolling(this, content, lines_), 1);

@@ -104,6 +104,7 @@ void ReferenceVoucherEntryScreen::build() {
     layout->addLayout(header);
     auto* divider = new QFrame(form_);
     divider->setFrameShape(QFrame::HLine);
+    divider->setProperty("divider", true);
     layout->addWidget(divider);
 
     noItems_ = new StyledLabel(TextStyles::secondary(), form_);
