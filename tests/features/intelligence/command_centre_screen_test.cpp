@@ -39,6 +39,9 @@ protected:
     }
 };
 
+// A rectangle of `widget` in `screen`'s coordinates.
+QRect rectIn(const QWidget* screen, const QWidget* widget) { return {widget->mapTo(screen, QPoint(0, 0)), widget->size()}; }
+
 }  // namespace
 
 TEST_F(CommandCentreScreenTest, TheOwnerSeesEachHeadlineWithItsSourcesAndTheReviewFromTheKeyboard) {
@@ -190,6 +193,15 @@ TEST_F(CommandCentreScreenTest, ACompanyWithoutCashLedgersOrExpenseAccountsSaysW
     for (const MetricCard* card : screen->metricCards()) heightsByRow[card->y()].insert(card->height());
     ASSERT_EQ(heightsByRow.size(), 2u) << "four cards, then two";
     for (const auto& [top, heights] : heightsByRow) EXPECT_EQ(heights.size(), 1u) << "the row at y=" << top;
+    // The confidence and "How this was calculated" stand at the bottom of each card, so those of
+    // one row line up even though one card holds a figure and another a sentence.
+    std::map<int, std::set<int>> chipsByRow, buttonsByRow;
+    for (const MetricCard* card : screen->metricCards()) {
+        chipsByRow[card->y()].insert(rectIn(screen, card->findChild<ConfidenceChip*>()).y());
+        buttonsByRow[card->y()].insert(rectIn(screen, card->detailButton()).y());
+    }
+    for (const auto& [top, ys] : chipsByRow) EXPECT_EQ(ys.size(), 1u) << "confidence in the row at y=" << top;
+    for (const auto& [top, ys] : buttonsByRow) EXPECT_EQ(ys.size(), 1u) << "how it was calculated in the row at y=" << top;
 }
 
 TEST_F(CommandCentreScreenTest, ATileSaysWhatMovedAgainstWhichAverage) {
@@ -298,7 +310,7 @@ TEST_F(CommandCentreScreenTest, Screenshots) {
             EXPECT_EQ(tile[2], QStringLiteral("مقارنة بمتوسط الفترات السابقة"));
         }
         shoot(QStringLiteral("command_centre_") + QString::fromLatin1(names[i]));
-        if (i >= 2) {
+            if (i >= 2) {
             screen->metricCards()[1]->detailButton()->click();
             auto* dialog = waitForDialog<MetricDetailDialog>();
             ASSERT_NE(dialog, nullptr);
