@@ -39,6 +39,26 @@ protected:
     }
 };
 
+// A rectangle of `widget` in `screen`'s coordinates.
+QRect rectIn(const QWidget* screen, const QWidget* widget) { return {widget->mapTo(screen, QPoint(0, 0)), widget->size()}; }
+
+// The "Needs attention" section spans the card grid above it: it starts where the grid starts and
+// ends where the grid's widest line ends, in either direction.
+void expectAttentionSpansTheGrid(const CommandCentreScreen* screen) {
+    // Both parts are built anew as the books change: measured once shown and laid out.
+    ASSERT_TRUE(QTest::qWaitFor([screen] {
+        const auto cards = screen->metricCards();
+        return screen->warnings() && screen->warnings()->isVisible() &&
+               std::all_of(cards.begin(), cards.end(), [](const MetricCard* card) { return card->isVisible(); });
+    }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QRect grid;
+    for (const MetricCard* card : screen->metricCards()) grid |= rectIn(screen, card);
+    const QRect attention = rectIn(screen, screen->warnings());
+    EXPECT_EQ(attention.left(), grid.left()) << (screen->isRightToLeft() ? "end" : "start");
+    EXPECT_EQ(attention.right(), grid.right()) << (screen->isRightToLeft() ? "start" : "end");
+}
+
 }  // namespace
 
 TEST_F(CommandCentreScreenTest, TheOwnerSeesEachHeadlineWithItsSourcesAndTheReviewFromTheKeyboard) {
@@ -190,6 +210,16 @@ TEST_F(CommandCentreScreenTest, ACompanyWithoutCashLedgersOrExpenseAccountsSaysW
     for (const MetricCard* card : screen->metricCards()) heightsByRow[card->y()].insert(card->height());
     ASSERT_EQ(heightsByRow.size(), 2u) << "four cards, then two";
     for (const auto& [top, heights] : heightsByRow) EXPECT_EQ(heights.size(), 1u) << "the row at y=" << top;
+    // The confidence and "How this was calculated" stand at the bottom of each card, so those of
+    // one row line up even though one card holds a figure and another a sentence.
+    std::map<int, std::set<int>> chipsByRow, buttonsByRow;
+    for (const MetricCard* card : screen->metricCards()) {
+        chipsByRow[card->y()].insert(rectIn(screen, card->findChild<ConfidenceChip*>()).y());
+        buttonsByRow[card->y()].insert(rectIn(screen, card->detailButton()).y());
+    }
+    for (const auto& [top, ys] : chipsByRow) EXPECT_EQ(ys.size(), 1u) << "confidence in the row at y=" << top;
+    for (const auto& [top, ys] : buttonsByRow) EXPECT_EQ(ys.size(), 1u) << "how it was calculated in the row at y=" << top;
+    expectAttentionSpansTheGrid(screen);
 }
 
 TEST_F(CommandCentreScreenTest, ATileSaysWhatMovedAgainstWhichAverage) {
@@ -298,6 +328,7 @@ TEST_F(CommandCentreScreenTest, Screenshots) {
             EXPECT_EQ(tile[2], QStringLiteral("مقارنة بمتوسط الفترات السابقة"));
         }
         shoot(QStringLiteral("command_centre_") + QString::fromLatin1(names[i]));
+        expectAttentionSpansTheGrid(screen);
         if (i >= 2) {
             screen->metricCards()[1]->detailButton()->click();
             auto* dialog = waitForDialog<MetricDetailDialog>();
@@ -338,5 +369,6 @@ TEST_F(CommandCentreScreenTest, Screenshots) {
     host_->resize(620, 900);
     QTest::qWait(100);
     for (MetricCard* card : screen->metricCards()) EXPECT_LE(card->geometry().right(), card->parentWidget()->width());
+    expectAttentionSpansTheGrid(screen);
     shoot(QStringLiteral("command_centre_narrow_ar_light"));
 }

@@ -124,6 +124,9 @@ MetricCard::MetricCard(FinancialMetric metric, Currency currency, QWidget* paren
         unavailable_ = wrapped(QString(), TextStyles::secondary(), this);
         layout->addWidget(unavailable_);
     }
+    // A card made taller by its row keeps the extra room above the confidence, so the confidence
+    // and "How this was calculated" of cards side by side line up at their bottoms.
+    layout->addStretch();
     chip_ = new ConfidenceChip(metric_.confidence.level(), this);
     layout->addWidget(chip_, 0, Qt::AlignLeading);
     detail_ = new QPushButton(this);
@@ -132,7 +135,6 @@ MetricCard::MetricCard(FinancialMetric metric, Currency currency, QWidget* paren
     detail_->setAutoDefault(false);
     connect(detail_, &QPushButton::clicked, this, &MetricCard::showDetail);
     layout->addWidget(detail_, 0, Qt::AlignLeading);
-    layout->addStretch();
     retranslate();
 }
 

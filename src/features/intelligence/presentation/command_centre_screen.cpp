@@ -21,12 +21,16 @@
 #include "features/ledgers/presentation/chart_order.h"
 #include "l10n/app_localizations.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kColumnWidth = 1140;
+constexpr int kCardGap = 12;
 
 std::optional<Currency> flaggedBase(const std::vector<Currency>& currencies) {
     for (const Currency& currency : currencies) {
@@ -50,6 +54,7 @@ CommandCentreScreen::CommandCentreScreen(AppContext& context, CompanyScope& scop
     : QWidget(parent), context_(context), scope_(scope) {
     setObjectName(QStringLiteral("commandCentreScreen"));
     QWidget* column = addScrolledColumn(this, kColumnWidth, QMargins(24, 20, 24, 32), ColumnPlacement::start);
+    column_ = column;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
@@ -62,9 +67,16 @@ CommandCentreScreen::CommandCentreScreen(AppContext& context, CompanyScope& scop
     layout->addSpacing(8);
     attentionHeading_ = new StyledLabel(TextStyles::bodyStrong(), column);
     layout->addWidget(attentionHeading_);
-    attention_ = new QVBoxLayout;
-    layout->addLayout(attention_);
+    // The review is only as wide as the card grid above it, and starts where the grid starts.
+    auto* attentionRow = new QHBoxLayout;
+    attentionBox_ = new QWidget(column);
+    attention_ = new QVBoxLayout(attentionBox_);
+    attention_->setContentsMargins(0, 0, 0, 0);
+    attentionRow->addWidget(attentionBox_, 1);
+    attentionRow->addStretch();
+    layout->addLayout(attentionRow);
     layout->addStretch();
+    column->installEventFilter(this);
 
     const auto refresh = [this] {
         rebuildToday();
@@ -140,7 +152,7 @@ void CommandCentreScreen::rebuildToday() {
 
     auto* row = new QWidget(host);
     row->setObjectName(QStringLiteral("metricCards"));
-    auto* wrap = new WrapLayout(row, 12);
+    auto* wrap = new WrapLayout(row, kCardGap);
     // A card with a figure is taller than one saying it cannot be calculated; a row stays level.
     wrap->setFillsLineHeight(true);
     for (const FinancialMetric& metric : *headlines_) {
@@ -149,6 +161,7 @@ void CommandCentreScreen::rebuildToday() {
         cards_ << card;
     }
     today_->addWidget(row);
+    fitAttention();
     if (focused >= 0 && !cards_.isEmpty()) cards_[std::min<int>(focused, cards_.size() - 1)]->detailButton()->setFocus();
 }
 
@@ -181,6 +194,21 @@ void CommandCentreScreen::rebuildReview() {
     const std::optional<Currency> currency = currencies_.isLoaded() ? flaggedBase(*currencies_) : std::nullopt;
     warnings_ = new ExpenseWarnings(**review_, currency, scope_.clock()().date(), host);
     attention_->addWidget(warnings_);
+}
+
+void CommandCentreScreen::fitAttention() {
+    // The grid's widest line holds as many whole cards as the column has room for.
+    int width = QWIDGETSIZE_MAX;
+    if (!cards_.isEmpty()) {
+        const int perLine = std::clamp((column_->width() + kCardGap) / (MetricCard::kWidth + kCardGap), 1, int(cards_.size()));
+        width = perLine * MetricCard::kWidth + (perLine - 1) * kCardGap;
+    }
+    attentionBox_->setMaximumWidth(width);
+}
+
+bool CommandCentreScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == column_ && event->type() == QEvent::Resize) fitAttention();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool CommandCentreScreen::event(QEvent* event) {

@@ -42,12 +42,15 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void recompute();
     void retranslate();
     void rebuildToday();
     void rebuildReview();
+    // Narrows "Needs attention" to the card grid's width.
+    void fitAttention();
 
     AppContext& context_;
     CompanyScope& scope_;
@@ -59,6 +62,8 @@ private:
     StyledLabel* todayHeading_;
     StyledLabel* attentionHeading_;
     QVBoxLayout* today_;
+    QWidget* column_;
+    QWidget* attentionBox_;
     QVBoxLayout* attention_;
     QList<MetricCard*> cards_;
     ExpenseWarnings* warnings_ = nullptr;
