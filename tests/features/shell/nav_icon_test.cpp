@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -26,11 +27,12 @@ QImage shapeOf(NavIconSpec look) {
 // The tile is faint; the mark's strokes are solid.
 bool inked(const QImage& picture, int x, int y) { return qAlpha(picture.pixel(x, y)) >= 128; }
 
-// Whether the mark drawn for `look` reads as a cross at the sidebar's size: an upright stroke that
-// runs the mark's whole height meets a level one that runs its whole width at the middle, and
-// between them they hold nearly all the ink. A stroke that leans a pixel off upright still reads as
-// upright there, so each stroke is looked for in a band three pixels wide.
-bool drawsAPlus(const NavIconSpec& look) {
+// How much the mark drawn for `look` reads as a cross at the sidebar's size: where an upright stroke
+// that runs the mark's whole height meets a level one that runs its whole width at the middle, the
+// share of the ink that lies on those two strokes; nought where no such strokes meet. A stroke that
+// leans a pixel off upright still reads as upright there, so each stroke is looked for in a band
+// three pixels wide.
+double crossShare(const NavIconSpec& look) {
     const QImage picture = shapeOf(look);
     QRect inkBox;
     int ink = 0;
@@ -41,10 +43,11 @@ bool drawsAPlus(const NavIconSpec& look) {
             ++ink;
         }
     }
-    if (ink == 0) return false;
+    if (ink == 0) return 0.0;
     const auto column = [&](int c, int y) { return inked(picture, c - 1, y) || inked(picture, c, y) || inked(picture, c + 1, y); };
     const auto row = [&](int r, int x) { return inked(picture, x, r - 1) || inked(picture, x, r) || inked(picture, x, r + 1); };
     const int middle = picture.width() / 2;
+    double share = 0.0;
     for (int c = middle - 1; c <= middle + 1; ++c) {
         for (int r = middle - 1; r <= middle + 1; ++r) {
             bool upright = true;
@@ -58,18 +61,19 @@ bool drawsAPlus(const NavIconSpec& look) {
                     onStrokes += inked(picture, x, y) && (std::abs(x - c) <= 1 || std::abs(y - r) <= 1);
                 }
             }
-            if (onStrokes >= 0.8 * ink) return true;
+            share = std::max(share, double(onStrokes) / ink);
         }
     }
-    return false;
+    return share;
 }
 
 }  // namespace
 
-// No destination is marked with what reads as an "add" sign.
+// No destination is marked with what reads as an "add" sign. Four short arms round a hollow middle
+// still read as one at the sidebar's size, though a good part of their ink is off the two strokes.
 TEST(NavIcon, NoDestinationIsMarkedWithAPlus) {
     for (const WorkspaceTabType type : allWorkspaceTabTypes()) {
-        EXPECT_FALSE(drawsAPlus(navIconFor(type))) << workspaceTabTypeName(type).toStdString();
+        EXPECT_LT(crossShare(navIconFor(type)), 0.7) << workspaceTabTypeName(type).toStdString();
     }
 }
 

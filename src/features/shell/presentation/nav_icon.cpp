@@ -76,6 +76,7 @@ Glyph glyphOf(WorkspaceTabType type) {
     case WorkspaceTabType::companyProfile: return Glyph::gear;
     case WorkspaceTabType::bankReconciliation: return Glyph::bank;
     case WorkspaceTabType::dataImport: return Glyph::sheetImport;
+    case WorkspaceTabType::commandCentre: return Glyph::gauge;
     default: return Glyph::spark;
     }
 }
@@ -411,6 +412,16 @@ void ColoredNavIcon::paintIcon(QPainter& p) const {
         p.drawLine(at(0.3, 0.42), at(0.7, 0.42));
         p.drawLine(at(0.3, 0.68), at(0.7, 0.68));
         break;
+    case Glyph::gauge: {
+        // A dial with its needle well over: the state of the business read at a glance. A ring of
+        // short arms round a hollow middle reads as "add" at the sidebar's size.
+        const QPointF hub = at(0.5, 0.78);
+        const qreal radius = r.width() * 0.56;
+        p.drawArc(QRectF(hub.x() - radius, hub.y() - radius, 2 * radius, 2 * radius), -20 * 16, 220 * 16);
+        p.drawLine(hub, at(0.8, 0.36));
+        p.drawEllipse(hub, r.width() * 0.06, r.width() * 0.06);
+        break;
+    }
     case Glyph::cart:
         // A cart for what is being ordered in.
         p.drawPolyline(QPolygonF{at(-0.05, 0.05), at(0.14, 0.05), at(0.3, 0.7), at(0.9, 0.7), at(1.02, 0.24), at(0.2, 0.24)});
