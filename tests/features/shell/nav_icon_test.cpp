@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -129,5 +130,56 @@ TEST(NavIcon, EveryDestinationDrawsAShapeOfItsOwn) {
             EXPECT_GT(apart, 0.18) << drawn[i].first.toStdString() << " and " << drawn[j].first.toStdString()
                                   << " draw nearly the same mark";
         }
+    }
+}
+
+// Payment's and Receipt's arrows have a head that reads as one at the sidebar's size: it spreads
+// from the stem's end wider than the stem by a clear margin, over at least a third of the arrow's
+// length, and stops short of the slip's sides. A short bar that meets the sides reads as a cross
+// bar, and the arrow as a dagger in a box.
+TEST(NavIcon, APaymentOrReceiptArrowHasAClearHead) {
+    struct Case {
+        WorkspaceTabType type;
+        bool headUp;
+    };
+    for (const Case& c : {Case{WorkspaceTabType::payment, true}, Case{WorkspaceTabType::receipt, false}}) {
+        SCOPED_TRACE(workspaceTabTypeName(c.type).toStdString());
+        const QImage picture = shapeOf(navIconFor(c.type));
+        QRect inkBox;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (inked(picture, x, y)) inkBox |= QRect(x, y, 1, 1);
+            }
+        }
+        // Inside the slip's outline: its sides are a column wide with a faint edge inside.
+        const int left = inkBox.left() + 2;
+        const int right = inkBox.right() - 2;
+        // Rows from the head's end of the arrow to its tail, each with the width of its ink.
+        std::vector<int> rows;
+        for (int y = inkBox.top() + 1; y <= inkBox.bottom() - 1; ++y) rows.push_back(y);
+        if (!c.headUp) std::reverse(rows.begin(), rows.end());
+        std::vector<int> widths;
+        for (const int y : rows) {
+            int first = -1;
+            int last = -1;
+            for (int x = left; x <= right; ++x) {
+                if (!inked(picture, x, y)) continue;
+                if (first < 0) first = x;
+                last = x;
+            }
+            widths.push_back(first < 0 ? 0 : last - first + 1);
+        }
+        const auto headEnd = std::find_if(widths.begin(), widths.end(), [](int w) { return w > 0; });
+        const auto tailEnd = std::find_if(widths.rbegin(), widths.rend(), [](int w) { return w > 0; }).base();
+        ASSERT_TRUE(headEnd != widths.end());
+        const auto widest = std::max_element(headEnd, tailEnd);
+        const int stem = *std::min_element(widest, tailEnd);
+        EXPECT_GE(*widest, stem + 4) << "head " << *widest << " px, stem " << stem << " px";
+        EXPECT_TRUE(std::is_sorted(headEnd, widest + 1)) << "the head narrows before its widest row";
+        EXPECT_GE(3 * (widest - headEnd), tailEnd - headEnd - 1) << "the head's arms reach " << widest - headEnd
+                                                                << " rows down an arrow of " << tailEnd - headEnd;
+        const int y = rows[widest - widths.begin()];
+        EXPECT_FALSE(inked(picture, inkBox.left() + 1, y) || inked(picture, inkBox.right() - 1, y))
+            << "the head's widest row meets the slip's sides";
     }
 }
