@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -26,11 +27,12 @@ QImage shapeOf(NavIconSpec look) {
 // The tile is faint; the mark's strokes are solid.
 bool inked(const QImage& picture, int x, int y) { return qAlpha(picture.pixel(x, y)) >= 128; }
 
-// Whether the mark drawn for `look` reads as a cross at the sidebar's size: an upright stroke that
-// runs the mark's whole height meets a level one that runs its whole width at the middle, and
-// between them they hold nearly all the ink. A stroke that leans a pixel off upright still reads as
-// upright there, so each stroke is looked for in a band three pixels wide.
-bool drawsAPlus(const NavIconSpec& look) {
+// How much the mark drawn for `look` reads as a cross at the sidebar's size: where an upright stroke
+// that runs the mark's whole height meets a level one that runs its whole width at the middle, the
+// share of the ink that lies on those two strokes; nought where no such strokes meet. A stroke that
+// leans a pixel off upright still reads as upright there, so each stroke is looked for in a band
+// three pixels wide.
+double crossShare(const NavIconSpec& look) {
     const QImage picture = shapeOf(look);
     QRect inkBox;
     int ink = 0;
@@ -41,10 +43,11 @@ bool drawsAPlus(const NavIconSpec& look) {
             ++ink;
         }
     }
-    if (ink == 0) return false;
+    if (ink == 0) return 0.0;
     const auto column = [&](int c, int y) { return inked(picture, c - 1, y) || inked(picture, c, y) || inked(picture, c + 1, y); };
     const auto row = [&](int r, int x) { return inked(picture, x, r - 1) || inked(picture, x, r) || inked(picture, x, r + 1); };
     const int middle = picture.width() / 2;
+    double share = 0.0;
     for (int c = middle - 1; c <= middle + 1; ++c) {
         for (int r = middle - 1; r <= middle + 1; ++r) {
             bool upright = true;
@@ -58,18 +61,19 @@ bool drawsAPlus(const NavIconSpec& look) {
                     onStrokes += inked(picture, x, y) && (std::abs(x - c) <= 1 || std::abs(y - r) <= 1);
                 }
             }
-            if (onStrokes >= 0.8 * ink) return true;
+            share = std::max(share, double(onStrokes) / ink);
         }
     }
-    return false;
+    return share;
 }
 
 }  // namespace
 
-// No destination is marked with what reads as an "add" sign.
+// No destination is marked with what reads as an "add" sign. Four short arms round a hollow middle
+// still read as one at the sidebar's size, though a good part of their ink is off the two strokes.
 TEST(NavIcon, NoDestinationIsMarkedWithAPlus) {
     for (const WorkspaceTabType type : allWorkspaceTabTypes()) {
-        EXPECT_FALSE(drawsAPlus(navIconFor(type))) << workspaceTabTypeName(type).toStdString();
+        EXPECT_LT(crossShare(navIconFor(type)), 0.7) << workspaceTabTypeName(type).toStdString();
     }
 }
 
@@ -125,5 +129,56 @@ TEST(NavIcon, EveryDestinationDrawsAShapeOfItsOwn) {
             EXPECT_GT(apart, 0.18) << drawn[i].first.toStdString() << " and " << drawn[j].first.toStdString()
                                   << " draw nearly the same mark";
         }
+    }
+}
+
+// Payment's and Receipt's arrows have a head that reads as one at the sidebar's size: it spreads
+// from the stem's end wider than the stem by a clear margin, over at least a third of the arrow's
+// length, and stops short of the slip's sides. A short bar that meets the sides reads as a cross
+// bar, and the arrow as a dagger in a box.
+TEST(NavIcon, APaymentOrReceiptArrowHasAClearHead) {
+    struct Case {
+        WorkspaceTabType type;
+        bool headUp;
+    };
+    for (const Case& c : {Case{WorkspaceTabType::payment, true}, Case{WorkspaceTabType::receipt, false}}) {
+        SCOPED_TRACE(workspaceTabTypeName(c.type).toStdString());
+        const QImage picture = shapeOf(navIconFor(c.type));
+        QRect inkBox;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (inked(picture, x, y)) inkBox |= QRect(x, y, 1, 1);
+            }
+        }
+        // Inside the slip's outline: its sides are a column wide with a faint edge inside.
+        const int left = inkBox.left() + 2;
+        const int right = inkBox.right() - 2;
+        // Rows from the head's end of the arrow to its tail, each with the width of its ink.
+        std::vector<int> rows;
+        for (int y = inkBox.top() + 1; y <= inkBox.bottom() - 1; ++y) rows.push_back(y);
+        if (!c.headUp) std::reverse(rows.begin(), rows.end());
+        std::vector<int> widths;
+        for (const int y : rows) {
+            int first = -1;
+            int last = -1;
+            for (int x = left; x <= right; ++x) {
+                if (!inked(picture, x, y)) continue;
+                if (first < 0) first = x;
+                last = x;
+            }
+            widths.push_back(first < 0 ? 0 : last - first + 1);
+        }
+        const auto headEnd = std::find_if(widths.begin(), widths.end(), [](int w) { return w > 0; });
+        const auto tailEnd = std::find_if(widths.rbegin(), widths.rend(), [](int w) { return w > 0; }).base();
+        ASSERT_TRUE(headEnd != widths.end());
+        const auto widest = std::max_element(headEnd, tailEnd);
+        const int stem = *std::min_element(widest, tailEnd);
+        EXPECT_GE(*widest, stem + 4) << "head " << *widest << " px, stem " << stem << " px";
+        EXPECT_TRUE(std::is_sorted(headEnd, widest + 1)) << "the head narrows before its widest row";
+        EXPECT_GE(3 * (widest - headEnd), tailEnd - headEnd - 1) << "the head's arms reach " << widest - headEnd
+                                                                << " rows down an arrow of " << tailEnd - headEnd;
+        const int y = rows[widest - widths.begin()];
+        EXPECT_FALSE(inked(picture, inkBox.left() + 1, y) || inked(picture, inkBox.right() - 1, y))
+            << "the head's widest row meets the slip's sides";
     }
 }

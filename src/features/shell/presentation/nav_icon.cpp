@@ -76,6 +76,7 @@ Glyph glyphOf(WorkspaceTabType type) {
     case WorkspaceTabType::companyProfile: return Glyph::gear;
     case WorkspaceTabType::bankReconciliation: return Glyph::bank;
     case WorkspaceTabType::dataImport: return Glyph::sheetImport;
+    case WorkspaceTabType::commandCentre: return Glyph::gauge;
     default: return Glyph::spark;
     }
 }
@@ -346,16 +347,18 @@ void ColoredNavIcon::paintIcon(QPainter& p) const {
         p.drawPolyline(QPolygonF{at(0.22, 0.28), at(0.45, 0.5), at(0.22, 0.72)});
         break;
     case Glyph::sheetUp:
-        // Money going out.
-        sheet();
-        p.drawLine(at(0.5, 0.78), at(0.5, 0.24));
-        p.drawPolyline(QPolygonF{at(0.32, 0.42), at(0.5, 0.24), at(0.68, 0.42)});
+        // Money going out. The slip is wider than a voucher's sheet so that the arrow's head has
+        // room to spread from the stem's top and still stop short of its sides: a short head that
+        // meets them reads as a cross bar, and the arrow as a dagger in a box.
+        p.drawRoundedRect(r.adjusted(-r.width() * 0.12, 0, r.width() * 0.12, 0), 1.5, 1.5);
+        p.drawLine(at(0.5, 0.84), at(0.5, 0.2));
+        p.drawPolyline(QPolygonF{at(0.2, 0.54), at(0.5, 0.2), at(0.8, 0.54)});
         break;
     case Glyph::sheetDown:
-        // Money coming in.
-        sheet();
-        p.drawLine(at(0.5, 0.22), at(0.5, 0.76));
-        p.drawPolyline(QPolygonF{at(0.32, 0.58), at(0.5, 0.76), at(0.68, 0.58)});
+        // Money coming in, drawn as money going out turned over.
+        p.drawRoundedRect(r.adjusted(-r.width() * 0.12, 0, r.width() * 0.12, 0), 1.5, 1.5);
+        p.drawLine(at(0.5, 0.16), at(0.5, 0.8));
+        p.drawPolyline(QPolygonF{at(0.2, 0.46), at(0.5, 0.8), at(0.8, 0.46)});
         break;
     case Glyph::sheetSwap:
         // Money moved between the business's own accounts: two arrows passing each other, on no
@@ -411,6 +414,16 @@ void ColoredNavIcon::paintIcon(QPainter& p) const {
         p.drawLine(at(0.3, 0.42), at(0.7, 0.42));
         p.drawLine(at(0.3, 0.68), at(0.7, 0.68));
         break;
+    case Glyph::gauge: {
+        // A dial with its needle well over: the state of the business read at a glance. A ring of
+        // short arms round a hollow middle reads as "add" at the sidebar's size.
+        const QPointF hub = at(0.5, 0.78);
+        const qreal radius = r.width() * 0.56;
+        p.drawArc(QRectF(hub.x() - radius, hub.y() - radius, 2 * radius, 2 * radius), -20 * 16, 220 * 16);
+        p.drawLine(hub, at(0.8, 0.36));
+        p.drawEllipse(hub, r.width() * 0.06, r.width() * 0.06);
+        break;
+    }
     case Glyph::cart:
         // A cart for what is being ordered in.
         p.drawPolyline(QPolygonF{at(-0.05, 0.05), at(0.14, 0.05), at(0.3, 0.7), at(0.9, 0.7), at(1.02, 0.24), at(0.2, 0.24)});

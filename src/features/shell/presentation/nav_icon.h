@@ -14,7 +14,7 @@ struct NavIconSpec {
         voucher, book, chart, box, gear, people, spark, switchCompany, switchUser, coins, pie, pulse, repeat, tiles,
         question, wallet, trend, percent, factory, receiptCode, approval, magnifier, shieldTick, calendarLock, badge,
         hourglass, truck, archive, bank, sheetImport, sheetUp, sheetDown, sheetSwap, sheetMinus, sheetFolded, sheetOut,
-        sheetIn, tag, bag, clipboard, cart
+        sheetIn, tag, bag, clipboard, cart, gauge
     };
     Glyph glyph = Glyph::spark;
     QColor color;
