@@ -7,6 +7,7 @@
 #include "features/reports/asset_screens_fixture.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
 #include "features/vouchers/presentation/due_recurring_voucher_tile.h"
+#include "support/colour_contrast.h"
 #include "support/leading_plus.h"
 #include "support/shown_child.h"
 #include "support/visual_order.h"
@@ -84,6 +85,26 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// A card's frame is drawn in the theme's soft outline, well below the contrast of the text: a frame
+// in the outline colour stripped of its transparency stood out as a line of full ink.
+void expectSoftCardFrames(QWidget* screen) {
+    const AppTheme& theme = AppTheme::of(screen);
+    const QList<QFrame*> cards = screen->findChildren<QFrame*>(QStringLiteral("dashboardCard"));
+    ASSERT_FALSE(cards.isEmpty());
+    for (QFrame* card : cards) {
+        if (!card->isVisible()) continue;
+        const QImage drawn = card->grab().toImage();
+        const QRgb frame = drawn.pixel(drawn.width() / 2, 0);
+        const QRgb inside = drawn.pixel(drawn.width() / 2, 3);
+        const double text = contrastRatio(theme.scheme().onSurface.rgb(), inside);
+        EXPECT_LT(contrastRatio(frame, inside), 1 + (text - 1) / 3) << "a card's frame drawn as strong as its text";
+    }
+}
+
+}  // namespace
+
 TEST_F(DashboardScreenTest, AnEmptyCompanyShowsZerosAndNoActivity) {
     auto* screen = open<DashboardScreen>();
     EXPECT_EQ(screen->greeting(), "Welcome back, Owner");
@@ -95,8 +116,10 @@ TEST_F(DashboardScreenTest, AnEmptyCompanyShowsZerosAndNoActivity) {
     EXPECT_EQ(screen->findChild<QLabel*>("chartEmpty")->text(), "No posted income or expense in the last 6 months.");
     EXPECT_TRUE(screen->recentTexts().isEmpty());
     shoot(QStringLiteral("dashboard_empty_en_light"));
+    expectSoftCardFrames(screen);
     screen = open<DashboardScreen>(true, true);
     shoot(QStringLiteral("dashboard_empty_ar_dark"));
+    expectSoftCardFrames(screen);
 }
 
 // The New Voucher button's drop-down arrow stands on the label's line, beside it at the button's

@@ -162,7 +162,7 @@ void BackupRestoreScreen::showRows() {
         if (i > 0) {
             auto* divider = new QFrame(page_);
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme.scheme().outline.name()));
+            divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme.scheme().outline.name(QColor::HexArgb)));
             rows_->addWidget(divider);
         }
         auto* row = new QWidget(page_);

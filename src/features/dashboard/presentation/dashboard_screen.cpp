@@ -66,7 +66,7 @@ QFrame* card(QWidget* parent) {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("dashboardCard"));
     box->setStyleSheet(QStringLiteral("QFrame#dashboardCard { border: 1px solid %1; border-radius: 8px; }")
-                           .arg(AppTheme::of(parent).scheme().outline.name()));
+                           .arg(AppTheme::of(parent).scheme().outline.name(QColor::HexArgb)));
     return box;
 }
 
@@ -450,7 +450,7 @@ QWidget* DashboardScreen::insightRow(const Insight& insight) {
     auto* row = new QFrame(host);
     row->setObjectName(QStringLiteral("insightRow"));
     row->setStyleSheet(QStringLiteral("QFrame#insightRow { border: 1px solid %1; border-radius: 6px; background: %2; }")
-                           .arg(theme.scheme().outline.name(), fill.name(QColor::HexArgb)));
+                           .arg(theme.scheme().outline.name(QColor::HexArgb), fill.name(QColor::HexArgb)));
     auto* layout = new QHBoxLayout(row);
     // No margins, which stay on the sides they are given: the inner margin at the trailing side is
     // the last item, so it mirrors with the strip.

@@ -64,7 +64,7 @@ ImportAmountFormat amountFormatOf(AppDatabase& db) {
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::of(parent).scheme().outline.name()));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::of(parent).scheme().outline.name(QColor::HexArgb)));
     return line;
 }
 

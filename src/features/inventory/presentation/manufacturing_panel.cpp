@@ -683,7 +683,7 @@ void ManufacturingPanel::retranslate() {
     main_->setText(busy_ ? l.text("Recording…", "جارٍ التسجيل…")
                          : billOfMaterials_ ? l.text("Save bill of materials", "حفظ قائمة المواد") : l.text("Record run", "تسجيل أمر الإنتاج"));
     historyHeading_->setText(l.text("Earlier runs", "أوامر الإنتاج السابقة"));
-    divider_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::of(this).scheme().outline.name()));
+    divider_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::of(this).scheme().outline.name(QColor::HexArgb)));
     batchLine_->setVisible(billOfMaterials_);
     runLines_->setVisible(!billOfMaterials_);
     costLines_->setVisible(!billOfMaterials_);

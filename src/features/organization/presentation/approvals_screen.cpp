@@ -180,7 +180,7 @@ QWidget* ApprovalsScreen::card(const ApprovalRequest& request, const Currency& b
     auto* frame = new QFrame(column_->parentWidget());
     frame->setObjectName(QStringLiteral("request-%1").arg(request.id));
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }")
-                             .arg(frame->objectName(), AppTheme::of(this).scheme().outline.name()));
+                             .arg(frame->objectName(), AppTheme::of(this).scheme().outline.name(QColor::HexArgb)));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(6);

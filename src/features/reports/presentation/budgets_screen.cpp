@@ -323,7 +323,7 @@ void BudgetsScreen::showList() {
         auto* tile = new QFrame(list_);
         tile->setObjectName(QStringLiteral("budgetRow"));
         tile->setStyleSheet(QStringLiteral("QFrame#budgetRow { border: 1px solid %1; border-radius: 8px; }")
-                                .arg(AppTheme::of(this).scheme().outline.name()));
+                                .arg(AppTheme::of(this).scheme().outline.name(QColor::HexArgb)));
         const Money variance = money(row.varianceMinor());
         tile->setProperty("rowText", QStringList{groupText(row), money(row.budgetedMinor).format(), money(row.actualMinor).format(),
                                                  variance.format(), row.isAdverse() ? QStringLiteral("adverse") : QStringLiteral("ok")}

@@ -292,7 +292,7 @@ QWidget* FixedAssetsScreen::tile(const AssetFigures& figures, const Currency& ba
 
     auto* box = new QFrame(list_);
     box->setObjectName(QStringLiteral("assetTile"));
-    box->setStyleSheet(QStringLiteral("QFrame#assetTile { border: 1px solid %1; border-radius: 8px; }").arg(AppTheme::of(this).scheme().outline.name()));
+    box->setStyleSheet(QStringLiteral("QFrame#assetTile { border: 1px solid %1; border-radius: 8px; }").arg(AppTheme::of(this).scheme().outline.name(QColor::HexArgb)));
     box->setProperty("rowText", QStringList{asset.name, money(figures.bookValueMinor).format(),
                                             hasDue ? money(figures.dueMinor).format() : QStringLiteral("-")}
                                     .join(QStringLiteral(" | ")));

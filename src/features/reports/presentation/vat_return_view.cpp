@@ -402,7 +402,7 @@ void VatReturnView::rebuild() {
     auto* divider = new QFrame(boxes);
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(AppTheme::of(this).scheme().outline.name()));
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(AppTheme::of(this).scheme().outline.name(QColor::HexArgb)));
     grid->addWidget(divider, row++, 0, 1, 4);
 
     const auto wide = [&](const QString& label, QWidget* value, bool bold) {

@@ -293,7 +293,7 @@ void BillWiseSection::refreshSummary() {
 void BillWiseSection::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
     setStyleSheet(QStringLiteral("QFrame#billWiseSection { border: 1px solid %1; border-radius: 8px; }")
-                      .arg(AppTheme::of(this).scheme().outline.name()));
+                      .arg(AppTheme::of(this).scheme().outline.name(QColor::HexArgb)));
     title_->setText(l.text("Bill-wise details — ", "تفاصيل فاتورة بفاتورة — ") + isolatedIn(l.language(), ledgerName_));
     newBill_->setText(l.text("New Bill", "فاتورة جديدة"));
     settle_->setText(l.text("Settle Bills", "تسوية الفواتير"));

@@ -223,7 +223,7 @@ void StockRowsSection::refresh() {
     for (auto& row : rows_) {
         row->box->setVisible(mastersLoaded_ && !none);
         row->box->setStyleSheet(QStringLiteral("QFrame#stockRow { border: 1px solid %1; border-radius: 8px; }")
-                                    .arg(AppTheme::of(this).scheme().outline.name()));
+                                    .arg(AppTheme::of(this).scheme().outline.name(QColor::HexArgb)));
         row->remove->setVisible(rows_.size() > 1);
         refreshRow(*row);
     }

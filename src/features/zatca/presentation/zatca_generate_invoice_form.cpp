@@ -508,7 +508,7 @@ void ZatcaGenerateInvoiceForm::buildTypedLinesSection(QVBoxLayout* layout, const
     auto* note = new QFrame(content_);
     note->setObjectName(QStringLiteral("typedLinesNote"));
     note->setStyleSheet(QStringLiteral("QFrame#typedLinesNote { border: 1px solid %1; border-radius: 8px; }")
-                            .arg(AppTheme::of(this).scheme().outline.name()));
+                            .arg(AppTheme::of(this).scheme().outline.name(QColor::HexArgb)));
     auto* noteLayout = new QHBoxLayout(note);
     noteLayout->setContentsMargins(12, 10, 12, 10);
     noteLayout->addWidget(new EditNoteIcon(note), 0, Qt::AlignTop);
