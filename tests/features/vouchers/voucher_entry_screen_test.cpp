@@ -549,21 +549,16 @@ void expectColumnsLineUp(VoucherEntryScreen* screen, const QString& look) {
                   (isRightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute)
             << where;
     }
-    // The totals end at the right of the amount column, over which they may reach to the left. In
-    // a right-to-left line only the amount column stands there; totals wider than it reach on over
-    // the empty side column and start at the left edge of the line's room instead.
+    // The totals end where the amount column ends in reading order and reach back over the empty
+    // side column as far as they need: its right edge in English, its left edge in Arabic, so
+    // they never stand out past the amounts into the remove buttons' column.
     const QLabel* debitTotal = screen->totalsLine()->findChild<QLabel*>(QStringLiteral("debitTotal"));
     const QLabel* creditTotal = screen->totalsLine()->findChild<QLabel*>(QStringLiteral("creditTotal"));
     const QWidget* totals = creditTotal->parentWidget();
     const QRect amount = inWindow(screen->amountField(0));
     const QRect group = inWindow(totals);
-    if (isRightToLeft && std::abs(group.right() - amount.right()) > 1) {
-        // The line's own room for them, inside what it leaves for the list's scroll bar.
-        EXPECT_EQ(group.left(), inWindow(totals->parentWidget()).left()) << look.toStdString();
-        EXPECT_GT(group.right(), amount.right()) << look.toStdString();
-    } else {
-        EXPECT_NEAR(group.right(), amount.right(), 1) << look.toStdString();
-    }
+    if (isRightToLeft) EXPECT_NEAR(group.left(), amount.left(), 1) << look.toStdString();
+    else EXPECT_NEAR(group.right(), amount.right(), 1) << look.toStdString();
     EXPECT_TRUE(screen->totalsLine()->rect().contains(totals->geometry())) << look.toStdString() << ": the totals are whole";
     // A line with room for both totals side by side holds them on one line, in either direction.
     int rowWidth = 0;

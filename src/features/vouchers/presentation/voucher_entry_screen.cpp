@@ -77,13 +77,12 @@ QWidget* lineCell(QWidget* parent, QLayout* fields) {
     return cell;
 }
 
-// The totals line: the debit and credit totals end where the amounts above them end, at the
-// right of the amount column in both directions, and reach into the columns before it as far as
-// they need. The error on the line gives way to them first; where even the whole line before the
-// amounts' end is too narrow for both totals side by side, the credit total goes under the debit
-// total and the line grows a row rather than letting the totals slip past the amounts' end. A
-// right-to-left line has only the amount and remove columns there: its totals start at the line's
-// left edge instead and keep to one line while the line is wide enough.
+// The totals line: the debit and credit totals end where the amount column above them ends in
+// reading order (its right edge in a left-to-right line, its left edge in a right-to-left one)
+// and reach back over the side column, empty on this line, as far as they need; they never stand
+// out past the amounts into the remove buttons' column. The error on the line gives way to them
+// first; where even the whole line before the amounts' end is too narrow for both totals side by
+// side, the credit total goes under the debit total and the line grows a row.
 // The error wraps in the room the totals leave, and the line grows as tall as its lines need: a
 // refusal is read whole, never cut short.
 class TotalsRail : public QWidget {
@@ -107,27 +106,27 @@ public:
         if (int(places.size()) <= kAmountColumn) return;
         const report_view::CellColumns::Place amount = places[std::size_t(kAmountColumn)];
         const QRect column = QStyle::visualRect(layoutDirection(), rect(), QRect(amount.x, 0, amount.width, height()));
-        // Where the amounts end, and so the room before it.
-        const int end = std::clamp(column.right() + 1, 0, width());
-        // In a right-to-left line only the amount and remove columns stand before the amounts'
-        // end; totals wider than that reach on over the side column, empty on this line, and
-        // stack only when the whole line cannot hold them side by side.
-        const bool stacks = inRowWidth() > (layoutDirection() == Qt::RightToLeft ? width() : end);
+        // Where the amounts end in reading order, and so the room before it.
+        const bool isRightToLeft = layoutDirection() == Qt::RightToLeft;
+        const int end = isRightToLeft ? std::clamp(column.left(), 0, width()) : std::clamp(column.right() + 1, 0, width());
+        const int before = isRightToLeft ? width() - end : end;
+        const bool stacks = inRowWidth() > before;
         if (stacks != stacks_) {
             stacks_ = stacks;
             updateGeometry();
         }
-        const int groupWidth = stacks_ ? stackedWidth() : inRowWidth();
+        const int groupWidth = std::min(stacks_ ? stackedWidth() : inRowWidth(), width());
         const int groupHeight = std::min(height(), totalsHeight());
         // Only a line too narrow for even one total lets the totals pass the amounts' end; they
         // stay whole on the line then.
-        const QRect group(std::max(0, end - groupWidth), (height() - groupHeight) / 2, std::min(groupWidth, width()), groupHeight);
+        const int left = isRightToLeft ? std::min(end, width() - groupWidth) : std::max(0, end - groupWidth);
+        const QRect group(left, (height() - groupHeight) / 2, groupWidth, groupHeight);
         group_->setGeometry(group);
         placeCells(group.size());
         if (!error_) return;
         // Hardly any room follows the totals (only the remove buttons' column), so the error takes
         // the line's start side up to a gap before them, where the ledger and side columns stand.
-        const QRect room = layoutDirection() == Qt::RightToLeft
+        const QRect room = isRightToLeft
                                ? QRect(std::min(width(), group.right() + 1 + kErrorGap), 0, std::max(0, width() - group.right() - 1 - kErrorGap), height())
                                : QRect(0, 0, std::max(0, group.left() - kErrorGap), height());
         error_->setGeometry(room);
