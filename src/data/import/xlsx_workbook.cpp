@@ -536,9 +536,10 @@ struct DateParts {
     QTime time;
 };
 
-// Day serials: in the 1900 system day 1 is 1 January 1900 and day 60 the 29 February 1900 that
-// spreadsheet programs count though it never was (read here as 28 February), so from day 61 on a
-// day is counted from 30 December 1899. In the 1904 system day 0 is 1 January 1904. Serials
+// Day serials: in the 1900 system day 1 is 1 January 1900, and from day 61 on a day is counted
+// from 30 December 1899. Spreadsheet programs show day 0 as 0 January 1900 and day 60 as a 29
+// February 1900 that never was; a day that never was is no date, so the date is left invalid for
+// them (a time within day 0 is still a time). In the 1904 system day 0 is 1 January 1904. Serials
 // before the epoch or after 9999 are not dates.
 std::optional<DateParts> fromSerial(double serial, bool uses1904) {
     if (!(serial >= 0) || serial >= 2958466.0) return std::nullopt;
@@ -551,9 +552,8 @@ std::optional<DateParts> fromSerial(double serial, bool uses1904) {
     QDate date;
     if (uses1904) date = QDate(1904, 1, 1).addDays(days);
     else if (days >= 61) date = QDate(1899, 12, 30).addDays(days);
-    else if (days == 60) date = QDate(1900, 2, 28);
-    else date = QDate(1899, 12, 31).addDays(days);
-    if (!date.isValid() || date.year() > 9999) return std::nullopt;
+    else if (days != 0 && days != 60) date = QDate(1899, 12, 31).addDays(days);
+    if (date.year() > 9999) return std::nullopt;
     return DateParts{date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(milliseconds))};
 }
 
@@ -574,9 +574,10 @@ void setNumber(XlsxCell& cell, const QByteArray& raw, FormatClass format, bool u
         return;
     }
     if (format != FormatClass::Number) {
-        if (const auto parts = fromSerial(value, uses1904)) {
+        const auto parts = fromSerial(value, uses1904);
+        const bool withinADay = value < 1.0;
+        if (parts && (parts->date.isValid() || (format == FormatClass::Time && withinADay))) {
             cell.number = value;
-            const bool withinADay = value < 1.0;
             if (format == FormatClass::Time && withinADay) {
                 cell.kind = XlsxCellKind::Time;
                 cell.time = parts->time;

@@ -172,6 +172,8 @@ TEST(XlsxWorkbook, TypesHandMadeCellsByTheirStyleAndType) {
         "<c r=\"F2\" s=\"5\"><v>0.25</v></c>"
         "<c r=\"G2\" s=\"99\"><v>7</v></c>"
         "<c r=\"H2\" s=\"1\"><v>-3</v></c>"
+        "<c r=\"I2\" s=\"1\"><v>0</v></c>"
+        "<c r=\"J2\" s=\"2\"><v>60.5</v></c>"
         "</row><row>"
         "<c t=\"inlineStr\"><is><r><t>Rich </t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">text </t></r>"
         "<rPh><t>phonetic</t></rPh></is></c>"
@@ -193,7 +195,11 @@ TEST(XlsxWorkbook, TypesHandMadeCellsByTheirStyleAndType) {
     ASSERT_EQ(s.rows.size(), 2u);
     EXPECT_EQ(s.rows[1].number, 3) << "a row without a number follows the one before";
 
-    EXPECT_EQ(cellAt(s, 2, 0).date, QDate(1900, 2, 28)) << "the leap day 1900 never had";
+    // Spreadsheet programs show day 60 as 29 February 1900 and day 0 as 0 January 1900: days that
+    // never were are no date, rather than carried to a day beside them.
+    EXPECT_EQ(cellAt(s, 2, 0).kind, XlsxCellKind::Integer) << "the leap day 1900 never had";
+    EXPECT_EQ(cellAt(s, 2, 8).kind, XlsxCellKind::Integer) << "day 0 of January 1900";
+    EXPECT_EQ(cellAt(s, 2, 9).kind, XlsxCellKind::Real) << "a moment of the leap day 1900 never had";
     EXPECT_EQ(cellAt(s, 2, 1).date, QDate(1900, 3, 1));
     EXPECT_EQ(cellAt(s, 2, 2).kind, XlsxCellKind::DateTime);
     EXPECT_EQ(cellAt(s, 2, 2).time, QTime(18, 0));
