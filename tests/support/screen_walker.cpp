@@ -7,6 +7,7 @@
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "l10n/app_localizations.h"
+#include "support/colour_contrast.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -243,6 +244,7 @@ private:
         if (!widget->isVisible() || isScrolledAway(widget)) return;
         checkFace(widget);
         checkRule(widget);
+        checkFrame(widget);
         if (auto* label = qobject_cast<QLabel*>(widget)) return visitLabel(label);
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) return visitButton(button);
         if (auto* combo = qobject_cast<QComboBox*>(widget)) return visitCombo(combo);
@@ -439,6 +441,23 @@ private:
         if (shape != QFrame::HLine && shape != QFrame::VLine) return;
         if (frame->property("divider").isValid() || !frame->styleSheet().isEmpty()) return;
         add(widget, QString(), QStringLiteral("a rule in the platform's ink, not the theme's divider colour"));
+    }
+
+    // A card's frame is drawn in the theme's soft outline, far below the contrast of its text; an
+    // outline colour that lost its transparency on the way into a style sheet drew a line of full
+    // ink, black on light and white on dark.
+    void checkFrame(QWidget* widget) {
+        auto* frame = qobject_cast<QFrame*>(widget);
+        if (!frame || frame->metaObject() != &QFrame::staticMetaObject) return;
+        const QString sheet = frame->styleSheet();
+        if (!sheet.contains(QStringLiteral("border")) || !sheet.contains(QStringLiteral("solid")) || frame->height() < 8 || frame->width() < 8) return;
+        // The frame is drawn with what stands behind it, which it does not paint itself.
+        const QImage drawn = frame->window()->grab(QRect(frame->mapTo(frame->window(), QPoint(0, 0)), frame->size())).toImage();
+        const QRgb edge = drawn.pixel(drawn.width() / 2, 0);
+        const QRgb inside = drawn.pixel(drawn.width() / 2, 3);
+        const double text = contrastRatio(AppTheme::of(widget).scheme().onSurface.rgb(), inside);
+        if (contrastRatio(edge, inside) >= 1 + (text - 1) / 2)
+            add(widget, QString(), QStringLiteral("a frame drawn as strong as the text, not in the theme's soft outline"));
     }
 
     static bool dressedAsTheProgram(const QWidget* widget) {

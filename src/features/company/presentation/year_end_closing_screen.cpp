@@ -37,7 +37,7 @@ QString day(const QDateTime& date) { return day(date.toLocalTime().date()); }
 QFrame* box(const QString& name, const QColor& border, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }").arg(name, border.name()));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }").arg(name, border.name(QColor::HexArgb)));
     return frame;
 }
 

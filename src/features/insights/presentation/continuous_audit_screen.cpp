@@ -104,7 +104,7 @@ QString sentence(const AppLocalizations& l, const ContinuousFinding& finding) {
 QFrame* cardFrame(QWidget* parent, const QColor& border, const QString& name) {
     auto* box = new QFrame(parent);
     box->setObjectName(name);
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }").arg(name, border.name()));
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }").arg(name, border.name(QColor::HexArgb)));
     return box;
 }
 
