@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdlib>
+
 namespace {
 
 const QString kFillIn = QStringLiteral("Fill in every field except the commercial registration number.");
@@ -151,6 +153,14 @@ protected:
                                     .integer());
     }
     void shoot(const QString& name) { app_.shoot(name, window_.get()); }
+    // The close cross stands on the title's line: their middles level, whatever the script's height.
+    void expectCloseOnTitleLine() const {
+        QWidget* title = child<QWidget>(QStringLiteral("zatcaOnboardingTitle"));
+        QWidget* close = child<QWidget>(QStringLiteral("zatcaOnboardingClose"));
+        const int titleMiddle = title->mapTo(panel_, QRect(QPoint(), title->size()).center()).y();
+        const int closeMiddle = close->mapTo(panel_, QRect(QPoint(), close->size()).center()).y();
+        EXPECT_LE(std::abs(titleMiddle - closeMiddle), 1) << "title middle " << titleMiddle << ", cross middle " << closeMiddle;
+    }
 
     TestAppWindow app_;
     std::int64_t companyId_ = 0;
@@ -449,6 +459,7 @@ TEST_F(ZatcaOnboardingPanelTest, ScreenshotsOfEveryStateInBothLanguagesAndThemes
         open(look.theme, look.locale);
         completeForm();
         shoot(QStringLiteral("zatca_onboarding_form_%1").arg(QLatin1String(look.name)));
+        expectCloseOnTitleLine();
         delayMs_ = 600;
         startWithEnter();
         ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(QStringLiteral("zatcaOnboardingStep"))->text() == look.running; }, 5000));
@@ -461,6 +472,7 @@ TEST_F(ZatcaOnboardingPanelTest, ScreenshotsOfEveryStateInBothLanguagesAndThemes
         open(look.theme, look.locale);
         ASSERT_TRUE(QTest::qWaitFor([this] { return existingShown(); }, 5000));
         shoot(QStringLiteral("zatca_onboarding_existing_%1").arg(QLatin1String(look.name)));
+        expectCloseOnTitleLine();
     }
 }
 

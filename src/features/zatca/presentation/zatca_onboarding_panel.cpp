@@ -132,7 +132,8 @@ ZatcaOnboardingPanel::ZatcaOnboardingPanel(AppContext& context, CompanyScope& sc
     connect(close_, &QToolButton::clicked, this, [this] {
         if (!busy_ && onClose_) onClose_();
     });
-    header->addWidget(close_, 0, Qt::AlignTop);
+    // Level with the title's line, whose height follows the script: an Arabic line is taller than a Latin one.
+    header->addWidget(close_, 0, Qt::AlignVCenter);
     layout->addLayout(header);
     body_ = new QVBoxLayout;
     body_->setSpacing(12);
