@@ -468,6 +468,9 @@ TEST_F(ZatcaOnboardingPanelTest, ScreenshotsOfEveryStateInBothLanguagesAndThemes
         waitIdle();
         ASSERT_TRUE(panel_->showsResumableNote());
         shoot(QStringLiteral("zatca_onboarding_error_%1").arg(QLatin1String(look.name)));
+        // No small vowel marks in the note: over this face's letters they read as dots ("حُفظ" as "خفظ").
+        const QString note = child<QLabel>(QStringLiteral("zatcaOnboardingResumable"))->text();
+        EXPECT_FALSE(note.contains(QRegularExpression(QStringLiteral("[\\x{064B}-\\x{0652}]")))) << note.toStdString();
         // The existing view as it opens afresh, without an error.
         open(look.theme, look.locale);
         ASSERT_TRUE(QTest::qWaitFor([this] { return existingShown(); }, 5000));

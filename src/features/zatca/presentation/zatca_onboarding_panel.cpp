@@ -569,7 +569,7 @@ void ZatcaOnboardingPanel::retranslate() {
     }
     if (resumableNote_)
         resumableNote_->setText(l.text(QStringLiteral("Progress so far is kept. Resume when ready. No new OTP is needed."),
-                                       QStringLiteral("حُفظ ما أُنجز حتى الآن. تابع متى شئت، ولا حاجة لرمز تحقق جديد.")));
+                                       QStringLiteral("حفظ ما أنجز حتى الآن. تابع متى شئت، ولا حاجة لرمز تحقق جديد.")));
     refresh();
 }
 
