@@ -686,6 +686,8 @@ TEST_F(ZatcaInvoiceScreenTest, TheStatusBarOpensAndClosesTheOnboardingPanel) {
             press(child<QPushButton>(QStringLiteral("zatcaOnboarding")));
             child<QWidget>(QStringLiteral("zatcaOnboardingForm"));
             shoot(QStringLiteral("zatca_screen_onboarding_%1_%2").arg(QLatin1String(language), QLatin1String(themeName)));
+            EXPECT_EQ(text(QStringLiteral("noInvoices")),
+                      locale.language() == QLocale::Arabic ? QStringLiteral("لم تُنشأ أي فاتورة بعد") : QStringLiteral("No invoices generated yet"));
         }
     }
     open();

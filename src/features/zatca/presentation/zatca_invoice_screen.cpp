@@ -352,7 +352,7 @@ void ZatcaInvoiceScreen::renderList() {
     const AppLocalizations& l = AppLocalizations::require(this);
     QWidget* list = rows_->parentWidget();
     if (invoices_->empty()) {
-        auto* none = new StyledLabel(l.text("No invoices generated yet", "لم يتم إنشاء أي فواتير بعد"), TextStyles::secondary(), list);
+        auto* none = new StyledLabel(l.text("No invoices generated yet", "لم تُنشأ أي فاتورة بعد"), TextStyles::secondary(), list);
         none->setObjectName(QStringLiteral("noInvoices"));
         none->setAlignment(Qt::AlignCenter);
         rows_->addWidget(none, 1);
