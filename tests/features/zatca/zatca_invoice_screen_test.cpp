@@ -663,6 +663,23 @@ TEST(ZatcaInvoiceTabTest, OpensFromTheShellKeyAndTakesAltC) {
     run.press(Qt::Key_C, Qt::AltModifier);
     EXPECT_EQ(screen->panel(), form);
     run.shoot(QStringLiteral("zatca_tab_en_light"));
+    // Nothing in the list and nothing to invoice: the two sentences side by side are set alike, each
+    // in the middle of its own pane.
+    QLabel* noInvoices = nullptr;
+    QLabel* noVouchers = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            noInvoices = screen->findChild<QLabel*>(QStringLiteral("noInvoices"));
+            noVouchers = screen->findChild<QLabel*>(QStringLiteral("noVouchers"));
+            return noInvoices && noVouchers && noInvoices->isVisible() && noVouchers->isVisible();
+        },
+        5000));
+    EXPECT_EQ(noVouchers->font().pixelSize(), noInvoices->font().pixelSize());
+    EXPECT_EQ(noVouchers->font().weight(), noInvoices->font().weight());
+    EXPECT_EQ(noVouchers->palette().color(QPalette::WindowText), noInvoices->palette().color(QPalette::WindowText));
+    EXPECT_EQ(noVouchers->alignment() & Qt::AlignHorizontal_Mask, noInvoices->alignment() & Qt::AlignHorizontal_Mask);
+    const auto middle = [screen](QLabel* label) { return label->mapTo(screen, QRect(QPoint(), label->size()).center()).y(); };
+    EXPECT_LE(std::abs(middle(noVouchers) - middle(noInvoices)), 2) << middle(noVouchers) << " and " << middle(noInvoices);
 }
 
 }  // namespace

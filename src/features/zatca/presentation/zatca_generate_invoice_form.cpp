@@ -307,24 +307,27 @@ void ZatcaGenerateInvoiceForm::render() {
         if (focused && focused->window() == window() && focused->isVisible()) focused->setFocus();
     };
     const auto centred = [&](QWidget* w) { layout->addWidget(w, 0, Qt::AlignCenter); };
+    // A sentence in place of the form stands in the middle of the pane, as the invoice list's own
+    // empty sentence does beside it.
+    const auto alone = [&](const QString& text, const QString& name) {
+        auto* sentence = new StyledLabel(text, TextStyles::labelSmall(), content_);
+        sentence->setObjectName(name);
+        sentence->setWordWrap(true);
+        sentence->setAlignment(Qt::AlignCenter);
+        layout->addStretch(1);
+        layout->addWidget(sentence);
+        finish();
+    };
 
     if (currencies_.error()) return layout->addWidget(new ErrorState(currencies_.error(), content_)), finish();
     if (!currencies_.isLoaded()) return centred(new ProgressRing(content_)), finish();
-    if (currencies_->empty()) {
-        layout->addWidget(new StyledLabel(l.text("No currencies configured yet", "لم يتم إعداد أي عملات بعد"), TextStyles::labelSmall(), content_));
-        return finish();
-    }
+    if (currencies_->empty()) return alone(l.text("No currencies configured yet", "لم يتم إعداد أي عملات بعد"), QStringLiteral("noCurrencies"));
     if (vouchers_.error()) return layout->addWidget(new ErrorState(vouchers_.error(), content_)), finish();
     if (!vouchers_.isLoaded()) return centred(new ProgressRing(content_)), finish();
-    if (vouchers_->empty()) {
-        auto* none = new StyledLabel(l.text("No posted Sales or Credit Note vouchers are available to invoice.",
-                                            "لا توجد مستندات مبيعات أو إشعارات دائن مرحّلة متاحة للفوترة."),
-                                     TextStyles::labelSmall(), content_);
-        none->setObjectName(QStringLiteral("noVouchers"));
-        none->setWordWrap(true);
-        layout->addWidget(none);
-        return finish();
-    }
+    if (vouchers_->empty())
+        return alone(l.text("No posted Sales or Credit Note vouchers are available to invoice.",
+                            "لا توجد مستندات مبيعات أو إشعارات دائن مرحّلة متاحة للفوترة."),
+                     QStringLiteral("noVouchers"));
 
     layout->addWidget(new StyledLabel(l.text("Generate Invoice", "إنشاء فاتورة"), TextStyles::heading(), content_));
     syncingVoucherBox_ = true;

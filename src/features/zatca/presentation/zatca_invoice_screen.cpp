@@ -352,7 +352,8 @@ void ZatcaInvoiceScreen::renderList() {
     const AppLocalizations& l = AppLocalizations::require(this);
     QWidget* list = rows_->parentWidget();
     if (invoices_->empty()) {
-        auto* none = new StyledLabel(l.text("No invoices generated yet", "لم تُنشأ أي فاتورة بعد"), TextStyles::secondary(), list);
+        // Set as the generate form's empty sentence beside it is, so the two read as one kind of line.
+        auto* none = new StyledLabel(l.text("No invoices generated yet", "لم تُنشأ أي فاتورة بعد"), TextStyles::labelSmall(), list);
         none->setObjectName(QStringLiteral("noInvoices"));
         none->setAlignment(Qt::AlignCenter);
         rows_->addWidget(none, 1);
