@@ -245,16 +245,21 @@ QString AppTheme::styleSheet() const {
                                                              : QStringLiteral(":/images/icons/check_ink.svg");
     // The label's colour is the sheet's own: the style-sheet style manages a check box's palette and
     // gave a box made inside an already styled window the platform's black.
+    // The unticked square's outline is two whole pixels of an opaque colour, the secondary text's as
+    // it shows on the surface: a faint, translucent outline of a pixel and a half was painted twice
+    // where the rounded corners meet the sides, and looked dotted.
+    const QColor untickedOutline = lerpColor(s.surface, withOpacity(s.onSurfaceVariant, 1.0), s.onSurfaceVariant.alphaF());
     q += QStringLiteral(
              "QCheckBox { outline: none; color: %7; }\n"
              "QCheckBox:disabled { color: %8; }\n"
-             "QCheckBox::indicator { width: 16px; height: 16px; border: 1.5px solid %1; border-radius: 4px; background: %2; }\n"
+             "QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %9; border-radius: 4px; background: %2; }\n"
              "QCheckBox::indicator:focus { border: 2px solid %3; }\n"
              "QCheckBox::indicator:checked { background: %3; border: 1.5px solid %3; image: url(:/images/icons/check.svg); }\n"
              "QCheckBox::indicator:checked:focus { border: 2px solid %4; }\n"
              "QCheckBox::indicator:disabled { border: 1.5px solid %1; background: transparent; }\n"
              "QCheckBox::indicator:checked:disabled { border: 1.5px solid %5; background: %5; image: url(%6); }\n")
-             .arg(border, surface, primary, text, css(disabledTickSquare), disabledTick, text, secondaryText);
+             .arg(border, surface, primary, text, css(disabledTickSquare), disabledTick, text, secondaryText)
+             .arg(css(untickedOutline));
     q += QStringLiteral(
              "QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 6px 8px; }\n"
              "QDialog { background: %1; }\n"

@@ -313,6 +313,52 @@ TEST(AppTheme, ADisabledTickBoxStillShowsWhetherItIsTicked) {
     }
 }
 
+// An unticked box's outline reads as one even line in both themes: clear against its square (3:1
+// at least), and the same where the rounded corners meet the straight sides as along them, with no
+// lighter or darker specks that make it look dotted.
+TEST(AppTheme, AnUntickedBoxHasAnEvenClearOutline) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark theme" : "light theme");
+        const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+        TestUiScope window(theme);
+        window.setPalette(theme.palette());
+        window.setStyleSheet(theme.styleSheet());
+        window.setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(&window);
+        auto* box = new QCheckBox(&window);
+        box->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(box);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const TickSquare square = tickSquareOf(*box);
+        const QImage& picture = square.picture;
+        const int side = picture.width();
+        ASSERT_EQ(picture.height(), side);
+        // Along each side, from where one corner's arc ends to where the next begins and a pixel
+        // into each arc, the outline is the pixel of the outer band that stands furthest from the square.
+        for (int edge = 0; edge < 4; ++edge) {
+            SCOPED_TRACE("side " + std::to_string(edge));
+            std::vector<QRgb> line;
+            for (int t = 3; t <= side - 4; ++t) {
+                QRgb strongest = square.fill;
+                for (int depth = 0; depth < 3; ++depth) {
+                    const QPoint at = edge == 0 ? QPoint(t, depth) : edge == 1 ? QPoint(side - 1 - depth, t) : edge == 2 ? QPoint(t, side - 1 - depth) : QPoint(depth, t);
+                    const QRgb c = picture.pixel(at);
+                    if (contrastRatio(c, square.fill) > contrastRatio(strongest, square.fill)) strongest = c;
+                }
+                line.push_back(strongest);
+            }
+            double weakest = 100, strongest = 1;
+            for (const QRgb c : line) {
+                weakest = std::min(weakest, contrastRatio(c, square.fill));
+                strongest = std::max(strongest, contrastRatio(c, square.fill));
+            }
+            EXPECT_GE(weakest, 3.0) << "the outline is faint";
+            EXPECT_LE(strongest / weakest, 1.1) << "the outline is uneven: from " << weakest << ":1 to " << strongest << ":1";
+        }
+    }
+}
+
 namespace {
 
 // The weight class each script of `text` is drawn in with `font`, read from the drawn faces themselves.
