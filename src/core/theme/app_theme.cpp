@@ -168,8 +168,12 @@ QString AppTheme::styleSheet() const {
              "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: 0px; border: none; }\n"
              "QDateEdit::drop-down, QDateTimeEdit::drop-down { border: none; width: 22px; subcontrol-origin: padding;"
              " subcontrol-position: center right; }\n"
-             "QDateEdit::down-arrow, QDateTimeEdit::down-arrow { image: url(:/images/icons/chevron_down.svg); width: 12px;"
-             " height: 12px; }\n")
+             // A day field draws its chevron as a drop-down does (see DateField), and its line, which
+             // keeps two pixels of its own before the text, starts two pixels sooner: the day then
+             // stands where a drop-down's choice does.
+             "QDateEdit::down-arrow, QDateTimeEdit::down-arrow { image: none; width: 0px; height: 0px; }\n"
+             "QDateEdit, QDateTimeEdit { padding: 6px 7px; }\n"
+             "QDateEdit:focus, QDateTimeEdit:focus { padding: 5px 6px; }\n")
              .arg(surface, text, border, primary);
     // Drop-downs share the field look; their lists are raised panels.
     q += QStringLiteral(

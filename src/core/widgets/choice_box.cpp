@@ -1,17 +1,12 @@
 #include "core/widgets/choice_box.h"
 
-#include "core/theme/app_theme.h"
+#include "core/widgets/drop_down_chevron.h"
 
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
-
-namespace {
-// Where the chevron's centre sits, from the trailing edge.
-constexpr qreal kChevronInset = 16;
-}
 
 ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) {
     connect(this, &QComboBox::currentIndexChanged, this, &ChoiceBox::followQuietEntry);
@@ -45,12 +40,6 @@ void ChoiceBox::initStyleOption(QStyleOptionComboBox* option) const {
 
 void ChoiceBox::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);
-    const AppTheme& theme = AppTheme::of(this);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(isEnabled() ? theme.scheme().onSurfaceVariant : withOpacity(theme.scheme().onSurfaceVariant, 0.4), 1.6,
-                  Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const qreal x = layoutDirection() == Qt::RightToLeft ? kChevronInset : width() - kChevronInset;
-    const qreal y = height() / 2.0;
-    p.drawPolyline(QPolygonF({{x - 4, y - 2}, {x, y + 2}, {x + 4, y - 2}}));
+    paintDropDownChevron(p, *this);
 }

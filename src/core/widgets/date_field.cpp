@@ -1,8 +1,11 @@
 #include "core/widgets/date_field.h"
 
+#include "core/widgets/drop_down_chevron.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLocale>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -39,10 +42,19 @@ void DateField::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LayoutDirectionChange) alignToReadingStart();
 }
 
+void DateField::paintEvent(QPaintEvent* event) {
+    QDateEdit::paintEvent(event);
+    QPainter painter(this);
+    paintDropDownChevron(painter, *this);
+}
+
 // A day holds only digits, which a line edit would otherwise set at the left whatever the screen's
 // direction; it stands at the start of the line instead, like the text of the drop-downs beside it.
 void DateField::alignToReadingStart() {
     setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+    // Set at the right, the line's text ends two pixels short of where a drop-down's choice ends;
+    // taken those two pixels further out, the day lines up with the drop-downs around it.
+    lineEdit()->setTextMargins(0, 0, isRightToLeft() ? -2 : 0, 0);
 }
 
 QValidator::State DateField::validate(QString& input, int& pos) const {

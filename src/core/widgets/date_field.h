@@ -18,6 +18,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // The drop-down's chevron, drawn as every drop-down's is.
+    void paintEvent(QPaintEvent* event) override;
     // Refuses to take a day its month does not have ("2023-02-29") rather than let the toolkit
     // move it to the month's last day: the day shown and kept is always the day typed.
     QValidator::State validate(QString& input, int& pos) const override;

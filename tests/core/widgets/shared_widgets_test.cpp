@@ -1,5 +1,6 @@
 #include "core/errors/friendly_error_message.h"
 #include "core/widgets/app_messenger.h"
+#include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/date_field.h"
 #include "core/widgets/elided_label.h"
@@ -11,6 +12,7 @@
 #include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/uncaught_error_notice.h"
+#include "support/field_marks.h"
 #include "support/test_ui_scope.h"
 
 #include <QApplication>
@@ -781,6 +783,42 @@ TEST(DateField, ShowsTheWholeDayHoweverLittleRoomItsRowLeaves) {
             // The text, the field's frame and padding, and the drop-down arrow all fit.
             const int needed = field->fontMetrics().horizontalAdvance(field->text()) + 2 * (2 + 9) + 22;
             EXPECT_GE(field->width(), needed) << (arabic ? "Arabic" : "English") << (dark ? ", dark" : ", light");
+        }
+    }
+}
+
+// A day field in a column of drop-downs is drawn as they are: its chevron the same mark at the same
+// place, and its day starting where their text starts, in either direction and theme.
+TEST(DateField, IsDrawnAsTheDropDownsBesideIt) {
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(arabic ? "Arabic" : "English") + (dark ? ", dark" : ", light"));
+            const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+            TestUiScope window(theme, QLocale(arabic ? QLocale::Arabic : QLocale::English));
+            window.setPalette(theme.palette());
+            window.setStyleSheet(theme.styleSheet());
+            window.setFont(theme.typography().body.font());
+            window.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            auto* column = new QVBoxLayout(&window);
+            auto* choice = new ChoiceBox(&window);
+            choice->addItem(QStringLiteral("2025-04-01"));
+            auto* day = new DateField(QDate(2025, 4, 1), QStringLiteral("fiscalYearStart"), &window);
+            for (QWidget* field : std::initializer_list<QWidget*>{choice, day}) {
+                // Without the keyboard neither draws a cursor or a focus frame.
+                field->setFocusPolicy(Qt::NoFocus);
+                column->addWidget(field);
+            }
+            window.resize(320, 120);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            ASSERT_EQ(day->size(), choice->size());
+            const FieldMarks expected = fieldMarks(*choice);
+            const FieldMarks drawn = fieldMarks(*day);
+            ASSERT_FALSE(expected.chevron.isEmpty());
+            EXPECT_EQ(drawn.chevron, expected.chevron);
+            EXPECT_NEAR(drawn.chevronInk, expected.chevronInk, expected.chevronInk * 0.1);
+            ASSERT_GE(expected.textStart, 0);
+            EXPECT_EQ(drawn.textStart, expected.textStart);
         }
     }
 }
