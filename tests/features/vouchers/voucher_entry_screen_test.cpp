@@ -22,6 +22,7 @@
 #include "features/vouchers/presentation/stock_rows_section.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
 #include "support/event_watch.h"
+#include "support/field_marks.h"
 #include "support/shows_whole.h"
 #include "support/test_app_window.h"
 #include "support/visual_order.h"
@@ -885,6 +886,20 @@ TEST_F(VoucherEntryTest, TheTaxButtonAddsAndRecalculatesTheSalesVatRow) {
         << "treatment box ends at " << screen->vatTreatmentBox(1)->mapTo(screen, QPoint(screen->vatTreatmentBox(1)->width(), 0)).x()
         << ", the ledger field at " << screen->ledgerField(1)->mapTo(screen, QPoint(screen->ledgerField(1)->width(), 0)).x();
     run_->shoot(QStringLiteral("voucher-sales-vat-en"));
+    // The ledger field above and the treatment's drop-down mark their lists with one chevron, at
+    // the same place from their common end.
+    {
+        QWidget* ledger = screen->ledgerField(1);
+        QWidget* treatment = screen->vatTreatmentBox(1);
+        const FieldMarks ledgerMarks = fieldMarks(*ledger);
+        const FieldMarks treatmentMarks = fieldMarks(*treatment);
+        ASSERT_FALSE(treatmentMarks.chevron.isEmpty());
+        ASSERT_FALSE(ledgerMarks.chevron.isEmpty());
+        EXPECT_EQ(ledgerMarks.chevron.size(), treatmentMarks.chevron.size());
+        EXPECT_EQ(ledger->width() - ledgerMarks.chevron.right(), treatment->width() - treatmentMarks.chevron.right());
+        EXPECT_EQ(ledgerMarks.chevron.center().y() - ledger->height() / 2, treatmentMarks.chevron.center().y() - treatment->height() / 2);
+        EXPECT_NEAR(ledgerMarks.chevronInk, treatmentMarks.chevronInk, treatmentMarks.chevronInk * 0.1);
+    }
 
     screen->ledgerField(0)->setFocus();
     press(Qt::Key_Return, Qt::ControlModifier);

@@ -8,6 +8,7 @@
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/date_field.h"
+#include "core/widgets/drop_down_chevron.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/literal_text.h"
@@ -35,13 +36,13 @@
 #include "features/vouchers/presentation/stock_rows_section.h"
 #include "l10n/app_localizations.h"
 
-#include <QIcon>
 #include <QApplication>
 #include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -64,6 +65,33 @@ constexpr int kAmountColumn = 2;
 constexpr int kCloseColumn = 3;
 constexpr int kCloseWidth = 32;
 constexpr int kColumnSpacing = 8;
+
+// A line's ledger: typed into, it offers ledgers in a panel below, so it carries a drop-down's
+// chevron at its end, drawn as every drop-down's is, with its text kept clear of it.
+class LedgerField : public QLineEdit {
+public:
+    explicit LedgerField(QWidget* parent) : QLineEdit(parent) { keepTextClearOfChevron(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLineEdit::paintEvent(event);
+        QPainter painter(this);
+        paintDropDownChevron(painter, *this);
+    }
+    void changeEvent(QEvent* event) override {
+        QLineEdit::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange) keepTextClearOfChevron();
+    }
+
+private:
+    // Past the frame and padding, room for the chevron and a gap before it.
+    static constexpr int kChevronRoom = 16;
+
+    void keepTextClearOfChevron() {
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        setTextMargins(rightToLeft ? kChevronRoom : 0, 0, rightToLeft ? 0 : kChevronRoom, 0);
+    }
+};
 
 // A cell of a line: its fields stand at its top, so a line as tall as its tallest cell (an amount
 // with its foreign equivalent under it) keeps its fields on one row.
@@ -711,7 +739,7 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
     auto* lineWidget = new QWidget(row.widget);
     auto* line = new CellColumnsLayout(lineWidget, columns_);
     line->setContentsMargins(0, 0, 0, 0);
-    row.ledger = new QLineEdit(row.widget);
+    row.ledger = new LedgerField(row.widget);
     row.ledger->setObjectName(QStringLiteral("ledger"));
     // The grid's header names the columns; each field carries its name as a placeholder.
     auto* ledgerColumn = new QVBoxLayout;
@@ -722,8 +750,6 @@ VoucherEntryScreen::Row& VoucherEntryScreen::insertRow(bool isDebit, int positio
     row.hint->hide();
     line->addCell(lineCell(lineWidget, ledgerColumn), 1, false);
 
-    // A drop-down arrow at the field's end says that the field offers ledgers.
-    row.ledger->addAction(QIcon(QStringLiteral(":/images/icons/chevron_down.svg")), QLineEdit::TrailingPosition);
     row.picker = new LedgerPicker(row.ledger);
     row.picker->setLedgers(pickerLedgers());
     Row* at = &row;
