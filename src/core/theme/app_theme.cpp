@@ -151,11 +151,14 @@ QString AppTheme::styleSheet() const {
              .arg(typography_.body.family);
     // Text fields: filled with the surface, a border that turns primary and 2 px when focused.
     // A masked field shows the body face's own bullet (U+2022) for each character: the face has no
-    // large circle, and the one borrowed from another face ran four marks together into a bar.
+    // large circle, and the one borrowed from another face ran four marks together into a bar. At
+    // the body's size the bullet is a speck that reads as a full stop, so a masked field draws in a
+    // larger size, its line held to a plain field's height so it stands no taller than its neighbours.
     q += QStringLiteral(
              "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 9px; padding: 6px 9px;"
              " selection-background-color: %4; selection-color: %5; min-height: 22px; lineedit-password-character: 8226; }\n"
              "QLineEdit:focus { border: 2px solid %4; padding: 5px 8px; }\n"
+             "QLineEdit[echoMode=\"2\"] { font-size: 20px; max-height: 22px; }\n"
              "QLineEdit[error=\"true\"] { border: 1px solid %6; }\n"
              "QLineEdit[error=\"true\"]:focus { border: 2px solid %6; }\n"
              "QLineEdit:disabled { border: 1px solid %7; color: %8; }\n")

@@ -401,7 +401,8 @@ TEST(AppTheme, SmallCaptionsDrawTheirArabicAsLightAsTheirLatin) {
 }
 
 // A masked field shows one mark a character, each apart from the next, so the digits of a PIN
-// typed can be counted at a glance in either language.
+// typed can be counted at a glance in either language: a round dot large enough not to pass for a
+// full stop, and the field no taller than a plain one beside it.
 TEST(AppTheme, AMaskedFieldShowsEachCharacterAsASeparateMark) {
     for (const bool dark : {false, true}) {
         for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
@@ -417,8 +418,11 @@ TEST(AppTheme, AMaskedFieldShowsEachCharacterAsASeparateMark) {
             field->setEchoMode(QLineEdit::Password);
             field->setText(QStringLiteral("1234"));
             layout->addWidget(field);
-            window.resize(320, 80);
+            auto* plain = new QLineEdit(QStringLiteral("1234"), &window);
+            layout->addWidget(plain);
+            window.resize(320, 120);
             window.show();
+            EXPECT_EQ(field->height(), plain->height());
             const QImage picture = field->grab().toImage();
             const QColor ground = theme.scheme().surface;
             // The marks' ink, away from the field's border and rounded corners.
@@ -438,6 +442,21 @@ TEST(AppTheme, AMaskedFieldShowsEachCharacterAsASeparateMark) {
             SCOPED_TRACE(std::string(dark ? "dark" : "light") + (direction == Qt::RightToLeft ? ", right to left" : ", left to right"));
             ASSERT_EQ(marks.size(), 4u) << "the marks run together";
             for (std::size_t i = 1; i < marks.size(); ++i) EXPECT_GE(marks[i].first - marks[i - 1].second - 1, 2) << "gap before mark " << i + 1;
+            for (std::size_t i = 0; i < marks.size(); ++i) {
+                const int wide = marks[i].second - marks[i].first + 1;
+                // As tall as wide: a dot, not a dash; measured over the same ink.
+                int top = picture.height(), bottom = -1;
+                for (int x = marks[i].first; x <= marks[i].second; ++x) {
+                    for (int y = 4; y < picture.height() - 4; ++y) {
+                        const QColor c = picture.pixelColor(x, y);
+                        if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) <= 150) continue;
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+                EXPECT_GE(wide, 5) << "mark " << i + 1 << " is " << wide << " px wide";
+                EXPECT_LE(std::abs((bottom - top + 1) - wide), 1) << "mark " << i + 1 << " is " << wide << " by " << bottom - top + 1;
+            }
         }
     }
 }
