@@ -17,6 +17,7 @@
 #include "features/hr/presentation/hr_formats.h"
 #include "features/hr/presentation/payroll_section.h"
 #include "features/hr/presentation/payslip.h"
+#include "support/drawn_icon_button.h"
 #include "support/test_app_window.h"
 #include "support/test_ui_scope.h"
 #include "support/visual_order.h"
@@ -210,6 +211,12 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     const std::int64_t huda = db().employees().select(QStringLiteral("ORDER BY id DESC")).front().id;
     ASSERT_TRUE(QTest::qWaitFor([&] { return employees->rowOf(huda) != nullptr; }, 10000));
     shoot(QStringLiteral("hr-employees-en-light"));
+    // Each row's actions are drawn marks, as clear as the program's other icon buttons.
+    for (const std::int64_t id : {omar, huda}) {
+        for (const char* action : {"editPay", "deactivate"}) {
+            EXPECT_TRUE(isDrawnIconButton(employees->rowOf(id)->findChild<QPushButton*>(QString::fromLatin1(action))));
+        }
+    }
 
     // Edit pay.
     press(employees->rowOf(omar)->findChild<QPushButton*>(QStringLiteral("editPay")));

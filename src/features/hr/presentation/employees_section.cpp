@@ -15,6 +15,7 @@
 #include "data/rbac/access_guard.h"
 #include "features/hr/presentation/employee_form.h"
 #include "features/hr/presentation/hr_formats.h"
+#include "features/shell/presentation/shell_icons.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
@@ -170,13 +171,15 @@ void EmployeesSection::showList() {
         if (canChange) {
             auto* edit = new QPushButton(row);
             edit->setObjectName(QStringLiteral("editPay"));
-            edit->setText(QStringLiteral("✎"));
+            // Drawn marks: the pencil and barred-circle characters came out as faint specks.
+            const QColor ink = AppTheme::of(this).scheme().primary;
+            edit->setIcon(shellIcon(ShellIcon::edit, ink));
             edit->setToolTip(l.text("Edit pay", "تعديل الأجر"));
             edit->setAccessibleName(edit->toolTip());
             connect(edit, &QPushButton::clicked, this, [this, employee] { toggleEdit(employee); });
             auto* deactivate = new QPushButton(row);
             deactivate->setObjectName(QStringLiteral("deactivate"));
-            deactivate->setText(QStringLiteral("⊘"));
+            deactivate->setIcon(shellIcon(ShellIcon::deactivate, ink));
             deactivate->setToolTip(l.text("Deactivate", "إيقاف"));
             deactivate->setAccessibleName(deactivate->toolTip());
             connect(deactivate, &QPushButton::clicked, this, [this, employee] { confirmDeactivate(employee); });
