@@ -1,5 +1,6 @@
 #include "features/hr/presentation/hr_payroll_screen.h"
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
@@ -31,6 +32,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <cstdlib>
 
 namespace {
 
@@ -151,6 +154,14 @@ protected:
             act(dialog);
         });
     }
+    // Whether `button` is drawn filled with the theme's primary colour, as a section's main action is.
+    static bool filledWithPrimary(QPushButton* button) {
+        QApplication::processEvents();
+        const QColor primary = AppTheme::of(button).scheme().primary;
+        const QImage drawn = button->grab().toImage();
+        const QColor ground = drawn.pixelColor(QPoint(button->width() / 2, 4) * drawn.devicePixelRatio());
+        return std::abs(ground.red() - primary.red()) + std::abs(ground.green() - primary.green()) + std::abs(ground.blue() - primary.blue()) < 24;
+    }
     QString snack() { return window_->messenger()->currentText(); }
     std::int64_t count(const char* table) {
         return db().customSelect(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).front().at(0).integer();
@@ -170,6 +181,7 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     open();
     auto* employees = section<EmployeesSection>();
     EXPECT_TRUE(child<QWidget>(employees, QStringLiteral("noEmployees")));
+    EXPECT_TRUE(filledWithPrimary(employees->newButton()));
 
     // Create: a refused IBAN first gets its own sentence, then the corrected one saves.
     press(employees->newButton());
@@ -210,6 +222,7 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     ASSERT_TRUE(QTest::qWaitFor([&] { return count("employees") == 2; }, 10000));
     const std::int64_t huda = db().employees().select(QStringLiteral("ORDER BY id DESC")).front().id;
     ASSERT_TRUE(QTest::qWaitFor([&] { return employees->rowOf(huda) != nullptr; }, 10000));
+    EXPECT_TRUE(filledWithPrimary(employees->newButton())) << "filled again once the form closes";
     shoot(QStringLiteral("hr-employees-en-light"));
     // Each row's actions are drawn marks, as clear as the program's other icon buttons.
     for (const std::int64_t id : {omar, huda}) {
@@ -400,8 +413,14 @@ TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
         const bool arabic = look.locale.language() == QLocale::Arabic;
         auto* employees = section<EmployeesSection>();
         ASSERT_TRUE(QTest::qWaitFor([&] { return employees->isLoaded(); }, 10000));
+        // New Employee is the section's main action, filled as New Currency and New Asset are;
+        // reading Cancel above the form's own button it steps back to the quiet look.
+        EXPECT_TRUE(filledWithPrimary(employees->newButton())) << look.name;
+        const int idleHeight = employees->newButton()->height();
         press(employees->newButton());
         EXPECT_EQ(employees->newButton()->text(), arabic ? QStringLiteral("إلغاء") : QStringLiteral("Cancel"));
+        EXPECT_FALSE(filledWithPrimary(employees->newButton())) << look.name;
+        EXPECT_EQ(employees->newButton()->height(), idleHeight) << look.name;
         shoot(QStringLiteral("hr-employees-%1").arg(QLatin1String(look.name)));
         press(screen_->segmentButton(HrPayrollScreen::Section::payroll));
         auto* payroll = section<PayrollSection>();

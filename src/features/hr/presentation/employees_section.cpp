@@ -38,7 +38,6 @@ EmployeesSection::EmployeesSection(HrContext& hr, QWidget* parent) : QWidget(par
     new_ = new QPushButton(this);
     new_->setObjectName(QStringLiteral("newEmployeeButton"));
     new_->setAutoDefault(false);
-    hr_ui::setVariant(new_, "text");
     top->addWidget(new_);
     layout->addLayout(top);
     formSlot_ = new QVBoxLayout;
@@ -207,6 +206,13 @@ void EmployeesSection::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
     new_->setText(isFormOpen_ ? l.text("Cancel", "إلغاء") : l.text("New Employee", "موظف جديد"));
     new_->setIcon(QIcon());
+    // Offering a new employee it is the section's main action, filled as on the sibling screens;
+    // reading Cancel above the form's own Save it steps back to the quiet look, keeping the filled
+    // height so the list below does not move.
+    const bool wasFilled = new_->property("variant").toString().isEmpty();
+    const int filledHeight = wasFilled ? new_->sizeHint().height() : new_->minimumHeight();
+    hr_ui::setVariant(new_, isFormOpen_ ? "text" : "");
+    if (isFormOpen_) new_->setMinimumHeight(filledHeight);
 }
 
 bool EmployeesSection::event(QEvent* event) {
