@@ -4,6 +4,7 @@
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/styled_label.h"
 #include "data/db/app_database.h"
 #include "data/hr/employee_repository.h"
@@ -294,8 +295,13 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     ReportTable shown;
     int titleInset = -1;
     int rowInset = -2;
-    whenShown<PayslipDialog>([this, &shown, &titleInset, &rowInset](PayslipDialog* dialog) {
+    int bandOverExports = -1;
+    whenShown<PayslipDialog>([this, &shown, &titleInset, &rowInset, &bandOverExports](PayslipDialog* dialog) {
         shown = dialog->table();
+        // The dialog is as tall as what it shows: Close follows the export buttons, no empty band between.
+        auto* exports = dialog->findChild<ReportExportToolbar*>();
+        auto* close = dialog->findChild<QPushButton*>(QStringLiteral("closePayslip"));
+        if (exports && close) bandOverExports = close->mapTo(dialog, QPoint(0, 0)).y() - exports->mapTo(dialog, QPoint(0, exports->height())).y();
         // The title starts where the rows under it start.
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
             if (label->text() == shown.title) titleInset = label->mapTo(dialog, QPoint(0, 0)).x();
@@ -307,6 +313,8 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     press(payslip);
     EXPECT_EQ(shown.title, QStringLiteral("Payslip: Omar"));
     EXPECT_EQ(titleInset, rowInset);
+    EXPECT_GE(bandOverExports, 0);
+    EXPECT_LE(bandOverExports, 24) << "px of empty band between the export buttons and Close";
     EXPECT_EQ(shown.totals->at(0), QStringLiteral("Net pay"));
     EXPECT_EQ(shown.rows.front().at(0), QStringLiteral("Basic salary"));
     shoot(QStringLiteral("hr-payroll-runs-en-light"));
