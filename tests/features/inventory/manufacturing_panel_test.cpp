@@ -322,6 +322,8 @@ TEST_F(ManufacturingPanelTest, ArabicAndDarkScreens) {
         ASSERT_EVENTUALLY_EQ(panel->runNumberField()->text(), QStringLiteral("MFG-2"));
         retype(panel->quantityField(), QStringLiteral("100"));
         ASSERT_EVENTUALLY_EQ(panel->rowTexts(), QStringList({"Flour | 30 | Main", "Sugar | 50 | Main"}));
+        // The lines are worked out from the bill of materials for this quantity.
+        EXPECT_EQ(panel->bomHintText(), QStringLiteral("محسوبة من قائمة المواد لهذه الكمية. يمكنك تعديل أي بند لهذا الأمر."));
         press(panel->mainButton());
         ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("لا يوجد مخزون كافٍ لهذا الأمر:"));
         // The Latin item and store names stand in isolates, which are invisible, so the line keeps

@@ -669,7 +669,7 @@ void ManufacturingPanel::retranslate() {
     runNumberLabel_->setLabel(l.text("Run number", "رقم أمر الإنتاج"));
     if (hasBom_) {
         bomHint_->setText(*hasBom_ ? l.text("Filled from the bill of materials for this quantity. Change any line for this run.",
-                                            "مُعبّأة من قائمة المواد لهذه الكمية. يمكنك تعديل أي بند لهذا الأمر.")
+                                            "محسوبة من قائمة المواد لهذه الكمية. يمكنك تعديل أي بند لهذا الأمر.")
                                    : l.text("This item has no bill of materials. Add the components here, or save a bill of "
                                             "materials for it.",
                                             "لا توجد قائمة مواد لهذا الصنف. أضف المكوّنات هنا، أو احفظ قائمة مواد له."));
