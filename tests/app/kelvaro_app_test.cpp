@@ -24,6 +24,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <climits>
+#include <cstdlib>
+
 namespace {
 
 // The stored preferences are read in the background; then the theme change animates.
@@ -51,6 +54,28 @@ void createFirstOperator(OperatorLoginScreen* login, const QString& name, const 
     typeInto(login->field("newPin"), pin);
     typeInto(login->field("confirmPin"), pin);
     QTest::keyClick(login->field("confirmPin"), Qt::Key_Return);
+}
+
+// Whether the letter drawn on an operator's badge has its ink in the badge's middle, across and
+// down: an Arabic letter placed by its line box stood below the middle where a Latin one did not.
+::testing::AssertionResult inkCentred(QWidget* badge) {
+    const QImage drawn = badge->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor ground = drawn.pixelColor(drawn.width() / 2, 2 * int(drawn.devicePixelRatio()));
+    // Inside the rounded corners; the letter's pixels are those far from the badge's colour.
+    const int inset = 4 * int(drawn.devicePixelRatio());
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
+    for (int y = inset; y < drawn.height() - inset; ++y) {
+        for (int x = inset; x < drawn.width() - inset; ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) < 200) continue;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return ::testing::AssertionFailure() << "no letter drawn";
+    const double dpr = drawn.devicePixelRatio();
+    const double dx = ((left + right + 1) / 2.0 - drawn.width() / 2.0) / dpr, dy = ((top + bottom + 1) / 2.0 - drawn.height() / 2.0) / dpr;
+    if (std::abs(dx) > 1.0 || std::abs(dy) > 1.0) return ::testing::AssertionFailure() << "the letter's ink is off the middle by " << dx << "," << dy << " px";
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace
@@ -307,6 +332,9 @@ TEST(KelvaroApp, ScreenshotsOfEachMainStateInBothThemesAndLanguages) {
             login = run.waitFor<OperatorLoginScreen>(KelvaroApp::Page::login);
             ASSERT_TRUE(QTest::qWaitFor([&] { return login->mode() == OperatorLoginScreen::Mode::grid; }));
             run.shoot("login-" + suffix);
+            const QList<QWidget*> badges = login->findChildren<QWidget*>(QStringLiteral("initialBadge"));
+            EXPECT_EQ(badges.size(), 2) << suffix.toStdString();
+            for (QWidget* badge : badges) EXPECT_TRUE(inkCentred(badge)) << suffix.toStdString();
             QTest::keyClick(login->operatorCards()[0], Qt::Key_Return);
             typeInto(login->field("pin"), "0000");
             QTest::keyClick(login->field("pin"), Qt::Key_Return);

@@ -13,7 +13,21 @@
 
 namespace {
 constexpr int kMaxWidth = 420;
+
+// The narrowest width that holds `label`'s text on one line as the label lays it out, or `widest`
+// when even that takes more lines.
+int oneLineWidth(const StyledLabel* label, int widest) {
+    const int oneLine = label->heightForWidth(QWIDGETSIZE_MAX);
+    if (label->heightForWidth(widest) != oneLine) return widest;
+    int narrow = 0, least = widest;
+    while (narrow < least) {
+        const int middle = (narrow + least) / 2;
+        if (label->heightForWidth(middle) == oneLine) least = middle;
+        else narrow = middle + 1;
+    }
+    return least;
 }
+}  // namespace
 
 ConfirmDialog::ConfirmDialog(const QString& message, const QString& cancelText, const QString& confirmText,
                              QWidget* parent, StartAt startAt)
@@ -56,6 +70,14 @@ ConfirmDialog::ConfirmDialog(const QString& message, const QString& cancelText, 
 
 void ConfirmDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Wide enough for a short question on one line: sized by its explanation alone, the dialog
+    // wrapped the question a word before its end. A longer one wraps within the widest dialog.
+    // Measured here, in the fonts the dialog is shown in.
+    if (!title_->isHidden()) {
+        const QMargins margins = layout()->contentsMargins();
+        const int wanted = oneLineWidth(title_, kMaxWidth - margins.left() - margins.right()) + margins.left() + margins.right();
+        if (width() < wanted) resize(wanted, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(wanted) : height());
+    }
     // The first size is measured for the question's unwrapped width; once the width is capped the
     // wrapped question needs more lines than that height holds.
     if (layout()->hasHeightForWidth()) resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));

@@ -55,19 +55,36 @@ int WrapLayout::arrange(const QRect& rect, bool apply) const {
     };
     std::vector<Spot> spots;
     std::vector<std::pair<std::size_t, int>> lines;  // one past each line's last spot, and the line's height
+    // With even lines, first count the lines the items need, then share the items out evenly.
+    std::size_t perLine = items_.size() + 1;
+    if (evenLines_) {
+        std::size_t shown = 0, lineCount = 1;
+        int at = 0;
+        for (const QLayoutItem* item : items_) {
+            if (item->isEmpty()) continue;
+            ++shown;
+            const int width = item->sizeHint().width();
+            if (at > 0 && at + width > rect.width()) ++lineCount, at = 0;
+            at += width + gap_;
+        }
+        perLine = std::max<std::size_t>(1, (shown + lineCount - 1) / lineCount);
+    }
     int x = 0, y = 0, lineHeight = 0;
+    std::size_t onLine = 0;
     for (QLayoutItem* item : items_) {
         if (item->isEmpty()) continue;
         const QSize hint = item->sizeHint();
-        if (x > 0 && x + hint.width() > rect.width()) {
+        if (x > 0 && (x + hint.width() > rect.width() || onLine == perLine)) {
             lines.emplace_back(spots.size(), lineHeight);
             x = 0;
             y += lineHeight + gap_;
             lineHeight = 0;
+            onLine = 0;
         }
         spots.push_back({item, x, y, hint});
         x += hint.width() + gap_;
         lineHeight = std::max(lineHeight, hint.height());
+        ++onLine;
     }
     if (apply) {
         lines.emplace_back(spots.size(), lineHeight);

@@ -23,6 +23,9 @@ public:
     void setGeometry(const QRect& rect) override;
     // Each item as tall as the tallest on its line (cards side by side), rather than its own height.
     void setFillsLineHeight(bool fills) { fillsLineHeight_ = fills; }
+    // Once the items wrap, as many on each line as on the first (four cards two by two, not three
+    // and one alone): for items of one width.
+    void setEvenLines(bool even) { evenLines_ = even; }
 
 private:
     // Places the items in `rect` (only measures when `apply` is false) and gives the height used.
@@ -31,4 +34,5 @@ private:
     std::vector<QLayoutItem*> items_;
     int gap_;
     bool fillsLineHeight_ = false;
+    bool evenLines_ = false;
 };

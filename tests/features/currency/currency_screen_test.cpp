@@ -5,6 +5,7 @@
 #include "data/repositories/currency_repository.h"
 #include "features/currency/presentation/currency_screen.h"
 #include "features/ledgers/masters_screens_fixture.h"
+#include "support/drawn_icon_button.h"
 #include "support/vertical_dividers.h"
 #include "support/visual_order.h"
 
@@ -101,6 +102,8 @@ TEST_F(CurrencyScreenTest, EditsSymbolsAndRecordsRatesAsOfTheMomentTheFormOpened
     const std::int64_t usd = scope().currencies().createCurrency(2, QStringLiteral("USD"), QStringLiteral("$"));
     const std::int64_t eur = scope().currencies().createCurrency(2, QStringLiteral("EUR"), QStringLiteral("€"));
     auto* screen = open<CurrencyScreen>();
+    // Each row's edit button is a drawn pencil, as clear as the program's other icon buttons.
+    for (const Currency& currency : db().currencies().select()) EXPECT_TRUE(isDrawnIconButton(screen->editButton(currency.id)));
 
     // Opening the editor on a second row closes the first unsaved.
     click(screen->editButton(usd));

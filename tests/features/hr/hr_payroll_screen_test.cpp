@@ -1,8 +1,10 @@
 #include "features/hr/presentation/hr_payroll_screen.h"
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/styled_label.h"
 #include "data/db/app_database.h"
 #include "data/hr/employee_repository.h"
@@ -17,6 +19,7 @@
 #include "features/hr/presentation/hr_formats.h"
 #include "features/hr/presentation/payroll_section.h"
 #include "features/hr/presentation/payslip.h"
+#include "support/drawn_icon_button.h"
 #include "support/test_app_window.h"
 #include "support/test_ui_scope.h"
 #include "support/visual_order.h"
@@ -30,6 +33,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <cstdlib>
 
 namespace {
 
@@ -150,6 +155,14 @@ protected:
             act(dialog);
         });
     }
+    // Whether `button` is drawn filled with the theme's primary colour, as a section's main action is.
+    static bool filledWithPrimary(QPushButton* button) {
+        QApplication::processEvents();
+        const QColor primary = AppTheme::of(button).scheme().primary;
+        const QImage drawn = button->grab().toImage();
+        const QColor ground = drawn.pixelColor(QPoint(button->width() / 2, 4) * drawn.devicePixelRatio());
+        return std::abs(ground.red() - primary.red()) + std::abs(ground.green() - primary.green()) + std::abs(ground.blue() - primary.blue()) < 24;
+    }
     QString snack() { return window_->messenger()->currentText(); }
     std::int64_t count(const char* table) {
         return db().customSelect(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).front().at(0).integer();
@@ -169,6 +182,7 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     open();
     auto* employees = section<EmployeesSection>();
     EXPECT_TRUE(child<QWidget>(employees, QStringLiteral("noEmployees")));
+    EXPECT_TRUE(filledWithPrimary(employees->newButton()));
 
     // Create: a refused IBAN first gets its own sentence, then the corrected one saves.
     press(employees->newButton());
@@ -209,7 +223,14 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     ASSERT_TRUE(QTest::qWaitFor([&] { return count("employees") == 2; }, 10000));
     const std::int64_t huda = db().employees().select(QStringLiteral("ORDER BY id DESC")).front().id;
     ASSERT_TRUE(QTest::qWaitFor([&] { return employees->rowOf(huda) != nullptr; }, 10000));
+    EXPECT_TRUE(filledWithPrimary(employees->newButton())) << "filled again once the form closes";
     shoot(QStringLiteral("hr-employees-en-light"));
+    // Each row's actions are drawn marks, as clear as the program's other icon buttons.
+    for (const std::int64_t id : {omar, huda}) {
+        for (const char* action : {"editPay", "deactivate"}) {
+            EXPECT_TRUE(isDrawnIconButton(employees->rowOf(id)->findChild<QPushButton*>(QString::fromLatin1(action))));
+        }
+    }
 
     // Edit pay.
     press(employees->rowOf(omar)->findChild<QPushButton*>(QStringLiteral("editPay")));
@@ -274,8 +295,13 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     ReportTable shown;
     int titleInset = -1;
     int rowInset = -2;
-    whenShown<PayslipDialog>([this, &shown, &titleInset, &rowInset](PayslipDialog* dialog) {
+    int bandOverExports = -1;
+    whenShown<PayslipDialog>([this, &shown, &titleInset, &rowInset, &bandOverExports](PayslipDialog* dialog) {
         shown = dialog->table();
+        // The dialog is as tall as what it shows: Close follows the export buttons, no empty band between.
+        auto* exports = dialog->findChild<ReportExportToolbar*>();
+        auto* close = dialog->findChild<QPushButton*>(QStringLiteral("closePayslip"));
+        if (exports && close) bandOverExports = close->mapTo(dialog, QPoint(0, 0)).y() - exports->mapTo(dialog, QPoint(0, exports->height())).y();
         // The title starts where the rows under it start.
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
             if (label->text() == shown.title) titleInset = label->mapTo(dialog, QPoint(0, 0)).x();
@@ -287,6 +313,8 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     press(payslip);
     EXPECT_EQ(shown.title, QStringLiteral("Payslip: Omar"));
     EXPECT_EQ(titleInset, rowInset);
+    EXPECT_GE(bandOverExports, 0);
+    EXPECT_LE(bandOverExports, 24) << "px of empty band between the export buttons and Close";
     EXPECT_EQ(shown.totals->at(0), QStringLiteral("Net pay"));
     EXPECT_EQ(shown.rows.front().at(0), QStringLiteral("Basic salary"));
     shoot(QStringLiteral("hr-payroll-runs-en-light"));
@@ -393,8 +421,14 @@ TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
         const bool arabic = look.locale.language() == QLocale::Arabic;
         auto* employees = section<EmployeesSection>();
         ASSERT_TRUE(QTest::qWaitFor([&] { return employees->isLoaded(); }, 10000));
+        // New Employee is the section's main action, filled as New Currency and New Asset are;
+        // reading Cancel above the form's own button it steps back to the quiet look.
+        EXPECT_TRUE(filledWithPrimary(employees->newButton())) << look.name;
+        const int idleHeight = employees->newButton()->height();
         press(employees->newButton());
         EXPECT_EQ(employees->newButton()->text(), arabic ? QStringLiteral("إلغاء") : QStringLiteral("Cancel"));
+        EXPECT_FALSE(filledWithPrimary(employees->newButton())) << look.name;
+        EXPECT_EQ(employees->newButton()->height(), idleHeight) << look.name;
         shoot(QStringLiteral("hr-employees-%1").arg(QLatin1String(look.name)));
         press(screen_->segmentButton(HrPayrollScreen::Section::payroll));
         auto* payroll = section<PayrollSection>();

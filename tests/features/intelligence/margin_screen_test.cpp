@@ -1,6 +1,7 @@
 #include "features/intelligence/presentation/margin_screen.h"
 
 #include "core/money/money.h"
+#include "core/widgets/card_box.h"
 #include "core/widgets/figure_text.h"
 #include "data/intelligence/margin_engine.h"
 #include "data/repositories/new_voucher.h"
@@ -192,6 +193,34 @@ void expectCardValuesOfOneWeight(QWidget* screen, const char* look) {
     EXPECT_EQ(percent->font().pointSizeF(), money.pointSizeF()) << look;
 }
 
+// The four cards stand in one row where they fit, otherwise two by two: never three with the
+// last alone on a row of its own. Laid out on the screen as it is, then across a range of widths.
+void expectCardsInEvenRows(QWidget* screen) {
+    auto* cards = screen->findChild<QWidget*>(QStringLiteral("marginCards"));
+    ASSERT_NE(cards, nullptr);
+    const QList<CardBox*> boxes = cards->findChildren<CardBox*>();
+    ASSERT_EQ(boxes.size(), 4);
+    const auto perRow = [&] {
+        std::map<int, int> rows;
+        for (const CardBox* box : boxes) ++rows[box->y()];
+        QStringList counts;
+        for (const auto& [y, n] : rows) counts << QString::number(n);
+        return counts.join(QLatin1Char('+')).toStdString();
+    };
+    EXPECT_TRUE(perRow() == "4" || perRow() == "2+2") << perRow() << " in " << cards->width() << " px";
+    const int card = boxes.front()->width();
+    struct Width {
+        int px;
+        const char* rows;
+    };
+    for (const Width& w : {Width{4 * card + 60, "4"}, Width{4 * card, "2+2"}, Width{3 * card + 30, "2+2"}, Width{2 * card + 40, "2+2"},
+                           Width{card + 10, "1+1+1+1"}}) {
+        cards->layout()->setGeometry(QRect(0, 0, w.px, cards->layout()->heightForWidth(w.px)));
+        EXPECT_EQ(perRow(), w.rows) << w.px << " px";
+    }
+    cards->layout()->invalidate();
+}
+
 const QStringList fixedLines{
     "Leakage categories that cannot be measured here",
     "• Discounting: a discount is applied to the sale rate with no list price stored to compare against, so the amount discounted cannot be recovered.",
@@ -240,6 +269,7 @@ TEST_F(MarginScreenTest, ShowsTheYearToDateMarginsAndLeakageFromTheShellShortcut
                                                       "Returns | " + fmt(1000), "Total measurable leakage | " + fmt(3200)}));
     EXPECT_EQ(lines.mid(heading + 5), fixedLines);
     window_.shoot(QStringLiteral("margin_shell_en"));
+    expectCardsInEvenRows(screen);
 }
 
 TEST_F(MarginScreenTest, TheTablesHoldTheTwentyFiveLargestInRevenueOrder) {

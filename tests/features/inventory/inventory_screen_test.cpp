@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -349,6 +351,19 @@ TEST_F(InventoryScreenTest, ShowsEveryPanelInArabic) {
         waitMode(screen, shot.mode);
         QTest::qWait(150);
         shoot(QStringLiteral("inventory_%1_ar_light").arg(QLatin1String(shot.name)));
+        if (shot.mode == Mode::createStockItem) {
+            // The taller Arabic lines still leave the whole form in its panel: Create is never cut
+            // at the panel's foot with a scroll bar for the last few pixels.
+            auto* create = screen->itemForm()->findChild<QPushButton*>(QStringLiteral("createStockItem"));
+            ASSERT_NE(create, nullptr);
+            QScrollArea* area = nullptr;
+            for (QWidget* up = create->parentWidget(); up && !area; up = up->parentWidget()) area = qobject_cast<QScrollArea*>(up);
+            ASSERT_NE(area, nullptr);
+            const QRect button(create->mapTo(area->viewport(), QPoint(0, 0)), create->size());
+            EXPECT_TRUE(area->viewport()->rect().contains(button))
+                << "Create ends at " << button.bottom() << " in a panel " << area->viewport()->height() << " px high";
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        }
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->belowReorderPanel() == nullptr; }));
     pressButton(screen->button(Mode::belowReorder));

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdlib>
 #include <QPushButton>
 
 namespace {
@@ -76,11 +77,25 @@ TEST_F(ManufacturingPanelTest, WithOneItemOrNoLocationOnlyTheSentenceShows) {
         }
         return nullptr;
     };
+    // The sentence stands in the middle of the panel, across and down, as other empty views' do.
+    const auto centredInPanel = [&](ManufacturingPanel* panel) -> ::testing::AssertionResult {
+        QLabel* label = placeholder(panel);
+        if (!label) return ::testing::AssertionFailure() << "no sentence";
+        QApplication::processEvents();
+        const QPoint centre = label->mapTo(panel, label->rect().center());
+        const QPoint middle = panel->rect().center();
+        if (std::abs(centre.x() - middle.x()) > 2 || std::abs(centre.y() - middle.y()) > 2) {
+            return ::testing::AssertionFailure() << "the sentence's centre is at " << centre.x() << "," << centre.y() << " in a panel whose middle is "
+                                                 << middle.x() << "," << middle.y();
+        }
+        return ::testing::AssertionSuccess();
+    };
     ManufacturingPanel* panel = openPanel({cake_});
     ASSERT_EVENTUALLY_EQ(panel->placeholderText(), QStringLiteral("Create at least two stock items and a location first."));
     EXPECT_FALSE(panel->mainButton()->isVisible());
     ASSERT_EVENTUALLY(placeholder(panel) != nullptr);
     EXPECT_TRUE(showsWhole(placeholder(panel)));
+    EXPECT_TRUE(centredInPanel(panel));
     shoot(QStringLiteral("manufacturing_placeholder_en_light"));
     db().customStatement(QStringLiteral("UPDATE stock_items SET opening_godown_id = NULL"));
     db().customStatement(QStringLiteral("DELETE FROM godowns"));
@@ -89,12 +104,14 @@ TEST_F(ManufacturingPanelTest, WithOneItemOrNoLocationOnlyTheSentenceShows) {
     // Every line of the sentence is read whole, in both languages and themes.
     ASSERT_EVENTUALLY(placeholder(panel) != nullptr);
     EXPECT_TRUE(showsWhole(placeholder(panel)));
+    EXPECT_TRUE(centredInPanel(panel));
     shoot(QStringLiteral("manufacturing_placeholder_ar_light"));
     for (const bool isArabic : {false, true}) {
         panel = openPanel({cake_, flour_}, isArabic, true);
         ASSERT_EVENTUALLY(!panel->placeholderText().isEmpty());
         ASSERT_EVENTUALLY(placeholder(panel) != nullptr);
         EXPECT_TRUE(showsWhole(placeholder(panel))) << isArabic;
+        EXPECT_TRUE(centredInPanel(panel)) << isArabic;
         shoot(isArabic ? QStringLiteral("manufacturing_placeholder_ar_dark") : QStringLiteral("manufacturing_placeholder_en_dark"));
     }
 }
@@ -305,6 +322,8 @@ TEST_F(ManufacturingPanelTest, ArabicAndDarkScreens) {
         ASSERT_EVENTUALLY_EQ(panel->runNumberField()->text(), QStringLiteral("MFG-2"));
         retype(panel->quantityField(), QStringLiteral("100"));
         ASSERT_EVENTUALLY_EQ(panel->rowTexts(), QStringList({"Flour | 30 | Main", "Sugar | 50 | Main"}));
+        // The lines are worked out from the bill of materials for this quantity.
+        EXPECT_EQ(panel->bomHintText(), QStringLiteral("محسوبة من قائمة المواد لهذه الكمية. يمكنك تعديل أي بند لهذا الأمر."));
         press(panel->mainButton());
         ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("لا يوجد مخزون كافٍ لهذا الأمر:"));
         // The Latin item and store names stand in isolates, which are invisible, so the line keeps

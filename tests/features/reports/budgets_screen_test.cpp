@@ -122,9 +122,18 @@ TEST_F(BudgetsScreenTest, SetsComparesAndDeletesTheMonthsBudgets) {
     auto* remove = screen->findChild<QPushButton*>(QStringLiteral("delete-%1").arg(expenses));
     ASSERT_NE(remove, nullptr);
     QTest::keyClick(remove, Qt::Key_Space);
+    // The dialog is wide enough for its question on one line: "2025?" never stands alone below "June".
+    {
+        ConfirmDialog* question = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (question = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 10000));
+        QApplication::processEvents();
+        const QLabel* title = question->titleLabel();
+        EXPECT_LT(title->height(), 2 * QFontMetrics(title->font()).lineSpacing())
+            << "the question takes " << title->height() << " px in a dialog " << question->width() << " px wide";
+    }
     // The question is the dialog's bold title; the explanation is the message below it.
     confirm(ConfirmDialog::StartAt::cancel, QStringLiteral("budgets_delete_dialog_en_light"),
-            QStringLiteral("Delete the Expenses budget for June 2025?"));
+            QStringLiteral("Delete the Expenses budget for June\u00A02025?"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 1; }, 10000));
 
     // From June, seven months back is December of the year before; then forward to January.

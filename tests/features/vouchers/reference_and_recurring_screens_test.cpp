@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -359,6 +360,14 @@ TEST_F(VoucherScreensTest, TheRecurringListReadsInArabicAndItsSwitchStoresTheFla
             for (QWidget* up = row; up && !scroll; up = up->parentWidget()) scroll = qobject_cast<QScrollArea*>(up);
             ASSERT_NE(scroll, nullptr);
             EXPECT_GE(scroll->viewport()->height(), 3 * row->height()) << theme.toStdString();
+            // The page's scroll bar stands at the window's far edge, the left one in Arabic,
+            // outside the page margin that keeps the form's card clear of it.
+            QScrollBar* bar = scroll->verticalScrollBar();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 2000)) << theme.toStdString();
+            const QRect barRect(bar->mapTo(screen, QPoint(0, 0)), bar->size());
+            const QRect card(screen->form()->mapTo(screen, QPoint(0, 0)), screen->form()->size());
+            EXPECT_EQ(barRect.left(), 0) << theme.toStdString();
+            EXPECT_GE(card.left() - barRect.right(), 16) << theme.toStdString();
         }
         run_.shoot(QStringLiteral("recurring_form_ar_") + theme);
         EXPECT_TRUE(QTest::qWaitFor([&] { return plusLeadsLabel(child<QPushButton>(screen->form(), "addLine")); }, 3000)) << theme.toStdString();

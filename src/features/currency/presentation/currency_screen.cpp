@@ -16,6 +16,7 @@
 #include "data/providers/company_scope.h"
 #include "data/repositories/currency_repository.h"
 #include "features/hr/presentation/hr_context.h"
+#include "features/shell/presentation/shell_icons.h"
 #include "l10n/app_localizations.h"
 
 #include <QFrame>
@@ -550,9 +551,12 @@ void CurrencyScreen::showCurrencies() {
             rowLayout->addWidget(badge);
         }
         rowLayout->addStretch();
-        auto* edit = new QPushButton(QStringLiteral("✎"), row);
+        // A drawn pencil: the character came out as a faint speck.
+        auto* edit = new QPushButton(row);
+        edit->setIcon(shellIcon(ShellIcon::edit, theme.scheme().primary));
         edit->setObjectName(QStringLiteral("edit-") + QString::number(currency.id));
         edit->setToolTip(l.text("Edit symbol", "تعديل الرمز"));
+        edit->setAccessibleName(edit->toolTip());
         edit->setAutoDefault(false);
         edit->setProperty("variant", QStringLiteral("text"));
         const std::int64_t id = currency.id;

@@ -15,6 +15,7 @@
 #include "data/rbac/access_guard.h"
 #include "features/hr/presentation/employee_form.h"
 #include "features/hr/presentation/hr_formats.h"
+#include "features/shell/presentation/shell_icons.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
@@ -37,7 +38,6 @@ EmployeesSection::EmployeesSection(HrContext& hr, QWidget* parent) : QWidget(par
     new_ = new QPushButton(this);
     new_->setObjectName(QStringLiteral("newEmployeeButton"));
     new_->setAutoDefault(false);
-    hr_ui::setVariant(new_, "text");
     top->addWidget(new_);
     layout->addLayout(top);
     formSlot_ = new QVBoxLayout;
@@ -170,13 +170,15 @@ void EmployeesSection::showList() {
         if (canChange) {
             auto* edit = new QPushButton(row);
             edit->setObjectName(QStringLiteral("editPay"));
-            edit->setText(QStringLiteral("✎"));
+            // Drawn marks: the pencil and barred-circle characters came out as faint specks.
+            const QColor ink = AppTheme::of(this).scheme().primary;
+            edit->setIcon(shellIcon(ShellIcon::edit, ink));
             edit->setToolTip(l.text("Edit pay", "تعديل الأجر"));
             edit->setAccessibleName(edit->toolTip());
             connect(edit, &QPushButton::clicked, this, [this, employee] { toggleEdit(employee); });
             auto* deactivate = new QPushButton(row);
             deactivate->setObjectName(QStringLiteral("deactivate"));
-            deactivate->setText(QStringLiteral("⊘"));
+            deactivate->setIcon(shellIcon(ShellIcon::deactivate, ink));
             deactivate->setToolTip(l.text("Deactivate", "إيقاف"));
             deactivate->setAccessibleName(deactivate->toolTip());
             connect(deactivate, &QPushButton::clicked, this, [this, employee] { confirmDeactivate(employee); });
@@ -204,6 +206,13 @@ void EmployeesSection::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
     new_->setText(isFormOpen_ ? l.text("Cancel", "إلغاء") : l.text("New Employee", "موظف جديد"));
     new_->setIcon(QIcon());
+    // Offering a new employee it is the section's main action, filled as on the sibling screens;
+    // reading Cancel above the form's own Save it steps back to the quiet look, keeping the filled
+    // height so the list below does not move.
+    const bool wasFilled = new_->property("variant").toString().isEmpty();
+    const int filledHeight = wasFilled ? new_->sizeHint().height() : new_->minimumHeight();
+    hr_ui::setVariant(new_, isFormOpen_ ? "text" : "");
+    if (isFormOpen_) new_->setMinimumHeight(filledHeight);
 }
 
 bool EmployeesSection::event(QEvent* event) {

@@ -16,6 +16,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString isoDay(const QDateTime& value) { return value.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
@@ -57,7 +59,6 @@ PayslipDialog::PayslipDialog(HrContext& hr, PayrollRun run, PayrollRunLine line,
     table_ = payslipTable(l, company, run, line, employee, currency);
     setWindowTitle(literal_text::windowTitle(table_.title));
     setLayoutDirection(parent->layoutDirection());
-    resize(520, 560);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new StyledLabel(table_.title, [](const AppTheme& t) { return t.textTheme().titleMedium; }, this));
@@ -106,4 +107,7 @@ PayslipDialog::PayslipDialog(HrContext& hr, PayrollRun run, PayrollRunLine line,
     close->setObjectName(QStringLiteral("closePayslip"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    // As tall as what it shows: a fixed height left an empty band above Close on a short payslip.
+    // A screen too small for it still gets the scroll bar.
+    resize(std::max(520, sizeHint().width()), sizeHint().height());
 }

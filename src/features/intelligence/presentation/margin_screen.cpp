@@ -260,6 +260,7 @@ void MarginScreen::refresh() {
         auto* cards = new QWidget(host);
         cards->setObjectName(QStringLiteral("marginCards"));
         auto* wrap = new WrapLayout(cards, 12);
+        wrap->setEvenLines(true);
         QStringList cardTexts;
         const auto addMoneyCard = [&](const QString& label, const BigInt& minor) {
             const Money amount = intelligence_ui::money(minor, *currency);

@@ -197,6 +197,9 @@ CreateStockItemForm::CreateStockItemForm(CompanyScope& scope, std::function<void
 
     form_ = new QWidget(body_);
     auto* layout = panelLayout(form_);
+    // The longest of the panels: a little closer than the others, so that with the taller Arabic
+    // lines it still ends inside the panel of a window of ordinary height, Create uncut.
+    layout->setSpacing(8);
     addHeading(layout, form_)->setText(l.text("New stock item", "صنف مخزون جديد"));
     name_ = addField(layout, form_, QStringLiteral("itemName"), l.text("Name", "الاسم"));
     unit_ = addChoice(layout, form_, QStringLiteral("itemUnit"), l.text("Unit", "الوحدة"));

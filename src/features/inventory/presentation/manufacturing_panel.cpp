@@ -5,6 +5,7 @@
 #include "core/localization/bidi_isolate.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/centred_sentence.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
@@ -81,10 +82,13 @@ ManufacturingPanel::ManufacturingPanel(AppContext& context, CompanyScope& scope,
     QWidget* column = addScrolledColumn(this, kColumnWidth, QMargins(16, 16, 16, 24), ColumnPlacement::start);
     auto* outer = new QVBoxLayout(column);
     outer->setContentsMargins(0, 0, 0, 0);
-    state_ = new QWidget(column);
+    // A state shown alone (loading, a failure, a step to take first) takes the whole panel in
+    // place of the scrolled column, so that it stands in the panel's middle as other empty views'
+    // do rather than at the top of the column's start.
+    state_ = new QWidget(this);
     stateLayout_ = new QVBoxLayout(state_);
-    stateLayout_->setContentsMargins(0, 24, 0, 0);
-    outer->addWidget(state_);
+    stateLayout_->setContentsMargins(16, 16, 16, 16);
+    layout()->addWidget(state_);
     form_ = new QWidget(column);
     outer->addWidget(form_);
     outer->addStretch();
@@ -239,26 +243,24 @@ ManufacturingPanel::~ManufacturingPanel() = default;
 void ManufacturingPanel::rebuild() {
     screen_parts::clear(stateLayout_);
     const AppLocalizations& l = AppLocalizations::require(this);
-    const auto alone = [this](QWidget* widget, Qt::Alignment alignment) {
-        stateLayout_->addWidget(widget, 0, alignment);
+    auto* scroll = findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto alone = [this, scroll](QWidget* widget) {
+        stateLayout_->addWidget(widget, 1, Qt::AlignCenter);
         state_->show();
+        scroll->hide();
         form_->hide();
     };
-    if (locations_.error()) return alone(new ErrorState(locations_.error(), state_), Qt::AlignHCenter);
-    if (!locations_.isLoaded()) return alone(new ProgressRing(state_), Qt::AlignHCenter);
+    if (locations_.error()) return alone(new ErrorState(locations_.error(), state_));
+    if (!locations_.isLoaded()) return alone(new ProgressRing(state_));
     if (items_.size() < 2 || locations_->empty()) {
-        auto* placeholder = new StyledLabel(l.text("Create at least two stock items and a location first.",
-                                                   "أنشئ صنفين على الأقل وموقعاً أولاً."),
-                                            TextStyles::secondary(), state_);
+        auto* placeholder = new CentredSentence(l.text("Create at least two stock items and a location first.",
+                                                       "أنشئ صنفين على الأقل وموقعاً أولاً."),
+                                                TextStyles::secondary(), state_);
         placeholder->setObjectName(QStringLiteral("placeholder"));
-        placeholder->setWordWrap(true);
-        // The sentence takes the column's whole width and centres its lines itself: centred by the
-        // layout it got its narrow preferred width, where it wraps to more lines than the height
-        // the layout had worked out for the whole width.
-        placeholder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        return alone(placeholder, {});
+        return alone(placeholder);
     }
     state_->hide();
+    scroll->show();
     form_->show();
 
     {
@@ -667,7 +669,7 @@ void ManufacturingPanel::retranslate() {
     runNumberLabel_->setLabel(l.text("Run number", "رقم أمر الإنتاج"));
     if (hasBom_) {
         bomHint_->setText(*hasBom_ ? l.text("Filled from the bill of materials for this quantity. Change any line for this run.",
-                                            "مُعبّأة من قائمة المواد لهذه الكمية. يمكنك تعديل أي بند لهذا الأمر.")
+                                            "محسوبة من قائمة المواد لهذه الكمية. يمكنك تعديل أي بند لهذا الأمر.")
                                    : l.text("This item has no bill of materials. Add the components here, or save a bill of "
                                             "materials for it.",
                                             "لا توجد قائمة مواد لهذا الصنف. أضف المكوّنات هنا، أو احفظ قائمة مواد له."));

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -35,6 +36,7 @@ const QChar kMask(0x2022);
 class InitialBadge : public QWidget {
 public:
     InitialBadge(QString initial, QWidget* parent) : QWidget(parent), initial_(std::move(initial)) {
+        setObjectName(QStringLiteral("initialBadge"));
         setFixedSize(36, 36);
     }
 
@@ -46,9 +48,13 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(theme.scheme().secondary);
         p.drawRoundedRect(QRectF(rect()), 9, 9);
-        p.setPen(theme.scheme().onSecondary);
-        p.setFont(theme.textTheme().titleMedium.font());
-        p.drawText(rect(), Qt::AlignCenter, initial_);
+        // Centred by its ink, not by its line box: an Arabic letter's box reaches far below its
+        // ink and stood the letter low in the badge where a Latin capital sat in the middle.
+        QPainterPath letter;
+        letter.addText(0, 0, theme.textTheme().titleMedium.font(), initial_);
+        letter.translate(QRectF(rect()).center() - letter.boundingRect().center());
+        p.setBrush(theme.scheme().onSecondary);
+        p.drawPath(letter);
     }
 
 private:

@@ -370,8 +370,10 @@ QString BudgetsScreen::groupText(const BudgetVsActualRow& row) const {
 void BudgetsScreen::confirmDelete(const BudgetVsActualRow& row, std::int64_t budgetId) {
     const AppLocalizations& l = AppLocalizations::require(this);
     const QString group = groupText(row);
-    const QString question = l.text(QStringLiteral("Delete the %1 budget for %2?").arg(group, monthLabel()),
-                                    QStringLiteral("حذف موازنة %1 لشهر %2؟").arg(group, monthLabel()));
+    // The month and its year wrap together, should the question need two lines.
+    const QString month = monthLabel().replace(QLatin1Char(' '), QChar::Nbsp);
+    const QString question = l.text(QStringLiteral("Delete the %1 budget for %2?").arg(group, month),
+                                    QStringLiteral("حذف موازنة %1 لشهر %2؟").arg(group, month));
     const QString explanation =
         l.text("Only the budget figure is removed. Posted vouchers, and so the actual figure, are not affected.",
                "يُحذف رقم الموازنة فقط. لا تتأثر المستندات المرحَّلة، ولا يتأثر بذلك الرقم الفعلي.");

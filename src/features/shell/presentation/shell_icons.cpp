@@ -66,6 +66,21 @@ void drawShellIcon(QPainter& p, ShellIcon icon, const QColor& color, int size) {
                                  QPointF(s * 0.78, s * 0.38)});
         p.drawLine(QPointF(s * 0.41, s * 0.52), QPointF(s * 0.59, s * 0.52));
         break;
+    case ShellIcon::edit:
+        // A pencil lying from the lower left corner to the upper right, its point down.
+        p.translate(s * 0.5, s * 0.5);
+        p.rotate(-45.0);
+        p.drawPolygon(QPolygonF{QPointF(-s * 0.38, 0), QPointF(-s * 0.22, -s * 0.09), QPointF(s * 0.36, -s * 0.09),
+                                QPointF(s * 0.36, s * 0.09), QPointF(-s * 0.22, s * 0.09)});
+        p.drawLine(QPointF(-s * 0.22, -s * 0.09), QPointF(-s * 0.22, s * 0.09));
+        p.drawLine(QPointF(s * 0.22, -s * 0.09), QPointF(s * 0.22, s * 0.09));
+        break;
+    case ShellIcon::deactivate:
+        // A ring struck through: no longer in use.
+        p.drawEllipse(box);
+        p.drawLine(QPointF(box.center().x() + box.width() * 0.35, box.center().y() - box.height() * 0.35),
+                   QPointF(box.center().x() - box.width() * 0.35, box.center().y() + box.height() * 0.35));
+        break;
     }
 }
 

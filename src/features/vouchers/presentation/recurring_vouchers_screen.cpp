@@ -317,10 +317,13 @@ private:
 RecurringVouchersScreen::RecurringVouchersScreen(AppContext& context, CompanyScope& scope, QWidget* parent)
     : QWidget(parent), context_(context), scope_(scope) {
     setObjectName(QStringLiteral("recurringVouchersScreen"));
+    // The page margin lies inside the scroll area, so that its scroll bar stands at the window's
+    // edge as on every other page, clear of the form's card.
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setContentsMargins(0, 20, 0, 0);
     layout->setSpacing(12);
     auto* header = new QHBoxLayout;
+    header->setContentsMargins(24, 0, 24, 0);
     auto* titles = new QVBoxLayout;
     title_ = new StyledLabel(TextStyles::heading(), this);
     titles->addWidget(title_);
@@ -342,7 +345,7 @@ RecurringVouchersScreen::RecurringVouchersScreen(AppContext& context, CompanySco
     scroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget(scroll);
     auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setContentsMargins(24, 0, 24, 24);
     pageLayout->setSpacing(12);
     formSlot_ = new QVBoxLayout;
     pageLayout->addLayout(formSlot_);
