@@ -110,7 +110,7 @@ const std::vector<FixtureName>& fixtureData() {
         std::vector<FixtureName> all = {
             // Companies, operators and people; the masters fixture names its first operator "Owner".
             {"", "Acme Trading LLC"}, {"", "Acme Trading"}, {"", "Acme"}, {"", "Northwind Trading"}, {"", "Dollar Co"},
-            {"DashboardScreenTest", "Owner"}, {"", "Sara"}, {"", "Vera"}, {"", "Huda"}, {"", "Basma"},
+            {"DashboardScreenTest", "Owner"}, {"", "Sara"}, {"", "Vera"}, {"", "Huda"}, {"", "Basma"}, {"HrPayrollScreenTest", "Driver"},
             // Parties and bank accounts.
             {"", "Al Noor Trading"}, {"", "Noor Trading"}, {"", "Noor Stores"}, {"", "Gulf Supplies"}, {"", "Customer A"}, {"", "ACME SUPPLIES"},
             {"", "Al Rajhi Current"}, {"", "Al Rajhi"},
