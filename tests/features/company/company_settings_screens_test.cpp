@@ -10,6 +10,7 @@
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/closed_year_banner.h"
 #include "features/ledgers/masters_screens_fixture.h"
+#include "support/line_marks.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -422,6 +423,26 @@ TEST_F(CompanySettingsScreensTest, RefusalSentencesAndTheNewYearDates) {
     }
 }
 
+// Each warning the closing screen shows has its mark level with its sentence's first line, drawn at
+// the size of the program's other marks.
+void expectWarningMarksLevel(QWidget* screen, const QString& look) {
+    QTest::qWait(20);
+    const QImage picture = screen->window()->grab().toImage();
+    int shown = 0;
+    for (const char* name : {"closedWarning", "draftWarning", "notEndedWarning"}) {
+        const QWidget* card = screen->findChild<QWidget*>(QString::fromLatin1(name));
+        if (!card || !card->isVisible()) continue;
+        const QLabel* sentence = nullptr;
+        for (const QLabel* label : card->findChildren<QLabel*>()) {
+            if (label->wordWrap()) sentence = label;
+        }
+        ASSERT_NE(sentence, nullptr) << name;
+        EXPECT_TRUE(markLevelWithFirstLine(picture, sentence)) << look.toStdString() << ": " << name;
+        ++shown;
+    }
+    EXPECT_GT(shown, 0) << look.toStdString() << ": no warning shown";
+}
+
 TEST_F(CompanySettingsScreensTest, Screenshots) {
     const char* names[] = {"en_light", "ar_light", "en_dark", "ar_dark"};
     for (int i = 0; i < 4; ++i) {
@@ -429,7 +450,7 @@ TEST_F(CompanySettingsScreensTest, Screenshots) {
         const bool isDark = i >= 2;
         open<CompanyProfileScreen>(isArabic, isDark);
         shoot(QStringLiteral("company_settings_") + QString::fromLatin1(names[i]));
-        open<YearEndClosingScreen>(isArabic, isDark);
+        expectWarningMarksLevel(open<YearEndClosingScreen>(isArabic, isDark), QString::fromLatin1(names[i]));
         shoot(QStringLiteral("year_end_closing_") + QString::fromLatin1(names[i]));
     }
     // A refusal, as the close gives it once the year is over.

@@ -9,6 +9,7 @@
 #include "features/vouchers/presentation/due_recurring_voucher_tile.h"
 #include "support/colour_contrast.h"
 #include "support/leading_plus.h"
+#include "support/line_marks.h"
 #include "support/shown_child.h"
 #include "support/visual_order.h"
 
@@ -515,7 +516,7 @@ TEST_F(DashboardScreenTest, TheFeedShowsEveryKindOfInsightInTheRulesOrder) {
                            "(20 on hand).",
                            "At or below reorder level: Gadget | 0 on hand, at or below the reorder level of 5 you set for this item.",
                            "Duplicate warning overridden — voucher #77 | Operator #" + QString::number(owner_) + " on 2025-06-14."}));
-    ASSERT_NE(screen->findChild<QLabel*>("severity-critical"), nullptr);
+    ASSERT_NE(screen->findChild<QWidget*>("severity-critical"), nullptr);
     // The figures beside the feed agree: the balance sheet balances and the profit is the books'.
     const BalanceSheetResult sheet = scope().reports().balanceSheet();
     EXPECT_EQ(sheet.totalAssetsMinor, sheet.totalLiabilitiesAndEquityMinor);
@@ -523,6 +524,24 @@ TEST_F(DashboardScreenTest, TheFeedShowsEveryKindOfInsightInTheRulesOrder) {
     // Sales of 270.00 less rent of 970.00 and supplies of 9,200.00, with the 20 widgets left at 1.00
     // each as closing stock.
     EXPECT_EQ(screen->snapshotTexts().value(2).section(QStringLiteral(" | "), 1, 1), money(27000 - 97000 - 920000 + 2000));
+    // Each insight's severity mark stands level with the first line of its title, drawn at the size
+    // of the program's other marks, wherever the title wraps.
+    const auto expectMarksLevel = [](DashboardScreen* shown, const QString& name) {
+        QTest::qWait(20);
+        const QImage picture = shown->window()->grab().toImage();
+        int checked = 0;
+        for (QWidget* row : shown->findChildren<QWidget*>(QStringLiteral("insightRow"))) {
+            if (!row->isVisible() || row->visibleRegion().boundingRect() != row->rect()) continue;
+            const QLabel* title = nullptr;
+            for (const QLabel* label : row->findChildren<QLabel*>()) {
+                if (label->wordWrap() && (!title || label->y() < title->y())) title = label;
+            }
+            ASSERT_NE(title, nullptr) << name.toStdString();
+            EXPECT_TRUE(markLevelWithFirstLine(picture, title)) << name.toStdString();
+            ++checked;
+        }
+        EXPECT_GT(checked, 0) << name.toStdString() << ": no insight in sight";
+    };
     // The feed runs below the fold: a second picture shows its end.
     const auto shootBoth = [&](DashboardScreen* shown, const QString& name) {
         // Each card keeps its inner margin on its trailing side: its sentences wrap before its border.
@@ -538,15 +557,29 @@ TEST_F(DashboardScreenTest, TheFeedShowsEveryKindOfInsightInTheRulesOrder) {
                 EXPECT_GE(trailing, 8) << name.toStdString() << ": " << label->text().toStdString();
             }
         }
+        expectMarksLevel(shown, name);
         shoot(name);
         auto* scroll = shown->findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        expectMarksLevel(shown, name + QStringLiteral("_end"));
         shoot(name + QStringLiteral("_end"));
     };
     shootBoth(screen, QStringLiteral("dashboard_every_insight_en_light"));
     screen = open<DashboardScreen>(true, true);
     EXPECT_EQ(screen->insightTexts().size(), 7);
+    // The month's change of cash (3,000.00 paid out of the bank three days ago) reads in Arabic
+    // order as the label draws it: the arrow first, on the right, then the amount, then the words.
+    {
+        const QList<QLabel*> tags = screen->findChildren<QLabel*>(QStringLiteral("deltaTag"));
+        const auto change = std::find_if(tags.begin(), tags.end(), [](const QLabel* tag) { return tag->text().contains(QStringLiteral("هذا الشهر")); });
+        ASSERT_NE(change, tags.end());
+        const QString line = (*change)->text();
+        const QString amount = QStringLiteral("3,000.00");
+        ASSERT_TRUE(line.contains(amount)) << line.toStdString();
+        EXPECT_TRUE(standsLeftOf(line, QStringLiteral("هذا الشهر"), amount, (*change)->font())) << line.toStdString();
+        EXPECT_TRUE(standsLeftOf(line, amount, QStringLiteral("▼"), (*change)->font())) << line.toStdString();
+    }
     EXPECT_EQ(screen->insightTexts().value(0).section(QStringLiteral(" | "), 0, 0), "تحذير تدفق نقدي: \u2066Al Rajhi\u2069");
     // Inside the right-to-left sentences the dates still read year, month, day on screen.
     for (const QString& date : {QStringLiteral("2025-07-15"), QStringLiteral("2025-06-25"), QStringLiteral("2025-06-14")}) {

@@ -10,6 +10,7 @@
 #include "features/reconciliation/presentation/match_card.h"
 #include "features/reconciliation/presentation/quick_voucher_dialog.h"
 #include "features/shell/presentation/app_shell.h"
+#include "support/line_marks.h"
 #include "support/shows_whole.h"
 
 #include <QLineEdit>
@@ -461,6 +462,27 @@ TEST_F(BankReconciliationScreenTest, InANarrowWindowEveryMatchedVoucherNumberIsR
     }
 }
 
+// The link before each matched voucher on the cards, and the question before each voucher the
+// statement does not hold, are marks at the size of the program's others, level with the first
+// line of the words they stand by: every one in sight is checked.
+void expectMarksLevel(BankReconciliationScreen* screen, const char* look, bool bothInSight) {
+    QTest::qWait(20);
+    const QImage picture = screen->window()->grab().toImage();
+    const bool arabic = screen->layoutDirection() == Qt::RightToLeft;
+    std::set<QString> seen;
+    for (const QLabel* label : screen->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->visibleRegion().boundingRect() != label->rect()) continue;
+        const QString text = label->text();
+        const bool matched = text.startsWith(arabic ? QStringLiteral("مطابَقة بالمستند ") : QStringLiteral("Matched to voucher "));
+        const bool unmatched = text.startsWith(arabic ? QStringLiteral("المستند ") : QStringLiteral("Voucher "));
+        if (!matched && !unmatched) continue;
+        EXPECT_TRUE(markLevelWithFirstLine(picture, label)) << look;
+        seen.insert(matched ? QStringLiteral("link") : QStringLiteral("question"));
+    }
+    if (bothInSight) EXPECT_EQ(seen, (std::set<QString>{QStringLiteral("link"), QStringLiteral("question")})) << look << ": both kinds of mark in sight";
+    else EXPECT_FALSE(seen.empty()) << look << ": no mark in sight";
+}
+
 TEST_F(BankReconciliationScreenTest, Screenshots) {
     const char* names[] = {"en_light", "ar_light", "en_dark", "ar_dark"};
     for (int i = 0; i < 4; ++i) {
@@ -490,6 +512,7 @@ TEST_F(BankReconciliationScreenTest, Screenshots) {
         }
         ASSERT_TRUE(pressOn(screen->historyButton()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->historyTexts().isEmpty(); }, 10000));
+        expectMarksLevel(screen, names[i], true);
         shoot(QStringLiteral("bank_reconciliation_cards_") + QString::fromLatin1(names[i]));
         // Every amount on the cards ends on one vertical line, so amounts line up by place in both
         // languages (a right-aligned figure's text ends at its widget's right edge).
@@ -511,6 +534,7 @@ TEST_F(BankReconciliationScreenTest, Screenshots) {
         if (i <= 1) {
             host_->resize(760, 780);
             QTest::qWait(100);
+            expectMarksLevel(screen, names[i], false);
             shoot(QStringLiteral("bank_reconciliation_cards_narrow_") + QString::fromLatin1(names[i]));
         }
     }

@@ -4,6 +4,7 @@
 #include "core/errors/friendly_error_message.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
+#include "core/widgets/line_mark.h"
 #include "core/widgets/scrolled_column.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -80,11 +81,13 @@ YearEndClosingScreen::YearEndClosingScreen(AppContext& context, CompanyScope& sc
         QFrame* card = box(name, theme.semantic().danger, page_);
         auto* cardLayout = new QHBoxLayout(card);
         cardLayout->setContentsMargins(12, 10, 12, 10);
-        auto* mark = new StyledLabel(QStringLiteral("⚠"), TextStyles::danger(), card);
-        cardLayout->addWidget(mark, 0, Qt::AlignTop);
+        // The mark takes the card's height and stands level with the sentence's first line.
+        auto* mark = new LineMark(LineMark::Shape::warning, [](const AppTheme& t) { return t.semantic().danger; }, card);
+        cardLayout->addWidget(mark);
         text = new StyledLabel(TextStyles::body(), card);
         text->setWordWrap(true);
         cardLayout->addWidget(text, 1);
+        mark->standBeside(text);
         layout->addWidget(card);
         card->hide();
         return card;

@@ -10,6 +10,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
+#include "core/widgets/line_mark.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
@@ -131,13 +132,13 @@ QColor severityColour(const AppTheme& t, InsightSeverity severity) {
     return t.scheme().primary;
 }
 
-QString severityGlyph(InsightSeverity severity) {
+LineMark::Shape severityShape(InsightSeverity severity) {
     switch (severity) {
-    case InsightSeverity::critical: return QStringLiteral("⊗");
-    case InsightSeverity::warning: return QStringLiteral("⚠");
+    case InsightSeverity::critical: return LineMark::Shape::critical;
+    case InsightSeverity::warning: return LineMark::Shape::warning;
     case InsightSeverity::info: break;
     }
-    return QStringLiteral("ⓘ");
+    return LineMark::Shape::info;
 }
 
 }  // namespace
@@ -461,13 +462,11 @@ QWidget* DashboardScreen::insightRow(const Insight& insight) {
     strip->setFixedWidth(3);
     strip->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colour.name()));
     layout->addWidget(strip);
-    auto* icon = new StyledLabel(severityGlyph(insight.severity), [colour](const AppTheme& t) {
-        TextStyle s = t.typography().body;
-        s.size = 16;
-        return s.withColor(colour);
-    }, row);
+    // The mark takes the row's height and stands level with the title's first line.
+    const InsightSeverity severity = insight.severity;
+    auto* icon = new LineMark(severityShape(severity), [severity](const AppTheme& t) { return severityColour(t, severity); }, row);
     icon->setObjectName(QStringLiteral("severity-") + enumName(insight.severity));
-    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 8, 0, 8);
     texts->setSpacing(2);
@@ -476,6 +475,7 @@ QWidget* DashboardScreen::insightRow(const Insight& insight) {
     auto* titleLabel = new StyledLabel(title, [](const AppTheme& t) { return t.textTheme().bodyMedium; }, row);
     titleLabel->setWordWrap(true);
     texts->addWidget(titleLabel);
+    icon->standBeside(titleLabel);
     auto* detailLabel = new StyledLabel(detail, TextStyles::labelMedium(), row);
     detailLabel->setWordWrap(true);
     texts->addWidget(detailLabel);
@@ -600,9 +600,11 @@ QWidget* DashboardScreen::snapshot(const Currency& base) {
     addCard(l.text("Net Profit", "صافي الربح"), f.balanceSheet.currentProfitMinor, true,
             deltaTag(profit ? l.text("Profit", "ربح") : l.text("Loss", "خسارة"), profit, row));
     const BigInt change = f.cashBankMonth.totalClosingMinor - f.cashBankMonth.totalOpeningMinor;
+    // The amount stands in an isolate: written with a Latin code, it would otherwise turn the Arabic
+    // line around, putting the arrow on the left and the words after the amount.
+    const QString changeAmount = isolatedIn(l.language(), money(change < 0 ? BigInt(-change) : change).format());
     StyledLabel* changeTag = change == 0 ? deltaTag(l.text("No change this month", "لا تغيير هذا الشهر"), std::nullopt, row)
-                                         : deltaTag(money(change < 0 ? BigInt(-change) : change).format() + l.text(" this month", " هذا الشهر"),
-                                                    change > 0, row);
+                                         : deltaTag(changeAmount + l.text(" this month", " هذا الشهر"), change > 0, row);
     addCard(l.text("Cash & Bank", "النقد والبنك"), f.cashBankMonth.totalClosingMinor, false, changeTag);
     return row;
 }

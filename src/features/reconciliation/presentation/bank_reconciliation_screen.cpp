@@ -12,6 +12,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/form_field.h"
+#include "core/widgets/line_mark.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
@@ -905,13 +906,16 @@ void BankReconciliationScreen::rebuildLedgerPane() {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(4, 0, 4, 0);
         layout->setSpacing(8);
-        layout->addWidget(new StyledLabel(QStringLiteral("?"), colouredLabel(&AppSemanticColors::warning), row), 0, Qt::AlignTop);
+        // The mark takes the row's height and stands level with the name's first line.
+        auto* mark = new LineMark(LineMark::Shape::question, [](const AppTheme& t) { return t.semantic().warning; }, row);
+        layout->addWidget(mark);
         auto* names = new QVBoxLayout;
         names->setSpacing(0);
         const QString name = l.text("Voucher ", "المستند ") + isolatedIn(l.language(), candidate.voucherNumber);
         auto* nameLabel = new StyledLabel(name, TextStyles::body(), row);
         nameLabel->setWordWrap(true);
         names->addWidget(nameLabel);
+        mark->standBeside(nameLabel);
         const QString date = reconciliation_text::day(candidate.voucherDate);
         names->addWidget(new StyledLabel(date, TextStyles::labelMedium(), row));
         layout->addLayout(names, 1);

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/figure_text.h"
+#include "core/widgets/line_mark.h"
 #include "core/widgets/literal_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_parts.h"
@@ -155,7 +156,8 @@ void MatchCard::build() {
     for (const LedgerCandidate& candidate : match_.candidates) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        auto* link = new StyledLabel(QStringLiteral("↔"), TextStyles::secondary(), this);
+        // The mark takes the row's height and stands level with the words' first line.
+        auto* link = new LineMark(LineMark::Shape::link, [](const AppTheme& t) { return t.typography().secondary.color; }, this);
         row->addWidget(link);
         const QString matched = l.text("Matched to voucher ", "مطابَقة بالمستند ") + isolatedIn(l.language(), candidate.voucherNumber);
         // Where the row is narrow the words wrap before the number, which is never cut: it is
@@ -163,6 +165,7 @@ void MatchCard::build() {
         auto* matchedLabel = new StyledLabel(matched, TextStyles::body(), this);
         matchedLabel->setWordWrap(true);
         row->addWidget(matchedLabel, 1);
+        link->standBeside(matchedLabel);
         const QString date = reconciliation_text::day(candidate.voucherDate);
         row->addWidget(new StyledLabel(date, TextStyles::labelMedium(), this));
         row->addWidget(new FigureText(money(candidate.amountMinor), this, std::nullopt, true, false, Qt::AlignRight | Qt::AlignAbsolute));
