@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -134,9 +135,27 @@ TEST_F(ContinuousAuditScreenTest, ArabicAndDarkReadTheSameFindings) {
         voucher(VoucherType::creditNote, QStringLiteral("CN-%1").arg(day), QDate(2025, 3, 1).addDays(day - 1), sales_, customer, 5000, customer);
     }
     voucher(VoucherType::journal, "JV-7", QDate(2025, 4, 2), rent_, cash_, 2000000);
+    // The review starts on the page margin the other screens keep, 24 px in from the tab's start
+    // edge (the left in English, the right in Arabic) and 20 px below its top.
+    const auto expectOnThePageMargin = [](const ContinuousAuditScreen* screen, const QString& heading) {
+        const QList<QLabel*> labels = screen->findChildren<QLabel*>();
+        const auto title = std::find_if(labels.begin(), labels.end(), [&](const QLabel* label) { return label->text() == heading; });
+        ASSERT_NE(title, labels.end()) << heading.toStdString();
+        const auto inset = [&] {
+            const QRect shown((*title)->mapTo(screen, QPoint(0, 0)), (*title)->size());
+            return screen->layoutDirection() == Qt::RightToLeft ? screen->width() - 1 - shown.right() : shown.left();
+        };
+        // The page is laid out in its direction at the loop's next turn.
+        QTest::qWaitFor([&] { return inset() == 24; }, 2000);
+        const QRect shown((*title)->mapTo(screen, QPoint(0, 0)), (*title)->size());
+        EXPECT_EQ(inset(), 24) << heading.toStdString();
+        EXPECT_EQ(shown.top(), 20) << heading.toStdString();
+    };
     auto* screen = open<ContinuousAuditScreen>();
+    expectOnThePageMargin(screen, QStringLiteral("Behavioural review"));
     shoot(QStringLiteral("continuous_audit_en_light"));
     screen = open<ContinuousAuditScreen>(true, false);
+    expectOnThePageMargin(screen, QStringLiteral("مراجعة سلوكية"));
     EXPECT_EQ(screen->texts(), QStringList({"مراجعة سلوكية", "لكل نمط أدناه تفسير بريء. هذه دعوات للنظر، وليست إثباتًا لمخالفة.", "تم فحص 4 قيد",
                                             "يستحق النظر | القيد \u2066JV-7\u2069 بمبلغ مُدوَّر تمامًا. | JV-7",
                                             "يستحق النظر | صدرت ثلاثة إشعارات دائنة أو أكثر لهذه الجهة خلال شهر. | CN-1, CN-10, CN-31",

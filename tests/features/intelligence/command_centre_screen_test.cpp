@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "data/intelligence/financial_metrics_engine.h"
 #include "features/intelligence/financial_screens_fixture.h"
+#include "features/intelligence/notice_placement.h"
 #include "features/intelligence/presentation/command_centre_cards.h"
 #include "l10n/app_localizations.h"
 #include "support/visual_order.h"
@@ -153,6 +154,7 @@ TEST_F(CommandCentreScreenTest, EachRoleSeesTheFiguresAndTheReviewItMay) {
         EXPECT_EQ(titles, c.titles);
         EXPECT_EQ(screen->warnings() != nullptr, c.seesReview);
         EXPECT_EQ(screen->reviewMessage(), c.seesReview ? QString() : notice);
+        if (!c.seesReview) expectNoticeLikeEveryOther(screen, notice);
         if (c.role == OperatorRole::viewer) shoot(QStringLiteral("command_centre_viewer_en_light"));
         session().signIn(owner_);
     }
@@ -359,6 +361,13 @@ TEST_F(CommandCentreScreenTest, Screenshots) {
             const QRect bodyRect(calculation->mapTo(dialog, QPoint(0, 0)), calculation->size());
             if (arabic) EXPECT_EQ(titleRect.right(), bodyRect.right());
             else EXPECT_EQ(titleRect.left(), bodyRect.left());
+            // That margin is the 24 px every other dialog keeps inside its edges, and the Close
+            // button keeps it at the end side too.
+            const QRect closeRect(dialog->closeButton()->mapTo(dialog, QPoint(0, 0)), dialog->closeButton()->size());
+            const int titleInset = arabic ? dialog->width() - 1 - titleRect.right() : titleRect.left();
+            const int closeInset = arabic ? closeRect.left() : dialog->width() - 1 - closeRect.right();
+            EXPECT_EQ(titleInset, 24) << "the title's start margin";
+            EXPECT_EQ(closeInset, 24) << "Close's end margin";
             window_.shoot(QStringLiteral("command_centre_detail_") + QString::fromLatin1(names[i]), dialog);
             dialog->closeButton()->click();
             ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));

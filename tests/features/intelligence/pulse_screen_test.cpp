@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "data/intelligence/pulse_engine.h"
 #include "features/intelligence/financial_screens_fixture.h"
+#include "features/intelligence/notice_placement.h"
 #include "l10n/app_localizations.h"
 
 #include <cmath>
@@ -107,9 +108,11 @@ TEST_F(PulseScreenTest, ACompanyWithNothingToMeasureSaysSoAndListsEveryReason) {
     ASSERT_EQ(pulse.excluded().size(), 8);
     EXPECT_EQ(screen->excludedRows(), rowsOf(pulse).second);
     EXPECT_TRUE(screen->excludedRows()[0].startsWith("Liquidity | No ledger is flagged as cash or bank"));
+    expectNoticeLikeEveryOther(screen, screen->message());
     shoot(QStringLiteral("pulse_nothing_en_light"));
     screen = open<PulseScreen>(true, true);
     EXPECT_EQ(screen->message(), QStringLiteral("لا يوجد نشاط مُسجَّل كافٍ لتقييم هذه الشركة بعد."));
+    expectNoticeLikeEveryOther(screen, screen->message());
     shoot(QStringLiteral("pulse_nothing_ar_dark"));
 }
 

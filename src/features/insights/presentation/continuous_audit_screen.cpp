@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr int kWideMargin = 32;
 constexpr int kColumnWidth = 880;
 // Finding cards made at a time: several screens' worth.
 constexpr std::size_t kFindingsPerPage = 100;
@@ -113,7 +112,7 @@ QFrame* cardFrame(QWidget* parent, const QColor& border, const QString& name) {
 ContinuousAuditScreen::ContinuousAuditScreen(AppContext& context, CompanyScope& scope, QWidget* parent)
     : QWidget(parent), context_(context), scope_(scope) {
     setObjectName(QStringLiteral("continuousAuditScreen"));
-    QWidget* column = addScrolledColumn(this, kColumnWidth, QMargins(kWideMargin, kWideMargin, kWideMargin, kWideMargin), ColumnPlacement::start);
+    QWidget* column = addScrolledColumn(this, kColumnWidth, QMargins(24, 20, 24, 32), ColumnPlacement::start);
     body_ = new QVBoxLayout(column);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(12);

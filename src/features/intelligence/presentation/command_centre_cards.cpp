@@ -170,6 +170,8 @@ MetricDetailDialog::MetricDetailDialog(const FinancialMetric& metric, const Curr
     resize(520, 480);
 
     auto* layout = new QVBoxLayout(this);
+    // The inner margin of the program's other dialogs.
+    layout->setContentsMargins(24, 22, 24, 18);
     layout->addWidget(new StyledLabel(title, [](const AppTheme& t) { return t.textTheme().titleMedium; }, this));
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -18,6 +18,7 @@
 #include "data/rbac/access_guard.h"
 #include "data/repositories/currency_repository.h"
 #include "features/intelligence/presentation/command_centre_cards.h"
+#include "features/intelligence/presentation/intelligence_widgets.h"
 #include "features/ledgers/presentation/chart_order.h"
 #include "l10n/app_localizations.h"
 
@@ -142,7 +143,7 @@ void CommandCentreScreen::rebuildToday() {
     if (!currency) {
         const AppLocalizations& l = AppLocalizations::require(this);
         const QString text = l.text("No currencies configured yet", "لم يتم إعداد أي عملات بعد");
-        return message(new StyledLabel(text, TextStyles::secondary(), host), text);
+        return message(intelligence_ui::pageNotice(text, host), text);
     }
     if (headlines_.error()) {
         auto* error = new ErrorState(headlines_.error(), host);
@@ -180,14 +181,7 @@ void CommandCentreScreen::rebuildReview() {
         const AppLocalizations& l = AppLocalizations::require(this);
         reviewMessage_ = l.text("These checks are shown to managers and owners only, because they review spending across the company.",
                                 "تظهر هذه الفحوص للمدير والمالك فقط، لأنها تراجع الإنفاق على مستوى الشركة.");
-        auto* card = new CardBox(host);
-        card->setObjectName(QStringLiteral("managersOnly"));
-        auto* inside = new QVBoxLayout(card);
-        inside->setContentsMargins(16, 14, 16, 14);
-        auto* text = new StyledLabel(reviewMessage_, TextStyles::body(), card);
-        text->setWordWrap(true);
-        inside->addWidget(text);
-        return attention_->addWidget(card);
+        return attention_->addWidget(intelligence_ui::pageNotice(reviewMessage_, host));
     }
     // Amounts in the review take the currency flagged as base only, and plain figures until the
     // currencies are known.

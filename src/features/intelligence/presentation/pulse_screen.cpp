@@ -3,7 +3,6 @@
 #include "app/app_context.h"
 #include "core/localization/engine_message_text.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/card_box.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_parts.h"
@@ -16,6 +15,7 @@
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
 #include "data/rbac/access_guard.h"
+#include "features/intelligence/presentation/intelligence_widgets.h"
 #include "l10n/app_localizations.h"
 
 #include <QGridLayout>
@@ -146,9 +146,7 @@ void PulseScreen::rebuild() {
     if (!*pulse_) {
         message_ = l.text("Cannot be calculated yet", "لا يمكن احتسابه بعد");
         body_->addSpacing(40);
-        auto* text = new StyledLabel(message_, muted(), host);
-        text->setObjectName(QStringLiteral("cannotCalculate"));
-        return body_->addWidget(text, 0, Qt::AlignCenter);
+        return body_->addWidget(intelligence_ui::pageNotice(message_, host));
     }
     const PulseScore& pulse = **pulse_;
     const AppLanguage language = l.language();
@@ -181,14 +179,7 @@ void PulseScreen::rebuild() {
     } else {
         message_ = l.text("There is not enough recorded activity to score this company yet.",
                           "لا يوجد نشاط مُسجَّل كافٍ لتقييم هذه الشركة بعد.");
-        auto* card = new CardBox(host);
-        card->setObjectName(QStringLiteral("notEnoughActivity"));
-        auto* inside = new QVBoxLayout(card);
-        inside->setContentsMargins(16, 14, 16, 14);
-        auto* text = new StyledLabel(message_, TextStyles::body(), card);
-        text->setWordWrap(true);
-        inside->addWidget(text);
-        body_->addWidget(card);
+        body_->addWidget(intelligence_ui::pageNotice(message_, host));
     }
 
     const QList<PulseSubScore> excluded = pulse.excluded();
