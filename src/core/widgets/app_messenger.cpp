@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -51,6 +52,21 @@ Content contentOf(const QWidget* window, const QWidget* messenger) {
         (isControl ? content.controls : content.texts).push_back(shown.translated(child->mapTo(window, QPoint(0, 0))));
     }
     return content;
+}
+
+// A strip along the window's foot (a bar of key hints, say) that notices float above carries
+// this property, true.
+const char* const kFootProperty = "keepsNoticesAbove";
+
+// How far down a notice may reach in `window`: to its bottom edge, or above the strips shown
+// along its foot.
+int floorOf(const QWidget* window) {
+    int floor = window->height();
+    for (const QWidget* child : window->findChildren<QWidget*>()) {
+        if (!child->property(kFootProperty).toBool() || !child->isVisible()) continue;
+        floor = std::min(floor, child->mapTo(window, QPoint(0, 0)).y());
+    }
+    return floor;
 }
 
 int coveredArea(const QRect& place, const std::vector<QRect>& parts) {
@@ -173,8 +189,9 @@ void AppMessenger::place() {
     }
     const bool isRightToLeft = window->layoutDirection() == Qt::RightToLeft;
     std::vector<QRect> places;
+    const int floor = floorOf(window);
     for (const QSize& size : sizes) {
-        const int bottom = window->height() - size.height() - kMargin;
+        const int bottom = floor - size.height() - kMargin;
         const int middle = (window->width() - size.width()) / 2;
         const int right = window->width() - size.width() - kMargin;
         const int end = isRightToLeft ? kMargin : right;
@@ -228,7 +245,9 @@ bool AppMessenger::eventFilter(QObject* watched, QEvent* event) {
 bool AppMessenger::event(QEvent* event) {
     if (event->type() == kContentChanged) {
         // Moves only when something now lies under the notice, so it does not wander.
-        if (isVisible() && parentWidget() && hiddenBy(geometry(), contentOf(parentWidget(), this)) != std::pair<int, int>{0, 0}) place();
+        if (isVisible() && parentWidget() &&
+            (hiddenBy(geometry(), contentOf(parentWidget(), this)) != std::pair<int, int>{0, 0} || geometry().bottom() >= floorOf(parentWidget())))
+            place();
         return true;
     }
     if (event->type() == kUiScopeChangedEvent && isVisible()) {

@@ -29,20 +29,23 @@ KeyboardRow::KeyboardRow(QWidget* child, std::function<void()> onActivate, bool 
 }
 
 void KeyboardRow::paintEvent(QPaintEvent*) {
-    // At rest the row shows nothing of its own: the border it reserves is transparent.
-    if (!hasFocus() && !hovered_) return;
+    // At rest the row shows nothing of its own: the border it reserves is transparent. A row
+    // marked "current" by its list (the line that Enter in a search field above it runs) is drawn
+    // as a focused one while the focus stays in the field.
+    const bool focused = hasFocus() || property("current").toBool();
+    if (!focused && !hovered_) return;
     const QColor primary = AppTheme::of(this).scheme().primary;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath path;
     path.addRoundedRect(box, kRadius, kRadius);
-    if (hasFocus()) {
+    if (focused) {
         p.fillPath(path, withOpacity(primary, 0.06));
     } else if (hovered_) {
         p.fillPath(path, withOpacity(primary, 0.04));
     }
-    p.setPen(QPen(hasFocus() ? primary : QColor(Qt::transparent), kBorderWidth));
+    p.setPen(QPen(focused ? primary : QColor(Qt::transparent), kBorderWidth));
     p.drawPath(path);
 }
 

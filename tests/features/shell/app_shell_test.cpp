@@ -2,6 +2,9 @@
 #include "core/preferences/locale_controller.h"
 #include "core/preferences/secure_ui_preference_store.h"
 #include "core/preferences/theme_mode_controller.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/keyboard_row.h"
+#include "core/widgets/app_messenger.h"
 #include "core/widgets/elided_label.h"
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
@@ -30,6 +33,7 @@
 #include "support/visual_order.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -520,6 +524,104 @@ TEST_F(ShellTest, ThePaletteRunsTheFirstMatchOrTheQuestion) {
     ASSERT_NE(receipt, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run_->context().pendingNarration().narration().has_value(); }, 10000));
     EXPECT_EQ(receipt->narrationField()->text(), "office rent");
+}
+
+// Enter's line shows: the first line is drawn highlighted, the ones after it plain. The query is
+// drawn in the size its lines are, and in Arabic it stands at the field's right, where typing
+// starts, even in Latin letters.
+TEST_F(ShellTest, ThePaletteHighlightsEntersLineAndDrawsTheQueryAsItsLines) {
+    for (const QString language : {"en", "ar"}) {
+        start({{LocaleController::kStoreKey, language}});
+        QTest::qWait(KelvaroApp::kThemeChangeMs + 50);
+        const std::string look = language.toStdString();
+        AppShell* shell = signInAs(OperatorRole::owner);
+        CommandPalette* palette = openPalette(shell);
+        ASSERT_NE(palette, nullptr);
+        run_->typeText(language == "en" ? QStringLiteral("new") : QStringLiteral("جديد"));
+        ASSERT_GE(palette->lineTexts().size(), 2) << look;
+        QCoreApplication::processEvents();
+        std::vector<KeyboardRow*> lines;
+        for (KeyboardRow* line : palette->findChildren<KeyboardRow*>()) {
+            if (line->isVisibleTo(palette)) lines.push_back(line);
+        }
+        std::sort(lines.begin(), lines.end(), [palette](const QWidget* a, const QWidget* b) {
+            return a->mapTo(palette, QPoint(0, 0)).y() < b->mapTo(palette, QPoint(0, 0)).y();
+        });
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(palette->lineTexts().size())) << look;
+        const QColor primary = AppTheme::of(shell).scheme().primary;
+        const QImage picture = palette->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        // The pixels of a line drawn in the primary colour: the highlight's border.
+        const auto primaryPixels = [&](const QWidget* line) {
+            const QRect area(line->mapTo(palette, QPoint(0, 0)) * picture.devicePixelRatio(), line->size() * picture.devicePixelRatio());
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb px = picture.pixel(x, y);
+                    if (qAlpha(px) >= 200 && std::abs(qRed(px) - primary.red()) + std::abs(qGreen(px) - primary.green()) +
+                                                     std::abs(qBlue(px) - primary.blue()) < 40)
+                        ++count;
+                }
+            }
+            return count;
+        };
+        EXPECT_GT(primaryPixels(lines[0]), lines[0]->width()) << look << ": the first line, which Enter runs, is highlighted";
+        for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(primaryPixels(lines[i]), 0) << look << ": line " << i + 1 << " is plain";
+
+        // The query in the lines' size.
+        const auto* title = lines[0]->findChild<QLabel*>();
+        ASSERT_NE(title, nullptr);
+        QLineEdit* field = palette->searchField();
+        EXPECT_EQ(QFontInfo(field->font()).pixelSize(), QFontInfo(title->font()).pixelSize()) << look;
+
+        // A Latin query stands at the start of the field in the palette's direction.
+        field->clear();
+        run_->typeText(QStringLiteral("payments over 500"));
+        QCoreApplication::processEvents();
+        const QImage typed = palette->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect box(field->mapTo(palette, QPoint(0, 0)), field->size());
+        const QRgb ground = typed.pixel(box.center().x(), box.top() + 3);
+        QRect ink;
+        for (int y = box.top() + 3; y <= box.bottom() - 3; ++y) {
+            for (int x = box.left() + 3; x <= box.right() - 3; ++x) {
+                const QRgb px = typed.pixel(x, y);
+                if (std::abs(qGray(px) - qGray(ground)) > 60) ink |= QRect(x, y, 1, 1);
+            }
+        }
+        ASSERT_FALSE(ink.isEmpty()) << look;
+        const int fromLeft = ink.left() - box.left();
+        const int fromRight = box.right() - ink.right();
+        if (language == "en") {
+            EXPECT_LT(fromLeft, 32) << look << ": the query's ink spans " << ink.left() << " to " << ink.right() << " in " << box.left() << " to " << box.right();
+        } else {
+            EXPECT_LT(fromRight, 32) << look << ": the query's ink spans " << ink.left() << " to " << ink.right() << " in " << box.left() << " to " << box.right();
+        }
+        palette->reject();
+    }
+}
+
+// A notice floats clear of the strip of key hints along the window's foot, at the window's usual
+// size and a narrow one, with a tab open or none.
+TEST_F(ShellTest, ANoticeStandsAboveTheKeyHintsAtTheWindowsFoot) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    AppMessenger* messenger = AppMessenger::of(shell);
+    ASSERT_NE(messenger, nullptr);
+    const QWidget* bar = shell->functionKeyBar();
+    for (const bool withTab : {false, true}) {
+        if (withTab) press(Qt::Key_F5);
+        for (const QSize size : {QSize(1280, 800), QSize(700, 700)}) {
+            run_->window().resize(size);
+            QTest::qWait(50);
+            messenger->showMessage(QStringLiteral("Backed up as Acme_20250615_100000.sqlite"));
+            QTest::qWait(20);
+            ASSERT_TRUE(bar->isVisible());
+            const QWidget* window = messenger->parentWidget();
+            const QRect hints(bar->mapTo(window, QPoint(0, 0)), bar->size());
+            EXPECT_FALSE(messenger->geometry().intersects(hints))
+                << (withTab ? "a tab, " : "no tab, ") << size.width() << " px: the notice spans y " << messenger->geometry().top()
+                << " to " << messenger->geometry().bottom() << ", the hints start at " << hints.top();
+            messenger->hideCurrent();
+        }
+    }
 }
 
 TEST_F(ShellTest, TheImportAndIntegrityTabsHoldTheirScreens) {

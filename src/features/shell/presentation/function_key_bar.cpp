@@ -51,6 +51,8 @@ private:
 FunctionKeyBar::FunctionKeyBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("functionKeyBar"));
     setFixedHeight(kHeight);
+    // The window's foot: the messenger's notices float above the hints, not over them.
+    setProperty("keepsNoticesAbove", true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);

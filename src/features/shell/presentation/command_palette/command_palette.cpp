@@ -81,6 +81,11 @@ CommandPalette::CommandPalette(AppContext& context, CompanyScope& scope, QWidget
     search_->setObjectName(QStringLiteral("commandPaletteSearchField"));
     search_->setPlaceholderText(l.text("Type a command…", "اكتب أمرًا…"));
     search_->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 12px 14px; }"));
+    // The query reads in the lines' own size, and starts where typing starts in the palette's
+    // direction, whatever its script: a Latin query in an Arabic palette stood at the far left.
+    search_->setFont(theme.typography().body.font());
+    search_->setAlignment((layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+                          Qt::AlignVCenter);
     layout->addWidget(search_);
     auto* divider = new QFrame(this);
     divider->setProperty("divider", true);
@@ -139,10 +144,12 @@ void CommandPalette::refresh() {
     }
     const AppLocalizations& l = AppLocalizations::require(this->parentWidget());
     // Lines answer clicks only: the focus stays in the search field, and there is no cursor.
+    // The first line, which Enter runs, is drawn as a focused one.
     const auto addLine = [this](QWidget* content, const QString& name, std::function<void()> run) {
         auto* line = new KeyboardRow(content, std::move(run), false, list_);
         line->setObjectName(name);
         line->setFocusPolicy(Qt::NoFocus);
+        line->setProperty("current", lines_->count() == 0);
         lines_->addWidget(line);
     };
     if (suggestion_) {
