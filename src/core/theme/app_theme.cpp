@@ -234,12 +234,13 @@ QString AppTheme::styleSheet() const {
              "QPushButton[variant=\"text\"][open=\"true\"] { background: %3; border: 1px solid %4; }\n"
              "QPushButton[variant=\"text\"]:disabled { color: %5; background: transparent; }\n"
              // A segment of a switch reads as text until it is the chosen one, which is filled. The
-             // chosen one's thicker border comes out of its padding, so choosing keeps its size.
+             // chosen one's thicker border comes out of its padding, so choosing keeps its size. A
+             // switch stands beside fields: its padding and border match theirs, so it is as tall.
              "QPushButton[variant=\"segment\"] { background: transparent; color: %4; border: 1px solid transparent;"
-             " padding: 7px 11px; }\n"
+             " padding: 6px 11px; max-height: 22px; }\n"
              "QPushButton[variant=\"segment\"]:hover { background: %3; }\n"
              "QPushButton[variant=\"segment\"]:focus { border: 1px solid %4; }\n"
-             "QPushButton[variant=\"segment\"]:checked { background: %4; color: %6; border: 2px solid %4; padding: 6px 10px; }\n"
+             "QPushButton[variant=\"segment\"]:checked { background: %4; color: %6; border: 2px solid %4; padding: 5px 10px; }\n"
              "QPushButton[variant=\"segment\"]:checked:focus { border: 2px solid %1; }\n")
              .arg(text, border, css(withOpacity(tint_, 0.7)), primary, secondaryText, css(s.onPrimary));
     // Tick boxes: an outlined square on the surface, filled with the primary colour when ticked.

@@ -3,6 +3,7 @@
 #include "features/reports/presentation/voucher_detail_view.h"
 
 #include "core/export/invoice_pdf_service.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/styled_label.h"
@@ -11,6 +12,8 @@
 #include "support/visual_order.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QScrollArea>
 #include <QFile>
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -41,6 +44,58 @@ protected:
 
     QTemporaryDir files_;
 };
+
+// Whether every pixel that `mark` inks is of `colour`: one of the program's own flat marks in the
+// theme's ink, not a platform picture with its own shades and colours.
+::testing::AssertionResult isFlatMarkOf(const QPixmap& mark, const QColor& colour) {
+    const QImage image = mark.toImage().convertToFormat(QImage::Format_ARGB32);
+    int inked = 0, off = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb px = image.pixel(x, y);
+            if (qAlpha(px) < 128) continue;
+            ++inked;
+            if (std::abs(qRed(px) - colour.red()) + std::abs(qGreen(px) - colour.green()) + std::abs(qBlue(px) - colour.blue()) > 48) ++off;
+        }
+    }
+    if (inked == 0) return ::testing::AssertionFailure() << "the mark draws nothing";
+    if (off > 0) return ::testing::AssertionFailure() << off << " of its " << inked << " inked pixels are not " << colour.name().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// The bounds of what is drawn in `area` of `picture`: every pixel that stands apart from the
+// ground, the colour at the area's top corner.
+QRect inkBounds(const QImage& picture, const QRect& area) {
+    const QRgb ground = picture.pixel(area.topLeft());
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb px = picture.pixel(x, y);
+            if (std::abs(qRed(px) - qRed(ground)) + std::abs(qGreen(px) - qGreen(ground)) + std::abs(qBlue(px) - qBlue(ground)) > 60)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+// The attachment rows' marks: each row's file mark in the secondary ink, its buttons' in the primary.
+void expectFlatMarks(const VoucherAttachmentsSection* section, const char* look) {
+    const AppColorScheme& scheme = AppTheme::of(section).scheme();
+    int files = 0;
+    for (const QLabel* label : section->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(section) || label->pixmap().isNull()) continue;
+        ++files;
+        EXPECT_TRUE(isFlatMarkOf(label->pixmap(), scheme.onSurfaceVariant)) << look << ": a file's mark";
+    }
+    EXPECT_EQ(files, section->rowTexts().size()) << look << ": one file mark a row";
+    for (int row = 0; row < section->rowTexts().size(); ++row) {
+        for (const QPushButton* button : {section->downloadButton(row), section->removeButton(row)}) {
+            ASSERT_NE(button, nullptr) << look;
+            EXPECT_TRUE(isFlatMarkOf(button->icon().pixmap(button->iconSize()), scheme.primary))
+                << look << ": " << button->objectName().toStdString() << " of row " << row + 1;
+        }
+    }
+}
 
 }  // namespace
 
@@ -284,6 +339,8 @@ TEST_F(VoucherDetailViewTest, AttachmentsAreCheckedStoredSavedAndRemoved) {
     const QString day = db().voucherAttachments().selectOne()->uploadedAt.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
     EXPECT_EQ(section->rowTexts(), QStringList({"scan.final.pdf | 10.0 MB · " + day, "receipt | 3 B · " + day}));
     shoot(QStringLiteral("voucher_attachments_en_light"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section->downloadButton(1) != nullptr; }, 10000));
+    expectFlatMarks(section, "en light");
 
     // Download offers the stored name split at its last dot and writes the bytes.
     ASSERT_TRUE(QTest::qWaitFor([&] { return section->downloadButton(1) != nullptr; }, 10000));
@@ -314,6 +371,7 @@ TEST_F(VoucherDetailViewTest, AttachmentsAreCheckedStoredSavedAndRemoved) {
     auto* arabic = openDetail(id, true, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return arabic->attachments()->rowTexts().size() == 1; }, 10000));
     shoot(QStringLiteral("voucher_attachments_ar_dark"));
+    expectFlatMarks(arabic->attachments(), "ar dark");
 }
 
 TEST(VoucherAttachmentsSection, SizesAndSuggestedNames) {

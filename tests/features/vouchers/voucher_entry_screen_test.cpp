@@ -490,6 +490,34 @@ TEST_F(VoucherEntryTest, ThePickerListsEveryMatchOrTheWayToCreateOne) {
     expectNoLineCut(screen, 0, "ar");
 }
 
+// The Dr/Cr switch of a line stands as tall as the ledger and amount fields beside it, its top on
+// theirs, on its chosen side and its other one, in both languages.
+TEST_F(VoucherEntryTest, TheSideSwitchIsAsTallAsTheFieldsBesideIt) {
+    for (const QString language : {"en", "ar"}) {
+        if (language == "ar") start({{LocaleController::kStoreKey, language}});
+        VoucherEntryScreen* screen = openPayment();
+        ASSERT_NE(screen, nullptr);
+        QCoreApplication::processEvents();
+        for (const char* side : {"debit", "credit"}) {
+            std::vector<QPushButton*> segments;
+            for (QPushButton* segment : screen->findChildren<QPushButton*>(QString::fromLatin1(side))) {
+                if (segment->isVisible()) segments.push_back(segment);
+            }
+            std::sort(segments.begin(), segments.end(),
+                      [](const QWidget* a, const QWidget* b) { return a->mapToGlobal(QPoint(0, 0)).y() < b->mapToGlobal(QPoint(0, 0)).y(); });
+            ASSERT_EQ(static_cast<int>(segments.size()), screen->rowCount()) << side;
+            for (int row = 0; row < screen->rowCount(); ++row) {
+                for (const QLineEdit* field : {screen->ledgerField(row), screen->amountField(row)}) {
+                    EXPECT_EQ(segments[row]->height(), field->height())
+                        << language.toStdString() << ", line " << row + 1 << ": " << side << " beside " << field->objectName().toStdString();
+                    EXPECT_EQ(segments[row]->mapToGlobal(QPoint(0, 0)).y(), field->mapToGlobal(QPoint(0, 0)).y())
+                        << language.toStdString() << ", line " << row + 1 << ": " << side << " beside " << field->objectName().toStdString();
+                }
+            }
+        }
+    }
+}
+
 // The entry screen in Arabic and in the dark theme, for a person to look at.
 TEST_F(VoucherEntryTest, ScreenshotsInBothLanguagesAndThemes) {
     for (const QString language : {"en", "ar"}) {

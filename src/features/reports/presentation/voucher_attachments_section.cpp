@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "core/localization/bidi_isolate.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_parts.h"
@@ -12,13 +13,13 @@
 #include "data/providers/operator_session_controller.h"
 #include "data/repositories/voucher_attachment_repository.h"
 #include "features/reports/presentation/drill_view_parts.h"
+#include "features/shell/presentation/shell_icons.h"
 #include "l10n/app_localizations.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -26,9 +27,11 @@ namespace {
 
 const QString kOtherFiles = QStringLiteral("application/octet-stream");
 
-QPushButton* iconButton(QStyle::StandardPixmap icon, const QString& tooltip, const QString& name, QWidget* parent) {
+// The program's own flat marks in the theme's colours: the platform's file-type pictures were
+// glossy and coloured beside every other icon of the program.
+QPushButton* iconButton(ShellIcon icon, const QString& tooltip, const QString& name, QWidget* parent) {
     auto* button = new QPushButton(parent);
-    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIcon(shellIcon(icon, AppTheme::of(parent).scheme().primary, 16));
     button->setIconSize(QSize(16, 16));
     button->setObjectName(name);
     button->setToolTip(tooltip);
@@ -221,7 +224,8 @@ void VoucherAttachmentsSection::redraw() {
         line->setContentsMargins(4, 4, 4, 4);
         line->setSpacing(8);
         auto* icon = new QLabel(row);
-        icon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(18, 18));
+        icon->setObjectName(QStringLiteral("fileMark"));
+        icon->setPixmap(shellIcon(ShellIcon::file, AppTheme::of(this).scheme().onSurfaceVariant).pixmap(18, 18));
         line->addWidget(icon);
         auto* names = new QVBoxLayout;
         names->setSpacing(0);
@@ -240,11 +244,11 @@ void VoucherAttachmentsSection::redraw() {
             auto* ring = new ProgressRing(row, 16);
             line->addWidget(ring);
         } else {
-            QPushButton* down = iconButton(QStyle::SP_ArrowDown, l.text("Download", "تنزيل"), QStringLiteral("download"), row);
+            QPushButton* down = iconButton(ShellIcon::download, l.text("Download", "تنزيل"), QStringLiteral("download"), row);
             connect(down, &QPushButton::clicked, this, [this, id, name] { download(id, name); });
             line->addWidget(down);
         }
-        QPushButton* removeButton = iconButton(QStyle::SP_TrashIcon, l.text("Remove", "إزالة"), QStringLiteral("remove"), row);
+        QPushButton* removeButton = iconButton(ShellIcon::remove, l.text("Remove", "إزالة"), QStringLiteral("remove"), row);
         connect(removeButton, &QPushButton::clicked, this, [this, id] { remove(id); });
         line->addWidget(removeButton);
         rows->addWidget(row);

@@ -81,6 +81,29 @@ void drawShellIcon(QPainter& p, ShellIcon icon, const QColor& color, int size) {
         p.drawLine(QPointF(box.center().x() + box.width() * 0.35, box.center().y() - box.height() * 0.35),
                    QPointF(box.center().x() - box.width() * 0.35, box.center().y() + box.height() * 0.35));
         break;
+    case ShellIcon::file:
+        // A sheet with its top corner folded over.
+        p.drawPolygon(QPolygonF{QPointF(s * 0.24, s * 0.14), QPointF(s * 0.56, s * 0.14), QPointF(s * 0.76, s * 0.34),
+                                QPointF(s * 0.76, s * 0.86), QPointF(s * 0.24, s * 0.86)});
+        p.drawPolyline(QPolygonF{QPointF(s * 0.56, s * 0.14), QPointF(s * 0.56, s * 0.34), QPointF(s * 0.76, s * 0.34)});
+        break;
+    case ShellIcon::download:
+        // An arrow down into a tray.
+        p.drawLine(QPointF(s * 0.5, s * 0.14), QPointF(s * 0.5, s * 0.62));
+        p.drawPolyline(QPolygonF{QPointF(s * 0.3, s * 0.44), QPointF(s * 0.5, s * 0.64), QPointF(s * 0.7, s * 0.44)});
+        p.drawPolyline(QPolygonF{QPointF(s * 0.18, s * 0.66), QPointF(s * 0.18, s * 0.84), QPointF(s * 0.82, s * 0.84),
+                                 QPointF(s * 0.82, s * 0.66)});
+        break;
+    case ShellIcon::remove:
+        // A bin under its lid.
+        p.drawLine(QPointF(s * 0.16, s * 0.26), QPointF(s * 0.84, s * 0.26));
+        p.drawPolyline(QPolygonF{QPointF(s * 0.4, s * 0.26), QPointF(s * 0.4, s * 0.14), QPointF(s * 0.6, s * 0.14),
+                                 QPointF(s * 0.6, s * 0.26)});
+        p.drawPolyline(QPolygonF{QPointF(s * 0.25, s * 0.26), QPointF(s * 0.3, s * 0.86), QPointF(s * 0.7, s * 0.86),
+                                 QPointF(s * 0.75, s * 0.26)});
+        p.drawLine(QPointF(s * 0.43, s * 0.42), QPointF(s * 0.43, s * 0.7));
+        p.drawLine(QPointF(s * 0.57, s * 0.42), QPointF(s * 0.57, s * 0.7));
+        break;
     }
 }
 
