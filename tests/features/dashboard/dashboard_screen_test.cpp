@@ -5,6 +5,7 @@
 #include "data/repositories/recurring_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
 #include "features/reports/asset_screens_fixture.h"
+#include "features/reports/report_layout_checks.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
 #include "features/vouchers/presentation/due_recurring_voucher_tile.h"
 #include "support/colour_contrast.h"
@@ -121,6 +122,40 @@ TEST_F(DashboardScreenTest, AnEmptyCompanyShowsZerosAndNoActivity) {
     screen = open<DashboardScreen>(true, true);
     shoot(QStringLiteral("dashboard_empty_ar_dark"));
     expectSoftCardFrames(screen);
+}
+
+// The recent vouchers' totals, of different lengths, end on one line by their last digit in both
+// languages and themes: a figure reads left to right in Arabic too, so only its right end lines up
+// the places of the amounts above and below it.
+TEST_F(DashboardScreenTest, RecentTotalsEndOnOneLineByTheirLastDigit) {
+    posted(QDateTime(QDate(2025, 6, 1), QTime(9, 0)), cash_, sales_, 123456700);
+    posted(QDateTime(QDate(2025, 6, 2), QTime(9, 0)), rent_, cash_, 7000);
+    posted(QDateTime(QDate(2025, 6, 3), QTime(9, 0)), cash_, sales_, 500000);
+    for (const auto& [arabic, dark] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+        const std::string look = std::string(arabic ? "Arabic" : "English") + (dark ? " dark" : " light");
+        SCOPED_TRACE(look);
+        auto* screen = open<DashboardScreen>(arabic, dark);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->recentTexts().size() == 3; }, 10000));
+        QCoreApplication::processEvents();
+        // The totals are the figures of the card laid out as a grid.
+        std::vector<const FigureText*> totals;
+        for (const FigureText* figure : screen->findChildren<FigureText*>()) {
+            if (figure->isVisible() && qobject_cast<QGridLayout*>(figure->parentWidget()->layout())) totals.push_back(figure);
+        }
+        ASSERT_EQ(totals.size(), 3u);
+        // The card may stand below the fold of a taller Arabic page: bring it into sight.
+        if (auto* page = screen->findChild<QScrollArea*>()) {
+            for (const FigureText* total : totals) page->ensureWidgetVisible(const_cast<FigureText*>(total), 0, 0);
+        }
+        QCoreApplication::processEvents();
+        const QImage shown = screen->window()->grab().toImage();
+        std::vector<int> ends;
+        for (const FigureText* total : totals) ends.push_back(report_checks::inkRange(shown, total).second);
+        const auto [low, high] = std::minmax_element(ends.begin(), ends.end());
+        EXPECT_GE(*low, 0);
+        EXPECT_LE(*high - *low, 1) << "the totals end from x " << *low << " to " << *high;
+    }
+    shoot(QStringLiteral("dashboard_recent_totals_ar_dark"));
 }
 
 // The New Voucher button's drop-down arrow stands on the label's line, beside it at the button's

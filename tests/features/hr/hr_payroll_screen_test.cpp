@@ -4,6 +4,7 @@
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/figure_text.h"
 #include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/styled_label.h"
 #include "data/db/app_database.h"
@@ -19,6 +20,7 @@
 #include "features/hr/presentation/hr_formats.h"
 #include "features/hr/presentation/payroll_section.h"
 #include "features/hr/presentation/payslip.h"
+#include "features/reports/report_layout_checks.h"
 #include "support/drawn_icon_button.h"
 #include "support/test_app_window.h"
 #include "support/test_ui_scope.h"
@@ -456,6 +458,23 @@ TEST_F(HrPayrollScreenTest, EverySectionReadsInArabicAndInTheDarkTheme) {
         auto* eosb = section<EosbSection>();
         ASSERT_TRUE(QTest::qWaitFor([&] { return eosb->isReady(); }, 10000));
         shoot(QStringLiteral("hr-eosb-%1").arg(QLatin1String(look.name)));
+        {
+            // The awards, of different lengths, end on one line by their last digit in Arabic
+            // too, where the rows stand mirrored: a figure reads left to right in both languages.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return eosb->rowOf(mohammed) && eosb->rowOf(mohammed)->isVisible(); }, 10000));
+            QCoreApplication::processEvents();
+            std::vector<const FigureText*> awards;
+            for (const FigureText* award : eosb->findChildren<FigureText*>(QStringLiteral("award"))) {
+                if (award->isVisible()) awards.push_back(award);
+            }
+            ASSERT_EQ(awards.size(), 2u) << look.name;
+            ASSERT_NE(awards[0]->money().format().size(), awards[1]->money().format().size()) << "the awards are as long as each other";
+            const QImage shown = eosb->window()->grab().toImage();
+            std::vector<int> ends;
+            for (const FigureText* award : awards) ends.push_back(report_checks::inkRange(shown, award).second);
+            EXPECT_GE(std::min(ends[0], ends[1]), 0) << look.name;
+            EXPECT_LE(std::abs(ends[0] - ends[1]), 1) << look.name << ": the awards end at x " << ends[0] << " and " << ends[1];
+        }
         // The employees section's line of the job title holding `title`, once it is shown.
         const auto jobTitleLine = [&](const QString& title) -> QLabel* {
             press(screen_->segmentButton(HrPayrollScreen::Section::employees));

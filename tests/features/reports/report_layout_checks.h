@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/widgets/figure_text.h"
+#include "features/reports/presentation/cell_columns.h"
+
 #include <QCoreApplication>
+#include <QLayout>
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
@@ -122,6 +126,37 @@ inline std::pair<int, int> inkRange(const QImage& shown, QRect place) {
 
 inline std::pair<int, int> inkRange(const QImage& shown, const QWidget* widget) {
     return inkRange(shown, QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()));
+}
+
+// The last column of a table meets the table's edge at the end of the reading direction: the
+// right in English, the left in Arabic. Its figures and its header stand at the right of their
+// cells in both languages, so in English they end at the edge; in Arabic the widest of them must
+// begin at the edge, with no empty strip between the column and the table's side. The edge is
+// that of the rows' own cells: a row laid out by shared columns, less its margins.
+inline void expectLastColumnMeetsTheEdge(const QWidget* view, const std::string& where) {
+    SCOPED_TRACE(where);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const bool rtl = view->layoutDirection() == Qt::RightToLeft;
+    const QImage shown = view->window()->grab().toImage();
+    int nearest = -1;
+    for (const QWidget* cell : view->findChildren<QWidget*>()) {
+        if (!qobject_cast<const FigureText*>(cell) && !qobject_cast<const QLabel*>(cell)) continue;
+        const QWidget* row = cell->parentWidget();
+        if (!cell->isVisibleTo(view->window()) || cell->visibleRegion().isEmpty() || !row) continue;
+        const auto* columns = dynamic_cast<const CellColumnsLayout*>(row->layout());
+        if (!columns) continue;
+        const QRect inner = columns->contentsRect();
+        const QRect cells(row->mapTo(row->window(), inner.topLeft()), inner.size());
+        const auto [left, right] = xRangeInWindow(cell);
+        // Only the cells of the column at the edge: they reach it.
+        if (rtl ? left != cells.left() : right != cells.right()) continue;
+        const auto [inkLeft, inkRight] = inkRange(shown, cell);
+        if (inkLeft < 0) continue;
+        const int gap = rtl ? inkLeft - cells.left() : cells.right() - inkRight;
+        if (nearest < 0 || gap < nearest) nearest = gap;
+    }
+    ASSERT_GE(nearest, 0) << "no cell stands in a column at the table's edge";
+    EXPECT_LE(nearest, 3) << "the last column stops " << nearest << " px short of the table's " << (rtl ? "left" : "right") << " edge";
 }
 
 // A column of a table laid out as a grid: the shown labels standing in the same place across the

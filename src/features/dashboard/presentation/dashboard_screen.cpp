@@ -719,7 +719,9 @@ QWidget* DashboardScreen::recentActivity(const Currency& base) {
         layout->addWidget(new StyledLabel(type, TextStyles::secondary(), box), row, 0);
         layout->addWidget(new StyledLabel(entry.voucherNumber, TextStyles::body(), box), row, 1);
         layout->addWidget(new StyledLabel(dateText(entry.voucherDate), TextStyles::secondary(), box), row, 2);
-        layout->addWidget(new FigureText(total, box), row, 3, Qt::AlignTrailing);
+        // At the right of the column in both languages: a figure reads left to right in Arabic
+        // too, so totals of different lengths line up by their last digit only there.
+        layout->addWidget(new FigureText(total, box), row, 3, Qt::AlignRight | Qt::AlignAbsolute);
         recentTexts_ << QStringList{type, entry.voucherNumber, dateText(entry.voucherDate), total.format()}.join(QStringLiteral(" | "));
         ++row;
     }

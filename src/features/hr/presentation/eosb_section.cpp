@@ -43,7 +43,11 @@ EosbRow::EosbRow(HrContext& hr, Employee employee, Currency currency, std::optio
     texts->addWidget(detail_);
     layout->addLayout(texts, 1);
     const EosbResult figures = EosbCalculationEngine::calculate(employee_, hr_.scope.clock()());
-    auto* award = new FigureText(Money(figures.awardMinor, currency_.decimalPlaces, currency_.symbol), this);
+    // At the right of its place in both languages, the rows' awards given one width (see
+    // EosbSection::lineUpAwards): a figure reads left to right in Arabic too, so awards of different
+    // lengths line up by their last digit only there.
+    auto* award = new FigureText(Money(figures.awardMinor, currency_.decimalPlaces, currency_.symbol), this, std::nullopt, false, false,
+                                 Qt::AlignRight | Qt::AlignAbsolute);
     award->setObjectName(QStringLiteral("award"));
     layout->addWidget(award);
     post_ = new QPushButton(this);
@@ -186,6 +190,12 @@ void EosbSection::showRows() {
     for (const Employee& employee : *employees_) {
         rows_->addWidget(new EosbRow(hr_, employee, *base_, picked(expense_), picked(liability_), form_));
     }
+    lineUpAwards();
+}
+
+void EosbSection::lineUpAwards() {
+    // Rows taken down stay hidden until they are deleted; lineUpIn passes them by.
+    if (form_) FigureText::lineUpIn(form_);
 }
 
 void EosbSection::retranslate() {
@@ -200,6 +210,10 @@ void EosbSection::retranslate() {
 }
 
 bool EosbSection::event(QEvent* event) {
-    if (event->type() == kUiScopeChangedEvent) retranslate();
+    if (event->type() == kUiScopeChangedEvent) {
+        retranslate();
+        // A new theme may set figures in another size.
+        lineUpAwards();
+    }
     return QWidget::event(event);
 }

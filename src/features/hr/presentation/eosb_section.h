@@ -64,6 +64,8 @@ protected:
 private:
     void resolve();
     void showRows();
+    // Gives the awards of the rows shown one width, the widest's.
+    void lineUpAwards();
     void showLedgers();
     void retranslate();
     std::optional<std::int64_t> picked(const ChoiceBox* picker) const;
