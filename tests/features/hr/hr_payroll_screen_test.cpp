@@ -22,6 +22,7 @@
 #include "features/hr/presentation/payslip.h"
 #include "features/reports/report_layout_checks.h"
 #include "support/drawn_icon_button.h"
+#include "support/shows_whole.h"
 #include "support/test_app_window.h"
 #include "support/test_ui_scope.h"
 #include "support/visual_order.h"
@@ -361,6 +362,12 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     press(row->postButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !row->message().isEmpty(); }, 10000));
     EXPECT_EQ(count("vouchers"), vouchersBefore + 1);
+    // The refusal beside the row is read whole, wrapped where it is long, never cut short.
+    const auto* refusal = row->findChild<QLabel*>(QStringLiteral("accrualMessage"));
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->text().toStdString(), row->message().toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsWhole(refusal); }, 2000));
+    EXPECT_TRUE(drawsWholeText(refusal));
     shoot(QStringLiteral("hr-eosb-en-light"));
 }
 

@@ -24,6 +24,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace {
+// The most room a row's refusal takes beside its figures.
+constexpr int kMessageWidth = 320;
+}  // namespace
+
 EosbRow::EosbRow(HrContext& hr, Employee employee, Currency currency, std::optional<std::int64_t> expenseLedgerId,
                  std::optional<std::int64_t> liabilityLedgerId, QWidget* parent)
     : QWidget(parent),
@@ -57,7 +64,9 @@ EosbRow::EosbRow(HrContext& hr, Employee employee, Currency currency, std::optio
     layout->addWidget(post_);
     messageLabel_ = new StyledLabel(TextStyles::danger(), this);
     messageLabel_->setObjectName(QStringLiteral("accrualMessage"));
-    messageLabel_->setMaximumWidth(320);
+    // A refusal is read whole: it wraps within its width rather than being cut short.
+    messageLabel_->setMaximumWidth(kMessageWidth);
+    messageLabel_->setWordWrap(true);
     messageLabel_->hide();
     layout->addWidget(messageLabel_);
     connect(post_, &QPushButton::clicked, this, [this] { post(); });
@@ -85,8 +94,11 @@ void EosbRow::setPosting(bool posting) {
 
 void EosbRow::setMessage(const QString& text) {
     message_ = text;
-    messageLabel_->setToolTip(text);
-    hr_ui::showMessage(messageLabel_, messageLabel_->fontMetrics().elidedText(text, Qt::ElideRight, messageLabel_->maximumWidth()));
+    // As wide as the sentence up to the room the row gives it, so a long one wraps in two lines
+    // rather than a narrow column.
+    const int natural = messageLabel_->fontMetrics().horizontalAdvance(text) + 1;
+    messageLabel_->setFixedWidth(std::min(kMessageWidth, natural));
+    hr_ui::showMessage(messageLabel_, text);
 }
 
 void EosbRow::post() {
