@@ -565,6 +565,10 @@ TEST_F(ShellTest, ThePaletteHighlightsEntersLineAndDrawsTheQueryAsItsLines) {
             return count;
         };
         EXPECT_GT(primaryPixels(lines[0]), lines[0]->width()) << look << ": the first line, which Enter runs, is highlighted";
+        // Its ring keeps clear of the palette's sides, on the side without a scroll bar too.
+        const QWidget* list = lines[0]->parentWidget();
+        EXPECT_GE(lines[0]->x(), 3) << look << ": the highlighted line starts at x " << lines[0]->x();
+        EXPECT_LE(lines[0]->geometry().right(), list->width() - 4) << look;
         for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(primaryPixels(lines[i]), 0) << look << ": line " << i + 1 << " is plain";
 
         // The query in the lines' size.

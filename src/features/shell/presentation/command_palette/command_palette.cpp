@@ -100,7 +100,8 @@ CommandPalette::CommandPalette(AppContext& context, CompanyScope& scope, QWidget
     list_ = new QWidget(scroll_);
     list_->setAutoFillBackground(false);
     lines_ = new QVBoxLayout(list_);
-    lines_->setContentsMargins(0, 4, 0, 4);
+    // The highlighted line keeps a little room from the palette's sides.
+    lines_->setContentsMargins(4, 4, 4, 4);
     lines_->setSpacing(0);
     scroll_->setWidget(list_);
     layout->addWidget(scroll_, 1);
