@@ -137,17 +137,23 @@ TEST_F(DashboardScreenTest, RecentTotalsEndOnOneLineByTheirLastDigit) {
         auto* screen = open<DashboardScreen>(arabic, dark);
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->recentTexts().size() == 3; }, 10000));
         QCoreApplication::processEvents();
-        // The totals are the figures of the card laid out as a grid.
-        std::vector<const FigureText*> totals;
-        for (const FigureText* figure : screen->findChildren<FigureText*>()) {
-            if (figure->isVisible() && qobject_cast<QGridLayout*>(figure->parentWidget()->layout())) totals.push_back(figure);
-        }
-        ASSERT_EQ(totals.size(), 3u);
+        // The totals are the figures of the card laid out as a grid, looked for again after each
+        // turn of the loop, in which the dashboard may build its cards anew.
+        const auto totalsShown = [screen] {
+            std::vector<const FigureText*> totals;
+            for (const FigureText* figure : screen->findChildren<FigureText*>()) {
+                if (figure->isVisible() && qobject_cast<QGridLayout*>(figure->parentWidget()->layout())) totals.push_back(figure);
+            }
+            return totals;
+        };
+        ASSERT_EQ(totalsShown().size(), 3u);
         // The card may stand below the fold of a taller Arabic page: bring it into sight.
         if (auto* page = screen->findChild<QScrollArea*>()) {
-            for (const FigureText* total : totals) page->ensureWidgetVisible(const_cast<FigureText*>(total), 0, 0);
+            for (const FigureText* total : totalsShown()) page->ensureWidgetVisible(const_cast<FigureText*>(total), 0, 0);
         }
         QCoreApplication::processEvents();
+        const std::vector<const FigureText*> totals = totalsShown();
+        ASSERT_EQ(totals.size(), 3u);
         const QImage shown = screen->window()->grab().toImage();
         std::vector<int> ends;
         for (const FigureText* total : totals) ends.push_back(report_checks::inkRange(shown, total).second);

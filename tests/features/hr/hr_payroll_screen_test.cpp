@@ -362,12 +362,16 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     press(row->postButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !row->message().isEmpty(); }, 10000));
     EXPECT_EQ(count("vouchers"), vouchersBefore + 1);
-    // The refusal beside the row is read whole, wrapped where it is long, never cut short.
-    const auto* refusal = row->findChild<QLabel*>(QStringLiteral("accrualMessage"));
-    ASSERT_NE(refusal, nullptr);
-    EXPECT_EQ(refusal->text().toStdString(), row->message().toStdString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsWhole(refusal); }, 2000));
-    EXPECT_TRUE(drawsWholeText(refusal));
+    // The refusal beside the row is read whole, wrapped where it is long, never cut short. The row
+    // is looked for again after each turn of the loop, in which the section may build it anew.
+    const QString refused = row->message();
+    const auto refusal = [&]() -> const QLabel* {
+        EosbRow* shown = eosb->rowOf(omar);
+        return shown ? shown->findChild<QLabel*>(QStringLiteral("accrualMessage")) : nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refusal() && showsWhole(refusal()); }, 2000));
+    EXPECT_EQ(refusal()->text().toStdString(), refused.toStdString());
+    EXPECT_TRUE(drawsWholeText(refusal()));
     shoot(QStringLiteral("hr-eosb-en-light"));
 }
 

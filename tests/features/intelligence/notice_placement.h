@@ -32,15 +32,20 @@ inline void expectNoticeOnThePageMargin(const QWidget* screen) {
 // screens: one plain wrapped sentence in the secondary text colour, with no box around it, that
 // starts on the page's margin like the content it stands for.
 inline void expectNoticeLikeEveryOther(const QWidget* screen, const QString& text) {
-    const QLabel* notice = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    // Looked for again after every turn of the loop: the screen may build its parts anew meanwhile,
+    // and a notice found before then is gone.
+    const auto find = [&]() -> const QLabel* {
         for (const QLabel* label : screen->findChildren<QLabel*>())
-            if (label->isVisible() && label->text() == text) notice = label;
-        return notice != nullptr;
-    }, 5000)) << text.toStdString();
+            if (label->isVisible() && label->text() == text) return label;
+        return nullptr;
+    };
+    const QLabel* notice = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = find()) != nullptr; }, 5000)) << text.toStdString();
     EXPECT_TRUE(notice->wordWrap()) << text.toStdString();
     EXPECT_EQ(notice->palette().color(QPalette::WindowText), AppTheme::of(screen).typography().secondary.color) << text.toStdString();
     QTest::qWait(20);
+    notice = find();
+    ASSERT_NE(notice, nullptr) << text.toStdString();
     const QImage shown = screen->window()->grab().toImage();
     const QRect tab(screen->mapTo(screen->window(), QPoint(0, 0)), screen->size());
     const auto [left, right] = report_checks::inkRange(shown, notice);
