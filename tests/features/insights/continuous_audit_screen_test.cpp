@@ -138,18 +138,23 @@ TEST_F(ContinuousAuditScreenTest, ArabicAndDarkReadTheSameFindings) {
     // The review starts on the page margin the other screens keep, 24 px in from the tab's start
     // edge (the left in English, the right in Arabic) and 20 px below its top.
     const auto expectOnThePageMargin = [](const ContinuousAuditScreen* screen, const QString& heading) {
-        const QList<QLabel*> labels = screen->findChildren<QLabel*>();
-        const auto title = std::find_if(labels.begin(), labels.end(), [&](const QLabel* label) { return label->text() == heading; });
-        ASSERT_NE(title, labels.end()) << heading.toStdString();
+        // The title is looked for again after each turn of the loop, in which the screen may build
+        // its page anew.
+        const auto title = [&]() -> const QLabel* {
+            for (const QLabel* label : screen->findChildren<QLabel*>())
+                if (label->text() == heading) return label;
+            return nullptr;
+        };
+        ASSERT_NE(title(), nullptr) << heading.toStdString();
+        const auto shown = [&] { return QRect(title()->mapTo(screen, QPoint(0, 0)), title()->size()); };
         const auto inset = [&] {
-            const QRect shown((*title)->mapTo(screen, QPoint(0, 0)), (*title)->size());
-            return screen->layoutDirection() == Qt::RightToLeft ? screen->width() - 1 - shown.right() : shown.left();
+            return screen->layoutDirection() == Qt::RightToLeft ? screen->width() - 1 - shown().right() : shown().left();
         };
         // The page is laid out in its direction at the loop's next turn.
-        QTest::qWaitFor([&] { return inset() == 24; }, 2000);
-        const QRect shown((*title)->mapTo(screen, QPoint(0, 0)), (*title)->size());
+        QTest::qWaitFor([&] { return title() && inset() == 24; }, 2000);
+        ASSERT_NE(title(), nullptr) << heading.toStdString();
         EXPECT_EQ(inset(), 24) << heading.toStdString();
-        EXPECT_EQ(shown.top(), 20) << heading.toStdString();
+        EXPECT_EQ(shown().top(), 20) << heading.toStdString();
     };
     auto* screen = open<ContinuousAuditScreen>();
     expectOnThePageMargin(screen, QStringLiteral("Behavioural review"));
