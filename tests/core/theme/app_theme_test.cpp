@@ -268,6 +268,13 @@ TickSquare tickSquareOf(QCheckBox& box) {
     return out;
 }
 
+// A test window dressed as the program dresses its own: the theme's palette, style sheet and ground.
+void dressInTheme(QWidget& window, const AppTheme& theme) {
+    window.setPalette(theme.palette());
+    window.setStyleSheet(theme.styleSheet());
+    window.setAutoFillBackground(true);
+}
+
 }  // namespace
 
 // A tick box that cannot be changed still says whether it is ticked: its tick reads at 3:1 at
@@ -278,9 +285,7 @@ TEST(AppTheme, ADisabledTickBoxStillShowsWhetherItIsTicked) {
         SCOPED_TRACE(dark ? "dark theme" : "light theme");
         const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
         TestUiScope window(theme);
-        window.setPalette(theme.palette());
-        window.setStyleSheet(theme.styleSheet());
-        window.setAutoFillBackground(true);
+        dressInTheme(window, theme);
         auto* layout = new QVBoxLayout(&window);
         const auto addBox = [&](bool ticked, bool enabled) {
             auto* box = new QCheckBox(&window);
@@ -321,9 +326,7 @@ TEST(AppTheme, AnUntickedBoxHasAnEvenClearOutline) {
         SCOPED_TRACE(dark ? "dark theme" : "light theme");
         const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
         TestUiScope window(theme);
-        window.setPalette(theme.palette());
-        window.setStyleSheet(theme.styleSheet());
-        window.setAutoFillBackground(true);
+        dressInTheme(window, theme);
         auto* layout = new QVBoxLayout(&window);
         auto* box = new QCheckBox(&window);
         box->setFocusPolicy(Qt::NoFocus);
