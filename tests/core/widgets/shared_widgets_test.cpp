@@ -12,11 +12,13 @@
 #include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/uncaught_error_notice.h"
+#include "core/widgets/user_edits.h"
 #include "support/field_marks.h"
 #include "support/test_ui_scope.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QImage>
@@ -990,4 +992,50 @@ TEST(DateField, RefusesADigitThatMakesADayItsMonthDoesNotHave) {
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(field->date(), c.kept) << where << ", after Enter";
     }
+}
+
+TEST(UserEdits, OnlyWhatTheUserChangesCountsAndFieldsAddedLaterOnceWatched) {
+    TestUiScope window;
+    auto* column = new QVBoxLayout(&window);
+    auto* name = new QLineEdit(&window);
+    auto* choice = new ChoiceBox(&window);
+    choice->addItems({QStringLiteral("Cash"), QStringLiteral("Bank")});
+    auto* tick = new QCheckBox(&window);
+    auto* day = new DateField(QDate(2025, 6, 15), QStringLiteral("day"), &window);
+    for (QWidget* field : std::initializer_list<QWidget*>{name, choice, tick, day}) column->addWidget(field);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int edits = 0;
+    onUserEdits(&window, &window, [&edits] { ++edits; });
+
+    // What a screen does itself: filling the form, refreshing a list.
+    name->setText(QStringLiteral("Filled"));
+    choice->setCurrentIndex(1);
+    choice->addItem(QStringLiteral("Card"));
+    tick->setChecked(true);
+    EXPECT_EQ(edits, 0);
+
+    // What the user does: each counts.
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A);
+    EXPECT_EQ(edits, 1);
+    choice->setFocus();
+    QTest::keyClick(choice, Qt::Key_Up);
+    EXPECT_EQ(edits, 2);
+    tick->setFocus();
+    QTest::keyClick(tick, Qt::Key_Space);
+    EXPECT_EQ(edits, 3);
+    day->setFocus();
+    QTest::keyClick(day, Qt::Key_Up);
+    EXPECT_EQ(edits, 4);
+
+    // A field added afterwards is watched once it is named.
+    auto* later = new QLineEdit(&window);
+    column->addWidget(later);
+    later->setFocus();
+    QTest::keyClick(later, Qt::Key_B);
+    EXPECT_EQ(edits, 4);
+    onUserEdits(later, &window, [&edits] { ++edits; });
+    QTest::keyClick(later, Qt::Key_C);
+    EXPECT_EQ(edits, 5);
 }

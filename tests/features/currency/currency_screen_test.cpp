@@ -141,6 +141,7 @@ TEST_F(CurrencyScreenTest, EditsSymbolsAndRecordsRatesAsOfTheMomentTheFormOpened
     }
     field(form, "rate")->clear();
     typeInto(field(form, "rate"), QStringLiteral("3.75"));
+    EXPECT_EQ(errorOf(form), "") << "the refusal goes once the rate is typed again";
     shoot(QStringLiteral("currencies_rate_form_en_light"));
     QTest::keyClick(field(form, "rate"), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rateTexts().size() == 1; }, 10000));

@@ -281,6 +281,7 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     pick(payroll->ledgerPicker(2), QStringLiteral("GOSI expense"));
     pick(payroll->ledgerPicker(3), QStringLiteral("GOSI payable"));
     pick(payroll->ledgerPicker(4), QStringLiteral("Staff advances"));
+    EXPECT_EQ(payroll->message(), QString()) << "the refusal goes once the ledgers it asks for are chosen";
     shoot(QStringLiteral("hr-payroll-form-en-light"));
     press(payroll->runButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return count("payroll_runs") == 1 && payroll->labelField()->text().isEmpty(); }, 10000))

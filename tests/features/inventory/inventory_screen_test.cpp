@@ -83,6 +83,7 @@ TEST_F(InventoryScreenTest, BuildsTheStockMastersFromTheKeyboard) {
     EXPECT_EQ(unitForm->messageText(), "Name and symbol are required");
     shoot(QStringLiteral("inventory_unit_form_en_light"));
     retype(unitForm->symbolField(), QStringLiteral(" Kg "));
+    EXPECT_EQ(unitForm->messageText(), "") << "the refusal goes once the symbol is typed";
     press(Qt::Key_Return);
     waitMode(screen, Mode::empty);
     const Unit kg = db().units().selectSingle(QStringLiteral("WHERE symbol = 'Kg'"));
@@ -155,6 +156,7 @@ TEST_F(InventoryScreenTest, BuildsTheStockMastersFromTheKeyboard) {
     pick(form->locationBox(), QStringLiteral("Cold room"));
     form->batchesBox()->setFocus();
     QTest::keyClick(form->batchesBox(), Qt::Key_Space);
+    EXPECT_EQ(form->messageText(), "") << "the refusal went with the figures it named";
     shoot(QStringLiteral("inventory_item_form_en_light"));
     pressButton(form->createButton());
     waitMode(screen, Mode::empty);

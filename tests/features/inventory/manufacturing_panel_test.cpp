@@ -145,6 +145,7 @@ TEST_F(ManufacturingPanelTest, RecordsARunFilledFromTheBillOfMaterials) {
     press(panel->mainButton());
     ASSERT_EVENTUALLY_EQ(panel->errorText(), QStringLiteral("Enter labour and overhead as an amount of 0 or more."));
     retype(panel->labourField(), QStringLiteral("12.50"));
+    EXPECT_EQ(panel->errorText(), QString()) << "the refusal goes once the amount it names is corrected";
     retype(panel->narrationField(), QStringLiteral("Morning bake"));
     shoot(QStringLiteral("manufacturing_run_en_light"));
     press(panel->mainButton());

@@ -211,6 +211,7 @@ TEST_F(VoucherScreensTest, AMonthlyTemplateIsCreatedAndPostedFromItsDueTile) {
     pressButton(create);
     EXPECT_EQ(child<QLabel>(form, "error")->text(), "Select a ledger for every line");
     choose(child<QComboBox>(form, "ledger", 0), 2);
+    EXPECT_TRUE(child<QLabel>(form, "error")->isHidden()) << "the refusal goes once a line's ledger is chosen";
     choose(child<QComboBox>(form, "ledger", 1), 1);
     pressButton(child<QPushButton>(form, "addLine"));
     EXPECT_TRUE(child<QPushButton>(form, "debit", 2)->isChecked()) << "a third line is a debit line";

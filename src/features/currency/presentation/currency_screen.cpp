@@ -11,6 +11,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
+#include "core/widgets/user_edits.h"
 #include "data/audit/json_text.h"
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
@@ -98,6 +99,7 @@ public:
         setBusy(false);
         for (QLineEdit* field : {iso_, symbol_, places_}) connect(field, &QLineEdit::returnPressed, this, [this] { create(); });
         connect(create_, &QPushButton::clicked, this, [this] { create(); });
+        onUserEdits(this, this, [this] { setErrorLine(error_, {}); });
     }
 
     void showEvent(QShowEvent* event) override {
@@ -305,6 +307,7 @@ public:
         // Until a day is chosen the rate keeps the moment the form was opened; a chosen day counts
         // from its local midnight.
         connect(date_, &QDateEdit::dateChanged, this, [this](const QDate& day) { chosenDate_ = QDateTime(day, QTime(0, 0)); });
+        onUserEdits(this, this, [this] { setErrorLine(error_, {}); });
     }
 
     void showEvent(QShowEvent* event) override {

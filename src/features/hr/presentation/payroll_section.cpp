@@ -10,6 +10,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
+#include "core/widgets/user_edits.h"
 #include "data/db/app_database.h"
 #include "data/db/sql/table_watch.h"
 #include "data/hr/employee_repository.h"
@@ -260,6 +261,9 @@ void PayrollSection::buildForm() {
 
     connect(run_, &QPushButton::clicked, this, [this] { runPayroll(); });
     connect(label_, &QLineEdit::returnPressed, this, [this] { runPayroll(); });
+    // The employees' rows watch themselves as they are built.
+    for (QWidget* field : std::initializer_list<QWidget*>{label_, start_, end_}) onUserEdits(field, this, [this] { setMessage({}); });
+    for (ChoiceBox* picker : pickers_) onUserEdits(picker, this, [this] { setMessage({}); });
     retranslate();
     showLedgers();
     showEmployees();
@@ -299,6 +303,7 @@ void PayrollSection::showEmployees() {
         if (!field) {
             field = new QLineEdit(this);
             field->setObjectName(QStringLiteral("deduction-%1").arg(employee.id));
+            onUserEdits(field, this, [this] { setMessage({}); });
         }
         // Named above the box, not only by a placeholder, so a typed amount still says what it is.
         auto* named = new FormField(field, row);
@@ -309,6 +314,7 @@ void PayrollSection::showEmployees() {
         named->setVisible(box->isChecked());
         rowLayout->addWidget(named, 0, Qt::AlignBottom);
         const std::int64_t id = employee.id;
+        onUserEdits(box, row, [this] { setMessage({}); });
         connect(box, &QCheckBox::toggled, this, [this, id, named](bool on) {
             std::erase(ticked_, id);
             if (on) ticked_.push_back(id);

@@ -7,6 +7,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/styled_label.h"
+#include "core/widgets/user_edits.h"
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
 #include "data/repositories/currency_repository.h"
@@ -68,6 +69,7 @@ CreateUnitForm::CreateUnitForm(CompanyScope& scope, std::function<void()> onCrea
     setCreating(false);
     connect(symbol_, &QLineEdit::returnPressed, this, &CreateUnitForm::create);
     connect(create_, &QPushButton::clicked, this, &CreateUnitForm::create);
+    onUserEdits(this, this, [this] { setMessage(message_, {}); });
 }
 
 QString CreateUnitForm::messageText() const { return message_->isHidden() ? QString() : message_->text(); }
@@ -126,6 +128,7 @@ CreateGodownForm::CreateGodownForm(CompanyScope& scope, std::function<void()> on
     layout->addStretch();
     setCreating(false);
     connect(create_, &QPushButton::clicked, this, &CreateGodownForm::create);
+    onUserEdits(this, this, [this] { setMessage(message_, {}); });
     const auto show = [this] { showParents(); };
     scope_.inventory().watchGodowns(this, godowns_.onResult(show), godowns_.onError(show));
 }
@@ -227,6 +230,7 @@ CreateStockItemForm::CreateStockItemForm(CompanyScope& scope, std::function<void
     setCreating(false);
     showLocations();
     connect(create_, &QPushButton::clicked, this, &CreateStockItemForm::create);
+    onUserEdits(form_, this, [this] { setMessage(message_, {}); });
     const auto show = [this] { showLocations(); };
     scope_.inventory().watchGodowns(this, godowns_.onResult(show), godowns_.onError(show));
     scope_.currencies().watchCurrencies(this, currencies_.onResult([] {}), currencies_.onError([] {}));

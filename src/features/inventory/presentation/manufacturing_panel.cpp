@@ -14,6 +14,7 @@
 #include "core/widgets/scrolled_column.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
+#include "core/widgets/user_edits.h"
 #include "data/db/books_revision.h"
 #include "data/providers/company_scope.h"
 #include "data/repositories/currency_repository.h"
@@ -230,6 +231,8 @@ ManufacturingPanel::ManufacturingPanel(AppContext& context, CompanyScope& scope,
     connect(main_, &QPushButton::clicked, this, [this] { billOfMaterials_ ? saveBom() : recordRun(); });
     connect(runNumber_, &QLineEdit::editingFinished, this, &ManufacturingPanel::proposeNumber);
     connect(&scope_.booksRevision(), &BooksRevision::changed, this, [this] { loadHistory(); });
+    // The component rows watch themselves as they are added.
+    onUserEdits(form_, this, [this] { clearRefusal(); });
 
     retranslate();
     rebuild();
@@ -378,6 +381,7 @@ void ManufacturingPanel::addRow(std::optional<std::int64_t> itemId, std::optiona
     fillRowChoices(row);
     rowsLayout_->addWidget(row.widget);
     rows_.push_back(row);
+    onUserEdits(row.widget, row.widget, [this] { clearRefusal(); });
 }
 
 void ManufacturingPanel::fillRowChoices(ComponentRow& row) {
@@ -625,6 +629,11 @@ QStringList ManufacturingPanel::rowTexts() const {
         texts << cells.join(QStringLiteral(" | "));
     }
     return texts;
+}
+
+void ManufacturingPanel::clearRefusal() {
+    setMessage(error_, {});
+    showShortfalls({});
 }
 
 QString ManufacturingPanel::errorText() const { return error_->text(); }

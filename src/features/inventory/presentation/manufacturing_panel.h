@@ -90,6 +90,8 @@ private:
     void proposeNumber();
     void clearMessages();
     void showShortfalls(const std::vector<QString>& lines);
+    // A refusal and its shortfalls go once the user changes what they were about.
+    void clearRefusal();
     void setBusy(bool busy);
     void recordRun();
     void saveBom();

@@ -12,6 +12,7 @@
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
+#include "core/widgets/user_edits.h"
 #include "data/db/sql/table_watch.h"
 #include "data/providers/company_scope.h"
 #include "data/repositories/currency_repository.h"
@@ -130,6 +131,8 @@ public:
         connect(create_, &QPushButton::clicked, this, [this] { create(); });
         actions->addWidget(create_);
         layout->addLayout(actions);
+        // The lines watch themselves as they are added.
+        onUserEdits(this, this, [this] { setError({}); });
         addLine();
         addLine();
         setSubmitting(false);
@@ -199,6 +202,7 @@ private:
         row->addWidget(line.remove, 0, Qt::AlignBottom);
         lines_->addWidget(line.row);
         lineRows_.push_back(line);
+        onUserEdits(line.row, this, [this] { setError({}); });
         refreshLines();
     }
 
