@@ -361,8 +361,7 @@ TEST_F(VoucherDetailViewTest, AttachmentsAreCheckedStoredSavedAndRemoved) {
     // A viewer's attach says why it was refused; a viewer's remove reaches the notice and the row stays.
     session().signIn(addViewer());
     attachFile(writeFile(QStringLiteral("note.txt"), QByteArray("n")));
-    EXPECT_TRUE(section->errorText().startsWith("Could not attach this file: ")) << section->errorText().toStdString();
-    EXPECT_GT(section->errorText().size(), QStringLiteral("Could not attach this file: ").size());
+    EXPECT_EQ(section->errorText(), "Could not attach this file: Your role (Viewer) does not allow you to attach files to vouchers.");
     QTest::keyClick(section->removeButton(0), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !snack().isEmpty(); }, 10000));
     EXPECT_EQ(count("SELECT COUNT(*) FROM voucher_attachments"), 1);
@@ -372,6 +371,15 @@ TEST_F(VoucherDetailViewTest, AttachmentsAreCheckedStoredSavedAndRemoved) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return arabic->attachments()->rowTexts().size() == 1; }, 10000));
     shoot(QStringLiteral("voucher_attachments_ar_dark"));
     expectFlatMarks(arabic->attachments(), "ar dark");
+
+    // In Arabic every refusal reads in Arabic, the role's among them.
+    section = arabic->attachments();
+    section->setFileDialogs([&] { return picked; }, [&](const QString&, const QString&) { return std::optional<QString>(saved); });
+    attachFile(writeFile(QStringLiteral("note.txt"), QByteArray("n")));
+    EXPECT_EQ(section->errorText(), QStringLiteral("تعذّر إرفاق هذا الملف: دورك (مشاهد) لا يسمح بهذا الإجراء (إرفاق ملفات بالمستندات)."));
+    session().signIn(owner_);
+    attachFile(writeFile(QStringLiteral("empty.txt"), {}));
+    EXPECT_EQ(section->errorText(), QStringLiteral("تعذّر إرفاق هذا الملف: هذا الملف فارغ، فلم يُرفق."));
 }
 
 TEST(VoucherAttachmentsSection, SizesAndSuggestedNames) {

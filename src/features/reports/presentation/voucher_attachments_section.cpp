@@ -1,6 +1,7 @@
 #include "features/reports/presentation/voucher_attachments_section.h"
 
 #include "app/app_context.h"
+#include "core/errors/friendly_error_message.h"
 #include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/error_state.h"
@@ -11,6 +12,7 @@
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
+#include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/voucher_attachment_repository.h"
 #include "features/reports/presentation/drill_view_parts.h"
 #include "features/shell/presentation/shell_icons.h"
@@ -127,15 +129,21 @@ void VoucherAttachmentsSection::attach() {
         this, [&repository, file, op, voucherId] { return repository.attachFile(file, op, voucherId); },
         [this](std::int64_t) { setAttaching(false); },
         [this](std::exception_ptr error) {
+            // In English a refusal of the file reads as its own message; a role's refusal, and
+            // every refusal in Arabic, as the user's sentence, which never shows the program's
+            // names for the role and the action.
+            const AppLocalizations& l = AppLocalizations::require(this);
             QString reason;
             try {
                 std::rethrow_exception(error);
+            } catch (const PermissionDeniedException&) {
+                reason = friendlyErrorMessage(l.language(), error);
             } catch (const std::exception& e) {
-                reason = QString::fromStdString(e.what());
+                reason = l.language() == AppLanguage::english ? QString::fromStdString(e.what()) : friendlyErrorMessage(l.language(), error);
             } catch (...) {
-                reason = QStringLiteral("unknown error");
+                reason = friendlyErrorMessage(l.language(), error);
             }
-            screen_parts::setFormError(error_, AppLocalizations::require(this).text("Could not attach this file: ", "تعذّر إرفاق هذا الملف: ") + reason);
+            screen_parts::setFormError(error_, l.text("Could not attach this file: ", "تعذّر إرفاق هذا الملف: ") + reason);
             setAttaching(false);
         });
 }
