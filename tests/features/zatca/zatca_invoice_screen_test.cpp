@@ -539,6 +539,36 @@ TEST_F(ZatcaInvoiceScreenTest, TheDraftLinesHeadsStandOverTheirFiguresInBothLang
     }
 }
 
+// The typed lines' three totals, of different lengths, end on one line by their last digit in both
+// languages: a figure reads left to right in Arabic too, so only its right end lines up the places.
+TEST_F(ZatcaInvoiceScreenTest, TheTypedLinesTotalsEndOnOneLineByTheirLastDigitInBothLanguages) {
+    sale(QStringLiteral("OLD-3"), 30000, false, 2);
+    for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::Arabic)}) {
+        open(AppTheme::light(), locale);
+        ZatcaGenerateInvoiceForm* form = openForm();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->showsTypedLines(); }, 5000));
+        typeIn(QStringLiteral("lineUnitPrice-0"), QStringLiteral("250"));
+        // The form may be taller than its room: bring the totals into sight.
+        auto* total = child<QLabel>(QStringLiteral("taxInclusiveTotal"));
+        QWidget* viewport = total->parentWidget();
+        while (viewport && !qobject_cast<QScrollArea*>(viewport->parentWidget())) viewport = viewport->parentWidget();
+        ASSERT_NE(viewport, nullptr);
+        QCoreApplication::processEvents();
+        qobject_cast<QScrollArea*>(viewport->parentWidget())->ensureWidgetVisible(total, 0, 0);
+        QCoreApplication::processEvents();
+        const QImage shown = window_->grab().toImage();
+        std::vector<int> ends;
+        for (const char* name : {"taxExclusiveTotal", "vatTotal", "taxInclusiveTotal"}) {
+            const QLabel* label = child<QLabel>(QString::fromLatin1(name));
+            ends.push_back(report_checks::inkRange(shown, label).second);
+        }
+        const auto [low, high] = std::minmax_element(ends.begin(), ends.end());
+        EXPECT_GE(*low, 0);
+        EXPECT_LE(*high - *low, 1) << "the totals end from x " << *low << " to " << *high << " in " << locale.name().toStdString();
+    }
+}
+
 // The "i" of the status bar's information mark keeps a clear gap between its dot and its stem at
 // the size it is drawn, in both themes: a dot run into the stem reads as a bar in a ring.
 TEST_F(ZatcaInvoiceScreenTest, TheInformationMarksDotStandsApartFromItsStem) {

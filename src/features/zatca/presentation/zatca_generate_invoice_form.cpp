@@ -64,13 +64,14 @@ StyledLabel::StylePicker strongBody() {
     };
 }
 
-void addTotalsRow(QVBoxLayout* layout, QWidget* parent, const QString& label, StyledLabel* value, bool emphasis) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(new StyledLabel(label, emphasis ? strongBody() : TextStyles::labelSmall(), parent), 1);
+// One total: its label, and its amount in the grid's last column, where the amounts of every
+// total share one width and end by their last digit on one line in both languages.
+void addTotalsRow(QGridLayout* grid, QWidget* parent, const QString& label, StyledLabel* value, bool emphasis) {
+    const int row = grid->rowCount();
+    grid->addWidget(new StyledLabel(label, emphasis ? strongBody() : TextStyles::labelSmall(), parent), row, 0);
     value->setStylePicker(emphasis ? strongBody() : TextStyles::labelSmall());
-    value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    row->addWidget(value);
-    layout->addLayout(row);
+    value->setAlignment(report_parts::kFigureColumnAlignment | Qt::AlignVCenter);
+    grid->addWidget(value, row, 1);
 }
 
 // The widget moves out of a layout that is about to go, keeping what it holds.
@@ -571,11 +572,17 @@ void ZatcaGenerateInvoiceForm::buildTypedLinesSection(QVBoxLayout* layout, const
     const QString names[3] = {QStringLiteral("taxExclusiveTotal"), QStringLiteral("vatTotal"), QStringLiteral("taxInclusiveTotal")};
     const QString labels[3] = {l.text("Tax-exclusive total", "الإجمالي قبل الضريبة"), l.text("VAT total", "إجمالي الضريبة"),
                                l.text("Tax-inclusive total", "الإجمالي شامل الضريبة")};
+    auto* totals = new QGridLayout;
+    totals->setContentsMargins(0, 0, 0, 0);
+    totals->setHorizontalSpacing(12);
+    totals->setVerticalSpacing(layout->spacing());
+    totals->setColumnStretch(0, 1);
     for (int i = 0; i < 3; ++i) {
         typedTotals_[i] = new StyledLabel(TextStyles::labelSmall(), content_);
         typedTotals_[i]->setObjectName(names[i]);
-        addTotalsRow(layout, content_, labels[i], typedTotals_[i], i == 2);
+        addTotalsRow(totals, content_, labels[i], typedTotals_[i], i == 2);
     }
+    layout->addLayout(totals);
     updateTypedTotals();
     buildActions(layout, l, true);
 }
