@@ -206,8 +206,12 @@ QString AppTheme::styleSheet() const {
     // Buttons: filled (the main action), outlined and text.
     q += QStringLiteral(
              // The border shows the focus; the style's own box around the label, drawn after a Tab, would be a second one.
-             "QPushButton { background: %1; color: %2; border: 2px solid %1; border-radius: 9px; padding: 6px 16px;"
-             " font-family: \"Manrope\", \"Noto Sans Arabic\"; font-weight: 600; min-height: 22px; outline: none; }\n"
+             // Every button is as tall as a field, 36 pixels, whatever its look and its script: the
+             // filled one's thicker border comes out of its padding, and the Arabic letters' tall
+             // line box is not let to stretch it. A button that is the page's one action is tall.
+             "QPushButton { background: %1; color: %2; border: 2px solid %1; border-radius: 9px; padding: 5px 15px;"
+             " font-family: \"Manrope\", \"Noto Sans Arabic\"; font-weight: 600; min-height: 22px; max-height: 22px; outline: none; }\n"
+             "QPushButton[tall=\"true\"] { min-height: 30px; max-height: 30px; }\n"
              "QPushButton:hover { background: %3; border-color: %3; }\n"
              "QPushButton:focus { border: 2px solid %4; }\n"
              "QPushButton:disabled { background: %5; border-color: %5; color: %6; }\n")

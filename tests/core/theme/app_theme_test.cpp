@@ -539,3 +539,39 @@ TEST(AppTheme, ASwitchSegmentKeepsItsSizeWhenChosen) {
         EXPECT_EQ(segments[1]->sizeHint(), segments[0]->sizeHint()) << (dark ? "dark" : "light");
     }
 }
+
+// Buttons of one row are one height whatever their look: a filled button beside an outlined or a
+// text one (the chosen tab of a row of tabs among the others, an action beside its Cancel), in
+// both scripts and both themes, and as tall as a field beside them.
+TEST(AppTheme, FilledOutlinedAndTextButtonsShareOneHeightWithTheFieldsBesideThem) {
+    for (const bool dark : {false, true}) {
+        for (const bool arabic : {false, true}) {
+            SCOPED_TRACE(std::string(arabic ? "Arabic" : "English") + (dark ? " dark" : " light"));
+            const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+            TestUiScope window(theme, QLocale(arabic ? QLocale::Arabic : QLocale::English));
+            window.setStyleSheet(theme.styleSheet());
+            window.setFont(theme.typography().body.font());
+            auto* layout = new QHBoxLayout(&window);
+            const QString label = arabic ? QStringLiteral("مكافأة نهاية الخدمة") : QStringLiteral("Run Payroll");
+            std::map<QString, QPushButton*> buttons;
+            for (const QString variant : {QString(), QStringLiteral("outlined"), QStringLiteral("text")}) {
+                auto* button = new QPushButton(label, &window);
+                if (!variant.isEmpty()) button->setProperty("variant", variant);
+                layout->addWidget(button);
+                buttons[variant] = button;
+            }
+            auto* field = new QLineEdit(label, &window);
+            layout->addWidget(field);
+            window.show();
+            QApplication::processEvents();
+            const int filled = buttons[QString()]->sizeHint().height();
+            EXPECT_EQ(buttons[QStringLiteral("outlined")]->sizeHint().height(), filled);
+            EXPECT_EQ(buttons[QStringLiteral("text")]->sizeHint().height(), filled);
+            EXPECT_EQ(field->sizeHint().height(), filled);
+            // Focus moves no button's edges.
+            buttons[QString()]->setFocus();
+            QApplication::processEvents();
+            EXPECT_EQ(buttons[QString()]->sizeHint().height(), filled);
+        }
+    }
+}

@@ -69,7 +69,8 @@ BackupRestoreScreen::BackupRestoreScreen(AppContext& context, CompanyScope& scop
     layout->addWidget(message_);
     backup_ = new QPushButton(page_);
     backup_->setObjectName(QStringLiteral("createBackup"));
-    backup_->setMinimumHeight(44);
+    // The page's one action, taller than the buttons beside fields.
+    backup_->setProperty("tall", true);
     backup_->setAutoDefault(false);
     layout->addWidget(backup_);
     restoreFile_ = textButton(QStringLiteral("restoreFromFile"), page_);

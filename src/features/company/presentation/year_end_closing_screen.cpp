@@ -114,7 +114,8 @@ YearEndClosingScreen::YearEndClosingScreen(AppContext& context, CompanyScope& sc
     layout->addWidget(leaveBehind_, 0, Qt::AlignLeading);
     close_ = new QPushButton(page_);
     close_->setObjectName(QStringLiteral("closeYear"));
-    close_->setMinimumHeight(44);
+    // The page's one action, taller than the buttons beside fields.
+    close_->setProperty("tall", true);
     close_->setAutoDefault(false);
     layout->addWidget(close_);
 
