@@ -12,6 +12,7 @@
 #include "features/ledgers/presentation/ledger_list_screen.h"
 #include "features/ledgers/presentation/party_details_fields.h"
 #include "masters_screens_fixture.h"
+#include "features/reports/report_layout_checks.h"
 #include "support/shows_whole.h"
 #include "support/vertical_dividers.h"
 
@@ -247,6 +248,43 @@ TEST_F(LedgerListScreenTest, ListsTheTreeByCodeUnitAndFiltersBySubtree) {
     screen = open<LedgerListScreen>(true, true);
     press(screen, Qt::Key_G, Qt::AltModifier);
     shoot(QStringLiteral("chart_create_group_ar_dark"));
+}
+
+// The opening and closing figures of every row and of the totals end by their last digit on one
+// line under their heading's end, in both languages: a figure reads left to right in Arabic too,
+// so only its right end lines up the places.
+TEST_F(LedgerListScreenTest, FiguresEndByTheirLastDigitUnderTheirHeadingInBothLanguages) {
+    const std::int64_t assets = systemGroup(LedgerNature::asset);
+    ledgers().createLedger(1, assets, QStringLiteral("Bank"), 500000);
+    ledgers().createLedger(1, assets, QStringLiteral("Petty"), 75);
+    ledgers().createLedger(1, assets, QStringLiteral("Vault"), 250);
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        auto* screen = open<LedgerListScreen>(arabic);
+        ChartListView* table = screen->ledgerTable();
+        ASSERT_EQ(table->model()->rowCount(), 3);
+        QCoreApplication::processEvents();
+        QWidget* window = screen->window();
+        const QImage shown = window->grab().toImage();
+        const QPoint viewport = table->viewport()->mapTo(window, QPoint(0, 0));
+        const Qt::LayoutDirection direction = table->layoutDirection();
+        for (const bool closing : {false, true}) {
+            std::vector<int> ends;
+            QRect column;
+            for (int row = 0; row < 3; ++row) {
+                const auto columns = LedgerRowPainter::columns(table->visualRect(table->model()->index(row, 0)), direction);
+                column = (closing ? columns.closing : columns.opening).translated(viewport);
+                ends.push_back(report_checks::inkRange(shown, column).second);
+            }
+            for (LedgerTableEdgeRow* edge : screen->findChildren<LedgerTableEdgeRow*>()) {
+                const QRect place(QPoint(column.left(), edge->mapTo(window, QPoint(0, 0)).y()), QSize(column.width(), edge->height()));
+                ends.push_back(report_checks::inkRange(shown, place).second);
+            }
+            const auto [low, high] = std::minmax_element(ends.begin(), ends.end());
+            EXPECT_GE(*low, 0);
+            EXPECT_LE(*high - *low, 2) << (closing ? "closing" : "opening") << " figures and heading end from x " << *low << " to " << *high;
+        }
+    }
 }
 
 TEST_F(LedgerListScreenTest, LedgerPanelRenamesAndKeepsWhatNoFieldShows) {

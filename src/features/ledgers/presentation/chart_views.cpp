@@ -202,8 +202,10 @@ void LedgerRowPainter::paintFigure(QPainter* painter, const QRect& rect, const M
     const QImage* sign = hasRiyalSign ? &riyalSign(color, 0.85 * size, painter->device()->devicePixelRatioF()) : nullptr;
     const qreal signWidth = sign ? sign->deviceIndependentSize().width() + 0.15 * size : 0;
     const qreal width = signWidth + metrics.horizontalAdvance(text);
-    // Amounts keep their left-to-right order; they stand at the trailing edge of the column.
-    qreal x = direction == Qt::RightToLeft ? rect.left() : rect.right() + 1 - width;
+    // Amounts keep their left-to-right order and end at the column's right edge in both
+    // directions, so the places of the amounts above and below line up by their last digit.
+    Q_UNUSED(direction);
+    qreal x = rect.right() + 1 - width;
     const qreal baseline = rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -298,7 +300,6 @@ void LedgerTableEdgeRow::paintEvent(QPaintEvent*) {
     const QRect row(viewport.x() + view_->x() - x(), 0, viewport.width(), height());
     const auto columns = LedgerRowPainter::columns(row, layoutDirection());
     const int leading = static_cast<int>(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter));
-    const int trailing = static_cast<int>(QStyle::visualAlignment(layoutDirection(), Qt::AlignRight | Qt::AlignVCenter));
     if (isTotals_) {
         TextStyle style = theme.typography().body;
         style.weight = 700;
@@ -314,8 +315,10 @@ void LedgerTableEdgeRow::paintEvent(QPaintEvent*) {
     painter.setFont(style.font());
     painter.setPen(theme.scheme().onSurfaceVariant);
     painter.drawText(columns.name, leading, first_);
-    painter.drawText(columns.opening, trailing, second_);
-    painter.drawText(columns.closing, trailing, third_);
+    // The figures' headings end where their figures end, at the right in both directions.
+    const int figures = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
+    painter.drawText(columns.opening, figures, second_);
+    painter.drawText(columns.closing, figures, third_);
 }
 
 bool LedgerTableEdgeRow::eventFilter(QObject* watched, QEvent* event) {
