@@ -74,6 +74,7 @@ TEST_F(FixedAssetsScreenTest, RegistersPostsDepreciationAndDisposesFromTheKeyboa
     ASSERT_TRUE(QTest::qWaitFor([&] { return error->text().startsWith("Could not save: "); }, 10000));
     EXPECT_EQ(count(QStringLiteral("fixed_assets")), 0);
     typeInto(form->findChild<QLineEdit*>("life"), QStringLiteral("5"));
+    EXPECT_TRUE(error->isHidden()) << "the refusal goes once the life it asked for is typed";
     shoot(QStringLiteral("fixed_assets_form_en_light"));
     QTest::keyClick(form->findChild<QLineEdit*>("life"), Qt::Key_Return);
     // Acquired now, it is worth its cost and has nothing to post.

@@ -154,6 +154,7 @@ TEST_F(VoucherScreensTest, AnOrderAndANoteAreEnteredFromTheKeyboardAndTheOrderIs
     EXPECT_EQ(order->errorText(), "Voucher numbers starting with REV- are kept for reversals. Choose another number.");
     order->numberField()->clear();
     typeInto(order->numberField(), QStringLiteral("so-0007"));
+    EXPECT_EQ(order->errorText(), "") << "the refusal goes once another number is typed";
     typeInto(child<QLineEdit>(order, "narration"), QStringLiteral("Spring stock"));
     run_.shoot(QStringLiteral("reference_entry_en_light"));
     pressButton(order->postButton());

@@ -12,6 +12,7 @@
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
+#include "core/widgets/user_edits.h"
 #include "data/assets/depreciation_calculation_engine.h"
 #include "data/db/app_database.h"
 #include "data/db/books_revision.h"
@@ -115,6 +116,7 @@ public:
         connect(date_, &QDateEdit::dateChanged, this, [this] { datePicked_ = true; });
         for (QLineEdit* edit : {name_, cost_, salvage_, life_, rate_}) connect(edit, &QLineEdit::returnPressed, this, [this] { create(); });
         connect(create_, &QPushButton::clicked, this, [this] { create(); });
+        onUserEdits(this, this, [this] { setError({}); });
     }
 
     void showEvent(QShowEvent* event) override {

@@ -11,6 +11,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
+#include "core/widgets/user_edits.h"
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
 #include "data/repositories/currency_repository.h"
@@ -131,6 +132,8 @@ void ReferenceVoucherEntryScreen::build() {
     post_->setAutoDefault(false);
     connect(post_, &QPushButton::clicked, this, [this] { postVoucher(); });
     layout->addWidget(post_, 0, Qt::AlignLeading);
+    // The line rows watch themselves as they are added.
+    onUserEdits(form_, this, [this] { setError({}); });
 }
 
 QWidget* ReferenceVoucherEntryScreen::labelled(QWidget* field, const char* english, const char* arabic) {
@@ -228,6 +231,7 @@ void ReferenceVoucherEntryScreen::addRow() {
     grid->addLayout(second);
     lines_->insertWidget(lines_->count() - 1, row.box);
     rows_.push_back(row);
+    onUserEdits(row.box, row.box, [this] { setError({}); });
     for (LineRow& r : rows_) r.remove->setVisible(rows_.size() > 1);
     refreshRowChoices();
     if (const AppLocalizations* l = AppLocalizations::of(this)) {
