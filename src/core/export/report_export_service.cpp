@@ -160,22 +160,22 @@ private:
         return height + 2 * kCellPadding;
     }
 
-    // A column whose every filled cell, totals included, is a figure: its figures end on one line,
+    // A column whose filled cells, totals included, are mostly figures: its cells end on one line,
     // the right, in both directions (a figure reads left to right in Arabic too), so that digits
-    // stand under digits of the same place.
+    // stand under digits of the same place. A payslip's amounts keep their line though the same
+    // column ends with the employee's IBAN.
     void figureColumns() {
         figures_.assign(widths_.size(), false);
         for (std::size_t c = 0; c < widths_.size(); ++c) {
-            bool any = false;
-            bool all = true;
+            int figures = 0;
+            int others = 0;
             const auto look = [&](const QStringList& row) {
                 if (static_cast<int>(c) >= row.size() || row[c].trimmed().isEmpty()) return;
-                any = true;
-                all = all && isFigure(row[c]);
+                ++(isFigure(row[c]) ? figures : others);
             };
             for (const QStringList& row : table_.rows) look(row);
             if (table_.totals) look(*table_.totals);
-            figures_[c] = any && all;
+            figures_[c] = figures > others;
         }
     }
 

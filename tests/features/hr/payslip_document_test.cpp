@@ -1,10 +1,15 @@
 #include "features/hr/presentation/payslip.h"
 
+#include "core/export/pdf_text.h"
 #include "core/export/printed_document_checks.h"
 #include "core/export/report_export_service.h"
 #include "l10n/app_localizations.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +60,37 @@ TEST(PayslipDocument, EveryItemReadsBackInItsLanguageAndNothingPrintsPastTheMarg
                           reportDrawnTexts(table, 1, ReportExportService::isRightToLeft(table),
                                            QStringLiteral("2025-07-01 08:30")),
                           arabic ? QStringLiteral("payslip_pdf_ar_300dpi") : QStringLiteral("payslip_pdf_en_300dpi"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The slip's amounts, net pay included, end on one line by their last digit in both languages,
+// though the same column also holds the GOSI number and the IBAN.
+TEST(PayslipDocument, TheAmountsEndByTheirLastDigitOnOneLine) {
+    const PayslipFixture f;
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        const AppLocalizations l = lookupAppLocalizations(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")));
+        const ReportTable table = payslipTable(l, QStringLiteral("Acme"), f.run, f.line, f.employee, f.currency);
+        QTemporaryDir dir;
+        pdfTextOfBytes(ReportExportService::buildPdfBytes(table, QDateTime(QDate(2025, 7, 1), QTime(8, 30))), dir);
+        const std::vector<PdfWord> words = pdfWords(dir.filePath("document.pdf"));
+        std::vector<qreal> ends;
+        QStringList amounts;
+        for (const QStringList& row : table.rows) {
+            if (row.at(1).contains(QStringLiteral("SAR"))) amounts << row.at(1);
+        }
+        amounts << table.totals->at(1);
+        for (const QString& amount : amounts) {
+            const auto found = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) { return sameWord(w, amount); });
+            ASSERT_NE(found, words.end()) << amount.toStdString();
+            ends.push_back(found->xMax);
+        }
+        const auto [low, high] = std::minmax_element(ends.begin(), ends.end());
+        EXPECT_LT(*high - *low, 0.5) << "the amounts end from " << *low << " to " << *high << " pt";
     }
 }
 
