@@ -95,6 +95,10 @@ public:
         if (const std::optional<ThemeMode> named = themeNamedIn(name); named && isInWindow(subject)) switchTheme(*named);
         QDir().mkpath(dir);
         QTest::qWait(60);
+        // A grab draws at once, where the window paints only after the layouts waiting for their
+        // turn of the loop are done: a page the data has just rebuilt is laid out first, as the
+        // window would show it, however busy the machine is.
+        for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         subject->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
     // The theme a picture's name asks for: a word "light" or "dark" between '_' or '-'.
