@@ -40,6 +40,8 @@ private:
 
 }  // namespace
 
+void keepTextAtWindowStart(QLineEdit* edit) { new TextAtWindowStart(edit); }
+
 FormField::FormField(QWidget* field, QWidget* parent) : QWidget(parent), field_(field) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -50,7 +52,7 @@ FormField::FormField(QWidget* field, QWidget* parent) : QWidget(parent), field_(
     hint_->hide();
     layout->addWidget(label_);
     field->setParent(this);
-    if (auto* edit = qobject_cast<QLineEdit*>(field)) new TextAtWindowStart(edit);
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) keepTextAtWindowStart(edit);
     layout->addWidget(field);
     layout->addWidget(hint_);
 }

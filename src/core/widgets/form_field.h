@@ -2,7 +2,12 @@
 
 #include <QWidget>
 
+class QLineEdit;
 class StyledLabel;
+
+// Keeps `edit`'s text, and its caret while it is empty, at its window's start whatever the
+// script typed, as every field of a form does: the right in Arabic.
+void keepTextAtWindowStart(QLineEdit* edit);
 
 // A field with its label above it in the secondary text colour and an optional hint below.
 class FormField : public QWidget {

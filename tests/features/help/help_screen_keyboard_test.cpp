@@ -181,6 +181,23 @@ TEST_F(HelpScreenKeyboardTest, SearchOpenATopicAnswerWronglyThenRightlyAndTryAga
     EXPECT_FALSE(card->isVisible());
 }
 
+// An empty search field waits for its text where that text will start: at the right on an Arabic
+// screen, beside its hint, whatever the keyboard's own direction; typed text stands there too.
+TEST_F(HelpScreenKeyboardTest, TheSearchCaretStandsWhereTheTextWillStartInBothLanguages) {
+    for (const bool isArabic : {false, true}) {
+        SCOPED_TRACE(isArabic ? "Arabic" : "English");
+        HelpScreen* help = open(isArabic, false);
+        QLineEdit* search = help->searchField();
+        search->setFocus();
+        QCoreApplication::processEvents();
+        const int middle = search->width() / 2;
+        const auto caret = [search] { return search->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(); };
+        EXPECT_EQ(caret() > middle, isArabic) << "the caret at x " << caret();
+        type(QStringLiteral("12"));
+        EXPECT_EQ(caret() > middle, isArabic) << "typed digits' caret at x " << caret();
+    }
+}
+
 TEST_F(HelpScreenKeyboardTest, SwitchingToArabicKeepsTheTopicAndTheAnswerAndSearchesArabicText) {
     HelpScreen* help = open(false, false);
     EXPECT_EQ(help->findChild<QWidget*>("helpRow-ledgers")->accessibleName(), "Ledgers");

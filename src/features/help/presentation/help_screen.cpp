@@ -1,6 +1,7 @@
 #include "features/help/presentation/help_screen.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/form_field.h"
 #include "core/widgets/keyboard_row.h"
 #include "core/widgets/kept_text_layouts.h"
 #include "core/widgets/styled_label.h"
@@ -203,6 +204,7 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
     search_->setObjectName(QStringLiteral("helpSearchField"));
     search_->setClearButtonEnabled(true);
     search_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    keepTextAtWindowStart(search_);
     search_->installEventFilter(this);
     layout->addWidget(search_);
 

@@ -5,6 +5,7 @@
 #include "core/preferences/theme_mode_controller.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/form_field.h"
 #include "core/widgets/keyboard_row.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -119,6 +120,7 @@ GatewaySidebar::GatewaySidebar(AppContext& context, CompanyScope& scope, Workspa
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("gatewaySearch"));
     search_->setClearButtonEnabled(true);
+    keepTextAtWindowStart(search_);
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(12, 4, 12, 4);
     searchRow->addWidget(search_);

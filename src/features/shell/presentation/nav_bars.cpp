@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "core/preferences/theme_mode_controller.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/form_field.h"
 #include "core/widgets/literal_text.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -196,6 +197,7 @@ ReportHubTopNav::ReportHubTopNav(AppContext& context, WorkspaceController& works
     search_->setObjectName(QStringLiteral("reportHubSearch"));
     search_->setFixedWidth(240);
     search_->setClearButtonEnabled(true);
+    keepTextAtWindowStart(search_);
     search_->setText(context_.reportHubSearch().text());
     layout->addWidget(search_);
     theme_ = iconButton(QStringLiteral("topNavTheme"), this);
