@@ -578,16 +578,17 @@ void expectColumnsLineUp(VoucherEntryScreen* screen, const QString& look) {
                   (isRightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute)
             << where;
     }
-    // The totals end where the amount column ends in reading order and reach back over the empty
-    // side column as far as they need: its right edge in English, its left edge in Arabic, so
-    // they never stand out past the amounts into the remove buttons' column.
+    // The credit total ends by its last digit where the amounts above it end, at the right of the
+    // amount column in both languages, as the amounts stand at the right of their fields; the
+    // totals reach back over the empty side column, never out into the remove buttons' column.
     const QLabel* debitTotal = screen->totalsLine()->findChild<QLabel*>(QStringLiteral("debitTotal"));
     const QLabel* creditTotal = screen->totalsLine()->findChild<QLabel*>(QStringLiteral("creditTotal"));
     const QWidget* totals = creditTotal->parentWidget();
     const QRect amount = inWindow(screen->amountField(0));
     const QRect group = inWindow(totals);
-    if (isRightToLeft) EXPECT_NEAR(group.left(), amount.left(), 1) << look.toStdString();
-    else EXPECT_NEAR(group.right(), amount.right(), 1) << look.toStdString();
+    EXPECT_NEAR(inWindow(creditTotal).right(), amount.right(), 1) << look.toStdString() << ": the credit total ends where the amounts end";
+    if (isRightToLeft) EXPECT_GE(group.left(), amount.left() - 1) << look.toStdString();
+    else EXPECT_LE(group.right(), amount.right() + 1) << look.toStdString();
     EXPECT_TRUE(screen->totalsLine()->rect().contains(totals->geometry())) << look.toStdString() << ": the totals are whole";
     // A line with room for both totals side by side holds them on one line, in either direction.
     int rowWidth = 0;
@@ -691,8 +692,12 @@ TEST_F(VoucherEntryTest, HeadersAndTotalsStandOverAndUnderTheirColumns) {
             EXPECT_TRUE(screen->totalsLine()->isAncestorOf(error)) << look.toStdString();
             const QRect shownError = inWindow(error);
             const QRect totals = inWindow(screen->totalsLine()->findChild<QLabel*>(QStringLiteral("creditTotal"))->parentWidget());
-            EXPECT_EQ(inWindow(screen->totalsLine()), totalsLine) << look.toStdString() << ": the error takes no line of its own";
-            EXPECT_TRUE(totalsLine.contains(shownError)) << look.toStdString();
+            // The error stands beside the totals, wrapping there where it needs more room, never on
+            // a line of its own under them; the lines above keep clear of it.
+            const QRect grownLine = inWindow(screen->totalsLine());
+            EXPECT_EQ(grownLine.bottom(), totalsLine.bottom()) << look.toStdString();
+            EXPECT_TRUE(grownLine.contains(shownError)) << look.toStdString();
+            EXPECT_LE(inWindow(screen->lines()).bottom(), grownLine.top()) << look.toStdString();
             EXPECT_NEAR(shownError.center().y(), totals.center().y(), 1) << look.toStdString();
             EXPECT_FALSE(shownError.intersects(totals)) << look.toStdString();
             EXPECT_GT(shownError.width(), totalsLine.width() / 3) << look.toStdString() << ": the error has room to be read";

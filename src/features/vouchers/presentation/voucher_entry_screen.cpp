@@ -105,12 +105,12 @@ QWidget* lineCell(QWidget* parent, QLayout* fields) {
     return cell;
 }
 
-// The totals line: the debit and credit totals end where the amount column above them ends in
-// reading order (its right edge in a left-to-right line, its left edge in a right-to-left one)
-// and reach back over the side column, empty on this line, as far as they need; they never stand
-// out past the amounts into the remove buttons' column. The error on the line gives way to them
-// first; where even the whole line before the amounts' end is too narrow for both totals side by
-// side, the credit total goes under the debit total and the line grows a row.
+// The totals line: the total nearest the amounts ends by its last digit where the amounts above
+// it end, at the amount column's right edge in both directions, since a figure reads left to
+// right in Arabic too. The totals reach back over the side column, empty on this line, as far as
+// they need; they never stand out past the amounts into the remove buttons' column. The error on
+// the line gives way to them first; where even the whole line beside the amounts is too narrow for
+// both totals side by side, the credit total goes under the debit total and the line grows a row.
 // The error wraps in the room the totals leave, and the line grows as tall as its lines need: a
 // refusal is read whole, never cut short.
 class TotalsRail : public QWidget {
@@ -134,11 +134,18 @@ public:
         if (int(places.size()) <= kAmountColumn) return;
         const report_view::CellColumns::Place amount = places[std::size_t(kAmountColumn)];
         const QRect column = QStyle::visualRect(layoutDirection(), rect(), QRect(amount.x, 0, amount.width, height()));
-        // Where the amounts end in reading order, and so the room before it.
         const bool isRightToLeft = layoutDirection() == Qt::RightToLeft;
-        const int end = isRightToLeft ? std::clamp(column.left(), 0, width()) : std::clamp(column.right() + 1, 0, width());
-        const int before = isRightToLeft ? width() - end : end;
-        const bool stacks = inRowWidth() > before;
+        // The amounts' last digits stand at the column's right edge in either direction.
+        const int digitsEnd = std::clamp(column.right() + 1, 0, width());
+        // A right-to-left line puts the credit total (both totals, once stacked) at the group's
+        // left end: the group starts that total's width before the digits' end and reaches on to
+        // the right, but never starts left of the amount column.
+        const auto rightToLeftStart = [&](bool stacked) {
+            const int total = stacked ? std::max(wide(1), wide(3)) : wide(3);
+            return std::max(std::clamp(column.left(), 0, width()), digitsEnd - total);
+        };
+        const int rowRoom = isRightToLeft ? width() - rightToLeftStart(false) : digitsEnd;
+        const bool stacks = inRowWidth() > rowRoom;
         if (stacks != stacks_) {
             stacks_ = stacks;
             updateGeometry();
@@ -147,7 +154,7 @@ public:
         const int groupHeight = std::min(height(), totalsHeight());
         // Only a line too narrow for even one total lets the totals pass the amounts' end; they
         // stay whole on the line then.
-        const int left = isRightToLeft ? std::min(end, width() - groupWidth) : std::max(0, end - groupWidth);
+        const int left = isRightToLeft ? std::min(rightToLeftStart(stacks_), width() - groupWidth) : std::max(0, digitsEnd - groupWidth);
         const QRect group(left, (height() - groupHeight) / 2, groupWidth, groupHeight);
         group_->setGeometry(group);
         placeCells(group.size());
