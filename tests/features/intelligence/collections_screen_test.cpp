@@ -18,6 +18,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -251,6 +252,27 @@ TEST_F(CollectionsScreenTest, Screenshots) {
             auto* scroll = dialog->findChild<QScrollArea*>();
             ASSERT_NE(scroll, nullptr);
             EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << names[i];
+            if (arabic) {
+                // A share reads number first and its sign after it, to its left, on the card and in
+                // the dialog alike, though the dialog's line opens with the number.
+                int shares = 0;
+                std::vector<const QLabel*> labels;
+                for (const QLabel* label : screen->findChildren<QLabel*>()) labels.push_back(label);
+                for (const QLabel* label : dialog->findChildren<QLabel*>()) labels.push_back(label);
+                for (const QLabel* label : labels) {
+                    const QString text = label->text();
+                    const qsizetype sign = text.indexOf(QChar(0x066A));
+                    if (sign < 0) continue;
+                    ++shares;
+                    const qsizetype digit = text.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+                    ASSERT_GE(digit, 0) << text.toStdString();
+                    QTextLayout layout(text, label->font());
+                    const QTextLine line = laidOnOneLine(layout, Qt::RightToLeft);
+                    EXPECT_LT(line.cursorToX(static_cast<int>(sign + 1)), line.cursorToX(static_cast<int>(digit)))
+                        << "the sign stands right of its number in " << text.toStdString();
+                }
+                EXPECT_GE(shares, 2) << "the card's limit share and the dialog's on-time share";
+            }
             window_.shoot(QStringLiteral("collections_dialog_") + QString::fromLatin1(names[i]), dialog);
             dialog->accept();
             QTest::qWait(20);

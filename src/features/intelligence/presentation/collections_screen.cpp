@@ -363,7 +363,10 @@ QDialog* CollectionsScreen::showPriorityDialog(const CustomerCollections& custom
                     TextStyles::body());
         if (customer.score.onTimeShare) {
             const QString s = QString::number(std::llround(*customer.score.onTimeShare * 100));
-            addSentence(l.text(s + QStringLiteral("% paid on time"), s + QStringLiteral("٪ سُددت في موعدها")), TextStyles::body());
+            // A line that opens with the figure would carry the sign into the figure's own run, to its
+            // right; in its own isolate the sign is read after the number, as in every other Arabic line.
+            addSentence(l.text(s + QStringLiteral("% paid on time"), isolatedIn(l.language(), s) + QStringLiteral("٪ سُددت في موعدها")),
+                        TextStyles::body());
         }
     }
     for (const ConfidenceFactor& concern : customer.score.confidence.concerns()) {
