@@ -7,7 +7,10 @@
 #include "features/inventory/presentation/stock_panels.h"
 #include "features/ledgers/masters_screens_fixture.h"
 
+#include <QPainter>
+#include <QImage>
 #include <QCheckBox>
+#include <vector>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -375,4 +378,55 @@ TEST_F(InventoryScreenTest, ShowsEveryPanelInArabic) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->detailPanel()->isBreakdownLoaded() && !screen->detailPanel()->locationTexts().isEmpty(); }, 10000));
     EXPECT_EQ(screen->detailPanel()->locationTexts(), QStringList{"المستودع الرئيسي | 12"});
     shoot(QStringLiteral("inventory_detail_ar_light"));
+
+    // The item list's quantity reads number first and its unit after it, to its left, as an
+    // Arabic line is drawn: the row's ink where the quantity stands matches the quantity laid out
+    // right to left, not left to right.
+    KeyboardRow* row = screen->findChild<KeyboardRow*>(QStringLiteral("stockItemRow"));
+    ASSERT_NE(row, nullptr);
+    const QImage drawn = row->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QFont font = AppTheme::of(screen).textTheme().labelMedium.font();
+    const QString quantity = QStringLiteral("12 كجم");
+    // The quantity stands at the row's trailing end, its left in Arabic; the name is far to the right.
+    const QRect place(0, 0, QFontMetrics(font).horizontalAdvance(quantity) + 24, drawn.height());
+    // Where `image` differs clearly from `base` inside `place`, from the ink's own top-left corner,
+    // so that the row's insets do not count.
+    const auto inkFrom = [&](const QImage& image, const QColor& base) {
+        const auto inked = [&](int x, int y) {
+            const QColor pixel = image.pixelColor(x, y);
+            return std::abs(pixel.red() - base.red()) + std::abs(pixel.green() - base.green()) + std::abs(pixel.blue() - base.blue()) > 120;
+        };
+        QRect box;
+        for (int y = place.top(); y <= place.bottom(); ++y) {
+            for (int x = place.left(); x <= place.right(); ++x) {
+                if (inked(x, y)) box |= QRect(x, y, 1, 1);
+            }
+        }
+        std::vector<std::vector<bool>> ink(std::size_t(place.height()), std::vector<bool>(std::size_t(place.width()), false));
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) ink[std::size_t(y - box.top())][std::size_t(x - box.left())] = inked(x, y);
+        }
+        return ink;
+    };
+    const auto shown = inkFrom(drawn, drawn.pixelColor(place.right(), 2));
+    const auto mismatches = [&](Qt::LayoutDirection direction) {
+        QImage laid(drawn.size(), QImage::Format_RGB32);
+        laid.fill(Qt::white);
+        {
+            QPainter painter(&laid);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.setLayoutDirection(direction);
+            painter.drawText(QRect(10, 0, drawn.width() - 20, drawn.height()), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter, quantity);
+        }
+        const auto expected = inkFrom(laid, Qt::white);
+        int count = 0;
+        for (std::size_t y = 0; y < shown.size(); ++y) {
+            for (std::size_t x = 0; x < shown[y].size(); ++x) count += shown[y][x] != expected[y][x];
+        }
+        return count;
+    };
+    const int asArabic = mismatches(Qt::RightToLeft);
+    const int asEnglish = mismatches(Qt::LeftToRight);
+    EXPECT_LT(asArabic * 3, asEnglish) << "pixels unlike the quantity read right to left: " << asArabic << ", left to right: " << asEnglish;
 }

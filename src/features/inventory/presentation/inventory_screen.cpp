@@ -73,8 +73,11 @@ protected:
         const TextStyle quantityStyle = theme.textTheme().labelMedium;
         painter.setFont(quantityStyle.font());
         const int quantityWidth = painter.fontMetrics().horizontalAdvance(quantity_);
-        const Qt::Alignment trailing = QStyle::visualAlignment(layoutDirection(), Qt::AlignRight) | Qt::AlignVCenter;
-        const Qt::Alignment leading = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignVCenter;
+        // The painter lays the texts out in the row's direction, so an Arabic quantity reads number
+        // first and its unit after it; the alignments are absolute, the mirroring done here.
+        painter.setLayoutDirection(layoutDirection());
+        const Qt::Alignment trailing = QStyle::visualAlignment(layoutDirection(), Qt::AlignRight) | Qt::AlignAbsolute | Qt::AlignVCenter;
+        const Qt::Alignment leading = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
         painter.setPen(quantityStyle.color);
         painter.drawText(inner, static_cast<int>(trailing), quantity_);
         const TextStyle nameStyle = theme.typography().body;
