@@ -534,9 +534,19 @@ TEST_F(VoucherEntryTest, ScreenshotsInBothLanguagesAndThemes) {
             press(Qt::Key_Return);
             ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3 && screen->ledgerField(2)->hasFocus(); }, 5000));
             ASSERT_TRUE(screen->ledgerPicker(2)->isShown());
+            // The last line's panel is as tall as its entries: as much room below them as above.
+            const auto expectEvenRoom = [&](const char* look) {
+                const QListWidget* panel = screen->ledgerPicker(2)->panel();
+                const QPoint origin = panel->viewport()->mapTo(panel, QPoint(0, 0));
+                const int above = panel->visualItemRect(panel->item(0)).top() + origin.y();
+                const int below = panel->height() - (panel->visualItemRect(panel->item(panel->count() - 1)).bottom() + origin.y() + 1);
+                EXPECT_LE(std::abs(above - below), 1) << look << " " << suffix.toStdString() << ": " << above << " px above the entries, " << below << " below";
+            };
+            expectEvenRoom("every ledger");
             run_->shoot("voucher-picker-every-ledger-" + suffix);
             run_->typeText(QStringLiteral("zzz"));
             ASSERT_TRUE(screen->ledgerPicker(2)->showsNoMatch());
+            expectEvenRoom("no match");
             run_->shoot("voucher-picker-no-match-" + suffix);
             press(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
             ASSERT_TRUE(QTest::qWaitFor([&] {

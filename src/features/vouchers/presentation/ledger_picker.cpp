@@ -126,8 +126,9 @@ void LedgerPicker::place() {
     QWidget* window = panel_->parentWidget();
     const int rows = panel_->count();
     const int rowHeight = rows > 0 ? panel_->sizeHintForRow(0) : 0;
-    // The frame, and the theme's 4 pixels of padding above and below the entries.
-    const int natural = rows * rowHeight + 2 * panel_->frameWidth() + 8;
+    // Under the theme's style sheet the frame's width already holds the panel's border and its
+    // padding, so the entries have as much room below them as above.
+    const int natural = rows * rowHeight + 2 * panel_->frameWidth();
     int height = std::min(kMaximumHeight, natural);
     const QRect field(field_->mapTo(window, QPoint(0, 0)), field_->size());
     int top = field.bottom() + 1 + kGap;
