@@ -264,6 +264,19 @@ TEST_F(VoucherDetailViewTest, CtrlShiftHOpensTheAuditHistoryWithItsChanges) {
     EXPECT_EQ(static_cast<VoucherAuditHistoryDialog*>(empty)->entryTexts(), QStringList({"لم تُسجَّل أي إجراءات على هذا القيد."}));
     EXPECT_EQ(empty->layoutDirection(), Qt::RightToLeft) << "a dialog is a window of its own and reads as its language does";
     window_.shoot(QStringLiteral("voucher_audit_history_empty_ar_dark"), empty);
+    // The sentence stands where the first record would, under the title, not in the middle of the
+    // dialog's free height.
+    {
+        // As the picture shows it, once the dialog has settled.
+        QTest::qWait(50);
+        const QLabel* sentence = nullptr;
+        for (const QLabel* label : empty->findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("لم تُسجَّل أي إجراءات على هذا القيد.")) sentence = label;
+        }
+        ASSERT_NE(sentence, nullptr);
+        EXPECT_LE(sentence->height(), sentence->sizeHint().height() + 1) << "the sentence's label is " << sentence->height() << " px tall";
+        EXPECT_LT(sentence->mapTo(empty, QPoint(0, 0)).y(), empty->height() / 4) << "the sentence starts at y " << sentence->mapTo(empty, QPoint(0, 0)).y();
+    }
     empty->close();
 }
 

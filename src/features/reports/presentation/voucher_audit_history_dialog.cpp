@@ -224,6 +224,9 @@ void VoucherAuditHistoryDialog::redraw() {
         content_->addSpacing(24);
         content_->addWidget(empty);
         content_->addSpacing(24);
+        // The sentence stands where the first record would, under the title; the free height
+        // stays below it, as it does below a list.
+        content_->addStretch();
         return;
     }
     bool first = true;
