@@ -11,6 +11,7 @@
 #include "features/shell/presentation/closed_year_banner.h"
 #include "features/ledgers/masters_screens_fixture.h"
 #include "support/line_marks.h"
+#include "support/visual_order.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -286,8 +287,8 @@ private:
 TEST_F(CompanySettingsScreensTest, TheClosingScreenTellsWhatStandsInTheWayAndClosesThroughTheEngine) {
     auto* year = openTab<YearEndClosingScreen>(Qt::Key_F);
     ASSERT_NE(year, nullptr);
-    EXPECT_EQ(year->currentYearText(), leftToRightRun("2025-01-01") + " – " + leftToRightRun("2025-12-31"));
-    EXPECT_EQ(year->newYearText(), leftToRightRun("2026-01-01") + " – " + leftToRightRun("2026-12-31"));
+    EXPECT_EQ(year->currentYearText(), dateRangeText("2025-01-01", "2025-12-31"));
+    EXPECT_EQ(year->newYearText(), dateRangeText("2026-01-01", "2026-12-31"));
     // 15 June: the year has not ended.
     EXPECT_EQ(year->warnings(),
               QStringList({"This year runs to " + leftToRightRun("2025-12-31") + ". It can be closed from the day after."}));
@@ -450,7 +451,27 @@ TEST_F(CompanySettingsScreensTest, Screenshots) {
         const bool isDark = i >= 2;
         open<CompanyProfileScreen>(isArabic, isDark);
         shoot(QStringLiteral("company_settings_") + QString::fromLatin1(names[i]));
-        expectWarningMarksLevel(open<YearEndClosingScreen>(isArabic, isDark), QString::fromLatin1(names[i]));
+        YearEndClosingScreen* closing = open<YearEndClosingScreen>(isArabic, isDark);
+        expectWarningMarksLevel(closing, QString::fromLatin1(names[i]));
+        // A year's first day stands where reading begins: at the left in English, at the right in
+        // Arabic, on the screen's two cards and in the list of years alike.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !closing->currentYearText().isEmpty() && !closing->newYearText().isEmpty(); }, 10000));
+        const QLabel* listed = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (const QLabel* label : closing->findChildren<QLabel*>()) {
+                if (label->text().contains(QStringLiteral("2025-12-31")) && label->text().contains(QStringLiteral("  ·  "))) listed = label;
+            }
+            return listed != nullptr;
+        }, 10000));
+        const struct {
+            QString text, first, last;
+        } ranges[] = {{closing->currentYearText(), QStringLiteral("2025-01-01"), QStringLiteral("2025-12-31")},
+                      {closing->newYearText(), QStringLiteral("2026-01-01"), QStringLiteral("2026-12-31")},
+                      {listed->text(), QStringLiteral("2025-01-01"), QStringLiteral("2025-12-31")}};
+        for (const auto& range : ranges) {
+            EXPECT_EQ(standsLeftOf(range.text, range.first, range.last, closing->font(), isArabic ? Qt::RightToLeft : Qt::LeftToRight), !isArabic)
+                << names[i] << ": " << range.text.toStdString();
+        }
         shoot(QStringLiteral("year_end_closing_") + QString::fromLatin1(names[i]));
     }
     // A refusal, as the close gives it once the year is over.

@@ -110,7 +110,7 @@ void FiscalYearsList::showYears() {
         auto* row = new QWidget(this);
         row->setObjectName(QStringLiteral("year-%1").arg(year.id));
         const QString state = year.isClosed ? l.text("Closed", "مقفلة") : l.text("Open", "مفتوحة");
-        const QString text = leftToRightRun(day(year.startDate)) + QStringLiteral(" – ") + leftToRightRun(day(year.endDate)) +
+        const QString text = dateRangeText(day(year.startDate), day(year.endDate)) +
                              QStringLiteral("  ·  ") + state;
         row->setProperty("rowText", day(year.startDate) + QStringLiteral(" – ") + day(year.endDate) + QStringLiteral("  ·  ") + state);
         // The column is narrower than the dates and three buttons: the buttons wrap under the dates.
@@ -185,7 +185,7 @@ void FiscalYearsList::restore(const FiscalYear& year) {
     if (path.isEmpty()) return;
     const AppLocalizations& l = AppLocalizations::require(this);
     const QString question = l.text("Replaces the file of the closed year ", "يستبدل ملف السنة المقفلة ") +
-                             leftToRightRun(day(year.startDate)) + QStringLiteral(" – ") + leftToRightRun(day(year.endDate)) +
+                             dateRangeText(day(year.startDate), day(year.endDate)) +
                              l.text(" with this one. The file it replaces is kept with the backups, named before-restore.",
                                     " بهذا الملف. والملف المستبدَل يُحفظ مع النسخ الاحتياطية باسم before-restore.");
     QPointer<FiscalYearsList> self(this);

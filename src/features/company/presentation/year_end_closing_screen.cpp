@@ -275,13 +275,13 @@ void YearEndClosingScreen::refresh() {
 
     const QDate end = year_->endDate.toLocalTime().date();
     const NextYear next = nextFiscalYear(end);
-    current_->setText(leftToRightRun(day(year_->startDate)) + QStringLiteral(" – ") + leftToRightRun(day(year_->endDate)));
+    current_->setText(dateRangeText(day(year_->startDate), day(year_->endDate)));
     // Closed meanwhile by someone else: nothing is left to close here.
     const bool closed = year_->isClosed;
     closedText_->setText(refusalText(l, YearCloseRefusal::alreadyClosed, 0, {}));
     closedWarning_->setVisible(closed);
     if (closed && !closing_) confirming_ = false;
-    newYear_->setText(leftToRightRun(day(next.start)) + QStringLiteral(" – ") + leftToRightRun(day(next.end)));
+    newYear_->setText(dateRangeText(day(next.start), day(next.end)));
     const bool over = context_.now().date() > end;
     notEndedText_->setText(refusalText(l, YearCloseRefusal::notYetEnded, 0, day(end)));
     notEndedWarning_->setVisible(!over);
