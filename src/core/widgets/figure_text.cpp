@@ -78,8 +78,15 @@ TextStyle FigureText::baseStyle() const {
     return emphasize_ ? typography.figureLarge : typography.figure;
 }
 
+void FigureText::setDanger(bool danger) {
+    if (danger == danger_) return;
+    danger_ = danger;
+    update();
+}
+
 QColor FigureText::chosenColor() const {
     const TextStyle base = baseStyle();
+    if (danger_) return AppTheme::of(this).semantic().danger;
     if (colorBySign_ && !money_.isZero()) {
         const AppSemanticColors& semantic = AppTheme::of(this).semantic();
         return money_.minorUnits() < 0 ? semantic.danger : semantic.success;

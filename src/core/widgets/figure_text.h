@@ -20,6 +20,10 @@ public:
 
     void setMoney(Money money);
     const Money& money() const { return money_; }
+    // While set the figure takes the theme's danger colour, whatever its sign: a total that does
+    // not balance.
+    void setDanger(bool danger);
+    bool isDanger() const { return danger_; }
 
     // The least width the figure asks for. Figures of one report given the width of the widest end
     // on one line when right-aligned, even where a row gives them only what they ask for (at a
@@ -56,4 +60,5 @@ private:
     bool emphasize_;
     Qt::Alignment textAlign_;
     int alignedWidth_ = 0;
+    bool danger_ = false;
 };

@@ -18,6 +18,7 @@
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
 #include "features/vouchers/presentation/bill_wise_section.h"
+#include "core/widgets/figure_text.h"
 #include "features/vouchers/presentation/ledger_picker.h"
 #include "features/vouchers/presentation/stock_rows_section.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
@@ -165,6 +166,17 @@ TEST_F(VoucherEntryTest, APaymentTypedFromTheKeyboardPostsWithCtrlEnter) {
     EXPECT_FALSE(screen->postButton()->isEnabled());
     EXPECT_EQ(screen->debitTotalText(), "SAR100.00");
     EXPECT_EQ(screen->creditTotalText(), "SAR100.01");
+    // The totals are figures as the program draws them: the riyal sign before the amount, in the
+    // danger colour while the voucher does not balance.
+    const auto totalFigures = [&] {
+        return std::vector<const FigureText*>{screen->totalsLine()->findChild<FigureText*>(QStringLiteral("debitTotal")),
+                                              screen->totalsLine()->findChild<FigureText*>(QStringLiteral("creditTotal"))};
+    };
+    for (const FigureText* total : totalFigures()) {
+        ASSERT_NE(total, nullptr) << "a total is drawn as a figure";
+        EXPECT_TRUE(total->drawsRiyalSign());
+        EXPECT_EQ(total->chosenColor(), AppTheme::of(screen).semantic().danger);
+    }
     run_->shoot(QStringLiteral("voucher-unbalanced-en"));
     // The first line's hint to create a ledger stands under the line: the ledger and the amount stay level.
     const QList<QLabel*> labels = screen->findChildren<QLabel*>();
@@ -181,6 +193,7 @@ TEST_F(VoucherEntryTest, APaymentTypedFromTheKeyboardPostsWithCtrlEnter) {
     run_->typeText(QStringLiteral("1"));
     EXPECT_TRUE(screen->isBalanced());
     EXPECT_EQ(screen->creditTotalText(), "SAR100.00");
+    for (const FigureText* total : totalFigures()) EXPECT_NE(total->chosenColor(), AppTheme::of(screen).semantic().danger);
     run_->shoot(QStringLiteral("voucher-filled-en"));
 
     press(Qt::Key_Return, Qt::ControlModifier);
@@ -591,8 +604,8 @@ void expectColumnsLineUp(VoucherEntryScreen* screen, const QString& look) {
     // The credit total ends by its last digit where the amounts above it end, at the right of the
     // amount column in both languages, as the amounts stand at the right of their fields; the
     // totals reach back over the empty side column, never out into the remove buttons' column.
-    const QLabel* debitTotal = screen->totalsLine()->findChild<QLabel*>(QStringLiteral("debitTotal"));
-    const QLabel* creditTotal = screen->totalsLine()->findChild<QLabel*>(QStringLiteral("creditTotal"));
+    const QWidget* debitTotal = screen->totalsLine()->findChild<QWidget*>(QStringLiteral("debitTotal"));
+    const QWidget* creditTotal = screen->totalsLine()->findChild<QWidget*>(QStringLiteral("creditTotal"));
     const QWidget* totals = creditTotal->parentWidget();
     const QRect amount = inWindow(screen->amountField(0));
     const QRect group = inWindow(totals);
@@ -602,7 +615,7 @@ void expectColumnsLineUp(VoucherEntryScreen* screen, const QString& look) {
     EXPECT_TRUE(screen->totalsLine()->rect().contains(totals->geometry())) << look.toStdString() << ": the totals are whole";
     // A line with room for both totals side by side holds them on one line, in either direction.
     int rowWidth = 0;
-    for (const QLabel* cell : totals->findChildren<QLabel*>()) rowWidth += cell->sizeHint().width();
+    for (const QWidget* cell : totals->findChildren<QWidget*>()) rowWidth += cell->sizeHint().width();
     if (rowWidth + 100 < screen->totalsLine()->width()) {
         EXPECT_EQ(inWindow(debitTotal).top(), inWindow(creditTotal).top()) << look.toStdString() << ": the totals stack though there is room";
     }
@@ -701,7 +714,7 @@ TEST_F(VoucherEntryTest, HeadersAndTotalsStandOverAndUnderTheirColumns) {
             EXPECT_EQ(error->toolTip(), screen->errorText());
             EXPECT_TRUE(screen->totalsLine()->isAncestorOf(error)) << look.toStdString();
             const QRect shownError = inWindow(error);
-            const QRect totals = inWindow(screen->totalsLine()->findChild<QLabel*>(QStringLiteral("creditTotal"))->parentWidget());
+            const QRect totals = inWindow(screen->totalsLine()->findChild<QWidget*>(QStringLiteral("creditTotal"))->parentWidget());
             // The error stands beside the totals, wrapping there where it needs more room, never on
             // a line of its own under them; the lines above keep clear of it.
             const QRect grownLine = inWindow(screen->totalsLine());
@@ -746,10 +759,11 @@ TEST_F(VoucherEntryTest, LargeTotalsEndUnderTheAmountsBesideTheRefusal) {
 
         const QRect line = inWindow(screen->totalsLine());
         std::vector<QRect> cells;
-        for (const QLabel* cell : screen->totalsLine()->findChild<QLabel*>(QStringLiteral("creditTotal"))->parentWidget()->findChildren<QLabel*>()) {
+        for (const QWidget* cell : screen->totalsLine()->findChild<QWidget*>(QStringLiteral("creditTotal"))->parentWidget()->findChildren<QWidget*>()) {
             ASSERT_TRUE(cell->isVisible()) << look;
-            EXPECT_GE(cell->width(), cell->sizeHint().width()) << look << ": " << cell->text().toStdString() << " is whole";
-            EXPECT_TRUE(line.contains(inWindow(cell))) << look << ": " << cell->text().toStdString();
+            const std::string name = cell->objectName().isEmpty() ? cell->property("text").toString().toStdString() : cell->objectName().toStdString();
+            EXPECT_GE(cell->width(), cell->sizeHint().width()) << look << ": " << name << " is whole";
+            EXPECT_TRUE(line.contains(inWindow(cell))) << look << ": " << name;
             cells.push_back(inWindow(cell));
         }
         ASSERT_EQ(cells.size(), 4u) << look;

@@ -13,6 +13,7 @@
 #include "core/widgets/form_field.h"
 #include "core/widgets/literal_text.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/figure_text.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/db/app_database.h"
@@ -543,13 +544,14 @@ void VoucherEntryScreen::buildForm() {
     auto* rail = new TotalsRail(columns_, totalsLine_);
     auto* group = new QWidget(rail);
     debitLabel_ = new StyledLabel(TextStyles::bodyStrong(), group);
-    debitTotal_ = new StyledLabel(TextStyles::body(), group);
+    // Totals are figures as the program draws them everywhere (a riyal total with the riyal
+    // sign), standing at the right of their place in both languages, as the amounts above them do.
+    const Qt::Alignment atRight = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
+    debitTotal_ = new FigureText(Money(BigInt(0), 2, QString()), group, std::nullopt, false, false, atRight);
     debitTotal_->setObjectName(QStringLiteral("debitTotal"));
     creditLabel_ = new StyledLabel(TextStyles::bodyStrong(), group);
-    creditTotal_ = new StyledLabel(TextStyles::body(), group);
+    creditTotal_ = new FigureText(Money(BigInt(0), 2, QString()), group, std::nullopt, false, false, atRight);
     creditTotal_->setObjectName(QStringLiteral("creditTotal"));
-    // Totals stand at the right of their place in both languages, as the amounts above them do.
-    for (StyledLabel* total : {debitTotal_, creditTotal_}) total->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     rail->setTotals(group, debitLabel_, debitTotal_, creditLabel_, creditTotal_);
     // Why the voucher cannot post ends the totals line, on the same line as the totals it is
     // often about; it wraps where it is too long, as it often says what to do next.
@@ -644,8 +646,8 @@ LedgerPicker* VoucherEntryScreen::ledgerPicker(int row) const { return rows_.at(
 QLineEdit* VoucherEntryScreen::amountField(int row) const { return rows_.at(row)->amount; }
 bool VoucherEntryScreen::rowIsDebit(int row) const { return rows_.at(row)->isDebit; }
 std::optional<std::int64_t> VoucherEntryScreen::rowLedgerId(int row) const { return rows_.at(row)->ledgerId; }
-QString VoucherEntryScreen::debitTotalText() const { return debitTotal_ ? debitTotal_->text() : QString(); }
-QString VoucherEntryScreen::creditTotalText() const { return creditTotal_ ? creditTotal_->text() : QString(); }
+QString VoucherEntryScreen::debitTotalText() const { return debitTotal_ ? debitTotal_->money().format() : QString(); }
+QString VoucherEntryScreen::creditTotalText() const { return creditTotal_ ? creditTotal_->money().format() : QString(); }
 QString VoucherEntryScreen::errorText() const { return errorText_; }
 QWidget* VoucherEntryScreen::ledgerCreator(int row) const { return rows_.at(row)->creator; }
 QComboBox* VoucherEntryScreen::vatTreatmentBox(int row) const { return rows_.at(row)->vat; }
@@ -1145,14 +1147,13 @@ void VoucherEntryScreen::retotal() {
     const Currency& base = baseCurrency();
     const auto [debit, credit] = totals();
     const bool balanced = debit == credit && debit > 0;
-    debitTotal_->setText(Money(debit, base.decimalPlaces, base.symbol).format());
-    creditTotal_->setText(Money(credit, base.decimalPlaces, base.symbol).format());
+    debitTotal_->setMoney(Money(debit, base.decimalPlaces, base.symbol));
+    creditTotal_->setMoney(Money(credit, base.decimalPlaces, base.symbol));
     const StyledLabel::StylePicker strong = balanced ? TextStyles::bodyStrong() : TextStyles::danger();
-    const StyledLabel::StylePicker plain = balanced ? TextStyles::body() : TextStyles::danger();
     debitLabel_->setStylePicker(strong);
     creditLabel_->setStylePicker(strong);
-    debitTotal_->setStylePicker(plain);
-    creditTotal_->setStylePicker(plain);
+    debitTotal_->setDanger(!balanced);
+    creditTotal_->setDanger(!balanced);
     post_->setEnabled(balanced && !posting_);
 }
 

@@ -36,6 +36,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+class FigureText;
 class StyledLabel;
 
 namespace report_view {
@@ -205,9 +206,9 @@ private:
     QWidget* totalsLine_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     StyledLabel* debitLabel_ = nullptr;
-    StyledLabel* debitTotal_ = nullptr;
+    FigureText* debitTotal_ = nullptr;
     StyledLabel* creditLabel_ = nullptr;
-    StyledLabel* creditTotal_ = nullptr;
+    FigureText* creditTotal_ = nullptr;
     StyledLabel* error_ = nullptr;
     QPushButton* post_ = nullptr;
     std::vector<std::unique_ptr<Row>> rows_;
