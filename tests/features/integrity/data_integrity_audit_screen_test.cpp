@@ -115,7 +115,7 @@ TEST_F(DataIntegrityAuditScreenTest, RunsOpensAFindingsVoucherAndFixesAsOwnerFro
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->voucherId(), payment_);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, 10000));
-    window_.shoot(QStringLiteral("data_integrity_audit_shell_voucher_en"));
+    window_.shoot(QStringLiteral("data_integrity_audit_shell_voucher_en"), detail);
     window_.press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5000));
     // The offscreen platform gives the window back its activation only when asked, as a window

@@ -129,7 +129,7 @@ TEST_F(CollectionsScreenTest, ExplainsAPriorityInItsDialogFromTheKeyboard) {
     EXPECT_EQ(lines[6], QStringLiteral("0% paid on time"));
     ASSERT_TRUE(lines.contains(QStringLiteral("Open bills")));
     EXPECT_EQ(lines.last(), QStringLiteral("V-3 | ") + fmt(600000));
-    shoot(QStringLiteral("collections_dialog_en_light"));
+    window_.shoot(QStringLiteral("collections_dialog_en_light"), dialog);
     press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5000));
     QApplication::setActiveWindow(host_.get());
