@@ -293,6 +293,10 @@ TEST_F(VoucherDetailViewTest, TheActionButtonsShareOneHeightInBothLanguages) {
         const QList<QPushButton*> exports = toolbar->findChildren<QPushButton*>();
         ASSERT_FALSE(exports.isEmpty());
         ASSERT_TRUE(QTest::qWaitFor([&] { return audit->isVisible() && audit->height() > 0; }, 10000));
+        // Like the export buttons beside it, the audit history's button carries its mark: a clock
+        // turning back.
+        EXPECT_FALSE(audit->icon().isNull()) << (isArabic ? "ar" : "en");
+        EXPECT_EQ(audit->iconSize(), exports.front()->iconSize());
         for (const QPushButton* button : exports) {
             EXPECT_EQ(audit->height(), button->height()) << (isArabic ? "ar " : "en ") << button->text().toStdString();
             EXPECT_EQ(audit->mapTo(view, QPoint(0, 0)).y(), button->mapTo(view, QPoint(0, 0)).y()) << button->text().toStdString();

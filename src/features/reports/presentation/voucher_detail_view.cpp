@@ -14,6 +14,7 @@
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/wrap_layout.h"
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
@@ -28,6 +29,7 @@
 #include "features/ledgers/presentation/chart_order.h"
 #include "features/reports/presentation/cell_columns.h"
 #include "features/reports/presentation/drill_view_parts.h"
+#include "features/shell/presentation/shell_icons.h"
 #include "features/reports/presentation/view_recompute.h"
 #include "features/reports/presentation/voucher_attachments_section.h"
 #include "features/reports/presentation/voucher_audit_history_dialog.h"
@@ -302,6 +304,9 @@ QWidget* VoucherDetailView::actions(const Currency& display) {
     layout->addWidget(toolbar);
     audit_ = outlined(l.text("Audit history", "سجل التدقيق") + QStringLiteral("  (Ctrl+Shift+H)"),
                       QStringLiteral("auditHistory"), row);
+    // Drawn in the colour and at the size of the export buttons' icons beside it.
+    audit_->setIcon(shellIcon(ShellIcon::history, AppTheme::of(this).scheme().onSurface, 16));
+    audit_->setIconSize(QSize(16, 16));
     connect(audit_, &QPushButton::clicked, this, [this] { openAuditHistory(); });
     layout->addWidget(audit_);
     const Voucher& v = data_->voucher;

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <cmath>
+
 namespace {
 
 void drawShellIcon(QPainter& p, ShellIcon icon, const QColor& color, int size) {
@@ -94,6 +96,18 @@ void drawShellIcon(QPainter& p, ShellIcon icon, const QColor& color, int size) {
         p.drawPolyline(QPolygonF{QPointF(s * 0.18, s * 0.66), QPointF(s * 0.18, s * 0.84), QPointF(s * 0.82, s * 0.84),
                                  QPointF(s * 0.82, s * 0.66)});
         break;
+    case ShellIcon::history: {
+        // A clock face whose rim turns back on itself, the head of the turn at its open end: what
+        // happened before.
+        const QRectF face(s * 0.16, s * 0.16, s * 0.68, s * 0.68);
+        p.drawArc(face, 150 * 16, -300 * 16);
+        const QPointF end(face.center().x() + face.width() / 2 * std::cos(150 * M_PI / 180),
+                          face.center().y() - face.height() / 2 * std::sin(150 * M_PI / 180));
+        p.drawPolyline(QPolygonF{end + QPointF(-s * 0.02, -s * 0.17), end, end + QPointF(s * 0.16, -s * 0.04)});
+        p.drawPolyline(QPolygonF{QPointF(face.center().x(), face.top() + face.height() * 0.26), face.center(),
+                                 QPointF(face.center().x() + face.width() * 0.2, face.center().y() + face.height() * 0.12)});
+        break;
+    }
     case ShellIcon::remove:
         // A bin under its lid.
         p.drawLine(QPointF(s * 0.16, s * 0.26), QPointF(s * 0.84, s * 0.26));
