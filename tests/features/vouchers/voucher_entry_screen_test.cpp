@@ -172,6 +172,17 @@ TEST_F(VoucherEntryTest, APaymentTypedFromTheKeyboardPostsWithCtrlEnter) {
         return std::vector<const FigureText*>{screen->totalsLine()->findChild<FigureText*>(QStringLiteral("debitTotal")),
                                               screen->totalsLine()->findChild<FigureText*>(QStringLiteral("creditTotal"))};
     };
+    // The "Dr" and "Cr" labels keep their weight whether the voucher balances or not; only their
+    // colour tells.
+    const auto labelWeights = [&] {
+        std::vector<int> weights;
+        for (const QLabel* label : screen->totalsLine()->findChild<QWidget*>(QStringLiteral("creditTotal"))->parentWidget()->findChildren<QLabel*>()) {
+            weights.push_back(label->font().weight());
+        }
+        return weights;
+    };
+    const std::vector<int> unbalancedWeights = labelWeights();
+    ASSERT_EQ(unbalancedWeights.size(), 2u);
     for (const FigureText* total : totalFigures()) {
         ASSERT_NE(total, nullptr) << "a total is drawn as a figure";
         EXPECT_TRUE(total->drawsRiyalSign());
@@ -194,6 +205,7 @@ TEST_F(VoucherEntryTest, APaymentTypedFromTheKeyboardPostsWithCtrlEnter) {
     EXPECT_TRUE(screen->isBalanced());
     EXPECT_EQ(screen->creditTotalText(), "SAR100.00");
     for (const FigureText* total : totalFigures()) EXPECT_NE(total->chosenColor(), AppTheme::of(screen).semantic().danger);
+    EXPECT_EQ(labelWeights(), unbalancedWeights);
     run_->shoot(QStringLiteral("voucher-filled-en"));
 
     press(Qt::Key_Return, Qt::ControlModifier);

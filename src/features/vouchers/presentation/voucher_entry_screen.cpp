@@ -1149,7 +1149,11 @@ void VoucherEntryScreen::retotal() {
     const bool balanced = debit == credit && debit > 0;
     debitTotal_->setMoney(Money(debit, base.decimalPlaces, base.symbol));
     creditTotal_->setMoney(Money(credit, base.decimalPlaces, base.symbol));
-    const StyledLabel::StylePicker strong = balanced ? TextStyles::bodyStrong() : TextStyles::danger();
+    // The labels keep their weight either way; only their colour tells whether the voucher balances.
+    const StyledLabel::StylePicker strong = balanced ? TextStyles::bodyStrong() : StyledLabel::StylePicker([](const AppTheme& t) {
+        TextStyle style = TextStyles::bodyStrong()(t);
+        return style.withColor(t.semantic().danger);
+    });
     debitLabel_->setStylePicker(strong);
     creditLabel_->setStylePicker(strong);
     debitTotal_->setDanger(!balanced);
