@@ -23,7 +23,6 @@ public:
     // While set the figure takes the theme's danger colour, whatever its sign: a total that does
     // not balance.
     void setDanger(bool danger);
-    bool isDanger() const { return danger_; }
 
     // The least width the figure asks for. Figures of one report given the width of the widest end
     // on one line when right-aligned, even where a row gives them only what they ask for (at a

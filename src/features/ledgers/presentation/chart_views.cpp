@@ -187,8 +187,7 @@ const QImage& LedgerRowPainter::riyalSign(const QColor& color, qreal height, qre
     return signs_.emplace(key, std::move(tinted)).first->second;
 }
 
-void LedgerRowPainter::paintFigure(QPainter* painter, const QRect& rect, const Money& money, bool colorBySign, bool bold,
-                                   Qt::LayoutDirection direction) const {
+void LedgerRowPainter::paintFigure(QPainter* painter, const QRect& rect, const Money& money, bool colorBySign, bool bold) const {
     const AppTheme& theme = AppTheme::of(host_);
     TextStyle style = theme.typography().figure;
     if (bold) style.weight = 700;
@@ -204,7 +203,6 @@ void LedgerRowPainter::paintFigure(QPainter* painter, const QRect& rect, const M
     const qreal width = signWidth + metrics.horizontalAdvance(text);
     // Amounts keep their left-to-right order and end at the column's right edge in both
     // directions, so the places of the amounts above and below line up by their last digit.
-    Q_UNUSED(direction);
     qreal x = rect.right() + 1 - width;
     const qreal baseline = rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent();
     painter->save();
@@ -262,10 +260,8 @@ void LedgerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->drawText(columns.name, static_cast<int>(QStyle::visualAlignment(option.direction, Qt::AlignLeft | Qt::AlignVCenter)),
                       QFontMetrics(font).elidedText(ledger.name, Qt::ElideRight, columns.name.width()));
     painter->restore();
-    figures_.paintFigure(painter, columns.opening, chartMoney(ledger.openingBalanceMinor, model_.base()), false, false,
-                         option.direction);
-    figures_.paintFigure(painter, columns.closing, chartMoney(ledger.currentBalanceMinor, model_.base()), true, false,
-                         option.direction);
+    figures_.paintFigure(painter, columns.opening, chartMoney(ledger.openingBalanceMinor, model_.base()), false, false);
+    figures_.paintFigure(painter, columns.closing, chartMoney(ledger.currentBalanceMinor, model_.base()), true, false);
     figures_.paintTag(painter, columns.tag, ledger.currentBalanceMinor, option.direction);
 }
 
@@ -306,8 +302,8 @@ void LedgerTableEdgeRow::paintEvent(QPaintEvent*) {
         painter.setFont(style.font());
         painter.setPen(theme.scheme().onSurface);
         painter.drawText(columns.name, leading, first_);
-        if (opening_) figures_.paintFigure(&painter, columns.opening, *opening_, false, true, layoutDirection());
-        if (closing_) figures_.paintFigure(&painter, columns.closing, *closing_, true, true, layoutDirection());
+        if (opening_) figures_.paintFigure(&painter, columns.opening, *opening_, false, true);
+        if (closing_) figures_.paintFigure(&painter, columns.closing, *closing_, true, true);
         return;
     }
     TextStyle style = theme.textTheme().labelSmall;

@@ -94,10 +94,9 @@ public:
     };
     static Columns columns(const QRect& row, Qt::LayoutDirection direction);
 
-    // An amount at the trailing edge of `rect`, riyal amounts after the riyal sign, as figures
-    // are shown everywhere else.
-    void paintFigure(QPainter* painter, const QRect& rect, const Money& money, bool colorBySign, bool bold,
-                     Qt::LayoutDirection direction) const;
+    // An amount ending at the right edge of `rect` in both directions, riyal amounts after the
+    // riyal sign, as figures are shown everywhere else.
+    void paintFigure(QPainter* painter, const QRect& rect, const Money& money, bool colorBySign, bool bold) const;
     // "Dr" for zero and above, "Cr" below, in a rounded tag of the success or danger colour.
     void paintTag(QPainter* painter, const QRect& column, const BigInt& balance, Qt::LayoutDirection direction) const;
 

@@ -6,6 +6,7 @@
 #include "core/export/report_export_service.h"
 #include "core/localization/accounting_labels.h"
 #include "core/localization/bidi_isolate.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/error_state.h"
@@ -14,7 +15,6 @@
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
-#include "core/theme/app_theme.h"
 #include "core/widgets/wrap_layout.h"
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
@@ -29,10 +29,10 @@
 #include "features/ledgers/presentation/chart_order.h"
 #include "features/reports/presentation/cell_columns.h"
 #include "features/reports/presentation/drill_view_parts.h"
-#include "features/shell/presentation/shell_icons.h"
 #include "features/reports/presentation/view_recompute.h"
 #include "features/reports/presentation/voucher_attachments_section.h"
 #include "features/reports/presentation/voucher_audit_history_dialog.h"
+#include "features/shell/presentation/shell_icons.h"
 
 #include <QDialog>
 #include <QFrame>

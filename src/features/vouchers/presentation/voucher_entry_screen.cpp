@@ -10,10 +10,10 @@
 #include "core/widgets/date_field.h"
 #include "core/widgets/drop_down_chevron.h"
 #include "core/widgets/error_state.h"
+#include "core/widgets/figure_text.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/literal_text.h"
 #include "core/widgets/progress_ring.h"
-#include "core/widgets/figure_text.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/db/app_database.h"
@@ -1151,8 +1151,7 @@ void VoucherEntryScreen::retotal() {
     creditTotal_->setMoney(Money(credit, base.decimalPlaces, base.symbol));
     // The labels keep their weight either way; only their colour tells whether the voucher balances.
     const StyledLabel::StylePicker strong = balanced ? TextStyles::bodyStrong() : StyledLabel::StylePicker([](const AppTheme& t) {
-        TextStyle style = TextStyles::bodyStrong()(t);
-        return style.withColor(t.semantic().danger);
+        return TextStyles::bodyStrong()(t).withColor(t.semantic().danger);
     });
     debitLabel_->setStylePicker(strong);
     creditLabel_->setStylePicker(strong);
