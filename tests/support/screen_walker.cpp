@@ -678,6 +678,35 @@ QWidget* nextTabStop(QWidget* control) {
 }
 
 // Lets the layouts follow a change of size now, without running the test's other events.
+// The red, green and blue of every colour a style sheet names, "#rrggbb", "#aarrggbb" or
+// "rgb(a)(r, g, b, …)", without its opacity: a colour of the theme is often named at an opacity.
+QList<QRgb> coloursNamedIn(const QString& sheet) {
+    static const QRegularExpression hex(QStringLiteral("#([0-9a-fA-F]{8}|[0-9a-fA-F]{6})\\b"));
+    static const QRegularExpression rgb(QStringLiteral("rgba?\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)"));
+    QList<QRgb> colours;
+    for (auto it = hex.globalMatch(sheet); it.hasNext();) {
+        const QString digits = it.next().captured(1);
+        colours << (QRgb(digits.right(6).toUInt(nullptr, 16)) & RGB_MASK);
+    }
+    for (auto it = rgb.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        colours << (qRgb(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) & RGB_MASK);
+    }
+    return colours;
+}
+
+QSet<QRgb> coloursOf(const AppTheme& theme) {
+    const AppColorScheme& s = theme.scheme();
+    const AppSemanticColors& m = theme.semantic();
+    QSet<QRgb> colours;
+    for (const QColor& c : {s.primary, s.onPrimary, s.secondary, s.onSecondary, s.error, s.onError, s.surface, s.onSurface,
+                            s.onSurfaceVariant, s.outline, s.background, s.onBackground, theme.tint(), theme.panel(),
+                            theme.windowBackground(), m.danger, m.success, m.warning, m.accent}) {
+        colours << (c.rgb() & RGB_MASK);
+    }
+    return colours;
+}
+
 void settleLayouts() {
     for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
@@ -835,4 +864,22 @@ void expectEnterPressesEveryButton(QWidget* screen, const QString& point) {
     if (findings.isEmpty()) return;
     ADD_FAILURE() << "At \"" << point.toStdString() << "\", " << findings.size() << " button(s) ignore Enter:\n  "
                   << findings.join(QStringLiteral("\n  ")).toStdString();
+}
+
+QStringList ScreenWalker::staleThemeFindings(QWidget* subject, const AppTheme& before, const AppTheme& now) {
+    QSet<QRgb> stale = coloursOf(before);
+    stale.subtract(coloursOf(now));
+    QStringList findings;
+    const auto keeps = [&](const QWidget* widget, QRgb colour) {
+        const QString finding = QStringLiteral("%1: its style sheet keeps %2 of the theme before").arg(describe(widget), QColor(colour).name());
+        if (!findings.contains(finding)) findings << finding;
+    };
+    QList<QWidget*> widgets = subject->findChildren<QWidget*>();
+    widgets.prepend(subject);
+    for (const QWidget* widget : std::as_const(widgets)) {
+        for (const QRgb colour : coloursNamedIn(widget->styleSheet())) {
+            if (stale.contains(colour)) keeps(widget, colour);
+        }
+    }
+    return findings;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class AppTheme;
 class QWidget;
 
 // Walks the visible widgets of a screen, or of a dialog, and reports what a reviewer would find by
@@ -51,6 +52,14 @@ public:
     // finding per button, naming it and its text; none when every button takes Enter. `screen`
     // must stand in the active window; the focus is put back where it was.
     static QStringList enterFindings(QWidget* screen);
+
+    // Where `subject`, drawn first in `before` and now in `now`, still holds a colour of the theme
+    // before: a widget's own style sheet naming a colour of `before` (at any opacity) that `now` has
+    // nowhere. A widget that set its colours once, when it was built, keeps them after a theme
+    // switch. (Palettes are not judged: a theme's palette takes a few colours of the other theme on
+    // purpose, for tool tips, and the toolkit fills the roles nobody set.) One finding per widget
+    // and colour, naming both.
+    static QStringList staleThemeFindings(QWidget* subject, const AppTheme& before, const AppTheme& now);
 };
 
 // Walks `subject` (as it stands and narrowed, and for markup) and fails the running test with one

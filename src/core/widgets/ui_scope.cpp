@@ -6,6 +6,27 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace {
+
+// Watches a widget for the scope's change notice and calls its follower.
+class ScopeFollower : public QObject {
+public:
+    ScopeFollower(QWidget* widget, std::function<void()> follow) : QObject(widget), follow_(std::move(follow)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == kUiScopeChangedEvent) follow_();
+        return false;
+    }
+
+private:
+    std::function<void()> follow_;
+};
+
+}  // namespace
+
 UiScope::UiScope() : keptTextLayouts_(std::make_unique<KeptTextLayouts>()) {}
 
 UiScope::~UiScope() = default;
@@ -25,4 +46,9 @@ void notifyUiScopeChanged(QWidget* root) {
         QEvent event(kUiScopeChangedEvent);
         QCoreApplication::sendEvent(target, &event);
     }
+}
+
+void followUiScope(QWidget* widget, std::function<void()> follow) {
+    follow();
+    new ScopeFollower(widget, std::move(follow));
 }

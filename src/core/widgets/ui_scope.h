@@ -2,6 +2,7 @@
 
 #include <QEvent>
 
+#include <functional>
 #include <memory>
 
 class AppLocalizations;
@@ -40,3 +41,8 @@ inline const QEvent::Type kUiScopeChangedEvent = static_cast<QEvent::Type>(QEven
 
 // Sends the change notice to `root` and every widget below it.
 void notifyUiScopeChanged(QWidget* root);
+
+// Calls `follow` now and again each time `widget` is told of a change of its window's theme or
+// language: for what a widget takes once from the theme, such as a style sheet's colours, and must
+// take again when the theme changes while it is shown.
+void followUiScope(QWidget* widget, std::function<void()> follow);

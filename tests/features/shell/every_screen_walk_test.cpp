@@ -291,3 +291,34 @@ TEST_P(EveryScreenWalkTest, NamesHoldingMarkupAreShownAsTypedOnEveryScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EveryScreenWalkTest, ::testing::Values(AppLanguage::english, AppLanguage::arabic), languageName);
+
+// Every tab, open while the theme changes and changes back, is drawn in the colours of the theme it
+// changed to: no widget of the window keeps a colour of the theme before in a style sheet it set
+// itself.
+TEST(EveryScreenThemeWalkTest, EveryTabOpenWhileTheThemeChangesTakesTheNewThemesColours) {
+    TestAppWindow run;
+    run.show();
+    run.context().uiPreferenceStore().waitForDone();
+    const TourBook book = TourBook::write(run, TourNames::plain());
+    run.context().operatorSession().signIn(book.owner);
+    auto* shell = run.waitFor<AppShell>(KelvaroApp::Page::shell);
+    ASSERT_NE(shell, nullptr);
+
+    QStringList found;
+    const auto switchTheme = [&](const QString& tab) {
+        const AppTheme before = AppTheme::of(&run.window());
+        const AppTheme target = before.isDark() ? AppTheme::light() : AppTheme::dark();
+        const QString state = tab + (target.isDark() ? QStringLiteral(", to dark") : QStringLiteral(", to light"));
+        run.context().themeMode().toggle();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AppTheme::of(&run.window()) == target; }, 5000)) << state.toStdString();
+        EXPECT_TRUE(settleScreens(run, &run.window())) << state.toStdString();
+        for (const QString& finding : ScreenWalker::staleThemeFindings(&run.window(), before, AppTheme::of(&run.window()))) {
+            found << state + QStringLiteral(": ") + finding;
+        }
+    };
+    forEachWorkspaceTab(run, [&](WorkspaceTabType type, QWidget*) {
+        switchTheme(workspaceTabTypeName(type));
+        switchTheme(workspaceTabTypeName(type));
+    });
+    EXPECT_TRUE(found.isEmpty()) << found.size() << " colour(s) of the theme before:\n" << found.join(u'\n').toStdString();
+}

@@ -35,19 +35,27 @@ constexpr int kColumnWidth = 560;
 QString day(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 QString day(const QDateTime& date) { return day(date.toLocalTime().date()); }
 
-QFrame* box(const QString& name, const QColor& border, QWidget* parent) {
+// A box bordered in the colour `colourOf` picks from the theme, picked again whenever the theme
+// changes.
+QFrame* box(const QString& name, QColor (*colourOf)(const AppTheme&), QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }").arg(name, border.name(QColor::HexArgb)));
+    followUiScope(frame, [frame, colourOf] {
+        frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }")
+                                 .arg(frame->objectName(), colourOf(AppTheme::of(frame)).name(QColor::HexArgb)));
+    });
     return frame;
 }
+
+QColor outlineColour(const AppTheme& theme) { return theme.scheme().outline; }
+QColor dangerColour(const AppTheme& theme) { return theme.semantic().danger; }
+QColor primaryColour(const AppTheme& theme) { return theme.scheme().primary; }
 
 }  // namespace
 
 YearEndClosingScreen::YearEndClosingScreen(AppContext& context, CompanyScope& scope, QWidget* parent, YearCloser* closer)
     : QWidget(parent), context_(context), scope_(scope), closer_(closer) {
     setObjectName(QStringLiteral("yearEndClosingScreen"));
-    const AppTheme& theme = AppTheme::of(parent);
     column_ = addScrolledColumn(this, kColumnWidth, QMargins(24, 20, 24, 32), ColumnPlacement::start);
     auto* outer = new QVBoxLayout(column_);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -68,7 +76,7 @@ YearEndClosingScreen::YearEndClosingScreen(AppContext& context, CompanyScope& sc
     layout->addWidget(companyName_);
 
     const auto infoCard = [&](const QString& name, StyledLabel*& cardTitle, StyledLabel*& body) {
-        QFrame* card = box(name, theme.scheme().outline, page_);
+        QFrame* card = box(name, outlineColour, page_);
         auto* cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(12, 10, 12, 10);
         cardTitle = new StyledLabel(TextStyles::labelMedium(), card);
@@ -78,7 +86,7 @@ YearEndClosingScreen::YearEndClosingScreen(AppContext& context, CompanyScope& sc
         layout->addWidget(card);
     };
     const auto warningCard = [&](const QString& name, StyledLabel*& text) -> QWidget* {
-        QFrame* card = box(name, theme.semantic().danger, page_);
+        QFrame* card = box(name, dangerColour, page_);
         auto* cardLayout = new QHBoxLayout(card);
         cardLayout->setContentsMargins(12, 10, 12, 10);
         // The mark takes the card's height and stands level with the sentence's first line.
@@ -119,7 +127,7 @@ YearEndClosingScreen::YearEndClosingScreen(AppContext& context, CompanyScope& sc
     close_->setAutoDefault(false);
     layout->addWidget(close_);
 
-    QFrame* panel = box(QStringLiteral("confirmPanel"), theme.scheme().primary, page_);
+    QFrame* panel = box(QStringLiteral("confirmPanel"), primaryColour, page_);
     confirmPanel_ = panel;
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(12, 10, 12, 10);

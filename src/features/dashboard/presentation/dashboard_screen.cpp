@@ -66,8 +66,10 @@ QString dateText(const QDateTime& dateTime) { return dateTime.date().toString(QS
 QFrame* card(QWidget* parent) {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("dashboardCard"));
-    box->setStyleSheet(QStringLiteral("QFrame#dashboardCard { border: 1px solid %1; border-radius: 8px; }")
-                           .arg(AppTheme::of(parent).scheme().outline.name(QColor::HexArgb)));
+    followUiScope(box, [box] {
+        box->setStyleSheet(QStringLiteral("QFrame#dashboardCard { border: 1px solid %1; border-radius: 8px; }")
+                               .arg(AppTheme::of(box).scheme().outline.name(QColor::HexArgb)));
+    });
     return box;
 }
 

@@ -49,8 +49,10 @@ QFrame* divider(QWidget* parent) {
 
 void followThemeText(QCheckBox* box) {
     // A rule of its own: the style-sheet style manages check boxes' palettes and would put back the
-    // colours a box was first polished with.
-    box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(AppTheme::of(box).scheme().onSurface.name()));
+    // colours a box was first polished with. Set again whenever the theme changes.
+    followUiScope(box, [box] {
+        box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(AppTheme::of(box).scheme().onSurface.name()));
+    });
 }
 
 PartyDetailsFields::PartyDetailsFields(std::optional<LedgerNature> nature, const std::vector<Ledger>& ledgers,

@@ -26,8 +26,6 @@ DueRecurringVoucherTile::DueRecurringVoucherTile(AppContext& context, CompanySco
                                                  Currency currency, QWidget* parent)
     : QFrame(parent), context_(context), scope_(scope), template_(std::move(tmpl)), currency_(std::move(currency)) {
     setObjectName(QStringLiteral("dueTile-%1").arg(template_.id));
-    setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }")
-                      .arg(objectName(), AppTheme::of(parent).semantic().warning.name()));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     auto* texts = new QVBoxLayout;
@@ -48,6 +46,10 @@ DueRecurringVoucherTile::DueRecurringVoucherTile(AppContext& context, CompanySco
 
 void DueRecurringVoucherTile::retranslate() {
     const AppLocalizations& l = AppLocalizations::require(this);
+    // Set again at each change of the window's scope, so the border follows a theme switched while
+    // the tile is shown.
+    setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }")
+                      .arg(objectName(), AppTheme::of(this).semantic().warning.name()));
     subtitle_->setText(voucherTypeLabel(l.language(), template_.voucherType) + QStringLiteral(" · due ") +
                        template_.nextDueDate.date().toString(QStringLiteral("yyyy-MM-dd")));
     setPosting(posting_);
