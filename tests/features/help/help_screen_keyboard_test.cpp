@@ -5,6 +5,7 @@
 #include "support/screen_walker.h"
 #include "support/test_ui_scope.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,47 @@ TEST_F(HelpScreenKeyboardTest, TheSearchCaretStandsWhereTheTextWillStartInBothLa
         EXPECT_EQ(caret() > middle, isArabic) << "the caret at x " << caret();
         type(QStringLiteral("12"));
         EXPECT_EQ(caret() > middle, isArabic) << "typed digits' caret at x " << caret();
+    }
+}
+
+// Once something is typed, the search field's clear button stands at its end, its cross drawn in
+// the colour of the search mark at its start in either theme (the style's own picture keeps one
+// dark colour, lost on a dark field), and a click on it empties the field.
+TEST_F(HelpScreenKeyboardTest, TheSearchsClearButtonTakesTheThemesColourAndEmptiesTheField) {
+    for (const bool isDark : {false, true}) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        HelpScreen* help = open(false, isDark);
+        QLineEdit* search = help->searchField();
+        type(QStringLiteral("led"));
+        QTest::qWait(300);  // a field's side buttons fade in
+        const QImage field = search->grab().toImage();
+        const QColor base = field.pixelColor(field.width() * 3 / 5, field.height() / 2);
+        const auto distance = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        // The ink of a stretch of the field inside its border: the pixel furthest from its colour.
+        const auto inkBetween = [&](int from, int to) {
+            QColor ink = base;
+            for (int x = from; x < to; ++x) {
+                for (int y = 4; y < field.height() - 4; ++y) {
+                    if (distance(field.pixelColor(x, y), base) > distance(ink, base)) ink = field.pixelColor(x, y);
+                }
+            }
+            return ink;
+        };
+        const QColor clearInk = inkBetween(field.width() - 34, field.width() - 4);
+        const QColor searchInk = inkBetween(4, 34);
+        EXPECT_GT(distance(searchInk, base), 100) << "no search mark at the field's start";
+        EXPECT_LE(distance(clearInk, searchInk), 30) << "the clear mark is " << clearInk.name().toStdString() << ", the search mark "
+                                                     << searchInk.name().toStdString();
+        QToolButton* clear = nullptr;
+        for (QToolButton* button : search->findChildren<QToolButton*>()) {
+            if (button->isVisible() && button->defaultAction() && button->defaultAction()->objectName() == QStringLiteral("clearField")) clear = button;
+        }
+        ASSERT_NE(clear, nullptr) << "no clear button shown";
+        QTest::mouseClick(clear, Qt::LeftButton);
+        EXPECT_EQ(search->text(), QString());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !clear->isVisible(); })) << "the clear button goes with the text";
     }
 }
 

@@ -202,8 +202,6 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
 
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("helpSearchField"));
-    search_->setClearButtonEnabled(true);
-    search_->addAction(QIcon(), QLineEdit::LeadingPosition);
     keepTextAtWindowStart(search_);
     search_->installEventFilter(this);
     layout->addWidget(search_);
@@ -302,7 +300,7 @@ void HelpScreen::retranslate() {
     title_->setText(l.text("Help & Documentation", "المساعدة والتوثيق"));
     subtitle_->setText(l.text("What each part of Kelvaro does and how to use it.", "وظيفة كل جزء من كلفارو وكيفية استخدامه."));
     search_->setPlaceholderText(l.text("Search topics…", "ابحث في المواضيع…"));
-    search_->actions().first()->setIcon(shellIcon(ShellIcon::search, theme.scheme().onSurfaceVariant));
+    dressSearchField(search_, theme.scheme().onSurfaceVariant);
     // One font shared by every title of the list, made here once rather than on each row.
     titleFont_ = theme.typography().body.font();
     titleFontKey_ = titleFont_.key() + u'|' + titleFont_.families().join(u',');

@@ -119,7 +119,6 @@ GatewaySidebar::GatewaySidebar(AppContext& context, CompanyScope& scope, Workspa
 
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("gatewaySearch"));
-    search_->setClearButtonEnabled(true);
     keepTextAtWindowStart(search_);
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(12, 4, 12, 4);
@@ -188,8 +187,7 @@ void GatewaySidebar::rebuild() {
     company_->setText(company);
     company_->setVisible(!company.isEmpty());
     search_->setPlaceholderText(l.text("Type to search…", "اكتب للبحث…"));
-    if (search_->actions().isEmpty()) search_->addAction(QIcon(), QLineEdit::LeadingPosition);
-    search_->actions().first()->setIcon(shellIcon(ShellIcon::search, theme.scheme().onSurfaceVariant));
+    dressSearchField(search_, theme.scheme().onSurfaceVariant);
     const bool dark = theme.isDark();
     language_->setIcon(shellIcon(ShellIcon::translate, theme.scheme().onSurface));
     language_->setToolTip(l.text("Toggle language (g l)", "تبديل اللغة (g l)"));

@@ -196,7 +196,6 @@ ReportHubTopNav::ReportHubTopNav(AppContext& context, WorkspaceController& works
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("reportHubSearch"));
     search_->setFixedWidth(240);
-    search_->setClearButtonEnabled(true);
     keepTextAtWindowStart(search_);
     search_->setText(context_.reportHubSearch().text());
     layout->addWidget(search_);
@@ -239,8 +238,7 @@ void ReportHubTopNav::rebuild() {
                                                   [this, label, type] { workspace_.openNewTab(label, type); }, items_));
     }
     search_->setPlaceholderText(l->text("Type to search…", "اكتب للبحث…"));
-    if (search_->actions().isEmpty()) search_->addAction(QIcon(), QLineEdit::LeadingPosition);
-    search_->actions().first()->setIcon(shellIcon(ShellIcon::search, theme.scheme().onSurfaceVariant));
+    dressSearchField(search_, theme.scheme().onSurfaceVariant);
     theme_->setIcon(shellIcon(theme.isDark() ? ShellIcon::darkMode : ShellIcon::lightMode, theme.scheme().onSurface));
     theme_->setToolTip(l->text("Toggle theme (g t)", "تبديل المظهر (g t)"));
 

@@ -2,6 +2,8 @@
 
 #include "core/widgets/kept_picture.h"
 
+#include <QAction>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -118,6 +120,11 @@ void drawShellIcon(QPainter& p, ShellIcon icon, const QColor& color, int size) {
         p.drawLine(QPointF(s * 0.43, s * 0.42), QPointF(s * 0.43, s * 0.7));
         p.drawLine(QPointF(s * 0.57, s * 0.42), QPointF(s * 0.57, s * 0.7));
         break;
+    case ShellIcon::clear:
+        // A cross, the mark of emptying a field.
+        p.drawLine(QPointF(s * 0.3, s * 0.3), QPointF(s * 0.7, s * 0.7));
+        p.drawLine(QPointF(s * 0.7, s * 0.3), QPointF(s * 0.3, s * 0.7));
+        break;
     }
 }
 
@@ -128,4 +135,25 @@ QIcon shellIcon(ShellIcon icon, const QColor& color, int size) {
     QString key = QStringLiteral("shellIcon|%1|%2|%3").arg(static_cast<int>(icon)).arg(color.rgba(), 8, 16).arg(size);
     if (icon == ShellIcon::translate) key += u'|' + QFont().key();
     return QIcon(keptPicture(key, QSize(size, size), 2.0, [&](QPainter& p) { drawShellIcon(p, icon, color, size); }));
+}
+
+void dressSearchField(QLineEdit* field, const QColor& color) {
+    auto* mark = field->findChild<QAction*>(QStringLiteral("searchMark"), Qt::FindDirectChildrenOnly);
+    if (!mark) {
+        mark = field->addAction(QIcon(), QLineEdit::LeadingPosition);
+        mark->setObjectName(QStringLiteral("searchMark"));
+    }
+    mark->setIcon(shellIcon(ShellIcon::search, color));
+    auto* clear = field->findChild<QAction*>(QStringLiteral("clearField"), Qt::FindDirectChildrenOnly);
+    if (!clear) {
+        clear = field->addAction(QIcon(), QLineEdit::TrailingPosition);
+        clear->setObjectName(QStringLiteral("clearField"));
+        clear->setVisible(!field->text().isEmpty());
+        QObject::connect(field, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+        QObject::connect(clear, &QAction::triggered, field, [field] {
+            field->clear();
+            emit field->textEdited(QString());
+        });
+    }
+    clear->setIcon(shellIcon(ShellIcon::clear, color));
 }
