@@ -180,6 +180,7 @@ TEST_F(ManufacturingPanelTest, RecordsARunFilledFromTheBillOfMaterials) {
     EXPECT_TRUE(panel->shortfallTexts().isEmpty());
     press(panel->rows().back().remove);
     ASSERT_EVENTUALLY_EQ(panel->rows().size(), 2u);
+    EXPECT_EQ(panel->errorText(), QString()) << "the refusal goes with the row it was about";
     press(panel->addButton());
     ASSERT_EVENTUALLY_EQ(panel->rows().size(), 3u);
     retype(panel->rows().back().quantity, QStringLiteral("2"));

@@ -216,7 +216,10 @@ TEST_F(VoucherScreensTest, AMonthlyTemplateIsCreatedAndPostedFromItsDueTile) {
     choose(child<QComboBox>(form, "ledger", 1), 1);
     pressButton(child<QPushButton>(form, "addLine"));
     EXPECT_TRUE(child<QPushButton>(form, "debit", 2)->isChecked()) << "a third line is a debit line";
+    pressButton(create);
+    EXPECT_EQ(child<QLabel>(form, "error")->text(), "Select a ledger for every line");
     pressButton(child<QPushButton>(form, "removeLine", 2));
+    EXPECT_TRUE(child<QLabel>(form, "error")->isHidden()) << "the refusal goes with the line it was about";
     run_.shoot(QStringLiteral("recurring_form_en_light"));
     pressButton(create);
 

@@ -377,7 +377,11 @@ void ManufacturingPanel::addRow(std::optional<std::int64_t> itemId, std::optiona
             if (r.widget == key && index >= 0) r.godownId = r.from->itemData(index).toLongLong();
         }
     });
-    connect(row.remove, &QPushButton::clicked, this, [this, key] { retireRow(key); });
+    // A refusal may have been about the row removed: it goes with it, as with any other edit.
+    connect(row.remove, &QPushButton::clicked, this, [this, key] {
+        retireRow(key);
+        clearRefusal();
+    });
     fillRowChoices(row);
     rowsLayout_->addWidget(row.widget);
     rows_.push_back(row);

@@ -194,6 +194,8 @@ private:
         QWidget* rowWidget = line.row;
         connect(line.remove, &QPushButton::clicked, this, [this, rowWidget] {
             if (lineRows_.size() <= 2) return;
+            // A refusal may have been about the line removed: it goes with it, as with any other edit.
+            setError({});
             std::erase_if(lineRows_, [rowWidget](const Line& l) { return l.row == rowWidget; });
             rowWidget->hide();
             rowWidget->deleteLater();
