@@ -25,6 +25,10 @@ namespace {
 
 constexpr qreal kMargin = 56.69;  // 2 cm in points
 constexpr qreal kCellPadding = 3;
+// The totals stand clear of the line above them and of the footer below: 6 points above and below
+// their text. At the sides they keep the cells' padding, so each total ends where its column's
+// figures end.
+constexpr qreal kTotalsAboveBelow = 6;
 const QColor kPeriodGrey(0x61, 0x61, 0x61);
 const QColor kFooterGrey(0x75, 0x75, 0x75);
 
@@ -81,7 +85,7 @@ public:
         columnWidths();
         figureColumns();
         tableHeaderHeight_ = rowHeight(table.headers, headerFont_);
-        if (table.totals) totalsHeight_ = 4 + 1 + rowHeight(*table.totals, headerFont_) + 6;
+        if (table.totals) totalsHeight_ = 4 + 1 + rowHeight(*table.totals, headerFont_, kTotalsAboveBelow);
         paginate();
     }
 
@@ -112,7 +116,8 @@ public:
             y += 1;
             // Under the line, without cell lines: each total in the column it totals, aligned as
             // that column's figures are.
-            paintRow(painter, *table_.totals, headerFont_, y, rowHeight(*table_.totals, headerFont_), false);
+            paintRow(painter, *table_.totals, headerFont_, y, rowHeight(*table_.totals, headerFont_, kTotalsAboveBelow), false,
+                     kTotalsAboveBelow);
         }
 
         // The footer's last line rests on the bottom margin.
@@ -152,12 +157,13 @@ private:
         for (qreal w : natural) widths_.push_back(w * content_.width() / total);
     }
 
-    qreal rowHeight(const QStringList& row, const QFont& font) const {
+    // `aboveBelow` is the room above and below the row's text.
+    qreal rowHeight(const QStringList& row, const QFont& font, qreal aboveBelow = kCellPadding) const {
         qreal height = lineHeight(font);
         for (int c = 0; c < std::min<int>(row.size(), widths_.size()); ++c) {
             height = std::max(height, wrappedHeight(row[c], font, widths_[c] - 2 * kCellPadding));
         }
-        return height + 2 * kCellPadding;
+        return height + 2 * aboveBelow;
     }
 
     // A column whose filled cells, totals included, are mostly figures: its cells end on one line,
@@ -240,8 +246,9 @@ private:
 
     // One table row, with a line around each cell when `lines`; columns run from the start of the
     // document's direction. A figures column's cells end at the right of their cells, all else
-    // stands at the start.
-    qreal paintRow(QPainter& painter, const QStringList& row, const QFont& font, qreal y, qreal height, bool lines) const {
+    // stands at the start. `aboveBelow` is the room above and below the row's text.
+    qreal paintRow(QPainter& painter, const QStringList& row, const QFont& font, qreal y, qreal height, bool lines,
+                   qreal aboveBelow = kCellPadding) const {
         const Qt::Alignment start = rtl_ ? (Qt::AlignRight | Qt::AlignAbsolute) : (Qt::AlignLeft | Qt::AlignAbsolute);
         const Qt::Alignment figureEnd = Qt::AlignRight | Qt::AlignAbsolute;
         qreal x = rtl_ ? content_.right() : content_.left();
@@ -251,7 +258,7 @@ private:
             painter.setPen(QPen(Qt::black, 1));
             if (lines) painter.drawRect(box);
             if (static_cast<int>(c) < row.size()) {
-                cellText(painter, row[c], font, box.adjusted(0, kCellPadding, 0, -kCellPadding), figures_[c] ? figureEnd : start);
+                cellText(painter, row[c], font, box.adjusted(0, aboveBelow, 0, -aboveBelow), figures_[c] ? figureEnd : start);
             }
             x += rtl_ ? -width : width;
         }

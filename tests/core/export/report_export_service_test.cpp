@@ -281,6 +281,30 @@ TEST(ReportExportService, BodyRowsKeepOnePitchWhateverScriptTheirCellsHold) {
     }
 }
 
+// The totals stand clear of the line over them: 4 points of gap, the line's point and 6 points
+// above their text, where a body row's text has 3 above it. Read back with pdftotext's word boxes,
+// the step from the last row's figure to its total is a row's pitch and those 8 points more.
+TEST(ReportExportService, TheTotalsKeepSixPointsAboveTheirText) {
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::arabic}) {
+        SCOPED_TRACE(language == AppLanguage::arabic ? "Arabic" : "English");
+        ReportTable table{"Acme", "Trial Balance", "As of 2025-06-15", {"Ledger", "Amount"}, {}, QStringList{"Total", "SAR60.00"}, language};
+        for (const char* name : {"Cash", "Bank", "Stock"}) table.rows.push_back({name, QStringLiteral("SAR%1.00").arg(10 * (table.rows.size() + 1))});
+        QTemporaryDir dir;
+        pdfTextOfBytes(ReportExportService::buildPdfBytes(table, kNow), dir);
+        const std::vector<PdfWord> words = pdfWords(dir.filePath("document.pdf"));
+        const auto top = [&](const QString& text) -> std::optional<qreal> {
+            const auto word = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) { return w.text == text; });
+            if (word == words.end()) return std::nullopt;
+            return word->yMin;
+        };
+        const std::optional<qreal> second = top("SAR20.00");
+        const std::optional<qreal> last = top("SAR30.00");
+        const std::optional<qreal> total = top("SAR60.00");
+        ASSERT_TRUE(second && last && total) << describe(words);
+        EXPECT_NEAR((*total - *last) - (*last - *second), 4 + 1 + 6 - 3, 0.5);
+    }
+}
+
 // A report's language sets its direction, whatever share of its texts are Latin or Arabic; only a
 // table that does not say is judged from its texts.
 TEST(ReportExportService, AReportsLanguageSetsItsDirectionAndWithoutOneItsTextsDo) {
