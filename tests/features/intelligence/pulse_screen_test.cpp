@@ -7,6 +7,10 @@
 #include "features/intelligence/notice_placement.h"
 #include "l10n/app_localizations.h"
 
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -129,6 +133,18 @@ TEST_F(PulseScreenTest, Screenshots) {
                 EXPECT_FALSE(row.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << row.toStdString();
             }
         }
+        // The components' scores end by their last digit on one line, in Arabic as in English.
+        QTest::qWait(60);
+        const QImage shown = screen->window()->grab().toImage();
+        std::vector<int> ends;
+        for (const QLabel* label : screen->findChildren<QLabel*>()) {
+            if (label->parentWidget()->objectName() != QStringLiteral("measuredComponents")) continue;
+            if (!QRegularExpression(QStringLiteral("^\\d+$")).match(label->text()).hasMatch()) continue;
+            ends.push_back(report_checks::inkRange(shown, label).second);
+        }
+        ASSERT_EQ(ends.size(), 6u);
+        const auto [low, high] = std::minmax_element(ends.begin(), ends.end());
+        EXPECT_LE(*high - *low, 1) << "the scores end from x " << *low << " to " << *high;
         shoot(QStringLiteral("pulse_") + QString::fromLatin1(names[i]));
     }
     open<PulseScreen>(true, false);

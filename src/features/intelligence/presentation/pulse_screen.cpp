@@ -203,7 +203,8 @@ void PulseScreen::rebuild() {
             const QString evidence = sub.evidence ? engineMessageText(language, *sub.evidence) : QString();
             grid->addWidget(new StyledLabel(label, TextStyles::body(), table), r, 0);
             auto* scoreLabel = new StyledLabel(score, TextStyles::bodyStrong(), table);
-            scoreLabel->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+            // Figures end by their last digit on one line, at the right in either direction.
+            scoreLabel->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
             grid->addWidget(scoreLabel, r, 1);
             grid->addWidget(new StyledLabel(weight, muted(), table), r, 2);
             grid->addWidget(new ElidingLabel(evidence, muted(), table), r, 3);
