@@ -15,11 +15,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -234,6 +240,47 @@ TEST_F(DataImportScreenTest, ProblemTextsFillTheirArgumentsInBothLanguages) {
         EXPECT_FALSE(importProblemMessage(AppLanguage::english, any, sar).isEmpty()) << i;
     }
     EXPECT_TRUE(unreadableImportText(AppLanguage::arabic, UnreadableImportReason::legacyExcel).contains(QChar(0x200E) + QStringLiteral(".xls") + QChar(0x200E)));
+}
+
+// The preview's counts end by their last digit on one line, in Arabic as in English: twelve
+// ledgers over one voucher.
+TEST_F(DataImportScreenTest, ThePreviewsCountsEndByTheirLastDigitInBothLanguages) {
+    std::vector<QStringList> ledgers{{"Name", "Group", "Opening balance", "Dr or Cr"}};
+    for (int i = 1; i <= 11; ++i) ledgers.push_back({QStringLiteral("Shop %1").arg(i), "Assets", "", ""});
+    ledgers.push_back({"Till", "Assets", "", ""});
+    const QByteArray workbook = textWorkbook({
+        {"Ledgers", ledgers},
+        {"Vouchers",
+         {{"Voucher number", "Date", "Type", "Ledger", "Debit", "Credit"},
+          {"JV-1", "2025-04-01", "Journal", "Till", "100", ""},
+          {"JV-1", "2025-04-01", "Journal", "Shop 1", "", "100"}}},
+    });
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        DataImportScreen* screen = openScreen(arabic);
+        pickReturns(screen, "books.xlsx", workbook);
+        press(screen->chooseFileButton());
+        waitChecked(screen);
+        ASSERT_TRUE(screen->hasPlan()) << screen->errorText().toStdString();
+        QTest::qWait(60);
+        const QImage shown = host_->grab().toImage();
+        std::map<QString, int> ends;
+        for (const QLabel* label : screen->findChildren<QLabel*>()) {
+            if (!label->isVisible() || !qobject_cast<QHBoxLayout*>(label->parentWidget()->layout())) continue;
+            if (!QRegularExpression(QStringLiteral("^\\d+$")).match(label->text()).hasMatch()) continue;
+            const QRect box(label->mapTo(host_.get(), QPoint(0, 0)), label->size());
+            int right = -1;
+            for (int x = box.left(); x <= box.right(); ++x) {
+                for (int y = box.top(); y <= box.bottom(); ++y) {
+                    if (qGray(shown.pixel(x, y)) < 128) right = x;
+                }
+            }
+            ends[label->text()] = right;
+        }
+        ASSERT_TRUE(ends.count(QStringLiteral("12")) && ends.count(QStringLiteral("1"))) << ends.size() << " counts shown";
+        EXPECT_LE(std::abs(ends[QStringLiteral("12")] - ends[QStringLiteral("1")]), 1)
+            << "12 ends at x " << ends[QStringLiteral("12")] << ", 1 at " << ends[QStringLiteral("1")];
+    }
 }
 
 TEST_F(DataImportScreenTest, Screenshots) {

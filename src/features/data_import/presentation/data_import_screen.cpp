@@ -29,6 +29,9 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr int kColumnWidth = 820;
@@ -223,14 +226,23 @@ void DataImportScreen::showPreview() {
         {l.text("Stock items", "أصناف المخزون"), plan.stockItems.size()},
         {l.text("Vouchers", "السندات"), plan.vouchers.size()},
     };
+    // The counts end by their last digit on one line, at the right in either direction: each is as
+    // wide as the widest of them.
+    std::vector<StyledLabel*> figures;
     for (const auto& [label, count] : counts) {
         auto* row = new QWidget(page_);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->addWidget(new StyledLabel(label, TextStyles::body(), row), 1);
-        rowLayout->addWidget(new StyledLabel(QString::number(count), TextStyles::bodyStrong(), row));
+        auto* figure = new StyledLabel(QString::number(count), TextStyles::bodyStrong(), row);
+        figure->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+        rowLayout->addWidget(figure);
+        figures.push_back(figure);
         preview_->addWidget(row);
     }
+    int widest = 0;
+    for (const StyledLabel* figure : figures) widest = std::max(widest, figure->sizeHint().width());
+    for (StyledLabel* figure : figures) figure->setMinimumWidth(widest);
     if (plan.openingDifference && plan.openingDifference->is_zero()) {
         preview_->addWidget(new StyledLabel(l.text("Opening balances, with opening stock, balance.", "الأرصدة الافتتاحية مع المخزون الافتتاحي متوازنة."),
                                             successStyle(), page_));
