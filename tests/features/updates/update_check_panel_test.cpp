@@ -153,6 +153,19 @@ protected:
             << "ink " << *top << "-" << bottom << ", mark " << markBox.top() << "-" << markBox.bottom();
     }
 
+    // The selected address is drawn without a text cursor: the toolkit draws one as the inverse of
+    // what lies under it, and on the selection that is a stroke of another colour. The test holds
+    // the cursor steady, so no blink can hide it.
+    void expectNoCursorOnTheSelection() {
+        const QImage shown = address()->grab().toImage();
+        const QColor highlight = address()->palette().color(QPalette::Highlight);
+        const QRgb inverse = qRgb(255 - highlight.red(), 255 - highlight.green(), 255 - highlight.blue());
+        int strokes = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) strokes += (shown.pixel(x, y) & RGB_MASK) == (inverse & RGB_MASK);
+        }
+        EXPECT_EQ(strokes, 0) << "pixels of the selection's inverse, a cursor drawn on it";
+    }
     // The selected address stands apart from the sentence before it by at least a space of the font
     // that draws the sentence's letters (the Arabic font's in Arabic): that many columns of bare
     // background between the selection's edge and the sentence's nearest ink, nothing drawn in
@@ -215,6 +228,12 @@ protected:
 };
 
 TEST_F(UpdateCheckPanelTest, FromTheKeyboardTellsEachResultAndOpensOnlyTheConfiguredPage) {
+    // Text cursors that do not blink, so a picture shows one wherever it is drawn.
+    struct SteadyCursor {
+        int flash = QApplication::cursorFlashTime();
+        SteadyCursor() { QApplication::setCursorFlashTime(0); }
+        ~SteadyCursor() { QApplication::setCursorFlashTime(flash); }
+    } steady;
     for (const Look& look : kLooks) {
         SCOPED_TRACE(look.name);
         UpdateStandInSite site;
@@ -275,6 +294,7 @@ TEST_F(UpdateCheckPanelTest, FromTheKeyboardTellsEachResultAndOpensOnlyTheConfig
         EXPECT_EQ(address()->palette().color(QPalette::Highlight), window_->theme().scheme().primary) << "selected in the theme's colour";
         // In English the address has a line of its own at this width; in Arabic it shares the line.
         if (!look.english()) expectGapBeforeAddress(look);
+        expectNoCursorOnTheSelection();
         shoot("browser-failed" + suffix);
         QTest::keyClick(address(), Qt::Key_A, Qt::ControlModifier);
         EXPECT_EQ(address()->selectedText().replace(QChar::ParagraphSeparator, u'\n'), address()->text());

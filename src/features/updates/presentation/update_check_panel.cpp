@@ -182,8 +182,10 @@ UpdateCheckPanel::UpdateCheckPanel(QString programVersion, UpdateCheckOptions op
     downloadAddress_->setTextFormat(Qt::PlainText);
     downloadAddress_->setWordWrap(true);
     downloadAddress_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    // Reachable from the keyboard, so the address can be selected and copied without a mouse.
-    downloadAddress_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Reachable from the keyboard, the address already selected when it shows, so it can be copied
+    // without a mouse (Ctrl+A and Ctrl+C work on it). It draws no text cursor: the toolkit draws one
+    // as the inverse of what lies under it, a stroke of another colour on the selected address.
+    downloadAddress_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     downloadAddress_->setFocusPolicy(Qt::StrongFocus);
     addressRow->addWidget(downloadAddress_);
 
@@ -218,16 +220,10 @@ void UpdateCheckPanel::openDownloadPage() {
     refresh();
     if (browserFailed_) {
         downloadAddress_->setFocus(Qt::OtherFocusReason);
-        // The address selected, ready to copy without the sentence before it. The text cursor rests
-        // at the address's far end from the sentence, not in the space between them: in a
-        // right-to-left line that is before the address's first letter.
+        // The address selected, ready to copy without the sentence before it.
         const int length = static_cast<int>(checker_->options().site.downloadPage().toString().size());
         const int end = static_cast<int>(downloadAddress_->text().size());
-        if (downloadAddress_->layoutDirection() == Qt::RightToLeft) {
-            downloadAddress_->setSelection(end, -length);
-        } else {
-            downloadAddress_->setSelection(end - length, length);
-        }
+        downloadAddress_->setSelection(end - length, length);
     }
 }
 
