@@ -2,26 +2,14 @@
 
 #include <QFontDatabase>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Manrope and Archivo have no Arabic letters; Noto Sans Arabic draws them in the same weight.
+// Manrope and Archivo have no Arabic letters; Noto Sans Arabic draws them in the same weight: the
+// system gives its regular and bold faces, the program its semi-bold.
 const QString kArabicFallback = QStringLiteral("Noto Sans Arabic");
-
-// The largest size still drawn as a caption or hint.
-constexpr qreal kSmallestBodySize = 12;
-
-// Noto Sans Arabic has a regular and a bold face only, so a semi-bold request takes its bold: at
-// caption sizes that drew Arabic hints heavy and dark beside their light Latin twins. A small
-// semi-bold style names its Latin family's own semi-bold face (the family's files carry that name
-// too) and asks one weight lower, which the Arabic face meets with its regular.
-QStringList lighterArabicFamilies(const QString& family, qreal size, int weight) {
-    if (size > kSmallestBodySize || weight <= QFont::Medium || weight >= QFont::Bold) return {};
-    const QString semiBold = family + QStringLiteral(" SemiBold");
-    if (!QFontDatabase::hasFamily(semiBold)) return {};
-    return {semiBold, kArabicFallback};
-}
 
 QFont::Weight qtWeight(int weight) {
     return static_cast<QFont::Weight>(std::clamp(weight, 100, 900));
@@ -34,9 +22,13 @@ qreal lerpNumber(qreal a, qreal b, double t) { return a + (b - a) * t; }
 QFont TextStyle::font() const {
     QFont f;
     f.setPixelSize(static_cast<int>(std::lround(size)));
-    if (const QStringList lighter = lighterArabicFamilies(family, size, weight); !lighter.isEmpty()) {
-        f.setFamilies(lighter);
-        f.setWeight(QFont::Medium);
+    // The Arabic face has no medium weight, and between its regular and semi-bold it would take the
+    // heavier. A medium style names its Latin family's medium face (the family's files carry that
+    // name too) and asks the regular weight, which the Arabic face meets with its regular.
+    const QString medium = family + QStringLiteral(" Medium");
+    if (weight == QFont::Medium && QFontDatabase::hasFamily(medium)) {
+        f.setFamilies({medium, kArabicFallback});
+        f.setWeight(QFont::Normal);
     } else {
         f.setFamilies({family, kArabicFallback});
         f.setWeight(qtWeight(weight));

@@ -382,10 +382,10 @@ std::map<QString, int> drawnWeights(const QString& text, const QFont& font) {
 
 }  // namespace
 
-// The Arabic face comes in a regular and a bold weight only. Small captions and hints, semi-bold in
-// Latin letters, draw their Arabic in its regular weight so that they read as light as their Latin
-// twins; bold and larger text keeps the bold.
-TEST(AppTheme, SmallCaptionsDrawTheirArabicAsLightAsTheirLatin) {
+// Arabic letters are drawn in the weight of the Latin letters beside them: regular beside regular,
+// semi-bold beside semi-bold (captions, labels), bold beside bold. The Arabic face has no medium
+// weight: beside medium Latin letters it keeps its regular.
+TEST(AppTheme, ArabicLettersTakeTheWeightOfTheLatinBesideThem) {
     const AppTextTheme& text = AppTheme::light().textTheme();
     struct Case {
         const char* name;
@@ -393,7 +393,8 @@ TEST(AppTheme, SmallCaptionsDrawTheirArabicAsLightAsTheirLatin) {
         int latin;
         int arabic;
     };
-    for (const Case& c : {Case{"labelSmall", text.labelSmall, 600, 400}, Case{"bodySmall", text.bodySmall, 400, 400},
+    for (const Case& c : {Case{"labelSmall", text.labelSmall, 600, 600}, Case{"bodySmall", text.bodySmall, 400, 400},
+                          Case{"labelLarge", text.labelLarge, 600, 600}, Case{"labelMedium", text.labelMedium, 500, 400},
                           Case{"headlineLarge", text.headlineLarge, 700, 700}}) {
         SCOPED_TRACE(c.name);
         const std::map<QString, int> weights = drawnWeights(QStringLiteral("Save \u062D\u0641\u0638"), c.style.font());
