@@ -12,6 +12,8 @@
 #include "support/visual_order.h"
 #include "support/shows_whole.h"
 
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -41,6 +43,21 @@ protected:
 
 }  // namespace
 
+// The ratios' figures end by their last digit on one line, at the right of their tiles, in Arabic
+// as in English.
+static void expectRatiosEndOnOneLine(QWidget* view) {
+    QTest::qWait(60);
+    const QImage shown = view->window()->grab().toImage();
+    std::vector<int> ends;
+    for (const QLabel* label : view->findChildren<QLabel*>()) {
+        if (!label->isVisible() || !QRegularExpression(QStringLiteral("^-?[\\d.,]+[%\\x{066A}]?$")).match(label->text()).hasMatch()) continue;
+        ends.push_back(report_checks::inkRange(shown, label).second);
+    }
+    ASSERT_GE(ends.size(), 4u);
+    const auto [low, high] = std::minmax_element(ends.begin(), ends.end());
+    EXPECT_LE(*high - *low, 1) << "the ratios end from x " << *low << " to " << *high;
+}
+
 TEST_F(SummaryViewsTest, RatiosShowTwoDecimalsAndSayWhenCurrentGroupsAreMissing) {
     const AppLocalizations english = lookupAppLocalizations(QLocale(QLocale::English));
     const AppLocalizations arabic = lookupAppLocalizations(QLocale(QLocale::Arabic));
@@ -68,7 +85,10 @@ TEST_F(SummaryViewsTest, RatiosShowTwoDecimalsAndSayWhenCurrentGroupsAreMissing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowTexts().value(0) == "Current Ratio | 5.33"; }, 5000));
     EXPECT_EQ(view->rowTexts().value(1), "Quick Ratio | 5.33");
     EXPECT_EQ(view->findChild<QLabel*>("currentGroupsNotice"), nullptr);
-    show<RatioAnalysisView>(true, true);
+    expectRatiosEndOnOneLine(view);
+    auto* arabicView = show<RatioAnalysisView>(true, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arabicView->rowTexts().value(0).endsWith(QStringLiteral("5.33")); }, 5000));
+    expectRatiosEndOnOneLine(arabicView);
     shoot(QStringLiteral("ratio_analysis_ar_dark"));
 }
 

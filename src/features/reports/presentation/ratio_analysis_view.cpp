@@ -10,6 +10,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 using namespace report_parts;
 
 namespace {
@@ -87,6 +90,7 @@ void RatioAnalysisView::drawBody(QVBoxLayout* layout, const std::optional<Curren
          {"Net profit ÷ total equity — how hard the owners' own money is working.",
           "صافي الربح ÷ إجمالي حقوق الملكية — مدى كفاءة عمل أموال الملاك."}, "%"},
     };
+    std::vector<StyledLabel*> figures;
     for (const Tile& tile : tiles) {
         const QString title = l.text(QString::fromUtf8(tile.title[0]), QString::fromUtf8(tile.title[1]));
         const QString value = ratioText(l, tile.value, QString::fromLatin1(tile.suffix));
@@ -112,10 +116,16 @@ void RatioAnalysisView::drawBody(QVBoxLayout* layout, const std::optional<Curren
             s.weight = 600;
             return s;
         }, box);
-        figure->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        figure->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
         boxLayout->addWidget(figure);
+        figures.push_back(figure);
         column->addWidget(box);
     }
+    // The figures end by their last digit on one line, at the right in either direction: each is as
+    // wide as the widest of them.
+    int widest = 0;
+    for (const StyledLabel* figure : figures) widest = std::max(widest, figure->sizeHint().width());
+    for (StyledLabel* figure : figures) figure->setMinimumWidth(widest);
     column->addStretch();
     layout->addWidget(scrolling(list, layout->parentWidget()), 1);
 }
