@@ -14,6 +14,7 @@
 #include "features/vouchers/presentation/recurring_vouchers_screen.h"
 #include "features/vouchers/presentation/reference_voucher_browser_view.h"
 #include "features/vouchers/presentation/reference_voucher_entry_screen.h"
+#include "features/reports/report_layout_checks.h"
 #include "core/theme/app_theme.h"
 #include "support/switch_column.h"
 #include "support/test_app_window.h"
@@ -29,6 +30,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -254,7 +258,7 @@ TEST_F(VoucherScreensTest, TheBrowserListsOrdersAndTheDetailMarksThemFulfilled) 
     const auto items = repo.stockItems();
     const std::vector<ReferenceVoucherLineInput> lines{
         {.stockItemId = items[0].id, .quantityMinor = 5, .rateMinor = BigInt(1250), .godownId = repo.godowns()[0].id},
-        {.stockItemId = items[1].id, .quantityMinor = 2, .lineOrder = 1}};
+        {.stockItemId = items[1].id, .quantityMinor = 12, .lineOrder = 1}};
     const std::int64_t order = repo.postReferenceVoucher(lines, QStringLiteral("Spring stock"), owner_, std::nullopt,
                                                          QDateTime(QDate(2025, 3, 2), QTime(9, 0)), QStringLiteral("SO-0001"),
                                                          VoucherType::salesOrder);
@@ -296,11 +300,24 @@ TEST_F(VoucherScreensTest, TheBrowserListsOrdersAndTheDetailMarksThemFulfilled) 
         host->layout()->addWidget(detail);
         showActive(host.get());
         ASSERT_TRUE(QTest::qWaitFor([&] { return detail->toggleButton() != nullptr; }, 10000));
+        // The quantities end by their last digit on one line, at the right of their cells, in
+        // Arabic as in English.
+        QTest::qWait(60);
+        const QImage shown = host->grab().toImage();
+        std::map<QString, int> ends;
+        for (const QLabel* label : detail->findChildren<QLabel*>()) {
+            if (label->isVisible() && (label->text() == QStringLiteral("5") || label->text() == QStringLiteral("12"))) {
+                ends[label->text()] = report_checks::inkRange(shown, label).second;
+            }
+        }
+        ASSERT_EQ(ends.size(), 2u);
+        EXPECT_LE(std::abs(ends[QStringLiteral("5")] - ends[QStringLiteral("12")]), 1)
+            << "5 ends at x " << ends[QStringLiteral("5")] << ", 12 at " << ends[QStringLiteral("12")];
         if (arabic) {
             run_.shoot(QStringLiteral("reference_detail_ar_dark"), host.get());
             continue;
         }
-        EXPECT_EQ(detail->lineTexts(), (QStringList{"Widget | Main store | 5 | SAR12.50", "Gadget |  | 2 | —"}));
+        EXPECT_EQ(detail->lineTexts(), (QStringList{"Widget | Main store | 5 | SAR12.50", "Gadget |  | 12 | —"}));
         EXPECT_EQ(detail->statusText(), "Open: carried into the new year when this year is closed");
         run_.shoot(QStringLiteral("reference_detail_en_light"), host.get());
         pressButton(detail->toggleButton());

@@ -273,8 +273,8 @@ void ReferenceVoucherDetailView::redraw() {
                                                         : QStringLiteral("—");
         lines_->addWidget(flexRow(content, {{item, 3, TextStyles::body(), Qt::AlignLeading},
                                             {location, 1, TextStyles::secondary(), Qt::AlignLeading},
-                                            {line.quantityMinor.str().c_str(), 1, TextStyles::body(), Qt::AlignTrailing},
-                                            {rate, 1, TextStyles::body(), Qt::AlignTrailing}}));
+                                            {line.quantityMinor.str().c_str(), 1, TextStyles::body(), Qt::AlignRight | Qt::AlignAbsolute},
+                                            {rate, 1, TextStyles::body(), Qt::AlignRight | Qt::AlignAbsolute}}));
     }
     lines_->addStretch();
 }
