@@ -40,6 +40,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
 // Readable failure messages for texts and lists of texts.
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -703,6 +706,40 @@ TEST_F(ShellTest, TheStatusBarSaysWhereAndWhoInBothLanguages) {
     shell->statusBar()->signOutButton()->click();
     run_->waitFor<QWidget>(KelvaroApp::Page::login);
     EXPECT_FALSE(run_->context().operatorSession().isSignedIn());
+}
+
+// A tab's header mirrors in Arabic: its label stands as far from the header's leading edge, and
+// its close cross as far from the trailing edge, in either language.
+TEST_F(ShellTest, ATabsHeaderKeepsItsRoomOnTheSameSidesInBothLanguages) {
+    signInAs(OperatorRole::owner);
+    workspace().openNewTab(QStringLiteral("Journal"), WorkspaceTabType::journal);
+    std::optional<std::pair<int, int>> english;
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        if (arabic) run_->context().locale().toggle();
+        QWidget* header = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            header = nullptr;
+            for (QWidget* candidate : run_->window().findChildren<QWidget*>(QStringLiteral("tabHeader"))) {
+                if (candidate->isVisible() && candidate->property("active").toBool()) header = candidate;
+            }
+            return header && header->isRightToLeft() == arabic;
+        }, 5000));
+        QTest::qWait(60);
+        auto* label = header->findChild<QLabel*>();
+        auto* close = header->findChild<QWidget*>(QStringLiteral("tabClose"));
+        ASSERT_TRUE(label && close);
+        // The room before the label and after the cross, counted from the header's own edges in
+        // its reading direction.
+        const int beforeLabel = arabic ? header->width() - label->geometry().right() - 1 : label->geometry().left();
+        const int afterClose = arabic ? close->geometry().left() : header->width() - close->geometry().right() - 1;
+        if (!english) {
+            english = std::pair{beforeLabel, afterClose};
+            continue;
+        }
+        EXPECT_EQ(beforeLabel, english->first) << "room before the label";
+        EXPECT_EQ(afterClose, english->second) << "room after the close cross";
+    }
 }
 
 // The breadcrumb's chevron points from the product's name to the tab's label after it: to the

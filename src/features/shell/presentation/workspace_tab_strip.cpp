@@ -26,7 +26,7 @@ public:
         setProperty("active", active);
         setCursor(Qt::PointingHandCursor);
         auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(14, 0, 8, 0);
+        placeMargins();
         layout->setSpacing(8);
         label_ = new StyledLabel(label, [this](const AppTheme& t) {
             TextStyle style = t.textTheme().bodyMedium;
@@ -51,6 +51,10 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::LayoutDirectionChange) placeMargins();
+        QWidget::changeEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const AppTheme& theme = AppTheme::of(this);
@@ -65,6 +69,13 @@ protected:
     }
 
 private:
+    // More room before the label than after the close cross, on the sides the reading direction
+    // gives them: a layout's margins are not mirrored with its items.
+    void placeMargins() {
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        layout()->setContentsMargins(rightToLeft ? 8 : 14, 0, rightToLeft ? 14 : 8, 0);
+    }
+
     bool active_;
     std::function<void()> onActivate_;
     StyledLabel* label_;
