@@ -1,6 +1,7 @@
 #include "features/intelligence/presentation/cash_forecast_screen.h"
 
 #include "data/intelligence/cash_forecast_engine.h"
+#include "core/widgets/figure_text.h"
 #include "data/intelligence/scenario_simulator.h"
 #include "features/intelligence/intelligence_screens_fixture.h"
 #include "features/shell/presentation/app_shell.h"
@@ -11,6 +12,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -230,6 +234,16 @@ TEST_F(CashForecastScreenTest, Screenshots) {
             EXPECT_EQ(readsLeftToRightInRtl(shortfall, date, value->font()), true) << shortfall.toStdString();
             EXPECT_EQ(readsLeftToRightInRtl(shortfall, QStringLiteral("-SAR"), value->font()), true) << shortfall.toStdString();
         }
+        // The comparison's three figures end by their last digit on one line, in Arabic as in English.
+        QTest::qWait(60);
+        const QImage shown = screen->window()->grab().toImage();
+        std::vector<int> ends;
+        for (const FigureText* figure : screen->findChild<QWidget*>(QStringLiteral("whatIf"))->findChildren<FigureText*>()) {
+            if (figure->isVisible()) ends.push_back(report_checks::inkRange(shown, figure).second);
+        }
+        ASSERT_EQ(ends.size(), 3u);
+        const auto [low, high] = std::minmax_element(ends.begin(), ends.end());
+        EXPECT_LE(*high - *low, 1) << "the comparison ends from x " << *low << " to " << *high;
         shoot(QStringLiteral("cash_forecast_whatif_") + QString::fromLatin1(names[i]));
     }
     // A narrow window: the figure cards wrap and nothing is cut.

@@ -458,13 +458,18 @@ void CashForecastScreen::fillBody() {
             comparisonSlot_->addWidget(row);
             comparison_ << label + QStringLiteral(" | ") + figureText;
         };
-        addRow(l.text("Baseline at 30 days", "الأساس عند 30 يومًا"), new FigureText(amount(result->baselineAt()), host), TextStyles::body(),
+        // The three figures end by their last digit on one line, at the right in either direction.
+        constexpr Qt::Alignment figureEnd = Qt::AlignRight | Qt::AlignAbsolute;
+        addRow(l.text("Baseline at 30 days", "الأساس عند 30 يومًا"),
+               new FigureText(amount(result->baselineAt()), host, std::nullopt, false, false, figureEnd), TextStyles::body(),
                amount(result->baselineAt()).format());
-        addRow(l.text("Scenario at 30 days", "السيناريو عند 30 يومًا"), new FigureText(amount(result->scenarioAt()), host), TextStyles::body(),
+        addRow(l.text("Scenario at 30 days", "السيناريو عند 30 يومًا"),
+               new FigureText(amount(result->scenarioAt()), host, std::nullopt, false, false, figureEnd), TextStyles::body(),
                amount(result->scenarioAt()).format());
         const Money difference(result->differenceAt(), currency.decimalPlaces, QString());
-        addRow(l.text("Difference at 30 days", "الفرق عند 30 يومًا"), new FigureText(difference, host, std::nullopt, true, true),
+        addRow(l.text("Difference at 30 days", "الفرق عند 30 يومًا"), new FigureText(difference, host, std::nullopt, true, true, figureEnd),
                TextStyles::bodyStrong(), difference.format());
+        FigureText::lineUpIn(host);
     }
 
     // What the figures rest on: the forecast's assumptions, the what-if, then the concerns.
