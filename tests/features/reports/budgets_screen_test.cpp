@@ -5,6 +5,7 @@
 #include "core/widgets/figure_text.h"
 #include "core/widgets/report_export_toolbar.h"
 #include "data/repositories/budget_repository.h"
+#include "report_layout_checks.h"
 #include "support/colour_contrast.h"
 #include "support/leading_plus.h"
 
@@ -193,6 +194,15 @@ TEST_F(BudgetsScreenTest, TheVarianceStandsOnTheLineOfTheRowsOtherFigures) {
         ASSERT_GT(budgeted, 0);
         EXPECT_EQ(baseline(figures[1]), budgeted);
         EXPECT_LE(std::abs(baseline(variance) - budgeted), 1) << "variance at " << baseline(variance) << ", budget at " << budgeted;
+        // Each figure ends by its last digit at the right of its column, in Arabic as in English, so
+        // that the figures of the tiles one under another end on one line.
+        for (const QWidget* figure : {static_cast<const QWidget*>(figures[0]), static_cast<const QWidget*>(figures[1]),
+                                      static_cast<const QWidget*>(variance)}) {
+            const QWidget* column = figure->parentWidget();
+            const int columnEnd = column->mapTo(window, QPoint(column->width() - 1, 0)).x();
+            const int inkEnd = report_checks::inkRange(picture, figure).second;
+            EXPECT_LE(columnEnd - inkEnd, 3) << "a figure ends at x " << inkEnd << ", its column at " << columnEnd;
+        }
         // The tile stays as tall as its content asks, however its columns line up.
         EXPECT_EQ(tile->height(), tile->sizeHint().height());
         shoot(QStringLiteral("budgets_row_") + QLatin1String(look.name));

@@ -133,7 +133,7 @@ StyledLabel* varianceLabel(const Money& variance, bool adverse, QWidget* parent)
         s.tabularFigures = true;
         return s.withColor(adverse ? t.semantic().danger : t.semantic().success);
     }, parent);
-    label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     return label;
 }
 
@@ -142,15 +142,18 @@ QWidget* figureColumn(const QString& caption, QWidget* figure, QWidget* parent) 
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
+    // Caption and figure stand at the column's right in either direction: a figure ends by its last
+    // digit there, under the figures of the tiles above it, and the right is where an Arabic
+    // caption starts.
     auto* label = new StyledLabel(caption, TextStyles::labelSmall(), column);
-    label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     // The caption and its figure keep together at the middle of the tile. Otherwise the room an
     // Arabic name adds to the tile goes to whichever parts may grow: to the caption over a drawn
     // figure, but to the caption and the variance's text alike, which then stands higher than the
     // other figures of its row. Stretches would do the same but let the tile grow as tall as the list.
     layout->setAlignment(Qt::AlignVCenter);
     layout->addWidget(label);
-    layout->addWidget(figure, 0, Qt::AlignTrailing);
+    layout->addWidget(figure, 0, Qt::AlignRight | Qt::AlignAbsolute);
     return column;
 }
 
