@@ -104,3 +104,11 @@ inline QByteArray workbookOfBareCells(int rows, int perRow) {
     const QByteArray row = "<row>" + QByteArray("<c><v>1</v></c>").repeated(perRow) + "</row>";
     return minimalWorkbook(row.repeated(rows));
 }
+
+// A workbook whose one sheet has `rows` rows, each naming the shared string `text` in every one
+// of `cells` columns: a few bytes a cell, however long the string.
+inline QByteArray workbookNamingOneSharedString(int rows, int cells, const QByteArray& text) {
+    QByteArray sheet;
+    for (int row = 1; row <= rows; ++row) sheet += "<row>" + QByteArray("<c t=\"s\"><v>0</v></c>").repeated(cells) + "</row>";
+    return minimalWorkbook(sheet, "<sst><si><t>" + text + "</t></si></sst>");
+}

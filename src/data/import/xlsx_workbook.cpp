@@ -39,17 +39,29 @@ constexpr int kLastRow = 1048576;
 [[noreturn]] void fail(const QString& reason) { throw XlsxReadError(reason); }
 
 // What the decoded workbook keeps, counted as it is streamed: every cell, row, shared string,
-// style, relationship and sheet takes one, and the reading stops when none are left.
+// style, relationship and sheet takes one item, every cell's text its characters, and the reading
+// stops when either runs out.
 class KeptItems {
 public:
-    explicit KeptItems(std::int64_t cap) : left_(cap) {}
+    explicit KeptItems(const XlsxLimits& limits) : left_(limits.maxCells), charactersLeft_(limits.maxCharacters) {}
     void take() {
         if (--left_ < 0) fail(QStringLiteral("The workbook has too many cells"));
+    }
+    void takeCharacters(qsizetype count) {
+        charactersLeft_ -= count;
+        if (charactersLeft_ < 0) fail(QStringLiteral("The workbook's cells hold more text than any workbook read here"));
     }
 
 private:
     std::int64_t left_;
+    std::int64_t charactersLeft_;
 };
+
+// A string longer than a cell can hold makes the workbook unreadable, wherever it stands.
+void checkCellLength(const QString& text, const QString& part) {
+    if (text.size() > kMaxCellCharacters)
+        fail(QStringLiteral("%1 holds a string longer than a cell can hold").arg(part));
+}
 
 // ---------------------------------------------------------------------------------------------
 // The zip container, read from memory through minizip's I/O hooks: no entry ever becomes a path.
@@ -147,11 +159,9 @@ public:
             fail(QStringLiteral("A part of the workbook is too large"));
         if (unzOpenCurrentFile(zip_) != UNZ_OK) fail(QStringLiteral("A part of the workbook cannot be opened"));
 
+        // The sizes an archive declares are its word only: a few bytes may claim half a gigabyte.
+        // The buffer grows with what has really inflated (doubling as it fills), never ahead of it.
         QByteArray content;
-        // Deflate expands at most about a thousandfold, so a tiny entry that declares a huge size
-        // gets no huge buffer up front; the content grows only as it really inflates.
-        const auto plausible = static_cast<std::int64_t>(std::min<ZPOS64_T>(info.compressed_size, INT64_MAX / 2048)) * 1032 + 4096;
-        content.reserve(static_cast<qsizetype>(std::min(declared, plausible)));
         constexpr qsizetype chunk = 65536;
         for (;;) {
             const qsizetype filled = content.size();
@@ -524,6 +534,7 @@ std::vector<QString> readSharedStrings(ZipArchive& zip, const std::optional<QStr
         if (!xml.isStart() || !xml.named("si")) continue;
         kept.take();
         strings.push_back(readStringItem(xml));
+        checkCellLength(strings.back(), *part);
     }
     return strings;
 }
@@ -682,6 +693,7 @@ bool readCell(XmlStream& xml, const SheetContext& context, XlsxCell& cell) {
         if (!inlineText) return false;
         cell.kind = XlsxCellKind::Text;
         cell.text = *inlineText;
+        checkCellLength(cell.text, context.part);
         return true;
     }
     if (!value) return false;
@@ -710,6 +722,7 @@ bool readCell(XmlStream& xml, const SheetContext& context, XlsxCell& cell) {
         cell.kind = XlsxCellKind::Text;
         cell.text = unescapeSpreadsheetText(*value);
     }
+    checkCellLength(cell.text, context.part);
     return true;
 }
 
@@ -762,6 +775,8 @@ std::vector<XlsxRow> readSheet(const QByteArray& content, const SheetContext& co
             nextColumn = cell.column + 1;
             if (readCell(xml, context, cell)) {
                 context.kept.take();
+                // A shared string counts at every cell that names it: each reader copies it there.
+                context.kept.takeCharacters(cell.text.size());
                 row.cells.push_back(std::move(cell));
             }
         }
@@ -785,7 +800,7 @@ namespace {
 
 XlsxWorkbook decodeWorkbook(const QByteArray& bytes, const XlsxLimits& limits) {
     ZipArchive zip(bytes, limits);
-    KeptItems kept(limits.maxCells);
+    KeptItems kept(limits);
 
     const QString workbookPart = targetOfType(readRelationships(zip, QString(), kept), QStringLiteral("/officeDocument"))
                                      .value_or(QStringLiteral("xl/workbook.xml"));

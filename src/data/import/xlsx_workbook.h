@@ -19,7 +19,9 @@
 // all together) are capped while inflating, whatever the archive declares; XML with a document
 // type declaration is refused before any entity could expand; a shared-string index is checked;
 // cell references and sheet dimensions never size an allocation: cells are kept sparse; what is
-// kept is counted while streaming and capped; and running out of memory is a refusal, not a crash.
+// kept is counted while streaming and capped, and so is the text handed on in cells (a shared
+// string at every cell that names it); no cell holds more text than a spreadsheet cell can; and
+// running out of memory is a refusal, not a crash.
 
 // A workbook that cannot be read: not a zip archive, a missing or malformed part, a limit passed.
 // `reason()` is a short English sentence for the debug log and the readers' error details.
@@ -80,7 +82,16 @@ struct XlsxLimits {
     // twice what the largest statement a bank's portal gives holds, and a bound on the memory the
     // decoded workbook takes however far its few megabytes inflate.
     std::int64_t maxCells = 5'000'000;
+    // Characters of text in all the cells handed on, a shared string counted at every cell that
+    // names it: each reader copies a cell's text for itself, so one long string named by every
+    // cell would otherwise cost its length on every row. Thirty-two million characters is far
+    // more text than any statement or import workbook holds, and a bound on what its readers copy.
+    std::int64_t maxCharacters = 32'000'000;
 };
+
+// The most characters one cell holds: the spreadsheet format's own limit, which every program
+// that writes workbooks keeps. A longer string is no cell a person typed or a program wrote.
+inline constexpr qsizetype kMaxCellCharacters = 32'767;
 
 // Decodes a whole workbook, or throws XlsxReadError. Pure: no files, no network, no state.
 XlsxWorkbook readXlsxWorkbook(const QByteArray& bytes, const XlsxLimits& limits = {});

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -30,11 +31,6 @@ std::string exceptionText(UnreadableReason reason, const std::optional<QString>&
     if (detail) text += QStringLiteral(": ") + *detail;
     return (text + u')').toStdString();
 }
-
-// A workbook whose rows, laid out cell by cell, would pass this many cells is no statement a
-// person keeps; refusing it keeps a hostile file (one value at column XFD on every row) from
-// turning a few bytes each into a row of sixteen thousand cells.
-constexpr std::int64_t kMaxWorkbookCells = 16'000'000;
 
 // Shortest decimal text that reads back as the same double, always with a point and a digit after
 // it; very large or very small magnitudes keep an exponent, which no amount reading accepts.
@@ -81,10 +77,26 @@ struct OccurrenceKey {
 
 size_t qHash(const OccurrenceKey& key, size_t seed = 0) { return qHashMulti(seed, key.day, key.description, key.amountMinor); }
 
-bool isBlankRow(const QStringList& row) {
-    for (const QString& cell : row)
-        if (!cell.trimmed().isEmpty()) return false;
+bool isBlankRow(const StatementCells& row) {
+    for (const StatementCells::Cell& cell : row.cells())
+        if (!cell.text.trimmed().isEmpty()) return false;
     return true;
+}
+
+// A workbook row's cells in column order; a file may list them out of order or name a column
+// twice, and then the last it names holds, as when the row was laid out cell by cell.
+StatementCells cellsOf(const XlsxRow& row) {
+    std::vector<StatementCells::Cell> cells;
+    cells.reserve(row.cells.size());
+    for (const XlsxCell& cell : row.cells) cells.push_back({cell.column, BankStatementParser::cellText(&cell)});
+    std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.column < b.column; });
+    std::vector<StatementCells::Cell> unique;
+    unique.reserve(cells.size());
+    for (StatementCells::Cell& cell : cells) {
+        if (!unique.empty() && unique.back().column == cell.column) unique.back() = std::move(cell);
+        else unique.push_back(std::move(cell));
+    }
+    return StatementCells(std::move(unique), row.columnCount());
 }
 
 // The date a year, month and day name, only where that day exists: a bank never writes 31 February
@@ -245,10 +257,10 @@ QString BankStatementParser::decodeStatementText(const QByteArray& bytes) {
 
 BankStatementImport BankStatementParser::parseText(const QString& text, int decimals) {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    std::vector<QStringList> rows;
+    std::vector<StatementCells> rows;
     for (const QString& line : text.split(lineBreak)) {
         if (line.trimmed().isEmpty()) continue;
-        rows.push_back(splitRow(line));
+        rows.emplace_back(splitRow(line));
     }
     return fromRows(rows, decimals);
 }
@@ -306,18 +318,11 @@ QString BankStatementParser::cellText(const XlsxCell* cell) {
 
 BankStatementImport BankStatementParser::parseExcel(const QByteArray& bytes, int decimals) {
     const XlsxWorkbook workbook = readXlsxWorkbook(bytes);
-    std::int64_t cellsLaidOut = 0;
     std::optional<BankStatementImport> firstWithRows;
     for (const XlsxSheet& sheet : workbook.sheets) {
-        std::vector<QStringList> rows;
+        std::vector<StatementCells> rows;
         for (const XlsxRow& row : sheet.rows) {
-            const int width = row.columnCount();
-            cellsLaidOut += width;
-            if (cellsLaidOut > kMaxWorkbookCells)
-                throw UnreadableStatementException(UnreadableReason::unopenableWorkbook,
-                                                   QStringLiteral("The workbook has more cells than a statement holds"));
-            QStringList cells(width);
-            for (const XlsxCell& cell : row.cells) cells[cell.column] = cellText(&cell);
+            StatementCells cells = cellsOf(row);
             if (!isBlankRow(cells)) rows.push_back(std::move(cells));
         }
         if (rows.empty()) continue;
@@ -452,7 +457,7 @@ std::optional<QDate> BankStatementParser::tryParseDate(const std::optional<QStri
     return existingDate(year, second, first);
 }
 
-BankStatementImport BankStatementParser::fromRows(const std::vector<QStringList>& rows, int decimals) {
+BankStatementImport BankStatementParser::fromRows(const std::vector<StatementCells>& rows, int decimals) {
     BankStatementImport result;
     if (rows.empty()) return result;
 
@@ -465,8 +470,8 @@ BankStatementImport BankStatementParser::fromRows(const std::vector<QStringList>
             break;
         }
     }
-    std::vector<QStringList> inferredRows;
-    const std::vector<QStringList>* dataRows = &rows;
+    std::vector<StatementCells> inferredRows;
+    const std::vector<StatementCells>* dataRows = &rows;
     std::size_t firstData = 0;
     int rowNumber = 1;
     if (map) {
@@ -483,7 +488,7 @@ BankStatementImport BankStatementParser::fromRows(const std::vector<QStringList>
     QHash<OccurrenceKey, int> seen;
     result.lines.reserve(dataRows->size() - std::min(firstData, dataRows->size()));
     for (std::size_t i = firstData; i < dataRows->size(); ++i, ++rowNumber) {
-        const QStringList& row = (*dataRows)[i];
+        const StatementCells& row = (*dataRows)[i];
         const auto skip = [&](SkipReason reason) { result.skippedRows.push_back({rowNumber, reason}); };
         if (row.size() < 3) {
             skip(SkipReason::tooFewColumns);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/money/big_int.h"
+#include "data/reconciliation/statement_cells.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -87,7 +88,7 @@ public:
     static std::optional<QString> referenceInText(const QString& text);
     static std::optional<QDate> tryParseDate(const std::optional<QString>& text);
 
-    static BankStatementImport fromRows(const std::vector<QStringList>& rows, int decimals);
+    static BankStatementImport fromRows(const std::vector<StatementCells>& rows, int decimals);
     static QStringList splitRow(const QString& line);
     // A workbook cell as statement text: dates as yyyy-MM-dd, whole numbers as digits, other
     // numbers with a point (1500.0), booleans as true or false, times as HH:mm:ss.

@@ -15,9 +15,12 @@ QString normalisedHeader(const QString& cell) {
     return cell.trimmed().toLower().replace(gaps, QStringLiteral(" "));
 }
 
-std::optional<int> columnOf(const QStringList& normalised, const QStringList& words) {
-    for (qsizetype i = 0; i < normalised.size(); ++i)
-        if (words.contains(normalised[i])) return static_cast<int>(i);
+// The normalised header cells a row holds, by column; a column without a cell matches no word.
+using HeaderCells = std::vector<std::pair<int, QString>>;
+
+std::optional<int> columnOf(const HeaderCells& normalised, const QStringList& words) {
+    for (const auto& [column, text] : normalised)
+        if (words.contains(text)) return column;
     return std::nullopt;
 }
 
@@ -42,7 +45,7 @@ bool isDated(const QString& cell) {
 
 BigInt magnitude(const BigInt& value) { return value < 0 ? BigInt(-value) : value; }
 
-BigInt amountOrZero(const QStringList& row, int column, int decimals) {
+BigInt amountOrZero(const StatementCells& row, int column, int decimals) {
     return BankStatementParser::parseAmount(ColumnMap::cell(row, column), decimals).value_or(BigInt(0));
 }
 
@@ -61,14 +64,55 @@ bool someStepMoves(const std::vector<std::optional<BigInt>>& steps) {
     return std::any_of(steps.begin(), steps.end(), [](const auto& step) { return step && !step->is_zero(); });
 }
 
-}  // namespace
-
-std::optional<QString> ColumnMap::cell(const QStringList& row, std::optional<int> index) {
-    if (!index || *index < 0 || *index >= row.size()) return std::nullopt;
-    return row[*index];
+// How many cells at the end of a row are empty or figures, counted back from the last and
+// stopping at the first that is neither, at most all but two. Columns without a cell are empty.
+int trailingFigures(const StatementCells& row) {
+    const int limit = row.size() - 2;
+    const auto& cells = row.cells();
+    for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
+        const int after = row.size() - 1 - cell->column;
+        if (after >= limit) break;
+        const QString trimmed = cell->text.trimmed();
+        if (!trimmed.isEmpty() && !isFigure(trimmed)) return after;
+    }
+    return limit;
 }
 
-std::optional<ColumnMap> ColumnMap::detect(const QStringList& cells) {
+// No statement spaces the parts of a description further apart than this many empty cells; a wider
+// run of columns without cells joins as if it were this wide, so the joined text follows the cells
+// a row holds rather than how far apart they stand.
+constexpr int kWidestJoinedGap = 16;
+
+// A row of more than k + 2 cells as k + 2: its first cell; its cells from the second up to, not
+// including, the last k, joined with single spaces and trimmed; then its last k cells.
+StatementCells joinedMiddle(const StatementCells& row, int k) {
+    const int tailFrom = row.size() - k;
+    std::vector<StatementCells::Cell> cells{{0, row.at(0)}, {1, QString()}};
+    QString middle;
+    int joinedUpTo = 1;  // the column the joined text has reached
+    for (const StatementCells::Cell& cell : row.cells()) {
+        if (cell.column < 1) continue;
+        if (cell.column >= tailFrom) {
+            cells.push_back({cell.column - tailFrom + 2, cell.text});
+            continue;
+        }
+        // One space between neighbouring cells: the empty cells between add theirs.
+        middle += QString(std::min(cell.column - joinedUpTo, kWidestJoinedGap), u' ');
+        middle += cell.text;
+        joinedUpTo = cell.column;
+    }
+    cells[1].text = middle.trimmed();
+    return StatementCells(std::move(cells), k + 2);
+}
+
+}  // namespace
+
+std::optional<QString> ColumnMap::cell(const StatementCells& row, std::optional<int> index) {
+    if (!index || *index < 0 || *index >= row.size()) return std::nullopt;
+    return row.at(*index);
+}
+
+std::optional<ColumnMap> ColumnMap::detect(const StatementCells& cells) {
     static const QStringList dateWords{"date", "txn date", "transaction date", "value date", "posting date", "trans date",
                                        u"التاريخ"_qs, u"تاريخ"_qs, u"تاريخ العملية"_qs, u"تاريخ الحركة"_qs};
     static const QStringList outWords{"withdrawal", "withdrawals", "debit", "dr", "paid out", "money out",
@@ -88,9 +132,9 @@ std::optional<ColumnMap> ColumnMap::detect(const QStringList& cells) {
                                             "transaction type", "txn type", u"النوع"_qs, u"نوع"_qs,
                                             u"نوع العملية"_qs, u"مدين/دائن"_qs};
 
-    QStringList normalised;
-    normalised.reserve(cells.size());
-    for (const QString& cell : cells) normalised.append(normalisedHeader(cell));
+    HeaderCells normalised;
+    normalised.reserve(cells.cells().size());
+    for (const StatementCells::Cell& cell : cells.cells()) normalised.emplace_back(cell.column, normalisedHeader(cell.text));
 
     const auto date = columnOf(normalised, dateWords);
     const auto out = columnOf(normalised, outWords);
@@ -110,55 +154,48 @@ std::optional<ColumnMap> ColumnMap::detect(const QStringList& cells) {
     return map;
 }
 
-std::pair<ColumnMap, std::vector<QStringList>> ColumnMap::infer(const std::vector<QStringList>& input, int decimals) {
-    std::vector<QStringList> rows = input;
-    const auto wide = [](const QStringList& row) { return row.size() >= 3; };
+std::pair<ColumnMap, std::vector<StatementCells>> ColumnMap::infer(const std::vector<StatementCells>& input, int decimals) {
+    std::vector<StatementCells> rows = input;
+    const auto wide = [](const StatementCells& row) { return row.size() >= 3; };
 
     const auto firstCandidate = std::find_if(rows.begin(), rows.end(), wide);
     if (firstCandidate == rows.end()) return {ColumnMap{}, rows};
 
     // Descriptions that held the separator: join the middle cells back into one description,
     // keeping the trailing figures (amount, balance) where they belong.
-    const qsizetype firstCount = firstCandidate->size();
+    const int firstCount = firstCandidate->size();
     const bool ragged = std::any_of(rows.begin(), rows.end(),
-                                    [&](const QStringList& row) { return wide(row) && row.size() != firstCount; });
+                                    [&](const StatementCells& row) { return wide(row) && row.size() != firstCount; });
     if (ragged) {
-        std::vector<const QStringList*> datedRows;
-        for (const QStringList& row : rows)
-            if (wide(row) && isDated(row[0])) datedRows.push_back(&row);
+        std::vector<const StatementCells*> datedRows;
+        for (const StatementCells& row : rows)
+            if (wide(row) && isDated(row.at(0))) datedRows.push_back(&row);
         if (datedRows.empty()) return {ColumnMap{}, rows};
-        qsizetype k = datedRows.front()->size() - 2;
-        for (const QStringList* row : datedRows) {
-            qsizetype trailing = 0;
-            for (qsizetype i = row->size() - 1; i >= 0 && trailing < row->size() - 2; --i) {
-                const QString trimmed = (*row)[i].trimmed();
-                if (!trimmed.isEmpty() && !isFigure(trimmed)) break;
-                ++trailing;
-            }
-            k = std::min(k, trailing);
-        }
-        k = std::max<qsizetype>(k, 1);
-        for (QStringList& row : rows) {
-            if (row.size() <= k + 2) continue;
-            QStringList rebuilt{row.front()};
-            rebuilt.append(row.mid(1, row.size() - 1 - k).join(u' ').trimmed());
-            rebuilt.append(row.mid(row.size() - k));
-            row = rebuilt;
-        }
+        int k = datedRows.front()->size() - 2;
+        for (const StatementCells* row : datedRows) k = std::min(k, trailingFigures(*row));
+        k = std::max(k, 1);
+        for (StatementCells& row : rows)
+            if (row.size() > k + 2) row = joinedMiddle(row, k);
     }
 
-    qsizetype width = std::numeric_limits<qsizetype>::max();
-    for (const QStringList& row : rows)
+    int width = std::numeric_limits<int>::max();
+    for (const StatementCells& row : rows)
         if (wide(row)) width = std::min(width, row.size());
 
+    // Only the cells a row holds are looked at: a column without a cell is neither dated nor a figure.
+    std::vector<int> datedCounts(static_cast<std::size_t>(width), 0);
+    for (const StatementCells& row : rows) {
+        if (!wide(row)) continue;
+        for (const StatementCells::Cell& cell : row.cells()) {
+            if (cell.column >= width) break;
+            if (isDated(cell.text)) ++datedCounts[static_cast<std::size_t>(cell.column)];
+        }
+    }
     int dateColumn = -1;
     int bestCount = 0;
     for (int column = 0; column < width; ++column) {
-        int count = 0;
-        for (const QStringList& row : rows)
-            if (wide(row) && isDated(row[column])) ++count;
-        if (count > bestCount) {
-            bestCount = count;
+        if (datedCounts[static_cast<std::size_t>(column)] > bestCount) {
+            bestCount = datedCounts[static_cast<std::size_t>(column)];
             dateColumn = column;
         }
     }
@@ -166,18 +203,20 @@ std::pair<ColumnMap, std::vector<QStringList>> ColumnMap::infer(const std::vecto
 
     std::vector<std::size_t> sample;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].size() == width && isDated(rows[i][dateColumn])) sample.push_back(i);
+        if (rows[i].size() == width && isDated(rows[i].at(dateColumn))) sample.push_back(i);
 
+    std::vector<QStringList> valuesByColumn(static_cast<std::size_t>(width));
+    for (std::size_t i : sample) {
+        for (const StatementCells::Cell& cell : rows[i].cells()) {
+            const QString trimmed = cell.text.trimmed();
+            if (cell.column != dateColumn && !trimmed.isEmpty()) valuesByColumn[static_cast<std::size_t>(cell.column)].append(trimmed);
+        }
+    }
     std::optional<int> direction;
     std::vector<int> figures;
     std::vector<int> money;
     for (int column = 0; column < width; ++column) {
-        if (column == dateColumn) continue;
-        QStringList values;
-        for (std::size_t i : sample) {
-            const QString trimmed = rows[i][column].trimmed();
-            if (!trimmed.isEmpty()) values.append(trimmed);
-        }
+        const QStringList& values = valuesByColumn[static_cast<std::size_t>(column)];
         if (values.isEmpty()) continue;
         const bool allDirections = std::all_of(values.begin(), values.end(), [](const QString& value) {
             return BankStatementParser::isMoneyOut(value).has_value();
@@ -253,7 +292,7 @@ std::pair<ColumnMap, std::vector<QStringList>> ColumnMap::infer(const std::vecto
                         bool fits = someStepMoves(steps);
                         for (std::size_t s = 0; fits && s < sample.size(); ++s) {
                             if (!steps[s]) continue;
-                            const QStringList& row = rows[sample[s]];
+                            const StatementCells& row = rows[sample[s]];
                             fits = *steps[s] == magnitude(amountOrZero(row, intoColumn, decimals)) -
                                                     magnitude(amountOrZero(row, outColumn, decimals));
                         }
@@ -276,11 +315,13 @@ std::pair<ColumnMap, std::vector<QStringList>> ColumnMap::infer(const std::vecto
     return finish();
 }
 
-QString ColumnMap::descriptionOf(const QStringList& row) const {
+QString ColumnMap::descriptionOf(const StatementCells& row) const {
     if (descriptionColumns) {
+        // The description columns are in column order, as the row's cells are.
         QStringList parts;
-        for (int column : *descriptionColumns) {
-            const QString trimmed = cell(row, column).value_or(QString()).trimmed();
+        for (const StatementCells::Cell& cell : row.cells()) {
+            if (!std::binary_search(descriptionColumns->begin(), descriptionColumns->end(), cell.column)) continue;
+            const QString trimmed = cell.text.trimmed();
             if (!trimmed.isEmpty()) parts.append(trimmed);
         }
         return parts.join(u' ');
@@ -290,7 +331,7 @@ QString ColumnMap::descriptionOf(const QStringList& row) const {
     return cell(row, reference).value_or(QString()).trimmed();
 }
 
-std::optional<BigInt> ColumnMap::amountOf(const QStringList& row, std::size_t rowIndex, int decimals) const {
+std::optional<BigInt> ColumnMap::amountOf(const StatementCells& row, std::size_t rowIndex, int decimals) const {
     std::optional<BigInt> amount;
     if (const auto found = settled.find(rowIndex); found != settled.end()) {
         amount = found->second;

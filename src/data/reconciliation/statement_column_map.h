@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/money/big_int.h"
+#include "data/reconciliation/statement_cells.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <cstddef>
 #include <map>
@@ -29,15 +29,15 @@ struct ColumnMap {
     std::set<std::size_t> undirected;       // rows whose direction cannot be told
 
     // The map a header row gives, or none when the row is no header.
-    static std::optional<ColumnMap> detect(const QStringList& cells);
+    static std::optional<ColumnMap> detect(const StatementCells& cells);
     // Decides the columns from the content of header-less rows; may rebuild rows whose description
     // was split by stray separators, and hands back the rows to read. Throws
     // UnreadableStatementException(columnsUnclear) when several columns could be the amount.
-    static std::pair<ColumnMap, std::vector<QStringList>> infer(const std::vector<QStringList>& rows, int decimals);
+    static std::pair<ColumnMap, std::vector<StatementCells>> infer(const std::vector<StatementCells>& rows, int decimals);
 
-    QString descriptionOf(const QStringList& row) const;
-    std::optional<BigInt> amountOf(const QStringList& row, std::size_t rowIndex, int decimals) const;
+    QString descriptionOf(const StatementCells& row) const;
+    std::optional<BigInt> amountOf(const StatementCells& row, std::size_t rowIndex, int decimals) const;
     // One amount column and nothing that tells the direction.
     bool statesNoDirection() const;
-    static std::optional<QString> cell(const QStringList& row, std::optional<int> index);
+    static std::optional<QString> cell(const StatementCells& row, std::optional<int> index);
 };

@@ -23,6 +23,15 @@ std::optional<UnreadableImportReason> refusal(const QByteArray& bytes) {
     return std::nullopt;
 }
 
+// A Ledgers sheet whose every row names one shared string as the ledger's name.
+QByteArray ledgersNaming(const QByteArray& name, int rows) {
+    QByteArray sheet = "<row><c t=\"inlineStr\"><is><t>Name</t></is></c></row>";
+    for (int row = 0; row < rows; ++row) sheet += "<row><c t=\"s\"><v>0</v></c></row>";
+    auto parts = minimalWorkbookParts(sheet, "<sst><si><t> " + name + " </t></si></sst>");
+    parts[1].second.replace("name=\"Sheet1\"", "name=\"Ledgers\"");
+    return zipOf(parts);
+}
+
 TEST(ImportWorkbook, FilesThatAreNoWorkbookAreRefusedByTheirReason) {
     const auto books = convertCsvWithLibreOffice({"Name,Symbol\nPiece,pc\n"}, QStringLiteral("xls"));
     ASSERT_FALSE(books[0].isEmpty()) << "LibreOffice did not write the .xls file";
@@ -34,6 +43,13 @@ TEST(ImportWorkbook, FilesThatAreNoWorkbookAreRefusedByTheirReason) {
     EXPECT_EQ(refusal(zipOf({{"notes.txt", "hello"}}).left(30)), UnreadableImportReason::unopenable);
     EXPECT_EQ(refusal(workbookOfBareCells(500, 10'001)), UnreadableImportReason::unopenable)
         << "a workbook that inflates to more cells than any import holds";
+    EXPECT_EQ(refusal(ledgersNaming(QByteArray(kMaxCellCharacters, 'x'), 1)), UnreadableImportReason::unopenable)
+        << "a name that with its blanks is longer than a cell holds";
+    EXPECT_EQ(refusal(ledgersNaming(QByteArray(kMaxCellCharacters - 2, 'x'), 1000)), UnreadableImportReason::unopenable)
+        << "one long name on a thousand rows: more text than any import holds";
+    const ImportWorkbook longest = ImportWorkbook::read(ledgersNaming(QByteArray(kMaxCellCharacters - 2, 'x'), 2));
+    ASSERT_EQ(longest.of(S::ledgers).size(), 2u);
+    EXPECT_EQ(longest.of(S::ledgers)[1].values.value("name").size(), kMaxCellCharacters - 2);
     try {
         ImportWorkbook::read(zipOf({{"notes.txt", "hello"}}));
     } catch (const UnreadableImportException& error) {

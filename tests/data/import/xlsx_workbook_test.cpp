@@ -6,6 +6,12 @@
 
 #include <QtEndian>
 
+#include <sys/resource.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+
 namespace {
 
 const XlsxCell& cellAt(const XlsxSheet& sheet, int rowNumber, int column) {
@@ -271,6 +277,10 @@ TEST(XlsxWorkbook, RefusesHostileAndBrokenFilesWithAReason) {
     // Room for the sheet, its relationships and a few cells: ten things kept in all.
     XlsxLimits tenItems;
     tenItems.maxCells = 10;
+    XlsxLimits hundredCharacters;
+    hundredCharacters.maxCharacters = 100;
+    const QByteArray overLong(kMaxCellCharacters + 1, 'x');
+    const QByteArray halfLong(kMaxCellCharacters / 2 + 1, 'x');
 
     struct Case {
         const char* name;
@@ -299,6 +309,12 @@ TEST(XlsxWorkbook, RefusesHostileAndBrokenFilesWithAReason) {
         {"more cells than the cap", minimalWorkbook(QByteArray("<row><c><v>1</v></c></row>").repeated(9)), tenItems, "too many cells"},
         {"more shared strings than the cap", minimalWorkbook(oneCell, "<sst>" + QByteArray("<si><t>x</t></si>").repeated(11) + "</sst>"), tenItems, "too many cells"},
         {"more styles than the cap", minimalWorkbook(oneCell, "<sst><si><t>x</t></si></sst>", "<styleSheet><cellXfs>" + QByteArray("<xf numFmtId=\"0\"/>").repeated(11) + "</cellXfs></styleSheet>"), tenItems, "too many cells"},
+        {"a shared string longer than a cell holds", minimalWorkbook(oneCell, "<sst><si><t>" + overLong + "</t></si></sst>"), {}, "longer than a cell"},
+        {"rich text runs longer than a cell together", minimalWorkbook(oneCell, "<sst><si><r><t>" + halfLong + "</t></r><r><t>" + halfLong + "</t></r></si></sst>"), {}, "longer than a cell"},
+        {"an inline string longer than a cell holds", minimalWorkbook("<row><c t=\"inlineStr\"><is><t>" + overLong + "</t></is></c></row>"), {}, "longer than a cell"},
+        {"a formula's string longer than a cell holds", minimalWorkbook("<row><c t=\"str\"><f>A2</f><v>" + overLong + "</v></c></row>"), {}, "longer than a cell"},
+        {"a short shared string named past the text budget", workbookNamingOneSharedString(2, 2, QByteArray(30, 'x')), hundredCharacters, "more text"},
+        {"inline strings past the text budget", minimalWorkbook(QByteArray("<row><c t=\"inlineStr\"><is><t>" + QByteArray(60, 'x') + "</t></is></c></row>").repeated(2)), hundredCharacters, "more text"},
         {"malformed XML", minimalWorkbook("<row><c><v>1</v></row>"), {}, "not well-formed"},
         {"too many entries", zipOf(crowd), small, "too many entries"},
         {"an entry larger than declared and than the cap", withDeclaredSize(zipOf(bombParts), 1000), small, "damaged"},
@@ -322,6 +338,18 @@ TEST(XlsxWorkbook, KeepsNoMoreCellsThanAWorkbookNeeds) {
     EXPECT_EQ(statement.sheets[0].rows.size(), 520'000u);
 }
 
+// A cell's longest text reads whole; one such string named by every cell of a sheet of a few
+// kilobytes would hand each reader more text than any workbook holds, and is refused instead.
+TEST(XlsxWorkbook, HandsOnNoMoreTextThanAWorkbookHolds) {
+    const QByteArray longest(kMaxCellCharacters, 'x');
+    const XlsxWorkbook book = readXlsxWorkbook(workbookNamingOneSharedString(3, 2, longest));
+    EXPECT_EQ(book.sheets[0].rows[2].cells[1].text, QString::fromLatin1(longest));
+
+    const QByteArray crafted = workbookNamingOneSharedString(100, 10, longest);
+    ASSERT_LT(crafted.size(), 64 << 10);
+    EXPECT_TRUE(readFailure(crafted).contains("more text")) << readFailure(crafted).toStdString();
+}
+
 TEST(XlsxWorkbook, StopsInflatingAtTheCapWhateverTheArchiveDeclares) {
     // The bomb part declares a small size that still fits the cap but inflates to 64 MiB: reading
     // must stop at the cap (or at the declared size) and say so, not inflate it all.
@@ -334,6 +362,53 @@ TEST(XlsxWorkbook, StopsInflatingAtTheCapWhateverTheArchiveDeclares) {
     EXPECT_FALSE(readFailure(withDeclaredSize(zipOf(parts), 1 << 19)).isEmpty())
         << "a part longer than it declares is damaged even under the default caps";
     EXPECT_TRUE(readFailure(zipOf(parts), small).contains("too large"));
+}
+
+// Sets the sizes the entry `name` declares, packed and inflated, in its local and central headers.
+QByteArray withDeclaredSizesOf(QByteArray zip, const QByteArray& name, quint32 packed, quint32 inflated) {
+    for (qsizetype at = 0; at + 46 <= zip.size(); ++at) {
+        const quint32 signature = qFromLittleEndian<quint32>(zip.constData() + at);
+        const bool local = signature == 0x04034b50 && zip.mid(at + 30, name.size()) == name;
+        const bool central = signature == 0x02014b50 && zip.mid(at + 46, name.size()) == name;
+        if (!local && !central) continue;
+        qToLittleEndian<quint32>(packed, zip.data() + at + (local ? 18 : 20));
+        qToLittleEndian<quint32>(inflated, zip.data() + at + (local ? 22 : 24));
+    }
+    return zip;
+}
+
+std::size_t addressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return std::stoul(line.substr(7)) * 1024;
+    return 0;
+}
+
+// A sheet of a few bytes whose headers claim half a gigabyte, packed and inflated, followed by
+// enough bytes for the claim to be read against: what the archive says is no reason to set
+// memory aside before the part has inflated that far. The reading runs in a child process whose
+// address space has no room for the claim.
+TEST(XlsxWorkbookDeathTest, ReservesNoMoreThanAPartHasInflated) {
+    auto parts = minimalWorkbookParts("<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>");
+    std::mt19937 random(7);
+    QByteArray filler;
+    for (int i = 0; i < 40'000; ++i) filler += static_cast<char>(random());
+    parts.push_back({"xl/media/filler.bin", filler});
+    const QByteArray claimed = withDeclaredSizesOf(zipOf(parts), "xl/worksheets/sheet1.xml", 500'000, 500u << 20);
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = addressSpaceInUse() + (256u << 20);
+            setrlimit(RLIMIT_AS, &limit);
+            try {
+                const XlsxWorkbook book = readXlsxWorkbook(claimed);
+                std::_Exit(book.sheets.at(0).rows.at(0).cells.at(0).text == "7" ? 0 : 2);
+            } catch (const XlsxReadError& error) {
+                fprintf(stderr, "%s\n", error.what());
+                std::_Exit(1);
+            }
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(XlsxWorkbook, IgnoresTheDimensionAndEntryNamesThatLookLikePaths) {

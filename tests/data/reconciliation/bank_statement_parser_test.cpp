@@ -373,6 +373,12 @@ TEST(BankStatementParser, RefusesWholeInputsWithTheirReason) {
     EXPECT_EQ(refusal(zipOf({{"notes.txt", "not a workbook"}})), UnreadableReason::unopenableWorkbook);
     EXPECT_EQ(refusal(workbookOfBareCells(500, 10'001), "statement.xlsx"), UnreadableReason::unopenableWorkbook)
         << "a workbook that inflates to more cells than any statement holds";
+    EXPECT_EQ(refusal(workbookNamingOneSharedString(1, 3, QByteArray(kMaxCellCharacters + 1, 'x')), "statement.xlsx"),
+              UnreadableReason::unopenableWorkbook)
+        << "a description longer than a cell holds";
+    EXPECT_EQ(refusal(workbookNamingOneSharedString(1000, 1, QByteArray(kMaxCellCharacters, 'x')), "statement.xlsx"),
+              UnreadableReason::unopenableWorkbook)
+        << "one long description on a thousand rows: more text than any statement holds";
     EXPECT_EQ(refusal(xls[0], "statement.bin"), UnreadableReason::legacyExcel);
     EXPECT_EQ(refusal("Date,Details,Amount\n", "STATEMENT.XLS"), UnreadableReason::legacyExcel);
     EXPECT_EQ(refusal(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "statement.png"), UnreadableReason::notText);
@@ -493,11 +499,66 @@ TEST(BankStatementParser, WritesWorkbookCellsAsStatementText) {
     EXPECT_EQ(BankStatementParser::cellText(nullptr), "");
 }
 
-TEST(BankStatementParser, RefusesAWorkbookLaidOutWiderThanAnyStatement) {
+// The same rows written in a workbook, where a blank cell is simply absent, and as CSV text.
+QByteArray workbookOfCsv(const QByteArray& csv, const QByteArray& extraCell = {}) {
     QByteArray sheet;
-    for (int row = 1; row <= 1000; ++row)
-        sheet += "<row r=\"" + QByteArray::number(row) + "\"><c r=\"XFD" + QByteArray::number(row) + "\"><v>1</v></c></row>";
-    EXPECT_EQ(refusal(minimalWorkbook(sheet), "wide.xlsx"), UnreadableReason::unopenableWorkbook);
+    int number = 0;
+    for (const QByteArray& line : csv.split('\n')) {
+        if (line.isEmpty()) continue;
+        const QByteArray row = QByteArray::number(++number);
+        sheet += "<row r=\"" + row + "\">";
+        const QList<QByteArray> cells = line.split(',');
+        for (qsizetype column = 0; column < cells.size(); ++column) {
+            if (cells[column].isEmpty()) continue;
+            sheet += "<c r=\"" + QByteArray(1, char('A' + column)) + row + "\" t=\"inlineStr\"><is><t>" + cells[column] +
+                     "</t></is></c>";
+        }
+        if (!extraCell.isEmpty()) sheet += "<c r=\"XFD" + row + "\" t=\"inlineStr\"><is><t>" + extraCell + "</t></is></c>";
+        sheet += "</row>";
+    }
+    return minimalWorkbook(sheet);
+}
+
+QStringList linesOf(const BankStatementImport& result) {
+    QStringList lines;
+    for (const BankStatementLine& line : result.lines)
+        lines << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                     .arg(line.date.toString(Qt::ISODate), line.description,
+                          QString::fromStdString(line.amountMinor.str()), line.reference.value_or(QStringLiteral("-")),
+                          line.balanceMinor ? QString::number(*line.balanceMinor) : QStringLiteral("-"))
+                     .arg(line.occurrence);
+    return lines;
+}
+
+// A workbook row holds only its cells: blanks between them read as empty cells, exactly as the
+// same rows read as text, and a note at the last column (XFD) costs one cell, not sixteen
+// thousand empty ones before it.
+TEST(BankStatementParser, ReadsWorkbookRowsByTheCellsTheyHold) {
+    const QByteArray ragged = "15/01/2024,Card,,Grocer,-25.00,975.00\n"
+                              "16/01/2024,Salary,5000.00,5975.00\n"
+                              "17/01/2024,Transfer,to,,savings,1000.00,4975.00\n"
+                              "18/01/2024,Cheque No: 004521,,,200.00,4775.00\n";
+    const QByteArray underHeader = "Statement of account,,,,\n"
+                                   "Date,,Details,Amount,Balance\n"
+                                   "15/01/2024,,Fee,25.00 DR,975.00\n"
+                                   "16/01/2024,,,(10.00),965.00\n"
+                                   "17/01/2024,x\n";
+    for (const QByteArray& csv : {ragged, underHeader}) {
+        const BankStatementImport asText = BankStatementParser::parseText(QString::fromUtf8(csv), 2);
+        const BankStatementImport asWorkbook = BankStatementParser::parseBytes(workbookOfCsv(csv), 2, "statement.xlsx");
+        ASSERT_FALSE(asText.lines.empty()) << csv.toStdString();
+        EXPECT_EQ(linesOf(asWorkbook), linesOf(asText)) << csv.toStdString();
+        EXPECT_EQ(asWorkbook.skippedRows, asText.skippedRows) << csv.toStdString();
+        EXPECT_EQ(asWorkbook.headerFound, asText.headerFound) << csv.toStdString();
+    }
+
+    QByteArray rows;
+    for (int day = 0; day < 1000; ++day)
+        rows += QDate(2024, 1, 1).addDays(day).toString("dd/MM/yyyy").toLatin1() + ",Fee," + QByteArray::number(-day - 1) + "\n";
+    const BankStatementImport noted = BankStatementParser::parseBytes(workbookOfCsv(rows, "note"), 2, "wide.xlsx");
+    ASSERT_EQ(noted.lines.size(), 1000u);
+    EXPECT_TRUE(noted.skippedRows.empty());
+    EXPECT_EQ(linesOf(noted).last(), "2026-09-26|Fee note|-100000|-|-|1");
 }
 
 }  // namespace
