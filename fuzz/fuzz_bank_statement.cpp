@@ -1,11 +1,16 @@
+#include "data/reconciliation/bank_reconciliation_matcher.h"
 #include "data/reconciliation/bank_statement_parser.h"
+#include "data/reconciliation/statement_column_map.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 
 // Reads any bytes as a bank statement file: it either gives lines and skipped rows that keep the
-// reader's promises, or refuses the whole input with UnreadableStatementException.
+// reader's promises, or refuses the whole input with UnreadableStatementException. What it read
+// then goes where a statement goes next: the column inference sees the text's rows whether or not
+// a header was found, and the matcher takes the forms of every line's reference and description,
+// so a pattern that stalls on them stalls here.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     // The first byte picks the base currency's decimal places, as a company's setting would.
@@ -21,7 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const BankStatementLine& line : result.lines) {
             if (line.amountMinor.is_zero() || !toInt64IfFits(line.amountMinor)) __builtin_trap();
             if (!line.date.isValid() || line.occurrence < 1) __builtin_trap();
+            if (line.reference) BankReconciliationMatcher::referenceVariants(*line.reference);
+            BankReconciliationMatcher::referenceVariants(line.description);
         }
+    } catch (const UnreadableStatementException&) {
+    }
+    if (BankStatementParser::looksLikeZip(bytes)) return 0;
+    std::vector<QStringList> rows;
+    for (const QString& line : BankStatementParser::decodeStatementText(bytes).split(u'\n')) {
+        if (!line.trimmed().isEmpty()) rows.push_back(BankStatementParser::splitRow(line));
+    }
+    try {
+        const auto [map, read] = ColumnMap::infer(rows, decimals);
+        for (const QStringList& row : read) BankReconciliationMatcher::referenceVariants(row.join(u' '));
     } catch (const UnreadableStatementException&) {
     }
     return 0;

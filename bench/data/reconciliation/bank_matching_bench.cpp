@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -260,7 +261,48 @@ void BM_BankMatching_rerunAfterOneDecision(benchmark::State& state) {
     state.counters["recorded"] = static_cast<double>(result.ofTier(MatchTier::recorded).size());
 }
 
+// A fixed-width export pads its reference column and may break it over lines: 2,000 lines whose
+// references are "ref" + 200 spaces + "x\ny\nz", each with a voucher of its amount, beside the
+// same statement with references of the same length in plain digits. Only the passes in memory
+// are timed; the reference's forms must not cost more for the spaces.
+std::vector<BankStatementLine> linesReferencing(const std::function<QString(int)>& reference) {
+    std::vector<BankStatementLine> lines;
+    for (int i = 0; i < kStatementLines; ++i) {
+        lines.push_back(BankStatementLine{QDate(2025, 1, 1).addDays(i % 300), QStringLiteral("Transfer"), BigInt(100 * (i + 1)),
+                                          reference(i), std::nullopt, 1});
+    }
+    return lines;
+}
+
+void BM_BankMatching_paddedReferences2000Lines(benchmark::State& state) {
+    const std::vector<BankStatementLine> crafted =
+        linesReferencing([](int) { return QStringLiteral("ref") + QString(200, u' ') + QStringLiteral("x\ny\nz"); });
+    const std::vector<BankStatementLine> plain =
+        linesReferencing([](int i) { return QStringLiteral("ref") + QString::number(i).rightJustified(205, u'0'); });
+    std::vector<LedgerCandidate> candidates;
+    for (int i = 0; i < kStatementLines; ++i) {
+        candidates.push_back(LedgerCandidate{i + 1, QStringLiteral("PV-%1").arg(i + 1), QDate(2025, 1, 1).addDays(i % 300),
+                                             BigInt(100 * (i + 1)), {QStringLiteral("PV%1").arg(i + 1)}});
+    }
+    const auto matchOnce = [&](const std::vector<BankStatementLine>& lines) {
+        return millisecondsOf(
+            [&] { benchmark::DoNotOptimize(BankReconciliationMatcher::matchAgainst(candidates, {}, lines).matches.size()); });
+    };
+    double craftedTotal = 0;
+    double plainTotal = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        craftedTotal += matchOnce(crafted);
+        plainTotal += matchOnce(plain);
+        ++runs;
+    }
+    state.counters["ms"] = craftedTotal / runs;
+    state.counters["plain_ms"] = plainTotal / runs;
+    state.counters["ratio"] = plainTotal > 0 ? craftedTotal / plainTotal : 0;
+}
+
 BENCHMARK(BM_BankMatching_2000LinesAgainst5000Candidates)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BankMatching_rerunAfterOneDecision)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BankMatching_paddedReferences2000Lines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

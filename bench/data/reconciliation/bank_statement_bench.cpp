@@ -205,8 +205,44 @@ void BM_BankStatement_spacedReferenceWords300KB(benchmark::State& state) {
     state.counters["file_KB"] = static_cast<double>(crafted.size()) / 1e3;
 }
 
+// A statement without a header whose rows differ in width, so the inference looks at the figures
+// at the ends of the rows: five rows ending in "(" + 100,000 spaces + "x" (500 KB), beside five of
+// the same size ending in a plain word. Telling a figure must not slow down with a run of spaces.
+QByteArray unevenStatementEndingIn(const QByteArray& lastCell) {
+    QByteArray text;
+    for (int row = 1; row <= 5; ++row) {
+        const QByteArray date = "0" + QByteArray::number(row) + "/02/2024";
+        text += row % 2 ? date + ",Fee,5.00\n" : date + ",Rent,due," + lastCell + "\n";
+    }
+    return text;
+}
+
+void BM_BankStatement_headerlessSpacedFigures500KB(benchmark::State& state) {
+    const QByteArray crafted = unevenStatementEndingIn("(" + QByteArray(100'000, ' ') + "x");
+    QByteArray plain = unevenStatementEndingIn(QByteArray(100'002, 'x'));
+    const auto readOnce = [](const QByteArray& bytes) {
+        return millisecondsOf([&] {
+            benchmark::DoNotOptimize(BankStatementParser::parseBytes(bytes, 2, QStringLiteral("statement.csv")).lines.size());
+        });
+    };
+    double craftedTotal = 0;
+    double plainTotal = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        craftedTotal += readOnce(crafted);
+        plainTotal += readOnce(plain);
+        ++runs;
+    }
+    state.counters["ms"] = craftedTotal / runs;
+    state.counters["plain_ms"] = plainTotal / runs;
+    state.counters["ratio"] = plainTotal > 0 ? craftedTotal / plainTotal : 0;
+    state.counters["file_KB"] = static_cast<double>(crafted.size()) / 1e3;
+    state.counters["plain_file_KB"] = static_cast<double>(plain.size()) / 1e3;
+}
+
 BENCHMARK(BM_BankStatement_csv100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BankStatement_xlsx20MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BankStatement_spacedReferenceWords300KB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BankStatement_headerlessSpacedFigures500KB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

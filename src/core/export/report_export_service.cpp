@@ -3,6 +3,7 @@
 #include "core/export/document_text.h"
 #include "core/export/export_fonts.h"
 #include "core/localization/export_labels.h"
+#include "core/money/report_figure.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -40,14 +41,6 @@ bool isStrongLtr(char32_t c) {
     return inRange(c, 'A', 'Z') || inRange(c, 'a', 'z') || inRange(c, 0x00C0, 0x00D6) || inRange(c, 0x00D8, 0x00F6) ||
            inRange(c, 0x00F8, 0x02B8) || inRange(c, 0x0300, 0x0590) || inRange(c, 0x0800, 0x1FFF) ||
            inRange(c, 0x2C00, 0xFB1C) || inRange(c, 0xFDFE, 0xFE6F) || inRange(c, 0xFEFD, 0xFFFF);
-}
-
-// An amount, a count or a rate as the reports write them: "SAR1,234.50", "-SAR975.00", "1,600.00",
-// "15 %", "(300.00)". Dates, references and names are not figures.
-bool isFigure(const QString& text) {
-    static const QRegularExpression figure(QStringLiteral(
-        R"(^[-\x{2212}(]?\s*(?:\p{Sc}|\x{20C1}|[A-Z]{3}|\x{0631}\.\x{0633}\.?)?\s*\d+(?:,\d{3})*(?:\.\d+)?\s*(?:%|\p{Sc}|\x{20C1}|[A-Z]{3}|\x{0631}\.\x{0633}\.?)?\)?$)"));
-    return figure.match(text.trimmed()).hasMatch();
 }
 
 QString joinedText(const ReportTable& table) {
@@ -177,7 +170,7 @@ private:
             int others = 0;
             const auto look = [&](const QStringList& row) {
                 if (static_cast<int>(c) >= row.size() || row[c].trimmed().isEmpty()) return;
-                ++(isFigure(row[c]) ? figures : others);
+                ++(isReportFigure(row[c]) ? figures : others);
             };
             for (const QStringList& row : table_.rows) look(row);
             if (table_.totals) look(*table_.totals);

@@ -1,11 +1,12 @@
 #include "core/money/money.h"
 
+#include "core/money/digit_count.h"
+
 #include <QHashFunctions>
 #include <QRegularExpression>
 
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -25,30 +26,6 @@ const QRegularExpression& groupedNumber() {
 const QRegularExpression& plainNumber() {
     static const QRegularExpression pattern = compiledOnce(QStringLiteral(R"(\A-?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)\z)"));
     return pattern;
-}
-
-// Reads ASCII decimal digits eighteen at a time. (Boost's own string reader would take a leading
-// "0" as an octal prefix, and typed amounts like "007.5" have one.)
-BigInt fromDecimalDigits(std::string_view digits) {
-    constexpr std::size_t chunkSize = 18;
-    constexpr std::uint64_t chunkScale = 1'000'000'000'000'000'000ULL;
-    BigInt result = 0;
-    std::size_t position = 0;
-    std::size_t chunk = digits.size() % chunkSize;
-    if (chunk == 0) chunk = chunkSize;
-    while (position < digits.size()) {
-        std::uint64_t value = 0;
-        for (std::size_t i = position; i < position + chunk; ++i) value = value * 10 + static_cast<std::uint64_t>(digits[i] - '0');
-        if (position == 0) {
-            result = value;
-        } else {
-            result *= chunkScale;
-            result += value;
-        }
-        position += chunk;
-        chunk = chunkSize;
-    }
-    return result;
 }
 
 BigInt powerOfTen(std::int64_t exponent) { return boost::multiprecision::pow(BigInt(10), static_cast<unsigned>(exponent)); }
@@ -106,9 +83,12 @@ QString Money::westernNumerals(const QString& text) {
     return result;
 }
 
-std::optional<BigInt> Money::tryParseMinorUnits(const QString& text, std::int64_t decimalPlaces) {
+namespace {
+
+// Typed text in minor units; with `mostDigits`, a figure with more significant digits is none.
+std::optional<BigInt> parsedMinorUnits(const QString& text, std::int64_t decimalPlaces, std::optional<qsizetype> mostDigits) {
     if (decimalPlaces < 0) return std::nullopt;
-    QString number = westernNumerals(text).trimmed();
+    QString number = Money::westernNumerals(text).trimmed();
     if (groupedNumber().match(number).hasMatch()) number.remove(u',');
     if (!plainNumber().match(number).hasMatch()) return std::nullopt;
 
@@ -123,19 +103,28 @@ std::optional<BigInt> Money::tryParseMinorUnits(const QString& text, std::int64_
     const bool dropsDigits = static_cast<std::size_t>(fraction.size()) > places;
     const QStringView fractionTaken = dropsDigits ? fraction.left(static_cast<qsizetype>(places)) : fraction;
 
-    // The patterns admit ASCII digits only, so each UTF-16 unit converts to one char.
-    std::string digits;
-    digits.reserve(static_cast<std::size_t>(whole.size()) + places + 1);
-    if (whole.isEmpty()) digits += '0';
-    for (const QChar c : whole) digits += static_cast<char>(c.unicode());
-    for (const QChar c : fractionTaken) digits += static_cast<char>(c.unicode());
-    digits.append(places - static_cast<std::size_t>(fractionTaken.size()), '0');
+    QString digits;
+    digits.reserve(whole.size() + static_cast<qsizetype>(places) + 1);
+    if (whole.isEmpty()) digits += u'0';
+    digits.append(whole).append(fractionTaken);
+    digits.append(QString(static_cast<qsizetype>(places) - fractionTaken.size(), u'0'));
 
-    BigInt minorUnits = fromDecimalDigits(digits);
+    std::optional<BigInt> minorUnits = bigIntFromDigits(digits, mostDigits.value_or(digits.size()));
+    if (!minorUnits) return std::nullopt;
     // Only the first dropped digit decides; the magnitude rounds, so halves go away from zero.
-    if (dropsDigits && fraction[static_cast<qsizetype>(places)] >= u'5') minorUnits += 1;
-    if (isNegative) minorUnits = -minorUnits;
+    if (dropsDigits && fraction[static_cast<qsizetype>(places)] >= u'5') *minorUnits += 1;
+    if (isNegative) *minorUnits = -*minorUnits;
     return minorUnits;
+}
+
+}  // namespace
+
+std::optional<BigInt> Money::tryParseMinorUnits(const QString& text, std::int64_t decimalPlaces) {
+    return parsedMinorUnits(text, decimalPlaces, std::nullopt);
+}
+
+std::optional<BigInt> tryParseMinorUnitsWithinBooks(const QString& text, std::int64_t decimalPlaces) {
+    return parsedMinorUnits(text, decimalPlaces, kMostDigitsInBooks);
 }
 
 Money Money::withMinorUnits(BigInt minorUnits) const { return Money(std::move(minorUnits), decimalPlaces_, symbol_); }

@@ -1,5 +1,6 @@
 #include "data/import/import_planner.h"
 
+#include "core/money/digit_count.h"
 #include "core/money/money.h"
 #include "data/db/app_database.h"
 #include "data/import/import_values.h"
@@ -101,7 +102,7 @@ std::optional<BigInt> ImportPlanner::whole(ImportSheet sheet, const ImportRow& r
 }
 
 std::optional<BigInt> ImportPlanner::readAmount(const QString& text) const {
-    const std::optional<BigInt> value = Money::tryParseMinorUnits(text, decimalPlaces_);
+    const std::optional<BigInt> value = tryParseMinorUnitsWithinBooks(text, decimalPlaces_);
     if (!value || *value < 0 || !fitsInBooks(*value)) return std::nullopt;
     return value;
 }

@@ -1,5 +1,6 @@
 #include "data/import/import_values.h"
 
+#include "core/money/digit_count.h"
 #include "data/import/digit_folding.h"
 
 #include <QRegularExpression>
@@ -122,7 +123,7 @@ std::optional<BigInt> parseWholeNumber(const QString& text) {
     QString digits = foldDigits(text.trimmed());
     digits.remove(u',').remove(QChar(0x066C));
     if (!isAsciiDigits(digits)) return std::nullopt;
-    return BigInt(digits.toStdString());
+    return bigIntFromDigits(digits);
 }
 
 std::optional<QDate> parseImportDate(const QString& text) {

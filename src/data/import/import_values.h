@@ -29,7 +29,8 @@ std::optional<VoucherType> parseVoucherType(const QString& text);
 std::optional<VatLineRole> parseVatRole(const QString& text);
 // 0 or from 1 to 100 inclusive, "%" allowed; never a non-finite value.
 std::optional<double> parsePercent(const QString& text);
-// Digits only (thousands separators allowed), of any size.
+// Digits only (thousands separators allowed); none with more digits than a value of the books,
+// told by counting them.
 std::optional<BigInt> parseWholeNumber(const QString& text);
 // The four date forms of the template; only days that exist.
 std::optional<QDate> parseImportDate(const QString& text);

@@ -2,6 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "data/fraud/reversed_vouchers.h"
+#include "data/intelligence/normalised_reference.h"
 #include "data/intelligence/purchase_reference_index.h"
 
 #include <QHash>
@@ -120,13 +121,7 @@ QString quoted(const QString& text) { return u'"' + text + u'"'; }
 
 }  // namespace
 
-QString DuplicateInvoiceDetector::normaliseReference(const QString& text) {
-    QString kept;
-    for (const QChar c : text.toUpper()) {
-        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) kept += c;
-    }
-    return kept;
-}
+QString DuplicateInvoiceDetector::normaliseReference(const QString& text) { return normalisedReference(text); }
 
 QList<DuplicateInvoiceMatch> DuplicateInvoiceDetector::check(AppDatabase& db, const BigInt& amountMinor, const QDateTime& date,
                                                               const QString& reference, std::int64_t supplierLedgerId) {

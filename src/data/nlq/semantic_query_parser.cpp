@@ -1,5 +1,7 @@
 #include "data/nlq/semantic_query_parser.h"
 
+#include "core/money/digit_count.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -98,7 +100,7 @@ SemanticQueryResult SemanticQueryParser::parse(const QString& text) {
 
     const bool pendingOnly = containsAny(lower, pendingWords());
     const AmountMatch amount = matchAmount(lower);
-    if (!type && !amount.boundMinor) {
+    if (amount.beyondBooks || (!type && !amount.boundMinor)) {
         result.summary = trimmed;
         return result;
     }
@@ -134,7 +136,14 @@ SemanticQueryParser::AmountMatch SemanticQueryParser::matchAmount(const QString&
     const qsizetype point = digits.indexOf(u'.');
     if (point >= 0) digits.truncate(point);
     AmountMatch amount;
-    amount.boundMinor = BigInt(digits.toStdString()) * 100;
+    // The bound is in minor units, two digits more than typed: a figure longer than any amount of
+    // the books is not read at all, and the question is not one this reader answers.
+    const std::optional<BigInt> whole = bigIntFromDigits(digits, kMostDigitsInBooks - 2);
+    if (!whole) {
+        amount.beyondBooks = true;
+        return amount;
+    }
+    amount.boundMinor = *whole * 100;
     if (containsAny(lowerText, overWords())) {
         amount.over = true;
     } else if (containsAny(lowerText, underWords())) {

@@ -39,6 +39,8 @@ private:
     struct AmountMatch {
         std::optional<BigInt> boundMinor;
         std::optional<bool> over;
+        // A figure with more digits than any amount of the books.
+        bool beyondBooks = false;
     };
 
     static std::optional<VoucherType> matchVoucherType(const QString& lowerText);

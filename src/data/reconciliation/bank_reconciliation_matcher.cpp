@@ -2,10 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "data/db/sql/column_types.h"
-#include "data/intelligence/duplicate_invoice_detector.h"
 #include "data/repositories/voucher_lookup_store.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <unordered_map>
@@ -135,25 +132,6 @@ QString BankReconciliationMatcher::lineKey(const QDate& date, const QString& des
 
 QString BankReconciliationMatcher::lineKey(const BankStatementLine& line) {
     return lineKey(line.date, line.description, line.amountMinor, line.occurrence);
-}
-
-std::set<QString> BankReconciliationMatcher::referenceVariants(const QString& text) {
-    static const QRegularExpression leadingWord(
-        u"^\\s*(?:cheque|check|chq|chk|reference|ref|شيك|مرجع)(?![A-Za-z])\\.?\\s*(?:no\\.?|number|رقم)?\\s*[:#\\-/]?\\s*(.+)$"_qs,
-        QRegularExpression::CaseInsensitiveOption);
-    std::set<QString> variants;
-    const auto keep = [&variants](const QString& part) {
-        QString normalised = DuplicateInvoiceDetector::normaliseReference(part);
-        if (normalised.size() >= 3) variants.insert(std::move(normalised));
-    };
-    keep(text);
-    // Every leading word starts with c, r, ش or م; most voucher numbers start otherwise.
-    const QString start = text.trimmed().left(1).toLower();
-    if (start == u"c" || start == u"r" || start == u"ش" || start == u"م") {
-        const QRegularExpressionMatch found = leadingWord.match(text);
-        if (found.hasMatch()) keep(found.captured(1));
-    }
-    return variants;
 }
 
 std::set<QString> BankReconciliationMatcher::referenceTokensFor(const std::optional<QString>& narration, const QString& number,

@@ -24,10 +24,13 @@ std::optional<int> columnOf(const HeaderCells& normalised, const QStringList& wo
     return std::nullopt;
 }
 
+// Every run is possessive: what may follow a run of spaces never starts with a space, and what may
+// follow the digits never starts with a digit or a grouping mark, so giving any of them back could
+// not help a match, and the check reads a cell of any length in one pass.
 bool isFigure(const QString& cell) {
     static const QRegularExpression figure(
-        u"^\\(?\\s*(?:(?:dr|cr|db|debit|credit|[a-z]{3})\\.?\\s*)?[-+]?\\s*\\d[\\d,٬]*(?:[.٫]\\d+)?\\s*-?\\s*"
-        u"(?:(?:dr|cr|db|debit|credit|مدين|دائن|[a-z]{3})\\.?)?\\s*\\)?$"_qs,
+        u"^\\(?\\s*+(?:(?:dr|cr|db|debit|credit|[a-z]{3})\\.?\\s*+)?[-+]?\\s*+\\d[\\d,٬]*+(?:[.٫]\\d++)?\\s*+-?\\s*+"
+        u"(?:(?:dr|cr|db|debit|credit|مدين|دائن|[a-z]{3})\\.?)?\\s*+\\)?$"_qs,
         QRegularExpression::CaseInsensitiveOption);
     return figure.match(foldDigits(cell).trimmed()).hasMatch();
 }

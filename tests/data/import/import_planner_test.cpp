@@ -217,6 +217,50 @@ TEST_F(ImportPlannerTest, FiguresTooLargeForTheBooksOrNotFiniteAreProblems) {
                                  problemOf(Code::invalidWholeNumber, S::stockItems, 2, "reorder", {{"value", huge}})}));
 }
 
+// An opening amount and a reorder level as a file may write them: the digits are counted before
+// anything converts them, so a million of them are refused at once with the field's own problem,
+// while leading zeros, however many, still leave a small figure.
+TEST_F(ImportPlannerTest, FiguresAreReadByTheirDigitsWhateverTheirLength) {
+    const QString million = QString(1'000'000, u'9');
+    const QString zeros = QString(1'000'000, u'0');
+    struct Case {
+        QString text;
+        std::optional<BigInt> openingMinor;
+        std::optional<BigInt> reorder;
+    };
+    const std::vector<Case> cases{
+        {million, std::nullopt, std::nullopt},
+        {zeros + u'5', BigInt(500), BigInt(5)},
+        {QStringLiteral("0010"), BigInt(1000), BigInt(10)},
+        {QStringLiteral("09"), BigInt(900), BigInt(9)},
+        {QString::fromUtf8("٠٠١٢"), BigInt(1200), BigInt(12)},
+        {QStringLiteral("92233720368547758.07"), BigInt("9223372036854775807"), std::nullopt},
+        {QStringLiteral("9223372036854775807"), std::nullopt, BigInt("9223372036854775807")},
+        {QStringLiteral("100000000000000000"), std::nullopt, BigInt("100000000000000000")},
+    };
+    for (const Case& c : cases) {
+        const ImportPlan plan = company.plan(workbookOf({
+            {S::units, kUnitKeys, {{"Piece", "pc"}}},
+            {S::ledgers, kLedgerKeys, {{"Big", "Assets", "", c.text, "Dr"}, {"Other", "Liabilities", "", c.text, "Cr"}}},
+            {S::stockItems, kItemKeys, {{"Bolt", "pc", "", "", "", "", "", c.text}}},
+        }));
+        std::vector<ImportProblem> expected;
+        if (!c.openingMinor) {
+            for (const int row : {2, 3}) expected.push_back(problemOf(Code::invalidAmount, S::ledgers, row, "opening", {{"value", c.text}}));
+        }
+        if (!c.reorder) expected.push_back(problemOf(Code::invalidWholeNumber, S::stockItems, 2, "reorder", {{"value", c.text}}));
+        EXPECT_EQ(plan.problems, expected) << c.text.left(40).toStdString();
+        if (c.openingMinor) {
+            ASSERT_EQ(plan.ledgers.size(), 2u) << c.text.left(40).toStdString();
+            EXPECT_EQ(plan.ledgers.front().openingBalanceMinor, *c.openingMinor) << c.text.left(40).toStdString();
+        }
+        if (c.reorder) {
+            ASSERT_EQ(plan.stockItems.size(), 1u) << c.text.left(40).toStdString();
+            EXPECT_EQ(plan.stockItems.front().reorderLevel, c.reorder) << c.text.left(40).toStdString();
+        }
+    }
+}
+
 class ImportVoucherPlanTest : public ImportPlannerTest {
 protected:
     void SetUp() override {

@@ -75,3 +75,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "Draft a new receipt — \"إيجار المكتب\""},
         ParseCase{"إشعار مدين تحت 40", kList, VT::debitNote, false, 4000, false, {}, "All debitNote under 4000"},
         ParseCase{"مسودة", kUnknown, {}, false, {}, {}, {}, "مسودة"}));
+
+// The bound's digits are counted before they are converted: a figure longer than any amount of
+// the books (in minor units, two digits more than typed) makes a question the palette does not
+// answer, at once however long it is; leading zeros still leave a small bound.
+TEST(SemanticQueryParserBound, FiguresLongerThanTheBooksHoldAreNoQuestion) {
+    struct Case {
+        QString text;
+        std::optional<BigInt> bound;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("payments over ") + QString(1'000'000, u'9'), std::nullopt},
+        {QStringLiteral("payments over ") + QString(1'000'000, u'0') + u'5', BigInt(500)},
+        {QStringLiteral("payments over 92,233,720,368,547,758"), BigInt("9223372036854775800")},
+        {QStringLiteral("payments over 100000000000000000"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const SemanticQueryResult r = SemanticQueryParser::parse(c.text);
+        EXPECT_EQ(r.intent, c.bound ? SemanticIntent::listVouchers : SemanticIntent::unknown) << c.text.left(40).toStdString();
+        EXPECT_EQ(r.amountMinor, c.bound) << c.text.left(40).toStdString();
+    }
+}

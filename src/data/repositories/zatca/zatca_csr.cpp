@@ -134,7 +134,9 @@ QList<ZatcaCsrProblem> ZatcaCsrInput::problems() const {
     // Only the required-text checks trim; the patterns see the field as given, and \d is ASCII only.
     if (commonName.trimmed().isEmpty()) found << ZatcaCsrProblem::commonName;
     if (!matches(QStringLiteral("3[0-9]{13}3"), vatNumber)) found << ZatcaCsrProblem::vatNumber;
-    if (!matches(QStringLiteral("1-.+\\|2-.+\\|3-.+"), egsSerial)) found << ZatcaCsrProblem::egsSerial;
+    // Three non-empty parts after "1-", "|2-" and "|3-". The first "|2-" and the first "|3-" after it
+    // are as good as any later ones, so each is taken once (atomic) and the serial read in one pass.
+    if (!matches(QStringLiteral("1-(?>.+?\\|2-)(?>.+?\\|3-).++"), egsSerial)) found << ZatcaCsrProblem::egsSerial;
     if (!matches(QStringLiteral("[01]{4}"), invoiceType)) found << ZatcaCsrProblem::invoiceTypeShape;
     if (invoiceType == QLatin1String("0000")) found << ZatcaCsrProblem::invoiceTypeNone;
     if (!matches(QStringLiteral("[A-Z]{2}"), country)) found << ZatcaCsrProblem::country;
