@@ -4,7 +4,7 @@
 // cancellations), 1,000 items at 5 locations, and a compliance log of one row per voucher, as the
 // posting gate writes it. The file is written once per run of the benchmark program.
 //
-// The whole audit is timed the way the audit tab first runs it (a new auditor, nothing kept), in
+// The whole audit, which begins with SQLite's own check of the file (quick_check_ms alone), is timed the way the audit tab first runs it (a new auditor, nothing kept), in
 // the same run as the bare floor: raw SQLite stepping through every row the audit reads (ledgers,
 // items, posted vouchers, their lines, the stock lines with their vouchers, transfers, settlements
 // and every column of the log), without computing anything. It is then timed as the open tab
@@ -26,6 +26,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -263,10 +265,55 @@ double bareReadMs() {
     return floor;
 }
 
+// The median of seven runs of `job`, in milliseconds.
+double medianMs(const std::function<void()>& job) {
+    std::vector<double> times;
+    for (int run = 0; run < 7; ++run) times.push_back(millisecondsOf(job));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// A bare read of the whole company file: its bytes, start to end, as the system's cache holds them.
+double fileReadMs() {
+    static const double floor = [] {
+        const QString path = IntegrityCompany::instance().filePath();
+        return medianMs([&] {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            std::size_t sum = 0;
+            while (!file.atEnd()) sum += std::size_t(file.read(1 << 20).size());
+            benchmark::DoNotOptimize(sum);
+        });
+    }();
+    return floor;
+}
+
+// SQLite's own check of the whole file on a connection of its own, as the audit's first step runs
+// it (the connection's page cache empty, the system's cache warm).
+double quickCheckMs() {
+    static const double measured = [] {
+        const QByteArray path = IntegrityCompany::instance().filePath().toUtf8();
+        return medianMs([&] {
+            sqlite3* raw = nullptr;
+            sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_exec(raw, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+            {
+                RawStatement statement(raw, "PRAGMA quick_check");
+                while (sqlite3_step(statement.get()) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(statement.get(), 0));
+            }
+            sqlite3_close(raw);
+        });
+    }();
+    return measured;
+}
+
 void reportCounters(benchmark::State& state, double meanMs) {
     IntegrityCompany& company = IntegrityCompany::instance();
     state.counters["bare_read_ms"] = bareReadMs();
     state.counters["x_bare_read"] = meanMs / bareReadMs();
+    state.counters["quick_check_ms"] = quickCheckMs();
+    state.counters["file_read_ms"] = fileReadMs();
+    state.counters["file_MiB"] = double(QFileInfo(company.filePath()).size()) / (1024.0 * 1024.0);
     state.counters["ledgers"] = double(company.count("ledgers"));
     state.counters["vouchers"] = double(company.count("vouchers"));
     state.counters["entries"] = double(company.count("voucher_entries"));
@@ -356,6 +403,33 @@ void runAfterPosting(benchmark::State& state, bool movesStock) {
 void BM_IntegrityAudit_AfterJournal(benchmark::State& state) { runAfterPosting(state, false); }
 void BM_IntegrityAudit_AfterStockSale(benchmark::State& state) { runAfterPosting(state, true); }
 
+// Opening the company as the gateway does (the connection, its set-up and a first read), without
+// and with SQLite's check of the whole file, beside a bare read of the file's bytes.
+void runOpen(benchmark::State& state, bool check) {
+    IntegrityCompany& company = IntegrityCompany::instance();
+    const QFileInfo file(company.filePath());
+    UserFolders folders;
+    folders.documents = file.absolutePath();
+    double totalMs = 0;
+    for (auto _ : state) {
+        totalMs += millisecondsOf([&] {
+            const auto db = AppDatabase::forFile(folders, file.completeBaseName());
+            db->customSelect(QStringLiteral("SELECT count(*) FROM operators"));
+            if (check) db->customSelect(QStringLiteral("PRAGMA quick_check"));
+            db->close();
+        });
+    }
+    const double meanMs = totalMs / double(state.iterations());
+    state.counters["file_read_ms"] = fileReadMs();
+    state.counters["x_file_read"] = meanMs / fileReadMs();
+    state.counters["file_MiB"] = double(file.size()) / (1024.0 * 1024.0);
+}
+
+void BM_CompanyOpen_WithoutCheck(benchmark::State& state) { runOpen(state, false); }
+void BM_CompanyOpen_WithQuickCheck(benchmark::State& state) { runOpen(state, true); }
+
+BENCHMARK(BM_CompanyOpen_WithoutCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_CompanyOpen_WithQuickCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_IntegrityAudit_Whole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_IntegrityAudit_AfterJournal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_IntegrityAudit_AfterStockSale)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

@@ -22,6 +22,9 @@ QString integrityTitle(AppLanguage language, const IntegrityFinding& finding) {
     const auto quoted = [&](const char* key) { return u'"' + arg(key) + u'"'; };
     const bool english = language == AppLanguage::english;
     switch (finding.check) {
+        case IntegrityCheck::damagedFile:
+            return english ? QStringLiteral("The company file is damaged: restore a backup")
+                           : QStringLiteral("ملف الشركة تالف: استعد نسخة احتياطية");
         case IntegrityCheck::trialBalance:
             return english ? QStringLiteral("The Trial Balance does not balance")
                            : QStringLiteral("ميزان المراجعة غير متوازن");
@@ -62,6 +65,9 @@ QString integrityDetail(AppLanguage language, const IntegrityFinding& finding, s
     };
     const bool english = language == AppLanguage::english;
     switch (finding.check) {
+        case IntegrityCheck::damagedFile:
+            return english ? QStringLiteral("SQLite's own check of this company's file found damaged pages, so none of its figures can be trusted and the other checks were not run. Writing to a damaged file can spread the damage: stop entering anything in this company, restore its latest backup in Backup & Restore (Ctrl+Alt+B), then enter again whatever was posted after that backup.")
+                           : QStringLiteral("وجد فحص قاعدة البيانات لملف هذه الشركة صفحات تالفة، فلا يمكن الوثوق بأي رقم فيه ولم تُشغَّل الفحوص الأخرى. قد تزيد الكتابة في ملف تالف التلف: توقف عن إدخال أي شيء في هذه الشركة، واستعد آخر نسخة احتياطية لها من النسخ الاحتياطي والاستعادة (Ctrl+Alt+B)، ثم أدخل من جديد ما رُحّل بعد تلك النسخة.");
         case IntegrityCheck::trialBalance:
             return english ? QStringLiteral("Every ledger's balance should sum to exactly zero under double-entry, but the actual sum across all ledgers is ") + amount("total") + QStringLiteral(". This should be structurally impossible through normal posting — it points at a bug or a database edit made outside the app.")
                            : QStringLiteral("ينبغي أن يكون مجموع أرصدة كل الحسابات صفراً تماماً وفق القيد المزدوج، لكن المجموع الفعلي عبر كل الحسابات هو ") + amount("total") + QStringLiteral(". هذا يُفترض أن يكون مستحيلاً بنيوياً عبر الترحيل الطبيعي — ويشير إلى خلل برمجي أو تعديل على قاعدة البيانات تم خارج التطبيق.");

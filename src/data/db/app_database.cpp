@@ -3,7 +3,9 @@
 #include "data/db/company_schema_upgrade.h"
 #include "data/db/posted_voucher_guards.h"
 #include "data/db/report_indexes.h"
+#include "data/db/sql/attached_files.h"
 #include "data/db/sql/sql_errors.h"
+#include "data/repositories/voucher_lookup_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,51 @@ SchemaEntity trigger(const QString& name, const QString& sql) { return {SchemaEn
 SchemaEntity index(const QString& name, const QString& tableName, const QStringList& columns) {
     return {SchemaEntity::Kind::index, name,
             QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, tableName, columns.join(QStringLiteral(", ")))};
+}
+
+void removeLookupFiles(const QString& path) {
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(path + suffix);
+}
+
+// Attaches the lookup file, made anew when it is damaged. The lookup tables are a copy that can
+// always be built again: their file takes no sync on commit, and its write-ahead log keeps it
+// consistent through a crash. When it cannot be used at all the lookups keep their tables in the
+// connection's temporary schema instead.
+void attachLookup(SqliteConnection& connection, const QString& path) {
+    const auto attach = [&connection, &path] {
+        try {
+            connection.execute(QStringLiteral("ATTACH DATABASE ? AS lookup"), {path});
+            connection.query(QStringLiteral("PRAGMA lookup.journal_mode = WAL"));
+            connection.execute(QStringLiteral("PRAGMA lookup.synchronous = NORMAL"));
+            // As for the books: its indexes are read and written at scattered places.
+            connection.execute(QStringLiteral("PRAGMA lookup.cache_size = -65536"));
+            return true;
+        } catch (const DatabaseException&) {
+            try {
+                connection.execute(QStringLiteral("DETACH DATABASE lookup"));
+            } catch (const DatabaseException&) {
+            }
+            return false;
+        }
+    };
+    // A damaged lookup file is only a copy: it is removed and made anew.
+    if (attach() || !QFileInfo(path).isFile()) return;
+    removeLookupFiles(path);
+    attach();
+}
+
+// The books hold a commit that the lookup file missed (its own write failed after theirs, on a
+// full disk), or the connection stopped writing to it. A copy that missed a change would answer
+// wrongly ever after, and nothing in the books tells which of its rows went stale: it is removed
+// and built again from the books on its next use.
+void renewLookup(SqliteConnection& connection, const QString& path) {
+    VoucherLookupStore::forgetSession(connection);
+    try {
+        connection.execute(QStringLiteral("DETACH DATABASE lookup"));
+    } catch (const DatabaseException&) {
+    }
+    removeLookupFiles(path);
+    attachLookup(connection, path);
 }
 
 }  // namespace
@@ -74,31 +121,10 @@ void AppDatabase::setUp(SqliteConnection& connection) {
         report_indexes::addMissing(connection);
         posted_voucher_guards::addMissing(connection);
     }
-    // SQLite attaches only outside a transaction, so it is done here, once per connection. The
-    // lookup tables are a copy that can always be built again: their file takes no sync on commit,
-    // and its write-ahead log keeps it consistent through a crash. When it cannot be used the
-    // lookups keep their tables in the connection's temporary schema instead.
+    // SQLite attaches only outside a transaction, so it is done here, once per connection.
     const QString path = lookupFilePath(filePath());
-    const auto attach = [&connection, &path] {
-        try {
-            connection.execute(QStringLiteral("ATTACH DATABASE ? AS lookup"), {path});
-            connection.query(QStringLiteral("PRAGMA lookup.journal_mode = WAL"));
-            connection.execute(QStringLiteral("PRAGMA lookup.synchronous = NORMAL"));
-            // As for the books: its indexes are read and written at scattered places.
-            connection.execute(QStringLiteral("PRAGMA lookup.cache_size = -65536"));
-            return true;
-        } catch (const DatabaseException&) {
-            try {
-                connection.execute(QStringLiteral("DETACH DATABASE lookup"));
-            } catch (const DatabaseException&) {
-            }
-            return false;
-        }
-    };
-    // A damaged lookup file is only a copy: it is removed and made anew.
-    if (attach() || !QFileInfo(path).isFile()) return;
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(path + suffix);
-    attach();
+    attachLookup(connection, path);
+    attached_files::setLeftBehindHandler(connection, [path](SqliteConnection& c) { renewLookup(c, path); });
 }
 
 // A posted voucher and its entries never change: a correction is a reversing voucher. Inserting

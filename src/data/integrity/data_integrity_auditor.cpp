@@ -1,6 +1,7 @@
 #include "data/integrity/data_integrity_auditor.h"
 
 #include "data/db/app_database.h"
+#include "data/db/sql/sql_errors.h"
 #include "data/inventory/checked_int64.h"
 #include "data/inventory/stock_quantity_cache.h"
 #include "data/rbac/access_guard.h"
@@ -8,6 +9,8 @@
 #include "data/repositories/voucher_repository.h"
 
 #include <algorithm>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -39,9 +42,52 @@ std::vector<IntegrityFinding> DataIntegrityAuditor::runAudit() {
 }
 
 std::vector<IntegrityFinding> DataIntegrityAuditor::runOnWorker() {
+    SqliteConnection& connection = db_.connection();
+    // One read transaction: stored figures and the lines summed against them come from one commit.
+    connection.begin(false);
     std::vector<IntegrityFinding> findings;
+    try {
+        findings = runChecks();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+    // Nothing was written, and on a damaged file SQLite refuses to end the read by a commit.
+    if (!findings.empty() && findings.front().check == IntegrityCheck::damagedFile) {
+        connection.rollback();
+    } else {
+        connection.commit();
+    }
+    return findings;
+}
+
+QStringList DataIntegrityAuditor::fileDamage() {
+    QStringList problems;
+    try {
+        db_.customSelectEach(QStringLiteral("PRAGMA main.quick_check"), {}, [&problems](const ResultRow& row) {
+            const QString line = row.at(0).text();
+            if (line != QLatin1String("ok")) problems << line;
+        });
+    } catch (const SqliteException& error) {
+        // Damage in SQLite's own pages stops the check itself.
+        const int primary = error.code() & 0xff;
+        if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB) throw;
+        problems << QString::fromUtf8(error.what());
+    }
+    return problems;
+}
+
+std::vector<IntegrityFinding> DataIntegrityAuditor::runChecks() {
+    std::vector<IntegrityFinding> findings;
+    const QStringList damage = fileDamage();
+    if (!damage.isEmpty()) {
+        findings.push_back(findingOf(IntegrityCheck::damagedFile, IntegritySeverity::critical,
+                                     {{QStringLiteral("problem"), damage.front()}}));
+        return findings;
+    }
     const std::vector<StoredLedger> ledgers = readLedgers();
     const std::vector<StoredItem> items = readItems();
+    if (betweenReads_) betweenReads_();
     checkTrialBalance(ledgers, items, findings);
     const IntegrityAuditMemory::PostedBooks& books = memory_.postedBooks(db_);
     checkLedgerBalances(ledgers, books, findings);

@@ -5,6 +5,7 @@
 #include "data/integrity/integrity_finding.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class AppDatabase;
@@ -22,8 +23,15 @@ public:
     explicit DataIntegrityAuditor(AppDatabase& db, Clock clock = systemClock()) : db_(db), clock_(std::move(clock)) {}
 
     // Runs every check on the database's worker, one after another, and gives their findings;
-    // empty when every check passed. A failed read fails the whole run.
+    // empty when every check passed. A failed read fails the whole run. The checks read one
+    // moment of the file: another connection's commit during the run is not seen by any of them.
+    // A file SQLite finds damaged gives that one finding and nothing else: no figure read from it
+    // can be trusted, and the way back is a backup.
     std::vector<IntegrityFinding> runAudit();
+
+    // Called once in each run after the stored balances and quantities are read and before the
+    // posted books are: the moment another program's commit would mix the two.
+    void setBetweenReads(std::function<void()> hook) { betweenReads_ = std::move(hook); }
 
     const IntegrityAuditMemory& memory() const { return memory_; }
 
@@ -50,6 +58,9 @@ private:
     };
 
     std::vector<IntegrityFinding> runOnWorker();
+    std::vector<IntegrityFinding> runChecks();
+    // SQLite's own check of the file's structure: the problems it reports, empty when it is sound.
+    QStringList fileDamage();
     std::vector<StoredLedger> readLedgers();
     std::vector<StoredItem> readItems();
     void checkTrialBalance(const std::vector<StoredLedger>& ledgers, const std::vector<StoredItem>& items,
@@ -68,4 +79,5 @@ private:
     AppDatabase& db_;
     Clock clock_;
     IntegrityAuditMemory memory_;
+    std::function<void()> betweenReads_;
 };

@@ -14,9 +14,10 @@
 
 class AccessGuard;
 
-// The checks of the data-integrity audit, in the order they run.
+// The checks of the data-integrity audit, in the order they run. SQLite's own check of the file
+// comes first: on a damaged file every figure read from it is in doubt.
 enum class IntegrityCheck {
-    trialBalance, ledgerBalanceReconciliation, voucherBalance, stockQuantityReconciliation, negativeStock,
+    damagedFile, trialBalance, ledgerBalanceReconciliation, voucherBalance, stockQuantityReconciliation, negativeStock,
     duplicateVoucherNumber, orphanedBillAllocation, auditLogChain
 };
 
@@ -24,14 +25,14 @@ template <>
 struct EnumTraits<IntegrityCheck> {
     static constexpr std::string_view typeName = "IntegrityCheck";
     static constexpr auto names = std::to_array<std::string_view>({
-        "trialBalance", "ledgerBalanceReconciliation", "voucherBalance", "stockQuantityReconciliation",
+        "damagedFile", "trialBalance", "ledgerBalanceReconciliation", "voucherBalance", "stockQuantityReconciliation",
         "negativeStock", "duplicateVoucherNumber", "orphanedBillAllocation", "auditLogChain"});
 };
 
 // The check's fixed key text, such as "trial_balance".
 constexpr std::string_view integrityCheckKey(IntegrityCheck check) {
     constexpr auto keys = std::to_array<std::string_view>({
-        "trial_balance", "ledger_balance_reconciliation", "voucher_balance", "stock_quantity_reconciliation",
+        "damaged_file", "trial_balance", "ledger_balance_reconciliation", "voucher_balance", "stock_quantity_reconciliation",
         "negative_stock", "duplicate_voucher_number", "orphaned_bill_allocation", "audit_log_chain"});
     static_assert(keys.size() == EnumTraits<IntegrityCheck>::names.size());
     return keys[static_cast<std::size_t>(check)];
@@ -54,7 +55,7 @@ struct IntegrityFinding {
     // left alone and nothing is recorded.
     using Fix = std::function<void(const AccessGuard& guard)>;
 
-    IntegrityCheck check = IntegrityCheck::trialBalance;
+    IntegrityCheck check = IntegrityCheck::damagedFile;
     IntegritySeverity severity = IntegritySeverity::critical;
     QMap<QString, QString> args;
     Fix fix;  // empty when the finding has no automatic fix

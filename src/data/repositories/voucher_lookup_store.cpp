@@ -1,6 +1,7 @@
 #include "data/repositories/voucher_lookup_store.h"
 
 #include "data/db/app_database.h"
+#include "data/db/sql/attached_files.h"
 #include "data/db/sql/column_types.h"
 #include "data/db/sql/enum_traits.h"
 #include "data/intelligence/duplicate_invoice_detector.h"
@@ -106,6 +107,10 @@ bool isAttached(SqliteConnection& connection) {
     return !connection.query(QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = 'lookup'")).empty();
 }
 
+bool hasSession(SqliteConnection& connection, const QString& schema) {
+    return !connection.query(QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE name = ?"), {kSessionPrefix + schema}).empty();
+}
+
 // Whether the lookup file's tables were read from this company file: its layout is current and
 // the newest voucher and entry it has read are still in the file, unchanged.
 bool belongsToFile(SqliteConnection& connection) {
@@ -141,13 +146,14 @@ struct Session {
     bool fresh = false;
 };
 
-Session openSession(SqliteConnection& connection) {
+// `fileUsable` false keeps the tables in the temporary schema even where the lookup file is attached.
+Session openSession(SqliteConnection& connection, bool fileUsable) {
     const auto chosen = connection.query(QStringLiteral("SELECT substr(name, ?) FROM sqlite_temp_master WHERE name IN (?, ?)"),
                                          {static_cast<std::int64_t>(kSessionPrefix.size() + 1), kSessionPrefix + QStringLiteral("lookup"),
                                           kSessionPrefix + QStringLiteral("temp")});
     if (!chosen.empty()) return {chosen.front().at(0).text(), false};
 
-    const bool usable = isAttached(connection);
+    const bool usable = fileUsable && isAttached(connection);
     const QString schema = usable ? QStringLiteral("lookup") : QStringLiteral("temp");
     bool fresh = false;
     // Built whole or not at all: inside the caller's transaction this is a savepoint.
@@ -280,7 +286,51 @@ struct LastCatchUp {
 };
 thread_local LastCatchUp lastCatchUp;
 
+// Brings the tables of the connection's session up to the rows of the file; gives their schema.
+QString catchUpSession(SqliteConnection& connection, bool fileUsable) {
+    const Session session = openSession(connection, fileUsable);
+    const QString& s = session.schema;
+    // Immediate: the lookup file is shared with other connections to the same company file.
+    connection.begin(true);
+    try {
+        connection.execute(
+            QStringLiteral("INSERT INTO %1.voucher_key_index (id, voucher_type, number_key, status, reversal_of_voucher_id, is_reversal) "
+                           "SELECT id, voucher_type, lower(trim(voucher_number)), status, reversal_of_voucher_id, "
+                           "(reversal_of_voucher_id IS NOT NULL OR reversal_of_voucher_number IS NOT NULL) FROM main.vouchers "
+                           "WHERE id > (SELECT coalesce(max(id), 0) FROM %1.voucher_key_index)")
+                .arg(s));
+        connection.execute(QStringLiteral("INSERT INTO %1.entry_key_index (id, voucher_id, ledger_id, amount_minor) "
+                                              "SELECT id, voucher_id, ledger_id, amount_minor FROM main.voucher_entries "
+                                              "WHERE id > (SELECT coalesce(max(id), 0) FROM %1.entry_key_index)")
+                                   .arg(s));
+        catchUpPurchases(connection, s);
+        if (session.fresh) {
+            for (const QString& statement : indexStatements(s)) connection.execute(statement);
+        }
+        moveAnchor(connection, s);
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+    return s;
+}
+
 }  // namespace
+
+void VoucherLookupStore::forgetSession(SqliteConnection& connection) {
+    static const QStringList kTriggers = {QStringLiteral("voucher_key_index_update"), QStringLiteral("voucher_key_index_delete"),
+                                          QStringLiteral("entry_key_index_update"),   QStringLiteral("entry_key_index_delete"),
+                                          QStringLiteral("purchase_stock_insert"),    QStringLiteral("purchase_stock_update"),
+                                          QStringLiteral("purchase_stock_delete")};
+    // Without the tables they write to, the triggers would fail every change of a voucher.
+    for (const QString& trigger : kTriggers) connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(trigger));
+    for (const QString& schema : {QStringLiteral("lookup"), QStringLiteral("temp")}) {
+        connection.execute(QStringLiteral("DROP TABLE IF EXISTS temp.%1%2").arg(kSessionPrefix, schema));
+    }
+    for (const QString& table : kTables) connection.execute(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table));
+    lastCatchUp = LastCatchUp();
+}
 
 QString VoucherLookupStore::catchUp(AppDatabase& db) {
     return db.onWorker([&db] {
@@ -292,30 +342,20 @@ QString VoucherLookupStore::catchUp(AppDatabase& db) {
             lastCatchUp.dataVersion == dataVersion) {
             return lastCatchUp.schema;
         }
-        const Session session = openSession(connection);
-        const QString& s = session.schema;
-        // Immediate: the lookup file is shared with other connections to the same company file.
-        connection.begin(true);
+        const bool onFile = isAttached(connection) && !hasSession(connection, QStringLiteral("temp"));
+        QString s;
         try {
-            connection.execute(
-                QStringLiteral("INSERT INTO %1.voucher_key_index (id, voucher_type, number_key, status, reversal_of_voucher_id, is_reversal) "
-                               "SELECT id, voucher_type, lower(trim(voucher_number)), status, reversal_of_voucher_id, "
-                               "(reversal_of_voucher_id IS NOT NULL OR reversal_of_voucher_number IS NOT NULL) FROM main.vouchers "
-                               "WHERE id > (SELECT coalesce(max(id), 0) FROM %1.voucher_key_index)")
-                    .arg(s));
-            connection.execute(QStringLiteral("INSERT INTO %1.entry_key_index (id, voucher_id, ledger_id, amount_minor) "
-                                                  "SELECT id, voucher_id, ledger_id, amount_minor FROM main.voucher_entries "
-                                                  "WHERE id > (SELECT coalesce(max(id), 0) FROM %1.entry_key_index)")
-                                       .arg(s));
-            catchUpPurchases(connection, s);
-            if (session.fresh) {
-                for (const QString& statement : indexStatements(s)) connection.execute(statement);
-            }
-            moveAnchor(connection, s);
-            connection.commit();
-        } catch (...) {
-            connection.rollback();
-            throw;
+            s = catchUpSession(connection, true);
+        } catch (const DatabaseException&) {
+            // After some failures SQLite ends the caller's whole transaction: that failure is the caller's.
+            if (!onFile || !attached_files::isTransactionIntact(connection)) throw;
+            // The lookup file could not take the rows (a full disk, a damaged copy). It is only a
+            // copy, so what the caller asked is answered all the same, from tables in memory built
+            // from the books, and the file, which misses this connection's changes from now on,
+            // is made anew once the books next commit.
+            connection.execute(QStringLiteral("DROP TABLE IF EXISTS temp.%1lookup").arg(kSessionPrefix));
+            attached_files::markLeftBehind(connection);
+            s = catchUpSession(connection, false);
         }
         lastCatchUp = LastCatchUp{&connection, connection.writeSerial(), dataVersion, s};
         return s;

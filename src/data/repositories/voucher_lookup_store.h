@@ -3,6 +3,7 @@
 #include <QString>
 
 class AppDatabase;
+class SqliteConnection;
 
 // Where a connection keeps its lookup tables of voucher numbers, reversal links, entries by
 // ledger and amount, and purchases by invoice number, supplier, date and stock amount: answers the
@@ -19,6 +20,11 @@ class AppDatabase;
 // tables. Writes to the lookup file join the caller's transaction (a rollback undoes what they
 // learned) but are not synced to disk: after a crash the company file's commit is what counts,
 // and the check above sees a lookup file that is behind (it catches up) or ahead (it is rebuilt).
+// With the write-ahead log SQLite commits the two files apart, the company file first: when the
+// lookup file's part then fails (a full disk), the posting stands as the books hold it and the
+// lookup file, which missed it, is removed and built again (AppDatabase). A catch-up the lookup
+// file cannot take goes on in the connection's temporary schema, so a lookup never fails the
+// caller's work; the file is then made anew after the next commit.
 //
 // The company database attaches the file to every writable connection (AppDatabase::setUp). When
 // it cannot be used, the same tables live in the connection's temporary schema for the life of
@@ -28,4 +34,8 @@ public:
     // Brings the lookup tables up to the rows of the file and returns the schema that holds them
     // ("lookup" or "temp"). Runs on the database's worker; not for read-only files.
     static QString catchUp(AppDatabase& db);
+
+    // Ends the connection's use of its lookup tables, before their file is detached: the next
+    // catch-up chooses and checks them again. Runs on the database's worker, outside a transaction.
+    static void forgetSession(SqliteConnection& connection);
 };

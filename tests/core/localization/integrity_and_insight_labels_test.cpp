@@ -67,6 +67,9 @@ TEST(IntegrityLabelsTest, TheArabicDuplicateTitleNamesTheVoucherTypeInArabic) {
 
 TEST(IntegrityLabelsTest, EveryCheckHasItsTitle) {
     expectEverySentence<IntegrityCheck, IntegrityFinding>(integrityTitle, findingOf, {
+        {IntegrityCheck::damagedFile,
+         "The company file is damaged: restore a backup",
+         "ملف الشركة تالف: استعد نسخة احتياطية"},
         {IntegrityCheck::trialBalance,
          "The Trial Balance does not balance",
          "ميزان المراجعة غير متوازن"},
@@ -97,6 +100,9 @@ TEST(IntegrityLabelsTest, EveryCheckHasItsTitle) {
 TEST(IntegrityLabelsTest, EveryCheckHasItsDetail) {
     const auto inTwoDecimals = +[](AppLanguage language, const IntegrityFinding& finding) { return integrityDetail(language, finding); };
     expectEverySentence<IntegrityCheck, IntegrityFinding>(inTwoDecimals, findingOf, {
+        {IntegrityCheck::damagedFile,
+         "SQLite's own check of this company's file found damaged pages, so none of its figures can be trusted and the other checks were not run. Writing to a damaged file can spread the damage: stop entering anything in this company, restore its latest backup in Backup & Restore (Ctrl+Alt+B), then enter again whatever was posted after that backup.",
+         "وجد فحص قاعدة البيانات لملف هذه الشركة صفحات تالفة، فلا يمكن الوثوق بأي رقم فيه ولم تُشغَّل الفحوص الأخرى. قد تزيد الكتابة في ملف تالف التلف: توقف عن إدخال أي شيء في هذه الشركة، واستعد آخر نسخة احتياطية لها من النسخ الاحتياطي والاستعادة (Ctrl+Alt+B)، ثم أدخل من جديد ما رُحّل بعد تلك النسخة."},
         {IntegrityCheck::trialBalance,
          "Every ledger's balance should sum to exactly zero under double-entry, but the actual sum across all ledgers is -1.50. This should be structurally impossible through normal posting — it points at a bug or a database edit made outside the app.",
          "ينبغي أن يكون مجموع أرصدة كل الحسابات صفراً تماماً وفق القيد المزدوج، لكن المجموع الفعلي عبر كل الحسابات هو -1.50. هذا يُفترض أن يكون مستحيلاً بنيوياً عبر الترحيل الطبيعي — ويشير إلى خلل برمجي أو تعديل على قاعدة البيانات تم خارج التطبيق."},

@@ -4,12 +4,15 @@
 #include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/reports_repository.h"
+#include "support/external_tool.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -459,6 +462,78 @@ TEST(DataIntegrityAuditorTest, ARowReplacedInPlaceIsNeverTakenForTheRowThatWasRe
         const std::vector<std::string> afresh = linesOf(DataIntegrityAuditor(books.db(), IntegrityBooks::now).runAudit());
         EXPECT_FALSE(afresh.empty());
         EXPECT_EQ(linesOf(auditor.runAudit()), afresh);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Another program commits a whole posting (a voucher, its lines and both ledgers' stored balances)
+// after the audit has read the stored balances and before it sums the posted lines: one audit
+// reads one moment, so the commit leaves it with nothing to report.
+TEST(DataIntegrityAuditorTest, AnotherProgramsCommitDuringARunIsNotMistakenForADisagreement) {
+    IntegrityBooks books;
+    DataIntegrityAuditor auditor(books.db(), IntegrityBooks::now);
+    bool committed = false;
+    auditor.setBetweenReads([&] {
+        if (committed) return;
+        committed = true;
+        books.rawSql(QStringLiteral("BEGIN;"
+                                    "INSERT INTO vouchers (sync_uuid, voucher_type, voucher_number, voucher_date, status) "
+                                    "VALUES ('u-other', 'journal', 'JV-O', 1736000000, 'posted');"
+                                    "INSERT INTO voucher_entries (voucher_id, ledger_id, amount_minor, currency_id, line_order) "
+                                    "SELECT max(id), %1, 700, %3, 0 FROM vouchers;"
+                                    "INSERT INTO voucher_entries (voucher_id, ledger_id, amount_minor, currency_id, line_order) "
+                                    "SELECT max(id), %2, -700, %3, 1 FROM vouchers;"
+                                    "UPDATE ledgers SET current_balance_minor = current_balance_minor + 700 WHERE id = %1;"
+                                    "UPDATE ledgers SET current_balance_minor = current_balance_minor - 700 WHERE id = %2;"
+                                    "COMMIT;")
+                         .arg(books.expenses)
+                         .arg(books.books.cash)
+                         .arg(books.books.currency));
+    });
+    EXPECT_EQ(linesOf(auditor.runAudit()), std::vector<std::string>{});
+    ASSERT_TRUE(committed);
+    // The next run reads the moment after that commit, which agrees with itself too.
+    EXPECT_EQ(linesOf(auditor.runAudit()), std::vector<std::string>{});
+    EXPECT_EQ(books.count("vouchers"), 5);
+}
+
+// One 4 KiB page of the vouchers or of their lines overwritten with random bytes, as a failing
+// disk or a stray write leaves it: SQLite's own check finds the damage, and the audit reports it
+// first, with the way back, never as a clean file.
+TEST(DataIntegrityAuditorTest, AFileWithADamagedPageIsReportedDamagedFirstAndNeverClean) {
+    for (const char* table : {"vouchers", "voucher_entries"}) {
+        SCOPED_TRACE(table);
+        IntegrityBooks books;
+        const std::int64_t page = books.db().customSelect(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"),
+                                                          {QString::fromLatin1(table)}).front().at(0).integer();
+        const std::int64_t pageSize = books.db().customSelect(QStringLiteral("PRAGMA page_size")).front().at(0).integer();
+        ASSERT_EQ(pageSize, 4096);
+        books.db().customSelect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const QString path = books.books.company().filePath();
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            std::mt19937 random(static_cast<unsigned>(page));
+            QByteArray noise(int(pageSize), Qt::Uninitialized);
+            for (char& byte : noise) byte = static_cast<char>(random());
+            ASSERT_TRUE(file.seek((page - 1) * pageSize));
+            ASSERT_EQ(file.write(noise), pageSize);
+        }
+        const ToolResult check = runTool(QStringLiteral("sqlite3"), {path, QStringLiteral("PRAGMA quick_check")});
+        EXPECT_NE((check.out + check.err).trimmed(), QByteArray("ok")) << "the file must really be damaged";
+
+        // A connection of its own, as the next opening of the company: the first one holds the
+        // pages it read before the damage.
+        const auto opened = AppDatabase::forFile(books.books.company().folders(), QFileInfo(path).completeBaseName());
+        const std::vector<IntegrityFinding> findings = DataIntegrityAuditor(*opened, IntegrityBooks::now).runAudit();
+        ASSERT_FALSE(findings.empty());
+        EXPECT_EQ(findings.front().check, IntegrityCheck::damagedFile);
+        EXPECT_EQ(findings.front().severity, IntegritySeverity::critical);
+        EXPECT_FALSE(findings.front().fix);
+        EXPECT_FALSE(findings.front().arg(QStringLiteral("problem")).isEmpty());
     }
 }
 

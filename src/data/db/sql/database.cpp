@@ -1,5 +1,6 @@
 #include "data/db/sql/database.h"
 
+#include "data/db/sql/attached_files.h"
 #include "data/db/sql/sql_errors.h"
 
 #include <QDir>
@@ -227,6 +228,7 @@ bool Database::isInTransaction() {
 
 void Database::flushNotice() {
     if (connection_.transactionDepth() > 0) return;
+    attached_files::renewIfLeftBehind(connection_);
     QSet<QString> tables = connection_.takeChangedTables();
     if (!tables.isEmpty()) emit tablesUpdated(tables);
 }

@@ -1,5 +1,7 @@
 #include "data/db/sql/sqlite_connection.h"
 
+#include "data/db/sql/attached_files.h"
+
 #include "data/db/sql/sql_errors.h"
 
 // The pre-update hook's declarations are compiled only when asked for; Debian's SQLite is built
@@ -10,6 +12,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -69,6 +72,87 @@ QByteArrayView RowCursor::utf8(int column) const {
 
 SqlValue RowCursor::value(int column) const { return columnValue(stmt_, column); }
 
+namespace {
+
+// What a connection knows of its attached files, by connection. The log hook and the commit run on
+// the connection's worker; the owner's calls too, but the map is shared by all connections.
+struct AttachedState {
+    sqlite3* db = nullptr;
+    bool mainCommitted = false;
+    bool leftBehind = false;
+    std::function<void(SqliteConnection&)> handler;
+};
+std::mutex attachedMutex;
+std::unordered_map<const SqliteConnection*, AttachedState> attachedStates;
+
+int onWalCommit(void* self, sqlite3* db, const char* schema, int frames) {
+    if (qstrcmp(schema, "main") == 0) {
+        std::lock_guard lock(attachedMutex);
+        attachedStates[static_cast<const SqliteConnection*>(self)].mainCommitted = true;
+    }
+    // This hook takes the place of SQLite's own, which copies the log back into the file once it
+    // holds its default of 1000 pages.
+    constexpr int kCheckpointFrames = 1000;
+    if (frames >= kCheckpointFrames) sqlite3_wal_checkpoint(db, schema);
+    return SQLITE_OK;
+}
+
+// After a failed commit: whether the main file committed all the same, in which case an attached
+// file missed the commit and is noted as left behind.
+bool mainCommittedDespiteFailure(const SqliteConnection* connection) {
+    sqlite3* db = nullptr;
+    {
+        std::lock_guard lock(attachedMutex);
+        AttachedState& state = attachedStates[connection];
+        db = state.db;
+        state.mainCommitted = false;
+    }
+    // SQLite ends the transaction after a failed commit; one still open committed nothing.
+    if (!db || !sqlite3_get_autocommit(db)) return false;
+    // SQLite tells the log hook of each file's commit once the next statement completes: a file
+    // whose log took the commit is reported then, a file that failed is not.
+    sqlite3_exec(db, "SELECT 1", nullptr, nullptr, nullptr);
+    std::lock_guard lock(attachedMutex);
+    AttachedState& state = attachedStates[connection];
+    if (state.mainCommitted) state.leftBehind = true;
+    return state.mainCommitted;
+}
+
+}  // namespace
+
+namespace attached_files {
+
+void setLeftBehindHandler(SqliteConnection& connection, std::function<void(SqliteConnection&)> handler) {
+    std::lock_guard lock(attachedMutex);
+    attachedStates[&connection].handler = std::move(handler);
+}
+
+void markLeftBehind(SqliteConnection& connection) {
+    std::lock_guard lock(attachedMutex);
+    attachedStates[&connection].leftBehind = true;
+}
+
+void renewIfLeftBehind(SqliteConnection& connection) {
+    std::function<void(SqliteConnection&)> handler;
+    {
+        std::lock_guard lock(attachedMutex);
+        AttachedState& state = attachedStates[&connection];
+        if (!state.leftBehind) return;
+        state.leftBehind = false;
+        handler = state.handler;
+    }
+    if (handler) handler(connection);
+}
+
+bool isTransactionIntact(SqliteConnection& connection) {
+    if (connection.transactionDepth() == 0) return true;
+    std::lock_guard lock(attachedMutex);
+    const auto found = attachedStates.find(&connection);
+    return found != attachedStates.end() && found->second.db && !sqlite3_get_autocommit(found->second.db);
+}
+
+}  // namespace attached_files
+
 SqliteConnection::~SqliteConnection() { close(); }
 
 void SqliteConnection::open(const QString& path) {
@@ -87,6 +171,10 @@ void SqliteConnection::open(const QString& path) {
     // A DELETE without WHERE would otherwise empty the table at once and bypass the update hook,
     // hiding the write from everything that follows the file's changes.
     sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
+    sqlite3_wal_hook(db_, &onWalCommit, this);
+    std::lock_guard lock(attachedMutex);
+    attachedStates[this] = AttachedState();
+    attachedStates[this].db = db_;
 }
 
 void SqliteConnection::close() {
@@ -95,6 +183,10 @@ void SqliteConnection::close() {
     columnNames_.clear();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
+    {
+        std::lock_guard lock(attachedMutex);
+        attachedStates.erase(this);
+    }
     depth_ = 0;
     changed_.assign(1, QSet<QString>());
     // What anyone remembered of the file may no longer hold once the connection is gone.
@@ -200,8 +292,11 @@ int SqliteConnection::run(const QString& sql, const SqlParams& params) {
     bind(stmt, params);
     int code = SQLITE_ROW;
     while (code == SQLITE_ROW) code = sqlite3_step(stmt);
-    if (code != SQLITE_DONE) fail(code);
-    return sqlite3_changes(db_);
+    if (code == SQLITE_DONE) return sqlite3_changes(db_);
+    const SqliteException failure(code, QString::fromUtf8(sqlite3_errmsg(db_)));
+    // A write outside a transaction commits on its own, the main file first.
+    if (depth_ == 0 && !sqlite3_stmt_readonly(stmt) && mainCommittedDespiteFailure(this)) return sqlite3_changes(db_);
+    throw failure;
 }
 
 std::int64_t SqliteConnection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
@@ -220,7 +315,11 @@ void SqliteConnection::begin(bool immediate) {
 void SqliteConnection::commit() {
     if (depth_ == 1) {
         const bool wrote = cost_ && holdsWriteLock();
-        run(QStringLiteral("COMMIT"));
+        try {
+            run(QStringLiteral("COMMIT"));
+        } catch (const SqliteException&) {
+            if (!mainCommittedDespiteFailure(this)) throw;
+        }
         if (wrote) cost_->writeHold += std::chrono::steady_clock::now() - transactionStart_;
     } else {
         run(QStringLiteral("RELEASE SAVEPOINT s%1").arg(depth_ - 1));
