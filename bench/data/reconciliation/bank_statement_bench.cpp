@@ -206,13 +206,13 @@ void BM_BankStatement_spacedReferenceWords300KB(benchmark::State& state) {
 }
 
 // A statement without a header whose rows differ in width, so the inference looks at the figures
-// at the ends of the rows: five rows ending in "(" + 100,000 spaces + "x" (500 KB), beside five of
-// the same size ending in a plain word. Telling a figure must not slow down with a run of spaces.
+// at the ends of the rows: five rows of three or four cells ending in "(" + 100,000 spaces + "x"
+// (500 KB), beside five of the same size ending in a plain word. Telling a figure must not slow down with a run of spaces.
 QByteArray unevenStatementEndingIn(const QByteArray& lastCell) {
     QByteArray text;
     for (int row = 1; row <= 5; ++row) {
         const QByteArray date = "0" + QByteArray::number(row) + "/02/2024";
-        text += row % 2 ? date + ",Fee,5.00\n" : date + ",Rent,due," + lastCell + "\n";
+        text += (row % 2 ? date + ",Fee," : date + ",Rent,due,") + lastCell + "\n";
     }
     return text;
 }
