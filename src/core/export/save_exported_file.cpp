@@ -1,7 +1,8 @@
 #include "core/export/save_exported_file.h"
 
+#include "core/widgets/file_dialogs.h"
+
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -13,8 +14,8 @@ SaveAsDialog nativeSaveAsDialog(QWidget* parent) {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         // A file without an extension (a stored attachment named "scan") is offered as it is.
         const QString name = extension.isEmpty() ? suggestedName : suggestedName + u'.' + extension;
-        const QString chosen = QFileDialog::getSaveFileName(parent, QString(), QDir(folder).filePath(name),
-                                                            extension.isEmpty() ? QStringLiteral("*") : QStringLiteral("*.") + extension);
+        const QString chosen = askFileToSave(parent, QDir(folder).filePath(name),
+                                             extension.isEmpty() ? QStringLiteral("*") : QStringLiteral("*.") + extension);
         if (chosen.isEmpty()) return std::nullopt;
         return chosen;
     };

@@ -178,10 +178,13 @@ QString AppTheme::styleSheet() const {
              "QDateEdit, QDateTimeEdit { padding: 6px 7px; }\n"
              "QDateEdit:focus, QDateTimeEdit:focus { padding: 5px 6px; }\n")
              .arg(surface, text, border, primary);
-    // Drop-downs share the field look; their lists are raised panels.
+    // Drop-downs share the field look; their lists are raised panels. A list opens under its field
+    // (or over it where the screen leaves no room below) and shows ten entries before it scrolls:
+    // the style's other way laid the list over the field around the chosen entry, between the
+    // platform's scroll bars, with as few rows as the room above and below that entry allowed.
     q += QStringLiteral(
              "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 9px; padding: 6px 9px;"
-             " min-height: 22px; }\n"
+             " min-height: 22px; combobox-popup: 0; }\n"
              "QComboBox:focus { border: 2px solid %4; padding: 5px 8px; }\n"
              "QComboBox:disabled { color: %5; }\n"
              "QComboBox[quiet=\"true\"] { color: %5; }\n"

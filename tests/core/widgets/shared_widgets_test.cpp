@@ -1,4 +1,5 @@
 #include "core/errors/friendly_error_message.h"
+#include "core/export/save_exported_file.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
@@ -13,13 +14,19 @@
 #include "core/widgets/styled_label.h"
 #include "core/widgets/uncaught_error_notice.h"
 #include "core/widgets/user_edits.h"
+#include "support/colour_contrast.h"
 #include "support/field_marks.h"
 #include "support/test_ui_scope.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -28,6 +35,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QTextDocument>
 #include <QTest>
@@ -44,6 +53,30 @@
 namespace {
 
 Money money(long long minor, const QString& symbol) { return Money(BigInt(minor), 2, symbol); }
+
+// Keeps `picture` for a person to look at, when a folder for pictures is named.
+void keepPicture(const QImage& picture, const QString& name) {
+    const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    picture.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// Whether two colours read the same on screen, within a rounding step of each channel.
+bool sameColour(QRgb seen, const QColor& expected) {
+    const QColor e = expected.toRgb();
+    return std::abs(qRed(seen) - e.red()) <= 3 && std::abs(qGreen(seen) - e.green()) <= 3 && std::abs(qBlue(seen) - e.blue()) <= 3;
+}
+
+// A translucent colour as it shows over an opaque ground.
+QColor over(const QColor& ground, const QColor& top) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(ground.redF() * (1 - a) + top.redF() * a),
+                            static_cast<float>(ground.greenF() * (1 - a) + top.greenF() * a),
+                            static_cast<float>(ground.blueF() * (1 - a) + top.blueF() * a));
+}
+
+std::string where(bool arabic, bool dark) { return std::string(arabic ? "Arabic" : "English") + (dark ? ", dark" : ", light"); }
 
 }  // namespace
 
@@ -821,6 +854,141 @@ TEST(DateField, IsDrawnAsTheDropDownsBesideIt) {
             EXPECT_NEAR(drawn.chevronInk, expected.chevronInk, expected.chevronInk * 0.1);
             ASSERT_GE(expected.textStart, 0);
             EXPECT_EQ(drawn.textStart, expected.textStart);
+        }
+    }
+}
+
+// A drop-down's list opened from the keyboard, as the screen shows it: a raised panel of the
+// theme with no bars of another colour above or below its rows, ten whole rows at most before it
+// scrolls and never a row cut in half, wherever the chosen entry stands, in both languages and themes.
+TEST(ChoiceBox, TheOpenListIsAPanelOfTheThemeShowingUpToTenWholeRows) {
+    struct Case {
+        int entries;
+        int chosen;
+        int rowsShown;
+    };
+    const std::vector<Case> cases = {{15, 7, 10}, {15, 14, 10}, {4, 2, 4}};
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+            for (const Case& c : cases) {
+                const std::string at = where(arabic, dark) + ", " + std::to_string(c.entries) + " entries";
+                auto window = TestUiScope::dressed(theme, QLocale(arabic ? QLocale::Arabic : QLocale::English), QSize(520, 420));
+                auto* column = static_cast<QVBoxLayout*>(window->layout());
+                column->setContentsMargins(24, 24, 24, 24);
+                column->addStretch(1);
+                auto* box = new ChoiceBox(window.get());
+                for (int i = 1; i <= c.entries; ++i) {
+                    box->addItem(arabic ? QStringLiteral("مجموعة الحسابات %1").arg(i) : QStringLiteral("Ledger group %1").arg(i));
+                }
+                box->setCurrentIndex(c.chosen);
+                column->addWidget(box);
+                column->addStretch(1);
+                window->show();
+                window->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(window.get())) << at;
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+                QAbstractItemView* view = box->view();
+                QWidget* popup = view->window();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 2000)) << at << ": Alt+Down opens the list";
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(popup)) << at;
+                QTest::qWait(30);
+
+                int whole = 0;
+                QStringList cut;
+                const QRect shown = view->viewport()->rect();
+                for (int row = 0; row < c.entries; ++row) {
+                    const QRect rect = view->visualRect(view->model()->index(row, 0));
+                    if (!rect.intersects(shown)) continue;
+                    if (shown.contains(rect)) ++whole;
+                    else cut << box->itemText(row);
+                }
+                EXPECT_EQ(whole, c.rowsShown) << at;
+                EXPECT_TRUE(cut.isEmpty()) << at << ": " << cut.join(", ").toStdString() << " cut";
+
+                // Above the first row and below the last, the list's own ground: the raised panel,
+                // inside an edge of the theme's border colour.
+                const QImage seen = popup->grab().toImage();
+                const QRect rows = QRect(view->viewport()->mapTo(popup, QPoint(0, 0)), view->viewport()->size());
+                const QColor edge = over(theme.panel(), theme.scheme().outline);
+                EXPECT_TRUE(sameColour(seen.pixel(popup->width() / 2, 0), edge))
+                    << at << ": top edge " << QColor(seen.pixel(popup->width() / 2, 0)).name().toStdString();
+                EXPECT_TRUE(sameColour(seen.pixel(popup->width() / 2, popup->height() - 1), edge)) << at << ": bottom edge";
+                QStringList foreign;
+                for (int y = 1; y < popup->height() - 1; ++y) {
+                    if (y >= rows.top() && y <= rows.bottom()) continue;
+                    const QRgb pixel = seen.pixel(popup->width() / 2, y);
+                    if (!sameColour(pixel, theme.panel())) foreign << QStringLiteral("y %1: %2").arg(y).arg(QColor(pixel).name());
+                }
+                EXPECT_TRUE(foreign.isEmpty()) << at << ": " << foreign.join(", ").toStdString();
+                EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(popup->geometry())) << at;
+                if (c.chosen == 7) {
+                    keepPicture(seen, QStringLiteral("drop-down-list-%1-%2").arg(dark ? "dark" : "light", arabic ? "ar" : "en"));
+                }
+                QTest::keyClick(view, Qt::Key_Escape);
+            }
+        }
+    }
+}
+
+// Qt's own Save As dialog over a window of the program: its labels read on their ground and its
+// list is drawn in the theme, and over an Arabic window it speaks Arabic from right to left.
+TEST(FileDialog, FollowsTheThemeAndTheLanguageOfItsWindow) {
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            const std::string at = where(arabic, dark);
+            const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+            auto window = TestUiScope::dressed(theme, QLocale(arabic ? QLocale::Arabic : QLocale::English), QSize(900, 640));
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << at;
+            bool looked = false;
+            QTimer look;
+            look.setInterval(20);
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog || !dialog->isVisible()) return;
+                look.stop();
+                looked = true;
+                QTest::qWait(50);
+                const QImage seen = dialog->grab().toImage();
+                keepPicture(seen, QStringLiteral("save-as-dialog-%1-%2").arg(dark ? "dark" : "light", arabic ? "ar" : "en"));
+                for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+                    auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+                    ASSERT_NE(label, nullptr) << at << ", " << name;
+                    // The ground is the colour most of the label's box shows; the ink the one
+                    // farthest from it.
+                    const QRect box(label->mapTo(dialog, QPoint(0, 0)), label->size());
+                    QHash<QRgb, int> counts;
+                    for (int y = box.top(); y <= box.bottom(); ++y) {
+                        for (int x = box.left(); x <= box.right(); ++x) ++counts[seen.pixel(x, y)];
+                    }
+                    QRgb ground = 0;
+                    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+                        if (it.value() > counts.value(ground)) ground = it.key();
+                    }
+                    double contrast = 1;
+                    for (auto it = counts.cbegin(); it != counts.cend(); ++it) contrast = std::max(contrast, contrastRatio(it.key(), ground));
+                    EXPECT_GE(contrast, 4.5) << at << ": " << label->text().toStdString() << " on "
+                                             << QColor(ground).name().toStdString();
+                    EXPECT_EQ(label->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), !arabic)
+                        << at << ": " << label->text().toStdString();
+                }
+                EXPECT_EQ(dialog->layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight) << at;
+                // The list of files: the theme's surface where no file stands, at its bottom corner.
+                for (const char* name : {"listView", "treeView"}) {
+                    auto* list = dialog->findChild<QAbstractItemView*>(QString::fromLatin1(name));
+                    if (!list || !list->isVisible()) continue;
+                    const QPoint corner = list->viewport()->mapTo(dialog, QPoint(list->viewport()->width() - 4, list->viewport()->height() - 4));
+                    EXPECT_TRUE(sameColour(seen.pixel(corner), theme.scheme().surface))
+                        << at << ": the list's ground is " << QColor(seen.pixel(corner)).name().toStdString();
+                }
+                dialog->reject();
+            });
+            look.start();
+            const std::optional<QString> chosen = nativeSaveAsDialog(window.get())(QStringLiteral("trial-balance"), QStringLiteral("pdf"));
+            EXPECT_TRUE(looked) << at;
+            EXPECT_FALSE(chosen.has_value()) << at << ": Cancel saves nothing";
         }
     }
 }

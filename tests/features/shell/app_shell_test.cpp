@@ -71,6 +71,17 @@ bool drawnPointingLeft(const QImage& image) {
     return rows[rows.size() / 2].first < (rows.front().first + rows.back().first) / 2 - 0.5;
 }
 
+// Whether `header` is drawn whole: nothing of it is cut off by the edges of what holds it.
+::testing::AssertionResult shownWhole(const QWidget* header) {
+    if (!header) return ::testing::AssertionFailure() << "no header";
+    const QString label = header->findChild<QLabel*>() ? header->findChild<QLabel*>()->text() : QString();
+    if (!header->isVisible()) return ::testing::AssertionFailure() << label.toStdString() << " is hidden";
+    const QRect seen = header->visibleRegion().boundingRect();
+    if (seen == header->rect()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << label.toStdString() << " shows " << seen.width() << " of its " << header->width()
+                                         << " px";
+}
+
 // A signed-in shell over a new company with one operator of each role.
 class ShellTest : public ::testing::Test {
 protected:
@@ -739,6 +750,79 @@ TEST_F(ShellTest, ATabsHeaderKeepsItsRoomOnTheSameSidesInBothLanguages) {
         }
         EXPECT_EQ(beforeLabel, english->first) << "room before the label";
         EXPECT_EQ(afterClose, english->second) << "room after the close cross";
+    }
+}
+
+// With more tabs than the strip holds, the active one is always drawn whole, and marks at the
+// strip's ends show on which side more tabs lie; the keys that step through the tabs reach every
+// one of them, in either direction of writing.
+TEST_F(ShellTest, TheActiveTabStaysWholeAndMarksShowTheTabsBeyondTheStripsEnds) {
+    const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> opening{
+        {Qt::Key_F4, Qt::NoModifier},        {Qt::Key_F5, Qt::NoModifier},
+        {Qt::Key_F6, Qt::NoModifier},        {Qt::Key_F7, Qt::NoModifier},
+        {Qt::Key_F8, Qt::NoModifier},        {Qt::Key_F9, Qt::NoModifier},
+        {Qt::Key_F8, Qt::ControlModifier},   {Qt::Key_F9, Qt::ControlModifier},
+        {Qt::Key_N, Qt::ControlModifier | Qt::AltModifier}, {Qt::Key_H, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_K, Qt::ControlModifier | Qt::AltModifier},
+    };
+    for (const QString language : {"en", "ar"}) {
+        for (const QString& mode : picturedThemes()) {
+            const std::string where = (language + " " + mode).toStdString();
+            start({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
+            AppShell* shell = signInAs(OperatorRole::owner);
+            WorkspaceTabStrip* strip = shell->tabStrip();
+            const auto activeHeader = [&] {
+                const auto& tabs = workspace().state().tabs;
+                for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+                    if (tabs[static_cast<std::size_t>(i)].id == workspace().state().activeId) return strip->header(i);
+                }
+                return static_cast<QWidget*>(nullptr);
+            };
+            // What the user sees once the window has caught up with the key.
+            const auto expectActiveWhole = [&](const char* after) {
+                static_cast<void>(QTest::qWaitFor([&] { return shownWhole(activeHeader()); }, 300));
+                EXPECT_TRUE(shownWhole(activeHeader())) << where << ", after " << after;
+            };
+            auto* startMark = strip->findChild<QWidget*>(QStringLiteral("tabStripStartMark"));
+            auto* endMark = strip->findChild<QWidget*>(QStringLiteral("tabStripEndMark"));
+            ASSERT_TRUE(startMark && endMark) << where;
+            for (const auto& [key, modifiers] : opening) {
+                press(key, modifiers);
+                expectActiveWhole("opening a tab");
+                if (HasFailure()) break;
+            }
+            ASSERT_EQ(workspace().state().tabs.size(), opening.size()) << where;
+            // The marks stand at the strip's two ends, the start one where the line starts.
+            ASSERT_TRUE(startMark->isVisible() && endMark->isVisible()) << where << ": the tabs overflow the strip";
+            const bool arabic = language == "ar";
+            EXPECT_EQ(startMark->geometry().center().x() > endMark->geometry().center().x(), arabic) << where;
+            EXPECT_TRUE(startMark->isEnabled()) << where << ": the first tabs lie beyond the start";
+            EXPECT_FALSE(endMark->isEnabled()) << where << ": the last tab is in view";
+            run_->shoot("shell-tab-strip-last-" + mode + "-" + language);
+
+            // Forward from the last wraps to the first, which brings the start in view.
+            press(Qt::Key_PageDown, Qt::ControlModifier);
+            expectActiveWhole("Ctrl+PgDown");
+            EXPECT_FALSE(startMark->isEnabled()) << where;
+            EXPECT_TRUE(endMark->isEnabled()) << where;
+            run_->shoot("shell-tab-strip-first-" + mode + "-" + language);
+            // Every tab is reached from the keyboard, and shown whole when it is.
+            for (std::size_t i = 0; i < opening.size(); ++i) {
+                press(Qt::Key_PageUp, Qt::ControlModifier);
+                expectActiveWhole("Ctrl+PgUp");
+            }
+            // Back at the first tab, the end mark brings in the nearest tab beyond it.
+            const QString first = workspace().state().tabs.front().id;
+            ASSERT_EQ(workspace().state().activeId, first) << where;
+            ASSERT_TRUE(endMark->isEnabled()) << where;
+            QTest::mouseClick(endMark, Qt::LeftButton);
+            EXPECT_NE(workspace().state().activeId, first) << where;
+            expectActiveWhole("a click on the end mark");
+            // A narrower window keeps the active tab whole.
+            press(Qt::Key_PageUp, Qt::ControlModifier);
+            run_->window().resize(820, 700);
+            expectActiveWhole("a narrower window");
+        }
     }
 }
 

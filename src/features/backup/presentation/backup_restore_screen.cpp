@@ -6,6 +6,7 @@
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/error_state.h"
+#include "core/widgets/file_dialogs.h"
 #include "core/widgets/literal_text.h"
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/scrolled_column.h"
@@ -19,7 +20,6 @@
 #include "data/repositories/fiscal_year_repository.h"
 #include "l10n/app_localizations.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -33,7 +33,7 @@ namespace {
 constexpr int kColumnWidth = 640;
 
 QString chooseCompanyFile(QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("Kelvaro (*.sqlite)"));
+    return askFileToOpen(parent, QString(), QStringLiteral("Kelvaro (*.sqlite)"));
 }
 
 QPushButton* textButton(const QString& name, QWidget* parent) {

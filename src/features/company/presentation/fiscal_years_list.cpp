@@ -5,6 +5,7 @@
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/error_state.h"
+#include "core/widgets/file_dialogs.h"
 #include "core/widgets/literal_text.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
@@ -17,7 +18,6 @@
 #include "data/repositories/company_repository.h"
 #include "l10n/app_localizations.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -29,7 +29,7 @@ namespace {
 QString day(const QDateTime& date) { return date.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
 
 QString chooseCompanyFile(QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("Kelvaro (*.sqlite)"));
+    return askFileToOpen(parent, QString(), QStringLiteral("Kelvaro (*.sqlite)"));
 }
 
 }  // namespace

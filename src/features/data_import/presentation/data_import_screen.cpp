@@ -3,6 +3,7 @@
 #include "core/errors/friendly_error_message.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/file_dialogs.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/scrolled_column.h"
@@ -20,7 +21,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -39,7 +39,7 @@ constexpr std::size_t kProblemsShown = 200;
 
 std::optional<std::pair<QString, QByteArray>> chooseWorkbook(QWidget* parent) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), folder, QStringLiteral("Excel (*.xlsx)"));
+    const QString path = askFileToOpen(parent, folder, QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty()) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("The chosen file could not be opened");

@@ -11,6 +11,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/figure_text.h"
+#include "core/widgets/file_dialogs.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/line_mark.h"
 #include "core/widgets/progress_ring.h"
@@ -32,7 +33,6 @@
 #include "l10n/app_localizations.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -62,7 +62,7 @@ std::optional<std::pair<QString, QByteArray>> chooseStatement(QWidget* parent) {
     const AppLocalizations& l = AppLocalizations::require(parent);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString filter = l.text("Bank statement", "كشف حساب بنكي") + QStringLiteral(" (*.csv *.tsv *.txt *.xls *.xlsx)");
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    const QString path = askFileToOpen(parent, folder, filter);
     if (path.isEmpty()) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());

@@ -5,6 +5,7 @@
 #include "core/localization/bidi_isolate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/error_state.h"
+#include "core/widgets/file_dialogs.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
@@ -18,7 +19,6 @@
 #include "features/shell/presentation/shell_icons.h"
 #include "l10n/app_localizations.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -50,7 +50,7 @@ VoucherAttachmentsSection::VoucherAttachmentsSection(AppContext& context, Compan
     : QWidget(parent), context_(context), scope_(scope), voucherId_(voucherId) {
     setObjectName(QStringLiteral("attachmentsSection"));
     openDialog_ = [this]() -> std::optional<QString> {
-        const QString chosen = QFileDialog::getOpenFileName(this, QString(), context_.folders().documents);
+        const QString chosen = askFileToOpen(this, context_.folders().documents, QString());
         if (chosen.isEmpty()) return std::nullopt;
         return chosen;
     };
