@@ -2,8 +2,10 @@
 
 #include "core/localization/accounting_labels.h"
 #include "core/localization/bidi_isolate.h"
+#include "data/db/sql/sql_errors.h"
 #include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/backup_repository.h"
+#include "data/repositories/company_file_missing_exception.h"
 #include "data/repositories/year_close.h"
 #include "data/refusal/refusal.h"
 #include "data/refusal/refusal_message.h"
@@ -15,6 +17,8 @@
 #include "core/platform/secret_store.h"
 #include "data/repositories/zatca/zatca_csr.h"
 #include "data/repositories/zatca/zatca_gateway_address.h"
+
+#include <sqlite3.h>
 
 #include <optional>
 #include <string>
@@ -136,6 +140,40 @@ std::optional<QString> accountingSentence(AppLanguage language, const std::excep
                        : QStringLiteral("ملف هذه السنة مفقود، فلم تُقفل السنة. استعده من نسخة احتياطية أولًا.");
     }
     return std::nullopt;
+}
+
+// What the state of a company file stops, trying again cannot mend: each is told with what to do.
+std::optional<QString> companyFileSentence(AppLanguage language, const std::exception& error) {
+    const bool english = language == AppLanguage::english;
+    if (const auto* missing = dynamic_cast<const CompanyFileMissingException*>(&error)) {
+        const QString file = isolatedIn(language, missing->fileName());
+        if (missing->isEmpty()) {
+            return english ? QStringLiteral("This year's books file (") + file + QStringLiteral(") is empty, so it was not opened. Restore the file from a backup.")
+                           : QStringLiteral("ملف دفاتر هذه السنة (") + file + QStringLiteral(") فارغ، فلم يُفتح. استعد الملف من نسخة احتياطية.");
+        }
+        return english ? QStringLiteral("This year's books file (") + file + QStringLiteral(") is missing, so it was not opened. Restore the file from a backup.")
+                       : QStringLiteral("ملف دفاتر هذه السنة (") + file + QStringLiteral(") مفقود، فلم يُفتح. استعد الملف من نسخة احتياطية.");
+    }
+    if (dynamic_cast<const NewerSchemaException*>(&error)) {
+        return english ? QStringLiteral("The company file was made by a newer version of Kelvaro. Update Kelvaro first.")
+                       : QStringLiteral("ملف الشركة أُنشئ بإصدار أحدث من كلفارو. حدّث كلفارو أولًا.");
+    }
+    const auto* sqlite = dynamic_cast<const SqliteException*>(&error);
+    if (!sqlite) return std::nullopt;
+    switch (sqlite->code() & 0xff) {
+    case SQLITE_FULL:
+        return english ? QStringLiteral("The disk is full, so this was not saved. Free some space on the disk, then try again.")
+                       : QStringLiteral("القرص ممتلئ، فلم يُحفظ هذا. وفّر بعض المساحة على القرص، ثم حاول مرة أخرى.");
+    case SQLITE_BUSY:
+        return english ? QStringLiteral("The company file is in use by another program, or by Kelvaro open a second time, so this could not be done. Close it there, then try again.")
+                       : QStringLiteral("ملف الشركة مستخدم في برنامج آخر، أو في كلفارو مفتوحًا مرة ثانية، فتعذّر إتمام ذلك. أغلقه هناك، ثم حاول مرة أخرى.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return english ? QStringLiteral("The company file is damaged, so it cannot be read. Restore it from a backup.")
+                       : QStringLiteral("ملف الشركة تالف، فلا يمكن قراءته. استعده من نسخة احتياطية.");
+    default:
+        return std::nullopt;
+    }
 }
 
 QString environmentLabel(AppLanguage language, const std::optional<ZatcaApiEnvironment>& environment) {
@@ -327,6 +365,7 @@ QString sentenceForException(AppLanguage language, const std::exception& error) 
     }
     if (const auto* secrets = dynamic_cast<const SecretStoreException*>(&error)) return secretStoreSentence(language, secrets->failure());
     if (const auto* csr = dynamic_cast<const ZatcaCsrException*>(&error)) return csrProblemSentences(language, csr->problems());
+    if (auto sentence = companyFileSentence(language, error)) return *sentence;
     if (const auto* address = dynamic_cast<const ZatcaGatewayAddressRefused*>(&error)) {
         return language == AppLanguage::english
                    ? QStringLiteral("The ZATCA gateway address \"") + address->address() +

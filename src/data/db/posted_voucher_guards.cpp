@@ -24,8 +24,29 @@ const SchemaEntity& entryReplace() {
     return entity;
 }
 
+// An update that moves a row onto the id or sync key of another row deletes that row under OR
+// REPLACE; the trigger guarding the posted row itself never fires, as only the moved row changes.
+const SchemaEntity& voucherKeyUpdate() {
+    static const SchemaEntity entity{
+        SchemaEntity::Kind::trigger, QStringLiteral("block_posted_voucher_key_update"),
+        QStringLiteral("CREATE TRIGGER block_posted_voucher_key_update BEFORE UPDATE OF id, sync_uuid ON vouchers WHEN EXISTS "
+                       "(SELECT 1 FROM vouchers WHERE (id = new.id OR sync_uuid = new.sync_uuid) AND id <> old.id AND status = 'posted') "
+                       "BEGIN SELECT RAISE (ABORT, 'Posted vouchers are immutable; create a reversing voucher instead.');END")};
+    return entity;
+}
+
+const SchemaEntity& entryKeyUpdate() {
+    static const SchemaEntity entity{
+        SchemaEntity::Kind::trigger, QStringLiteral("block_posted_voucher_entry_key_update"),
+        QStringLiteral("CREATE TRIGGER block_posted_voucher_entry_key_update BEFORE UPDATE OF id ON voucher_entries WHEN new.id <> old.id AND "
+                       "(SELECT vouchers.status FROM voucher_entries JOIN vouchers ON vouchers.id = voucher_entries.voucher_id "
+                       "WHERE voucher_entries.id = new.id) = 'posted' "
+                       "BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher are immutable.');END")};
+    return entity;
+}
+
 const std::vector<SchemaEntity>& all() {
-    static const std::vector<SchemaEntity> entities = {voucherReplace(), entryReplace()};
+    static const std::vector<SchemaEntity> entities = {voucherReplace(), entryReplace(), voucherKeyUpdate(), entryKeyUpdate()};
     return entities;
 }
 

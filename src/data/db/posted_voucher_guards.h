@@ -10,7 +10,9 @@
 // connection of another program need not set), so these guards refuse, before it is written, an
 // insert whose key names a posted voucher or an entry of one, with the message of the trigger that
 // refuses the change itself. Inserting anything else, a posted voucher with its entries included,
-// stays open.
+// stays open. An UPDATE OR REPLACE that gives a row the id or sync key of a posted row deletes that
+// row the same way, so an update of those keys onto a posted row's is refused too; between drafts
+// both stay open.
 //
 // Kept apart from the stored layout, like the report indexes: a new file is created with them and
 // any other gains those it lacks when it is opened for writing, its version staying where it is.
@@ -18,7 +20,9 @@ namespace posted_voucher_guards {
 
 const SchemaEntity& voucherReplace();
 const SchemaEntity& entryReplace();
-// Both, in creation order.
+const SchemaEntity& voucherKeyUpdate();
+const SchemaEntity& entryKeyUpdate();
+// All of them, in creation order.
 const std::vector<SchemaEntity>& all();
 
 void addMissing(SqliteConnection& connection);

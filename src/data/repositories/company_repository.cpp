@@ -4,8 +4,10 @@
 #include "data/db/seed/default_chart_of_accounts.h"
 #include "data/db/sql/column_types.h"
 #include "data/db/sql/table_watch.h"
+#include "data/repositories/company_file_missing_exception.h"
 #include "data/repositories/reports_repository.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <QUuid>
 
@@ -27,6 +29,14 @@ Currency baseCurrencyOf(AppDatabase& db) {
     if (currencies.empty()) throw std::logic_error("Bad state: the company file has no currency (no element)");
     const auto base = std::find_if(currencies.begin(), currencies.end(), [](const Currency& c) { return c.isBaseCurrency; });
     return base == currencies.end() ? currencies.front() : *base;
+}
+
+// A registered year's books, refused when the file is missing or empty: opened, SQLite would make
+// the one and write a whole new empty schema into the other. Looked at before SQLite sees the file.
+std::unique_ptr<AppDatabase> registeredBooks(std::unique_ptr<AppDatabase> books) {
+    const QFileInfo file(books->filePath());
+    if (!file.exists() || file.size() == 0) throw CompanyFileMissingException(file.fileName(), file.exists());
+    return books;
 }
 
 struct TranslationRates {
@@ -120,7 +130,7 @@ std::vector<FiscalYear> CompanyRepository::fiscalYearsOf(std::int64_t companyId)
 }
 
 std::unique_ptr<AppDatabase> CompanyRepository::openFiscalYear(const FiscalYear& year) const {
-    return AppDatabase::forFile(folders_, year.dbFileName, year.isClosed);
+    return registeredBooks(AppDatabase::forFile(folders_, year.dbFileName, year.isClosed));
 }
 
 CreatedCompany CompanyRepository::createCompany(const QString& name, const QString& baseCurrencyIsoCode,
@@ -190,7 +200,7 @@ ConsolidatedSummary CompanyRepository::consolidatedSummary(std::int64_t companyI
     for (const Company& subsidiary : subsidiaries) {
         const FiscalYear year = getActiveFiscalYear(subsidiary.id);
         // Only read: a subsidiary's books are never written, nor its schema upgraded, from here.
-        const std::unique_ptr<AppDatabase> books = AppDatabase::forFile(folders_, year.dbFileName, true);
+        const std::unique_ptr<AppDatabase> books = registeredBooks(AppDatabase::forFile(folders_, year.dbFileName, true));
         if (subsidiary.baseCurrencyIsoCode == parent.baseCurrencyIsoCode) {
             totals.add(*books);
             ++summary.companiesIncluded;

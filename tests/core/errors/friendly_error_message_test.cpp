@@ -14,6 +14,12 @@
 #include "data/repositories/zatca/zatca_onboarding_exception.h"
 #include "support/temp_folders.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -321,6 +327,87 @@ TEST(FriendlyErrorMessageTest, WritesToAClosedYearAreToldAsSuch) {
         {thrown(QStringLiteral("attempt to write a readonly database")), closedEnglish, closedArabic},
         {thrown(std::string("readonly database")), closedEnglish, closedArabic},
         {std::make_exception_ptr("disk is a readonly database"), closedEnglish, closedArabic},
+    });
+}
+
+// What a company file's own state stops, trying again cannot mend: each is told with what to do,
+// from the failure SQLite really gives for it.
+TEST(FriendlyErrorMessageTest, TellsWhatIsWrongWithTheCompanyFileAndWhatToDo) {
+    TempFolders temp;
+    const QString name = QStringLiteral("company_0a1b2c3d");
+    const QString path = QDir(temp.folders().documents).filePath(name + QStringLiteral(".sqlite"));
+    const auto freshBooks = [&] {
+        for (const QString& file : QDir(temp.folders().documents).entryList(QDir::Files)) QDir(temp.folders().documents).remove(file);
+        auto books = AppDatabase::forFile(temp.folders(), name);
+        books->currencies().insert(CurrenciesCompanion::insert("SAR", "SR"));
+        return books;
+    };
+    const auto failureOf = [](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (...) {
+            return std::current_exception();
+        }
+        ADD_FAILURE() << "nothing failed";
+        return std::exception_ptr();
+    };
+    const auto rawExecute = [&path](const char* sql) {
+        sqlite3* raw = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &raw);
+        EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    };
+    const auto overwrite = [&path](qint64 at, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(at);
+        file.write(bytes);
+    };
+
+    const std::exception_ptr diskFull = failureOf([&] {
+        auto books = freshBooks();
+        books->customSelect(QStringLiteral("PRAGMA max_page_count = 1"));
+        books->customStatement(QStringLiteral("CREATE TABLE filler AS SELECT randomblob(200000) AS x"));
+    });
+    const std::exception_ptr lockedElsewhere = failureOf([&] {
+        auto books = freshBooks();
+        books->onWorker([&] { books->connection().setBusyTimeout(20); });
+        sqlite3* other = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &other);
+        sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        const auto release = qScopeGuard([other] { sqlite3_close(other); });
+        books->currencies().insert(CurrenciesCompanion::insert("USD", "$"));
+    });
+    const std::exception_ptr malformed = failureOf([&] {
+        const std::int64_t root = freshBooks()->customSelect(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'currencies'"))
+                                      .at(0).at(0).integer();
+        overwrite((root - 1) * 4096, QByteArray(4096, '\xA5'));
+        AppDatabase::forFile(temp.folders(), name)->currencies().select();
+    });
+    const std::exception_ptr notADatabase = failureOf([&] {
+        freshBooks().reset();
+        overwrite(0, QByteArray(4096, 'x'));
+        AppDatabase::forFile(temp.folders(), name)->currencies().select();
+    });
+    const std::exception_ptr newer = failureOf([&] {
+        freshBooks().reset();
+        rawExecute("PRAGMA user_version = 36");
+        AppDatabase::forFile(temp.folders(), name)->currencies().select();
+    });
+
+    const QString damagedEnglish = "The company file is damaged, so it cannot be read. Restore it from a backup.";
+    const QString damagedArabic = "ملف الشركة تالف، فلا يمكن قراءته. استعده من نسخة احتياطية.";
+    expectSentences({
+        {diskFull, "The disk is full, so this was not saved. Free some space on the disk, then try again.",
+         "القرص ممتلئ، فلم يُحفظ هذا. وفّر بعض المساحة على القرص، ثم حاول مرة أخرى."},
+        {lockedElsewhere,
+         "The company file is in use by another program, or by Kelvaro open a second time, so this could not be done. "
+         "Close it there, then try again.",
+         "ملف الشركة مستخدم في برنامج آخر، أو في كلفارو مفتوحًا مرة ثانية، فتعذّر إتمام ذلك. أغلقه هناك، ثم حاول مرة أخرى."},
+        {malformed, damagedEnglish, damagedArabic},
+        {notADatabase, damagedEnglish, damagedArabic},
+        {newer, "The company file was made by a newer version of Kelvaro. Update Kelvaro first.",
+         "ملف الشركة أُنشئ بإصدار أحدث من كلفارو. حدّث كلفارو أولًا."},
     });
 }
 

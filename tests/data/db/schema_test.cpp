@@ -156,6 +156,14 @@ TEST_F(SchemaTest, TriggerAndIndexTextsAreStoredExactlyAsWritten) {
          "CREATE TRIGGER block_posted_voucher_entry_replace BEFORE INSERT ON voucher_entries WHEN (SELECT vouchers.status FROM "
          "voucher_entries JOIN vouchers ON vouchers.id = voucher_entries.voucher_id WHERE voucher_entries.id = new.id) = "
          "'posted' BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher are immutable.');END"},
+        {"block_posted_voucher_key_update",
+         "CREATE TRIGGER block_posted_voucher_key_update BEFORE UPDATE OF id, sync_uuid ON vouchers WHEN EXISTS (SELECT 1 FROM "
+         "vouchers WHERE (id = new.id OR sync_uuid = new.sync_uuid) AND id <> old.id AND status = 'posted') BEGIN SELECT RAISE "
+         "(ABORT, 'Posted vouchers are immutable; create a reversing voucher instead.');END"},
+        {"block_posted_voucher_entry_key_update",
+         "CREATE TRIGGER block_posted_voucher_entry_key_update BEFORE UPDATE OF id ON voucher_entries WHEN new.id <> old.id AND "
+         "(SELECT vouchers.status FROM voucher_entries JOIN vouchers ON vouchers.id = voucher_entries.voucher_id WHERE "
+         "voucher_entries.id = new.id) = 'posted' BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher are immutable.');END"},
     };
     for (const auto& additions : {reportIndexes, guards}) {
         for (const auto& [name, sql] : additions) {
@@ -345,6 +353,72 @@ TEST_F(SchemaTest, ReplacingAPostedRowIsRefusedWhicheverProgramAsks) {
         EXPECT_TRUE(voucher.err.contains("Posted vouchers are immutable")) << voucher.err.toStdString();
         EXPECT_EQ(sqlite3(sums).out, untouched);
     }
+}
+
+// An update that gives a row the id or sync key of a posted row deletes that row under OR
+// REPLACE, with no delete trigger firing; between drafts it stays open. Run by the sqlite3 program,
+// on a file made before the guards and on a new one.
+TEST_F(SchemaTest, AnUpdateCannotTakeTheKeyOfAPostedRowWhileDraftsStillCan) {
+    const std::int64_t posted = db().transaction([&] { return insertVoucher(VoucherStatus::posted); });
+    const std::int64_t draft = insertVoucher(VoucherStatus::draft);
+    const std::int64_t otherDraft = insertVoucher(VoucherStatus::draft);
+    const auto lineOf = [&](std::int64_t voucher) {
+        return db().voucherEntries().select(QStringLiteral("WHERE voucher_id = ? ORDER BY id"), {voucher}).front().id;
+    };
+    const std::int64_t postedLine = lineOf(posted), draftLine = lineOf(draft), otherDraftLine = lineOf(otherDraft);
+    const QString path = db().filePath();
+    db_.reset();
+    const auto sqlite3 = [&path](const QString& sql) { return runTool(QStringLiteral("sqlite3"), {path, sql}); };
+    const QString books = QStringLiteral(
+        "SELECT group_concat(v, ';') FROM (SELECT id || ',' || sync_uuid || ',' || status AS v FROM vouchers WHERE status = 'posted' "
+        "UNION ALL SELECT id || ',' || voucher_id || ',' || amount_minor FROM voucher_entries "
+        "WHERE voucher_id IN (SELECT id FROM vouchers WHERE status = 'posted') ORDER BY 1)");
+    const QByteArray untouched = sqlite3(books).out;
+    ASSERT_FALSE(untouched.trimmed().isEmpty());
+
+    struct Case {
+        QString statement;
+        const char* message;
+    };
+    const Case refused[] = {
+        {QStringLiteral("UPDATE OR REPLACE vouchers SET sync_uuid = (SELECT sync_uuid FROM vouchers WHERE id = %1) WHERE id = %2")
+             .arg(posted).arg(draft), "Posted vouchers are immutable; create a reversing voucher instead."},
+        {QStringLiteral("UPDATE OR REPLACE vouchers SET id = %1 WHERE id = %2").arg(posted).arg(draft),
+         "Posted vouchers are immutable; create a reversing voucher instead."},
+        {QStringLiteral("UPDATE OR REPLACE voucher_entries SET id = %1 WHERE id = %2").arg(postedLine).arg(draftLine),
+         "Entries of a posted voucher are immutable."},
+    };
+    for (const bool writtenBeforeTheGuards : {false, true}) {
+        SCOPED_TRACE(writtenBeforeTheGuards ? "a file written before the guards" : "a new file");
+        if (writtenBeforeTheGuards) {
+            ASSERT_EQ(sqlite3(QStringLiteral("DROP TRIGGER block_posted_voucher_key_update; "
+                                             "DROP TRIGGER block_posted_voucher_entry_key_update")).exitCode, 0);
+            AppDatabase::forFile(folders_.folders(), QStringLiteral("company_5c4e1a2b"))->customSelect(QStringLiteral("SELECT 1"));
+        }
+        for (const Case& c : refused) {
+            SCOPED_TRACE(c.statement.toStdString());
+            const ToolResult result = sqlite3(c.statement);
+            EXPECT_NE(result.exitCode, 0);
+            EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
+            EXPECT_EQ(sqlite3(books).out, untouched);
+        }
+    }
+
+    // Between drafts the same statements still do what SQLite does with them.
+    const QString allowed[] = {
+        QStringLiteral("UPDATE OR REPLACE voucher_entries SET id = %1 WHERE id = %2").arg(otherDraftLine).arg(draftLine),
+        QStringLiteral("UPDATE OR REPLACE vouchers SET sync_uuid = (SELECT sync_uuid FROM vouchers WHERE id = %1) WHERE id = %2")
+            .arg(otherDraft).arg(draft),
+        QStringLiteral("UPDATE OR REPLACE vouchers SET id = %1 WHERE id = %2").arg(otherDraft).arg(draft),
+    };
+    for (const QString& statement : allowed) {
+        const ToolResult result = sqlite3(statement);
+        EXPECT_EQ(result.exitCode, 0) << statement.toStdString() << result.err.toStdString();
+    }
+    EXPECT_EQ(sqlite3(QStringLiteral("SELECT count(*) FROM vouchers WHERE status = 'draft'")).out.trimmed(), "1");
+    EXPECT_EQ(sqlite3(QStringLiteral("SELECT count(*) FROM voucher_entries WHERE id IN (%1, %2)").arg(draftLine).arg(otherDraftLine)).out.trimmed(),
+              "1");
+    EXPECT_EQ(sqlite3(books).out, untouched);
 }
 
 TEST_F(SchemaTest, EntryWhoseVoucherIsMissingIsNotProtected) {

@@ -1,10 +1,13 @@
 #include "data/repositories/company_repository.h"
 
+#include "core/errors/friendly_error_message.h"
+
 #include "data/db/app_database.h"
 #include "data/db/sql/table_watch.h"
 #include "support/temp_folders.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -95,11 +98,59 @@ TEST_F(CompanyRepositoryTest, OnlyExactlyOneOpenYearCanBeOpened) {
     EXPECT_THROW(repo_.getActiveFiscalYear(two), std::logic_error);
     const FiscalYear open = repo_.getActiveFiscalYear(one);
     EXPECT_FALSE(open.isClosed);
+    // A registered year is opened only from a file that holds its books.
+    AppDatabase::forFile(temp_.folders(), open.dbFileName)->customSelect(QStringLiteral("SELECT 1"));
     EXPECT_FALSE(repo_.openFiscalYear(open)->isReadOnly());
 
     FiscalYear closed = open;
     closed.isClosed = true;
     EXPECT_TRUE(repo_.openFiscalYear(closed)->isReadOnly());
+}
+
+// SQLite would take a missing or empty file for new books and write a whole empty schema into it;
+// a registered year's file is refused instead, open or closed, and its folder left exactly as it was.
+TEST_F(CompanyRepositoryTest, AYearWhoseFileIsMissingOrEmptyIsRefusedAndLeftAsItIs) {
+    struct Case {
+        bool isEmpty;
+        bool isClosed;
+        const char* english;
+    };
+    const Case cases[] = {
+        {false, false, "This year's books file (%1.sqlite) is missing, so it was not opened. Restore the file from a backup."},
+        {true, false, "This year's books file (%1.sqlite) is empty, so it was not opened. Restore the file from a backup."},
+        {false, true, "This year's books file (%1.sqlite) is missing, so it was not opened. Restore the file from a backup."},
+        {true, true, "This year's books file (%1.sqlite) is empty, so it was not opened. Restore the file from a backup."},
+    };
+    QDir documents(temp_.folders().documents);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.isEmpty ? "empty" : "missing") + (c.isClosed ? ", closed year" : ", open year"));
+        CreatedCompany created = repo_.createCompany(QStringLiteral("Acme"), QStringLiteral("SAR"), QStringLiteral("SAR"),
+                                                     day(2024, 1, 1), day(2024, 12, 31), std::nullopt);
+        const QString path = created.database->filePath();
+        created.database->close();
+        for (const QString& file : documents.entryList({QFileInfo(path).completeBaseName() + QStringLiteral(".*")}, QDir::Files)) {
+            ASSERT_TRUE(documents.remove(file));
+        }
+        if (c.isEmpty) {
+            QFile emptied(path);
+            ASSERT_TRUE(emptied.open(QIODevice::WriteOnly));
+        }
+        const QStringList before = documents.entryList(QDir::Files, QDir::Name);
+
+        FiscalYear year = repo_.getActiveFiscalYear(created.companyId);
+        year.isClosed = c.isClosed;
+        try {
+            repo_.openFiscalYear(year)->operators().select();
+            ADD_FAILURE() << "the file was taken for new books";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, error), QString::fromLatin1(c.english).arg(year.dbFileName));
+        }
+        EXPECT_EQ(documents.entryList(QDir::Files, QDir::Name), before);
+        EXPECT_EQ(QFileInfo::exists(path), c.isEmpty);
+        if (c.isEmpty) {
+            EXPECT_EQ(QFileInfo(path).size(), 0);
+        }
+    }
 }
 
 TEST_F(CompanyRepositoryTest, DescendantsComeBreadthFirstSkipArchivedBranchesAndStopOnLoops) {

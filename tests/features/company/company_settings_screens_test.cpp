@@ -260,6 +260,29 @@ TEST_F(CompanySettingsScreensTest, ListsTheYearsBacksUpRefusesABadFileAndOpensAC
     EXPECT_TRUE(banner->text().startsWith("You are looking at the closed year "));
 }
 
+// A closed year whose file has gone is not opened as new books: the open year stays, the
+// sentence says what is wrong, and nothing is made in the file's place.
+TEST_F(CompanySettingsScreensTest, AClosedYearWhoseFileIsGoneIsToldAndTheOpenYearStays) {
+    const FiscalYear closed = addClosedYear();
+    const QString closedFile = QDir(context().folders().documents).filePath(QStringLiteral("company_7c7c7c7c.sqlite"));
+    ASSERT_TRUE(QFile::remove(closedFile));
+    auto* screen = openTab<YearEndClosingScreen>(Qt::Key_F);
+    ASSERT_NE(screen, nullptr);
+    FiscalYearsList* list = screen->yearsList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowTexts().size() == 2; }, 10000));
+    const std::int64_t openYear = *scope().state().fiscalYearId;
+    auto* look = list->findChild<QPushButton*>(QStringLiteral("look-%1").arg(closed.id));
+    ASSERT_NE(look, nullptr);
+    ASSERT_TRUE(focusForKeys(look));
+    QTest::keyClick(look, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !AppMessenger::of(list)->currentText().isEmpty(); }, 5000));
+    EXPECT_EQ(AppMessenger::of(list)->currentText(),
+              "This year's books file (company_7c7c7c7c.sqlite) is missing, so it was not opened. Restore the file from a backup.");
+    EXPECT_EQ(window_.window().page(), KelvaroApp::Page::shell);
+    EXPECT_EQ(context().activeCompany().state().fiscalYearId, openYear);
+    EXPECT_FALSE(QFileInfo::exists(closedFile));
+}
+
 // Stands in for the year close in these tests: refuses as told, then closes into a new file.
 class ScriptedCloser : public YearCloser {
 public:

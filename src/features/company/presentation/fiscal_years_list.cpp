@@ -174,7 +174,13 @@ void FiscalYearsList::openToLookAt(const FiscalYear& year) {
     const ActiveCompanyState& state = scope_.state();
     const std::int64_t companyId = state.companyId.value();
     const QString name = state.companyName.value_or(QString());
-    std::unique_ptr<AppDatabase> database = context_.companies().openFiscalYear(year);
+    std::unique_ptr<AppDatabase> database;
+    try {
+        // Refused when the year's file is missing or empty: the open year stays open.
+        database = context_.companies().openFiscalYear(year);
+    } catch (...) {
+        return context_.uncaughtErrors().report(std::current_exception());
+    }
     context_.activeCompany().setActive(companyId, name, std::shared_ptr<AppDatabase>(database.release()),
                                        FiscalPeriod{year.startDate, year.endDate}, year.id, true);
 }

@@ -64,8 +64,15 @@ QString ClosedYearBanner::text() const { return isVisibleTo(parentWidget()) ? te
 void ClosedYearBanner::returnToOpenYear() {
     const ActiveCompanyState& state = scope_.state();
     const std::int64_t companyId = state.companyId.value();
-    const FiscalYear year = context_.companies().getActiveFiscalYear(companyId);
-    std::unique_ptr<AppDatabase> database = context_.companies().openFiscalYear(year);
+    FiscalYear year;
+    std::unique_ptr<AppDatabase> database;
+    try {
+        // Refused when the open year's file is missing or empty: the closed year stays shown.
+        year = context_.companies().getActiveFiscalYear(companyId);
+        database = context_.companies().openFiscalYear(year);
+    } catch (...) {
+        return context_.uncaughtErrors().report(std::current_exception());
+    }
     context_.activeCompany().setActive(companyId, state.companyName.value_or(QString()),
                                        std::shared_ptr<AppDatabase>(database.release()),
                                        FiscalPeriod{year.startDate, year.endDate}, year.id);
