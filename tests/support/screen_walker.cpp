@@ -827,15 +827,108 @@ void expectSoundScreen(QWidget* subject, const QString& point) {
                   << unexpected.join(QStringLiteral("\n  ")).toStdString();
 }
 
-QStringList ScreenWalker::enterFindings(QWidget* screen) {
+namespace {
+
+// Whether the focus ring shows: what `focused` draws differs from what it draws without the focus
+// (`unfocused`, the same size) along all four sides of a box at least a few pixels wide and high:
+// an outline, a ring or a filled highlight, not a text cursor blinking or a shade changing inside.
+bool drawsFocusRing(const QImage& focused, const QImage& unfocused) {
+    if (focused.isNull()) return false;
+    // A control that changes its size with the focus shows it, if by its size.
+    if (focused.size() != unfocused.size()) return true;
+    const QImage a = focused.convertToFormat(QImage::Format_RGB32);
+    const QImage b = unfocused.convertToFormat(QImage::Format_RGB32);
+    const auto differs = [&](int x, int y) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) >= 60;
+    };
+    QRect box;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (differs(x, y)) box |= QRect(x, y, 1, 1);
+        }
+    }
+    constexpr int kLeast = 6, kBand = 3;
+    if (box.width() < kLeast || box.height() < kLeast) return false;
+    // Half of each side shows the change within a band of a few pixels from the box's edge.
+    const auto sideShows = [&](bool horizontal, int from, int to) {
+        int shown = 0, length = horizontal ? box.width() : box.height();
+        for (int i = 0; i < length; ++i) {
+            bool any = false;
+            for (int d = from; d != to && !any; d += (to > from ? 1 : -1)) {
+                any = horizontal ? differs(box.left() + i, d) : differs(d, box.top() + i);
+            }
+            if (any) ++shown;
+        }
+        return shown * 2 >= length;
+    };
+    return sideShows(true, box.top(), box.top() + kBand) && sideShows(true, box.bottom(), box.bottom() - kBand) &&
+           sideShows(false, box.left(), box.left() + kBand) && sideShows(false, box.right(), box.right() - kBand);
+}
+
+}  // namespace
+
+bool ScreenWalker::standsInView(const QWidget* control) {
+    for (const QWidget* w = control; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        const auto* area = parent ? qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) : nullptr;
+        if (!area || area->viewport() != parent) continue;
+        const QRect inViewport(control->mapTo(parent, QPoint(0, 0)), control->size());
+        const QRect shown = inViewport & parent->rect();
+        const bool fits = inViewport.height() <= parent->height() && inViewport.width() <= parent->width();
+        if (fits ? shown != inViewport : shown.isEmpty()) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The kinds of control whose focus ring the running test has judged already: a class with its
+// look's variant and its own style sheet draws its focus the same way wherever it stands, so one
+// judgement each keeps the walk of every screen short.
+QSet<QString>& judgedKinds() {
+    static std::string test;
+    static QSet<QString> kinds;
+    if (test != runningTestName()) {
+        test = runningTestName();
+        kinds.clear();
+    }
+    return kinds;
+}
+
+QString kindOf(const QWidget* control) {
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(QString::fromLatin1(control->metaObject()->className()), control->property("variant").toString(),
+             QString::number(qHash(control->styleSheet())), AppTheme::of(control).isDark() ? QStringLiteral("dark") : QStringLiteral("light"));
+}
+
+struct TabWalkFindings {
+    QStringList enter;
+    QStringList focus;
+};
+
+// Presses Tab round `screen`'s window once; for every control reached inside `screen`, judges
+// whether Enter presses it (push and tool buttons, twice) and, when `judgeFocus` is set, whether it
+// stands in view and draws its focus ring.
+TabWalkFindings walkTabStops(QWidget* screen, bool judgeFocus) {
     QWidget* window = screen->window();
     if (!window->isActiveWindow()) {
         QApplication::setActiveWindow(window);
         static_cast<void>(QTest::qWaitForWindowActive(window));
     }
     const QPointer<QWidget> start = QApplication::focusWidget();
-    QStringList findings;
+    TabWalkFindings findings;
     QSet<QWidget*> reached;
+    // The control last reached, as it was drawn with the focus, judged once the focus has left it.
+    QPointer<QWidget> judged;
+    QImage judgedFocused;
+    const auto judgeRing = [&] {
+        if (!judged || !judged->isVisible()) return;
+        if (!drawsFocusRing(judgedFocused, judged->grab().toImage())) {
+            findings.focus.append(QStringLiteral("%1: takes the focus without drawing a focus ring").arg(describe(judged)));
+        }
+        judged = nullptr;
+    };
     // Far more than any screen's controls: the walk ends when the focus comes round.
     for (int step = 0; step < 600; ++step) {
         QWidget* before = controlOf(QApplication::focusWidget());
@@ -846,17 +939,42 @@ QStringList ScreenWalker::enterFindings(QWidget* screen) {
             if (now) now->setFocus(Qt::TabFocusReason);
             now = controlOf(now);
         }
+        judgeRing();
         if (!now || reached.contains(now)) break;
         reached.insert(now);
         if (now != screen && !screen->isAncestorOf(now)) continue;
+        if (judgeFocus) {
+            if (!ScreenWalker::standsInView(now)) findings.focus.append(QStringLiteral("%1: takes the focus out of view").arg(describe(now)));
+            const QString kind = kindOf(now);
+            if (!judgedKinds().contains(kind)) {
+                judgedKinds().insert(kind);
+                judged = now;
+                judgedFocused = now->grab().toImage();
+            }
+        }
         const bool isPushOrTool = qobject_cast<QPushButton*>(now) || qobject_cast<QToolButton*>(now);
         auto* button = qobject_cast<QAbstractButton*>(now);
-        if (!isPushOrTool || !button->isEnabled() || !button->isVisible() || goesDownWithEnter(button)) continue;
+        if (!isPushOrTool || !button->isEnabled() || !button->isVisible()) continue;
         const QString text = button->text().isEmpty() ? button->toolTip() : withoutMnemonics(button->text());
-        findings.append(QStringLiteral("%1 \"%2\": Enter does not press it").arg(describe(button), text));
+        // A button answers every Enter, not only the first.
+        if (!goesDownWithEnter(button)) {
+            findings.enter.append(QStringLiteral("%1 \"%2\": Enter does not press it").arg(describe(button), text));
+        } else if (!goesDownWithEnter(button)) {
+            findings.enter.append(QStringLiteral("%1 \"%2\": a second Enter does not press it").arg(describe(button), text));
+        }
     }
+    judgeRing();
     if (start) start->setFocus(Qt::OtherFocusReason);
     return findings;
+}
+
+}  // namespace
+
+QStringList ScreenWalker::enterFindings(QWidget* screen) { return walkTabStops(screen, false).enter; }
+
+QStringList ScreenWalker::keyboardFindings(QWidget* screen) {
+    const TabWalkFindings findings = walkTabStops(screen, true);
+    return findings.enter + findings.focus;
 }
 
 void expectEnterPressesEveryButton(QWidget* screen, const QString& point) {
@@ -882,4 +1000,40 @@ QStringList ScreenWalker::staleThemeFindings(QWidget* subject, const AppTheme& b
         }
     }
     return findings;
+}
+
+void expectEnterPressesAgainAndAgain(QAbstractButton* button, const std::function<bool()>& isIdle, const QString& point) {
+    const std::string where = point.toStdString();
+    QWidget* window = button->window();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << where;
+    const auto key = [window](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+        QTest::sendKeyEvent(QTest::Click, window->windowHandle(), key, text, modifiers);
+    };
+    for (int step = 0; step < 200 && !button->hasFocus(); ++step) key(Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus()) << where << ": Tab does not reach the button";
+    int clicks = 0;
+    const QMetaObject::Connection counting = QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    struct Press {
+        const char* what;
+        Qt::Key key;
+        bool leavesFirst;
+    };
+    for (const Press& press : {Press{"Enter", Qt::Key_Return, false}, Press{"a second Enter", Qt::Key_Return, true},
+                               Press{"Space after it", Qt::Key_Space, false}}) {
+        if (press.leavesFirst) {
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+            EXPECT_TRUE(button->hasFocus()) << where << ": Shift+Tab does not come back to the button";
+        }
+        const int before = clicks;
+        key(press.key);
+        EXPECT_EQ(clicks, before + 1) << where << ": " << press.what << " does not press the button";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return isIdle() && button->isEnabled(); }, 10000)) << where << ": the run does not end";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }, 2000))
+            << where << ": after " << press.what << " the focus is on "
+            << (QApplication::focusWidget() ? describe(QApplication::focusWidget()).toStdString() : std::string("nothing"));
+    }
+    QObject::disconnect(counting);
 }

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class AppTheme;
+class QAbstractButton;
 class QWidget;
 
 // Walks the visible widgets of a screen, or of a dialog, and reports what a reviewer would find by
@@ -45,13 +48,21 @@ public:
 
     // The buttons of `screen` (a screen, or a dialog) that Enter does not press. Tab is pressed,
     // from wherever the focus is, until the focus comes round again; every enabled and visible push
-    // or tool button inside `screen` that Tab reaches is sent an Enter press alone, and takes Enter
-    // when it goes down with it, as with Space. It is then let up without the key's release, so
-    // nothing is clicked; an Enter the button leaves is kept from its parents, so no dialog's
+    // or tool button inside `screen` that Tab reaches is sent an Enter press alone, twice, and takes
+    // Enter when it goes down with each, as with Space. It is then let up without the key's release,
+    // so nothing is clicked; an Enter the button leaves is kept from its parents, so no dialog's
     // default button or form acts either. A control that keeps Tab for itself is stepped over. One
     // finding per button, naming it and its text; none when every button takes Enter. `screen`
     // must stand in the active window; the focus is put back where it was.
     static QStringList enterFindings(QWidget* screen);
+    // The same walk's findings, and every control inside `screen` that Tab reaches but that does
+    // not stand whole in the view of the scroll areas around it, or draws no focus ring: its look
+    // with the focus, taken as Tab reaches it, does not differ from its look once Tab has left it
+    // along the four sides of a box (an outline, a ring, a filled highlight).
+    static QStringList keyboardFindings(QWidget* screen);
+    // Whether `control` stands whole in the view of every scroll area around it, or fills that
+    // view where it is larger.
+    static bool standsInView(const QWidget* control);
 
     // Where `subject`, drawn first in `before` and now in `now`, still holds a colour of the theme
     // before: a widget's own style sheet naming a colour of `before` (at any opacity) that `now` has
@@ -69,3 +80,10 @@ void expectSoundScreen(QWidget* subject, const QString& point);
 // Fails the running test with one line per button of `screen` that Enter does not press (see
 // ScreenWalker::enterFindings). `point` names the moment, e.g. the screen's name.
 void expectEnterPressesEveryButton(QWidget* screen, const QString& point);
+
+// Brings the focus to `button` with Tab and presses it with Enter, in full, three times: Enter,
+// then Enter again after Tab and Shift+Tab have left it and come back, then Space; after each
+// press waits until `isIdle` holds (the work the button started is over). Fails the running test
+// unless each press clicked the button once and the focus stood on it again after each run.
+// `point` names the moment.
+void expectEnterPressesAgainAndAgain(QAbstractButton* button, const std::function<bool()>& isIdle, const QString& point);

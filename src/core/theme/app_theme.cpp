@@ -314,8 +314,11 @@ QString AppTheme::styleSheet() const {
                         "QFrame[divider=\"vertical\"] { background: %1; border: none; max-width: 1px; min-width: 1px; }\n")
              .arg(border);
     // Icon buttons: no frame of their own, a faint wash when hovered or pressed.
-    q += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 6px; padding: 4px; }\n"
-                        "QToolButton:hover, QToolButton:pressed { background: %1; }\n")
-             .arg(css(withOpacity(s.onSurface, 0.08)));
+    // The focus draws a primary ring in the room a transparent one keeps at rest, so the button
+    // does not move when the focus arrives.
+    q += QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent; border-radius: 6px; padding: 2px; }\n"
+                        "QToolButton:hover, QToolButton:pressed { background: %1; }\n"
+                        "QToolButton:focus { border: 2px solid %2; }\n")
+             .arg(css(withOpacity(s.onSurface, 0.08)), primary);
     return q;
 }

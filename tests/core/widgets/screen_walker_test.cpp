@@ -1,5 +1,6 @@
 #include "support/screen_walker.h"
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/literal_text.h"
 #include "core/widgets/styled_label.h"
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -360,4 +362,67 @@ TEST(ScreenWalker, NamesTheButtonsTabReachesThatEnterDoesNotPress) {
     QApplication::setActiveWindow(&screen);
     EXPECT_EQ(ScreenWalker::enterFindings(&screen), QStringList());
     EXPECT_EQ(clicks, 0);
+}
+
+// A control Tab reaches that looks the same with the focus as without it is named, in both themes;
+// the theme's fields, buttons and icon buttons draw their rings and are not.
+TEST(ScreenWalker, NamesTheFocusStopsThatDrawNoFocusRing) {
+    for (const bool isDark : {false, true}) {
+        auto window = TestUiScope::dressed(isDark ? AppTheme::dark() : AppTheme::light(), QLocale(QLocale::English), QSize(400, 300));
+        QLayout* layout = window->layout();
+        layout->addWidget(new QLineEdit(window.get()));
+        auto* bare = new QWidget(window.get());
+        bare->setObjectName(QStringLiteral("bare"));
+        bare->setFocusPolicy(Qt::StrongFocus);
+        bare->setMinimumSize(120, 30);
+        layout->addWidget(bare);
+        auto* save = new QPushButton(QStringLiteral("Save"), window.get());
+        save->setAutoDefault(false);
+        layout->addWidget(save);
+        auto* theme = new QToolButton(window.get());
+        theme->setText(QStringLiteral("Theme"));
+        layout->addWidget(theme);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        const QStringList findings = ScreenWalker::keyboardFindings(window.get());
+        EXPECT_EQ(findings, QStringList({QStringLiteral("QWidget#bare: takes the focus without drawing a focus ring")}))
+            << (isDark ? "dark: " : "light: ") << lines(findings).toStdString();
+    }
+}
+
+// A control stands in view when the scroll areas around it show all of it, or fill their view with
+// it where it is taller than the view.
+TEST(ScreenWalker, TellsWhetherAControlStandsInTheScrolledView) {
+    QScrollArea area;
+    area.resize(200, 100);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const auto row = [&](int height) {
+        auto* w = new QWidget(column);
+        w->setFixedHeight(height);
+        layout->addWidget(w);
+        return w;
+    };
+    QWidget* first = row(40);
+    QWidget* second = row(40);
+    QWidget* third = row(40);
+    QWidget* tall = row(300);
+    area.setWidget(column);
+    area.setWidgetResizable(true);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    struct Case {
+        const char* what;
+        int scrolledTo;
+        QWidget* control;
+        bool inView;
+    };
+    for (const Case& c : {Case{"a row wholly shown", 0, first, true}, Case{"a row cut at the bottom", 0, third, false},
+                          Case{"a row scrolled away", 200, second, false}, Case{"a row taller than the view, filling it", 200, tall, true}}) {
+        area.verticalScrollBar()->setValue(c.scrolledTo);
+        EXPECT_EQ(ScreenWalker::standsInView(c.control), c.inView) << c.what;
+    }
 }

@@ -37,9 +37,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -197,6 +200,56 @@ TEST_F(ShellTest, AnOwnerOpensCyclesAndClosesTabsFromTheKeyboard) {
     press(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(activeType(), "manageOperators");
     EXPECT_NE(qobject_cast<ManageOperatorsScreen*>(shell->activeScreen()), nullptr);
+}
+
+// A tab opened by a shortcut, a function key, the sidebar or the palette takes the keyboard focus,
+// its first field or the screen itself, so that the next key acts on what is shown: from a focused
+// sidebar row, Ctrl+Alt+H shows the integrity audit and the Enter after it opens nothing more.
+TEST_F(ShellTest, AnOpenedTabTakesTheKeyboardFocusHoweverItWasOpened) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    const auto focusRow = [&](const char* label) {
+        QWidget* row = shell->sidebar() ? shell->sidebar()->item(QString::fromLatin1(label)) : nullptr;
+        ASSERT_NE(row, nullptr) << label;
+        row->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->hasFocus(); })) << label;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        const char* type;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl+Alt+H from the Report Hub's sidebar row", [&] { focusRow("Report Hub"); press(Qt::Key_H, Qt::ControlModifier | Qt::AltModifier); },
+         "dataIntegrityAudit"},
+        {"Ctrl+Alt+S from the Report Hub's sidebar row", [&] { focusRow("Report Hub"); press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier); },
+         "companyProfile"},
+        {"F5", [&] { press(Qt::Key_F5); }, "payment"},
+        {"Enter on a sidebar row", [&] { focusRow("Data Integrity Audit"); press(Qt::Key_Return); }, "dataIntegrityAudit"},
+        {"the palette", [&] {
+             ASSERT_NE(openPalette(shell), nullptr);
+             run_->typeText(QStringLiteral("dashboard"));
+             press(Qt::Key_Return);
+             // Without a window manager nothing activates the window when the palette closes.
+             ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }));
+             run_->window().activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&run_->window()));
+         }, "dashboard"},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        ASSERT_EQ(activeType(), c.type) << c.what;
+        QWidget* screen = shell->activeScreen();
+        ASSERT_NE(screen, nullptr) << c.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == screen || screen->isAncestorOf(QApplication::focusWidget()); }))
+            << c.what << ": the focus is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        const QStringList opened = tabTypes();
+        press(Qt::Key_Return);
+        EXPECT_EQ(tabTypes(), opened) << c.what << ": the Enter after it opened another tab";
+        EXPECT_EQ(activeType(), c.type) << c.what;
+        press(Qt::Key_W, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tabTypes().isEmpty() && shell->hasFocus(); })) << c.what;
+    }
 }
 
 // The rail is left alone while a sidebar tab hides it; it must still mark the master-data tab it

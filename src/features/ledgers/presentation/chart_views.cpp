@@ -4,6 +4,7 @@
 #include "core/widgets/figure_text.h"
 #include "l10n/app_localizations.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,7 +34,9 @@ void paintRowBackground(QPainter* painter, const QStyleOptionViewItem& option, b
     QPainterPath shape;
     shape.addRoundedRect(rect, 6, 6);
     if (isChosen) painter->fillPath(shape, theme.scheme().secondary);
-    const bool hasFocus = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Selected);
+    // The current row of a focused list, selected or not: the list takes the focus by Tab with
+    // its first row current but none selected, and the ring must show before any arrow is pressed.
+    const bool hasFocus = option.state & QStyle::State_HasFocus;
     if (hasFocus) {
         painter->fillPath(shape, withOpacity(theme.scheme().primary, 0.08));
         painter->setPen(QPen(theme.scheme().primary, 2));
@@ -73,6 +76,15 @@ void ChartListView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void ChartListView::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    // Qt makes the first row current only the first time; after the rows are read again the list
+    // would hold the focus with no row to draw it on.
+    if (!currentIndex().isValid() && model() && model()->rowCount() > 0 && event->reason() != Qt::MouseFocusReason) {
+        selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    }
 }
 
 // ---- Group tree -----------------------------------------------------------------------------------

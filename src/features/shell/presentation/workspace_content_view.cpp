@@ -1,5 +1,6 @@
 #include "features/shell/presentation/workspace_content_view.h"
 
+#include "core/keyboard/focus_into.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "features/shell/presentation/workspace/workspace_controller.h"
@@ -114,7 +115,19 @@ void WorkspaceContentView::sync() {
     // Whether the pages have a height for a width depends on the page shown.
     stack_->invalidate();
     shown_ = qobject_cast<TabContent*>(next);
-    if (shown_ && shown_->lastFocus && shown_->isAncestorOf(shown_->lastFocus)) shown_->lastFocus->setFocus(Qt::OtherFocusReason);
+    if (!shown_) return;
+    // The narrow window's drawer stays open over the tab it opened and keeps the keyboard until
+    // the user dismisses it.
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (w->objectName() == QLatin1String("shellDrawer")) return;
+    }
+    // The tab in front takes the keyboard, however it was brought there: where it was left, or,
+    // the first time, its first field. A key meant for it never acts on what opened it.
+    if (shown_->lastFocus && shown_->isAncestorOf(shown_->lastFocus)) {
+        shown_->lastFocus->setFocus(Qt::OtherFocusReason);
+    } else {
+        focusInto(shown_->screen() ? shown_->screen() : static_cast<QWidget*>(shown_));
+    }
 }
 
 TabContent* WorkspaceContentView::contentFor(const WorkspaceTab& tab) {
