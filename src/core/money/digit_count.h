@@ -41,6 +41,22 @@ inline std::optional<BigInt> bigIntFromDigits(QStringView digits, qsizetype most
     return value * scale + chunk;
 }
 
+// A typed whole number: an optional sign and ASCII digits, nothing else. A figure with more
+// significant digits than any value of the books comes back as the first value past the books'
+// range (with its sign), so each field refuses it with its own out-of-range sentence without the
+// digits ever being converted.
+inline std::optional<BigInt> signedWholeNumber(QStringView text) {
+    const bool negative = text.startsWith(u'-');
+    if (negative || text.startsWith(u'+')) text = text.mid(1);
+    if (text.isEmpty()) return std::nullopt;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+    }
+    std::optional<BigInt> value = bigIntFromDigits(text);
+    if (!value) value = BigInt(1'000'000'000'000'000'000ULL) * 10;
+    return negative ? BigInt(-*value) : *value;
+}
+
 // `Money::tryParseMinorUnits` for a figure on its way into the books: an amount whose minor units
 // have more significant digits than any value of the books is no amount, told by counting them
 // before anything converts them.

@@ -1,5 +1,6 @@
 #include "features/inventory/presentation/inventory_parts.h"
 
+#include "core/money/digit_count.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/styled_label.h"
 #include "features/ledgers/presentation/party_details_fields.h"
@@ -10,19 +11,12 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace inventory_parts {
 
 std::optional<BigInt> parseWholeNumber(const QString& text) {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString trimmed = text.trimmed();
-    if (!whole.match(trimmed).hasMatch()) return std::nullopt;
-    const bool negative = trimmed.startsWith(u'-');
-    const QString digits = trimmed.startsWith(u'+') || negative ? trimmed.mid(1) : trimmed;
-    BigInt value(digits.toStdString());
-    return negative ? BigInt(-value) : value;
+    return signedWholeNumber(text.trimmed());
 }
 
 QString quantityWithSymbol(const BigInt& quantity, const QString& symbol) {

@@ -1,21 +1,15 @@
 #include "features/inventory/presentation/stock_panel_parts.h"
 
+#include "core/money/digit_count.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/date_field.h"
 
 #include <QDateEdit>
-#include <QRegularExpression>
 
 namespace stock_panel_parts {
 
 std::optional<BigInt> readWholeNumber(const QString& text) {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString trimmed = text.trimmed();
-    if (!whole.match(trimmed).hasMatch()) return std::nullopt;
-    const bool negative = trimmed.startsWith(u'-');
-    const QString digits = trimmed.mid(trimmed.front() == u'+' || negative ? 1 : 0);
-    BigInt value(digits.toStdString());
-    return negative ? BigInt(-value) : value;
+    return signedWholeNumber(text.trimmed());
 }
 
 QDateEdit* dayField(const QDate& day, const QDate& lastDay, const QString& name, QWidget* parent) {

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "core/localization/accounting_labels.h"
+#include "core/money/digit_count.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
@@ -24,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -33,10 +33,7 @@ namespace {
 // A whole number with an optional sign, of any size; none for anything else. Arabic-Indic digits
 // count as they do in every other amount field.
 std::optional<BigInt> wholeNumber(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString trimmed = Money::westernNumerals(text).trimmed();
-    if (!pattern.match(trimmed).hasMatch()) return std::nullopt;
-    return BigInt((trimmed.startsWith(QLatin1Char('+')) ? trimmed.mid(1) : trimmed).toStdString());
+    return signedWholeNumber(Money::westernNumerals(text).trimmed());
 }
 
 QString errorText(std::exception_ptr error) {

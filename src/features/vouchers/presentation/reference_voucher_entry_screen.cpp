@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "core/errors/friendly_error_message.h"
 #include "core/localization/accounting_labels.h"
+#include "core/money/digit_count.h"
 #include "core/money/money.h"
 #include "core/widgets/card_box.h"
 #include "core/widgets/choice_box.h"
@@ -37,12 +38,9 @@ namespace {
 // A whole number greater than zero, written in ASCII digits only.
 std::optional<BigInt> wholeQuantity(const QString& text) {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed.size() > 30) return std::nullopt;
-    for (const QChar c : trimmed) {
-        if (c < u'0' || c > u'9') return std::nullopt;
-    }
-    const BigInt value(trimmed.toStdString());
-    if (value <= 0) return std::nullopt;
+    if (trimmed.isEmpty() || trimmed.size() > 30 || trimmed.front() == u'+' || trimmed.front() == u'-') return std::nullopt;
+    const std::optional<BigInt> value = signedWholeNumber(trimmed);
+    if (!value || *value <= 0) return std::nullopt;
     return value;
 }
 

@@ -1,5 +1,6 @@
 #include "features/vouchers/presentation/stock_rows_section.h"
 
+#include "core/money/digit_count.h"
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -27,10 +27,7 @@ const QDate kNoExpiry(1999, 12, 31);
 
 // Digits with an optional sign and nothing else: 1.5, 1,000 and letters are not quantities.
 std::optional<BigInt> wholeQuantity(const QString& typed) {
-    const QString text = Money::westernNumerals(typed).trimmed();
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!whole.match(text).hasMatch()) return std::nullopt;
-    return BigInt(text.toStdString());
+    return signedWholeNumber(Money::westernNumerals(typed).trimmed());
 }
 
 }  // namespace
