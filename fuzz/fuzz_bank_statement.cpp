@@ -32,13 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const UnreadableStatementException&) {
     }
     if (BankStatementParser::looksLikeZip(bytes)) return 0;
-    std::vector<QStringList> rows;
+    std::vector<StatementCells> rows;
     for (const QString& line : BankStatementParser::decodeStatementText(bytes).split(u'\n')) {
-        if (!line.trimmed().isEmpty()) rows.push_back(BankStatementParser::splitRow(line));
+        if (!line.trimmed().isEmpty()) rows.emplace_back(BankStatementParser::splitRow(line));
     }
     try {
         const auto [map, read] = ColumnMap::infer(rows, decimals);
-        for (const QStringList& row : read) BankReconciliationMatcher::referenceVariants(row.join(u' '));
+        for (const StatementCells& row : read) {
+            QStringList texts;
+            for (const StatementCells::Cell& cell : row.cells()) texts.push_back(cell.text);
+            BankReconciliationMatcher::referenceVariants(texts.join(u' '));
+        }
     } catch (const UnreadableStatementException&) {
     }
     return 0;

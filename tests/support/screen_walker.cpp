@@ -1001,39 +1001,3 @@ QStringList ScreenWalker::staleThemeFindings(QWidget* subject, const AppTheme& b
     }
     return findings;
 }
-
-void expectEnterPressesAgainAndAgain(QAbstractButton* button, const std::function<bool()>& isIdle, const QString& point) {
-    const std::string where = point.toStdString();
-    QWidget* window = button->window();
-    QApplication::setActiveWindow(window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << where;
-    const auto key = [window](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : key == Qt::Key_Space ? QStringLiteral(" ") : QString();
-        QTest::sendKeyEvent(QTest::Click, window->windowHandle(), key, text, modifiers);
-    };
-    for (int step = 0; step < 200 && !button->hasFocus(); ++step) key(Qt::Key_Tab);
-    ASSERT_TRUE(button->hasFocus()) << where << ": Tab does not reach the button";
-    int clicks = 0;
-    const QMetaObject::Connection counting = QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
-    struct Press {
-        const char* what;
-        Qt::Key key;
-        bool leavesFirst;
-    };
-    for (const Press& press : {Press{"Enter", Qt::Key_Return, false}, Press{"a second Enter", Qt::Key_Return, true},
-                               Press{"Space after it", Qt::Key_Space, false}}) {
-        if (press.leavesFirst) {
-            key(Qt::Key_Tab);
-            key(Qt::Key_Tab, Qt::ShiftModifier);
-            EXPECT_TRUE(button->hasFocus()) << where << ": Shift+Tab does not come back to the button";
-        }
-        const int before = clicks;
-        key(press.key);
-        EXPECT_EQ(clicks, before + 1) << where << ": " << press.what << " does not press the button";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return isIdle() && button->isEnabled(); }, 10000)) << where << ": the run does not end";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }, 2000))
-            << where << ": after " << press.what << " the focus is on "
-            << (QApplication::focusWidget() ? describe(QApplication::focusWidget()).toStdString() : std::string("nothing"));
-    }
-    QObject::disconnect(counting);
-}

@@ -80,10 +80,3 @@ void expectSoundScreen(QWidget* subject, const QString& point);
 // Fails the running test with one line per button of `screen` that Enter does not press (see
 // ScreenWalker::enterFindings). `point` names the moment, e.g. the screen's name.
 void expectEnterPressesEveryButton(QWidget* screen, const QString& point);
-
-// Brings the focus to `button` with Tab and presses it with Enter, in full, three times: Enter,
-// then Enter again after Tab and Shift+Tab have left it and come back, then Space; after each
-// press waits until `isIdle` holds (the work the button started is over). Fails the running test
-// unless each press clicked the button once and the focus stood on it again after each run.
-// `point` names the moment.
-void expectEnterPressesAgainAndAgain(QAbstractButton* button, const std::function<bool()>& isIdle, const QString& point);
