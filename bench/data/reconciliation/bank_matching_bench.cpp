@@ -12,6 +12,7 @@
 #include "data/db/seed/default_chart_of_accounts.h"
 #include "data/rbac/access_guard.h"
 #include "data/reconciliation/bank_reconciliation_repository.h"
+#include "support/beside_plain.h"
 #include "support/measure.h"
 #include "support/raw_statement.h"
 #include "support/temp_folders.h"
@@ -288,17 +289,7 @@ void BM_BankMatching_paddedReferences2000Lines(benchmark::State& state) {
         return millisecondsOf(
             [&] { benchmark::DoNotOptimize(BankReconciliationMatcher::matchAgainst(candidates, {}, lines).matches.size()); });
     };
-    double craftedTotal = 0;
-    double plainTotal = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        craftedTotal += matchOnce(crafted);
-        plainTotal += matchOnce(plain);
-        ++runs;
-    }
-    state.counters["ms"] = craftedTotal / runs;
-    state.counters["plain_ms"] = plainTotal / runs;
-    state.counters["ratio"] = plainTotal > 0 ? craftedTotal / plainTotal : 0;
+    timeBesidePlain(state, [&] { return matchOnce(crafted); }, [&] { return matchOnce(plain); });
 }
 
 BENCHMARK(BM_BankMatching_2000LinesAgainst5000Candidates)->Unit(benchmark::kMillisecond)->Iterations(5);

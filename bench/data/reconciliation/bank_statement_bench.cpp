@@ -10,6 +10,7 @@
 
 #include "data/reconciliation/bank_statement_parser.h"
 
+#include "support/beside_plain.h"
 #include "support/measure.h"
 
 #include <QDir>
@@ -191,17 +192,7 @@ void BM_BankStatement_spacedReferenceWords300KB(benchmark::State& state) {
             if (result.lines.size() != 1 || result.lines[0].reference) state.SkipWithError("the statement was misread");
         });
     };
-    double craftedTotal = 0;
-    double plainTotal = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        craftedTotal += readOnce(crafted);
-        plainTotal += readOnce(plain);
-        ++runs;
-    }
-    state.counters["ms"] = craftedTotal / runs;
-    state.counters["plain_ms"] = plainTotal / runs;
-    state.counters["ratio"] = plainTotal > 0 ? craftedTotal / plainTotal : 0;
+    timeBesidePlain(state, [&] { return readOnce(crafted); }, [&] { return readOnce(plain); });
     state.counters["file_KB"] = static_cast<double>(crafted.size()) / 1e3;
 }
 
@@ -225,17 +216,7 @@ void BM_BankStatement_headerlessSpacedFigures500KB(benchmark::State& state) {
             benchmark::DoNotOptimize(BankStatementParser::parseBytes(bytes, 2, QStringLiteral("statement.csv")).lines.size());
         });
     };
-    double craftedTotal = 0;
-    double plainTotal = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        craftedTotal += readOnce(crafted);
-        plainTotal += readOnce(plain);
-        ++runs;
-    }
-    state.counters["ms"] = craftedTotal / runs;
-    state.counters["plain_ms"] = plainTotal / runs;
-    state.counters["ratio"] = plainTotal > 0 ? craftedTotal / plainTotal : 0;
+    timeBesidePlain(state, [&] { return readOnce(crafted); }, [&] { return readOnce(plain); });
     state.counters["file_KB"] = static_cast<double>(crafted.size()) / 1e3;
     state.counters["plain_file_KB"] = static_cast<double>(plain.size()) / 1e3;
 }
