@@ -4,7 +4,10 @@
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
 #include "data/repositories/operator_repository.h"
+#include "core/widgets/app_messenger.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/error_state.h"
 #include "features/company/presentation/card_grid.h"
 #include "features/company/presentation/company_setup_screen.h"
 #include "features/company/presentation/create_company_form.h"
@@ -14,9 +17,12 @@
 #include "features/operators/presentation/operator_row.h"
 #include "features/operators/presentation/pin_dialogs.h"
 #include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/top_status_bar.h"
 #include "support/test_app_window.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -26,6 +32,8 @@
 
 #include <climits>
 #include <cstdlib>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -192,6 +200,178 @@ TEST(KelvaroApp, EnterOnTheFocusedButtonCreatesTheCompanyAndItsFirstOperator) {
     ASSERT_TRUE(run.tabTo(login->button("create")));
     run.press(Qt::Key_Return);
     EXPECT_NE(run.waitFor<AppShell>(KelvaroApp::Page::shell), nullptr) << "Enter on the focused Create signs the owner in";
+}
+
+// A company whose books cannot be opened is told what is wrong and keeps a way back; the file is
+// left exactly as it was. A missing or empty file is refused on the company list itself; a file
+// that SQLite opens and then refuses stops at the sign-in, whose focused button (Enter) or Esc
+// returns to the company list.
+TEST(KelvaroApp, ACompanyFileThatCannotBeOpenedIsToldWithAKeyboardWayBack) {
+    struct Case {
+        const char* name;
+        const char* arabicName;
+        std::function<void(const QString& path)> spoil;
+        const char* english;
+        bool isRefusedOnTheList;
+        Qt::Key back;
+    };
+    const auto emptied = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    };
+    const auto removed = [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); };
+    const auto fromANewerVersion = [](const QString& path) {
+        sqlite3* raw = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &raw);
+        EXPECT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 36", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    };
+    const auto damaged = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(4096, 'x'));
+    };
+    const std::vector<Case> cases = {
+        {"empty-file", "الملف الفارغ", emptied, "This year's books file (%1.sqlite) is empty, so it was not opened. Restore the file from a backup.", true, Qt::Key_unknown},
+        {"missing-file", "الملف المفقود", removed, "This year's books file (%1.sqlite) is missing, so it was not opened. Restore the file from a backup.", true, Qt::Key_unknown},
+        {"newer-file", "ملف الإصدار الأحدث", fromANewerVersion, "The company file was made by a newer version of Kelvaro. Update Kelvaro first.", false, Qt::Key_Escape},
+        {"damaged-file", "الملف التالف", damaged, "The company file is damaged, so it cannot be read. Restore it from a backup.", false, Qt::Key_Return},
+    };
+    for (const QString language : {"en", "ar"}) {
+        TestAppWindow run({{LocaleController::kStoreKey, language}});
+        run.show();
+        settlePreferences(run);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(language.toStdString() + " " + c.name);
+            const QDateTime start(QDate(2025, 1, 1), QTime(0, 0));
+            // Each case its own company, found by its name once the list holds it.
+            const QString companyName =
+                language == "en" ? QStringLiteral("Acme ") + QString::fromLatin1(c.name) : QString::fromUtf8(c.arabicName);
+            CreatedCompany created =
+                run.context().companies().createCompany(companyName, "SAR", "SAR", start, start.addDays(364), std::nullopt);
+            const QString path = created.database->filePath();
+            created.database.reset();
+            c.spoil(path);
+            const QDir documents = QFileInfo(path).dir();
+            const QStringList before = documents.entryList(QDir::Files, QDir::Name);
+            const QByteArray contents = [&] {
+                QFile file(path);
+                return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("absent");
+            }();
+
+            auto* gateway = run.waitFor<CompanySetupScreen>(KelvaroApp::Page::gateway);
+            QWidget* card = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                for (QWidget* shown : gateway->grid()->cards()) {
+                    if (shown->accessibleName() == companyName) card = shown;
+                }
+                return card != nullptr;
+            }));
+            ASSERT_TRUE(run.tabTo(card));
+            run.press(Qt::Key_Return);
+            QString sentence = QString::fromLatin1(c.english);
+            if (c.isRefusedOnTheList) sentence = sentence.arg(QFileInfo(path).completeBaseName());
+            const auto fileIsAsItWas = [&] {
+                EXPECT_EQ(documents.entryList(QDir::Files, QDir::Name), before);
+                QFile after(path);
+                EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray("absent"), contents);
+            };
+            if (c.isRefusedOnTheList) {
+                AppMessenger* messenger = AppMessenger::of(gateway);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !messenger->currentText().isEmpty(); }, 5000)) << "nothing was said";
+                if (language == "en") {
+                    EXPECT_EQ(messenger->currentText(), sentence);
+                }
+                EXPECT_EQ(run.window().page(), KelvaroApp::Page::gateway) << "the year was opened as new books";
+                EXPECT_TRUE(card->hasFocus());
+                for (const QString& mode : picturedThemes()) run.shoot(QStringLiteral("gateway-%1-%2-%3").arg(c.name, mode, language));
+                messenger->hideCurrent();
+                fileIsAsItWas();
+                continue;
+            }
+            auto* login = run.waitFor<OperatorLoginScreen>(KelvaroApp::Page::login);
+            ASSERT_NE(login, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return login->mode() == OperatorLoginScreen::Mode::failed; }, 5000))
+                << "the sign-in shows " << int(login->mode());
+            auto* error = login->findChild<ErrorState*>();
+            ASSERT_NE(error, nullptr);
+            if (language == "en") {
+                EXPECT_EQ(error->message(), sentence);
+            }
+            QPushButton* back = login->button("backToCompanies");
+            ASSERT_NE(back, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return back->hasFocus(); })) << "the way back holds the keyboard";
+            for (const QString& mode : picturedThemes()) run.shoot(QStringLiteral("login-%1-%2-%3").arg(c.name, mode, language));
+            if (!back->hasFocus()) back->setFocus();
+            run.press(c.back);
+            EXPECT_NE(run.waitFor<CompanySetupScreen>(KelvaroApp::Page::gateway), nullptr);
+            fileIsAsItWas();
+        }
+    }
+}
+
+// From the keyboard alone: Esc steps back from the PIN to the names and from the names to the
+// company list, as Ctrl+Alt+O does; once signed in, the top bar shows the operator's whole name.
+TEST(KelvaroApp, TheSignInStepsBackToTheCompanyListAndTheTopBarShowsTheWholeName) {
+    for (const QString language : {"en", "ar"}) {
+        SCOPED_TRACE(language.toStdString());
+        const QString operatorName = language == "en" ? QStringLiteral("Sara Al-Harbi") : QStringLiteral("سارة الحربي");
+        TestAppWindow run({{LocaleController::kStoreKey, language}});
+        run.show();
+        settlePreferences(run);
+        run.openCompany("Acme");
+        run.context().activeCompany().scope()->operators().createFirstOperator(operatorName, "2468");
+        run.context().activeCompany().reset();
+
+        const auto openAcme = [&] {
+            auto* gateway = run.waitFor<CompanySetupScreen>(KelvaroApp::Page::gateway);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return gateway->hasCompanies() && gateway->grid()->cards().size() == 2; }));
+            EXPECT_TRUE(run.tabTo(gateway->grid()->cards()[0]));
+            run.press(Qt::Key_Return);
+            auto* login = run.waitFor<OperatorLoginScreen>(KelvaroApp::Page::login);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return login && login->mode() == OperatorLoginScreen::Mode::grid; }));
+            return login;
+        };
+        OperatorLoginScreen* login = openAcme();
+        ASSERT_NE(login, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return login->operatorCards()[0]->hasFocus(); }));
+        run.press(Qt::Key_Return);
+        ASSERT_EQ(login->mode(), OperatorLoginScreen::Mode::pin);
+        run.press(Qt::Key_Escape);
+        ASSERT_EQ(login->mode(), OperatorLoginScreen::Mode::grid) << "Esc on the PIN goes back to the names";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return login->operatorCards()[0]->hasFocus(); }));
+        run.press(Qt::Key_Escape);
+        auto* gateway = run.waitFor<CompanySetupScreen>(KelvaroApp::Page::gateway);
+        ASSERT_NE(gateway, nullptr) << "Esc on the names goes back to the company list";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gateway->backButton()->isVisible(); }));
+
+        login = openAcme();
+        ASSERT_NE(login, nullptr);
+        run.press(Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_NE(run.waitFor<CompanySetupScreen>(KelvaroApp::Page::gateway), nullptr) << "Ctrl+Alt+O at the sign-in switches company";
+
+        login = openAcme();
+        ASSERT_NE(login, nullptr);
+        for (const QString& mode : picturedThemes()) run.shoot(QStringLiteral("login-names-%1-%2").arg(mode, language));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return login->operatorCards()[0]->hasFocus(); }));
+        run.press(Qt::Key_Return);
+        run.typeText("2468");
+        run.press(Qt::Key_Return);
+        auto* shell = run.waitFor<AppShell>(KelvaroApp::Page::shell);
+        ASSERT_NE(shell, nullptr);
+        // The one eliding label of the bar (it has no meta-object of its own to be found by).
+        ElidedLabel* name = nullptr;
+        for (StyledLabel* label : shell->statusBar()->findChildren<StyledLabel*>()) {
+            if (auto* elided = dynamic_cast<ElidedLabel*>(label)) name = elided;
+        }
+        ASSERT_NE(name, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return name->text() == operatorName; })) << name->text().toStdString();
+        for (int turn = 0; turn < 4; ++turn) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(name->shownText(), operatorName) << "cut at " << name->width() << " px in a bar " << shell->statusBar()->width()
+                                                   << " px wide";
+        for (const QString& mode : picturedThemes()) run.shoot(QStringLiteral("signed-in-%1-%2").arg(mode, language));
+    }
 }
 
 TEST(LockOut, MinutesRoundUpAboveOneMinuteAndTheSentenceCountsThem) {

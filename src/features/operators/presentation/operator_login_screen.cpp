@@ -11,6 +11,7 @@
 #include "core/widgets/scrolled_column.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
+#include "data/providers/active_company_controller.h"
 #include "data/providers/company_scope.h"
 #include "data/providers/operator_session_controller.h"
 #include "data/rbac/permission_denied_exception.h"
@@ -21,6 +22,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -124,8 +126,7 @@ void OperatorLoginScreen::rebuild() {
     if (busy_) return;
     clearArea();
     if (operators_.error()) {
-        mode_ = Mode::failed;
-        areaLayout_->addWidget(new ErrorState(operators_.error(), area_));
+        showFailure();
     } else if (!operators_.isLoaded()) {
         mode_ = Mode::loading;
         areaLayout_->addWidget(new ProgressRing(area_), 0, Qt::AlignHCenter);
@@ -187,6 +188,49 @@ void OperatorLoginScreen::showGrid() {
     if (!cards_.isEmpty()) focusWhenShown(cards_.first());
 }
 
+// The books could not be read (a damaged file, one of a newer version, one held by another
+// program): what is wrong, and the way back to the company list holding the keyboard.
+void OperatorLoginScreen::showFailure() {
+    mode_ = Mode::failed;
+    areaLayout_->addWidget(new ErrorState(operators_.error(), area_));
+    auto* back = new QPushButton(area_);
+    back->setObjectName(QStringLiteral("backToCompanies"));
+    areaLayout_->addWidget(back, 0, Qt::AlignHCenter);
+    connect(back, &QPushButton::clicked, this, &OperatorLoginScreen::backToCompanies);
+    translators_ = {
+        {back, [back](const AppLocalizations& l) { back->setText(l.text("Back to companies", "العودة إلى الشركات")); }},
+    };
+    focusWhenShown(back);
+}
+
+void OperatorLoginScreen::backToGrid() {
+    busy_ = false;
+    mode_ = Mode::grid;
+    const std::optional<Operator> picked = selected_;
+    rebuild();
+    // The keyboard goes back to the name it came from.
+    if (!picked) return;
+    for (QWidget* card : std::as_const(cards_)) {
+        if (card->accessibleName() == picked->name) return focusWhenShown(card);
+    }
+}
+
+void OperatorLoginScreen::backToCompanies() { context_.activeCompany().reset(); }
+
+void OperatorLoginScreen::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers held = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    if (event->key() == Qt::Key_Escape && held == Qt::NoModifier) {
+        event->accept();
+        if (mode_ == Mode::pin) return backToGrid();
+        return backToCompanies();
+    }
+    if (event->key() == Qt::Key_O && held == (Qt::ControlModifier | Qt::AltModifier)) {
+        event->accept();
+        return backToCompanies();
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void OperatorLoginScreen::showPinEntry(const Operator& op) {
     clearArea();
     mode_ = Mode::pin;
@@ -212,11 +256,7 @@ void OperatorLoginScreen::showPinEntry(const Operator& op) {
     areaLayout_->addWidget(pinBox);
     areaLayout_->addWidget(error);
     areaLayout_->addWidget(logIn);
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        busy_ = false;
-        mode_ = Mode::grid;
-        rebuild();
-    });
+    connect(cancel, &QPushButton::clicked, this, &OperatorLoginScreen::backToGrid);
     connect(pin, &QLineEdit::returnPressed, this, &OperatorLoginScreen::signIn);
     connect(logIn, &QPushButton::clicked, this, &OperatorLoginScreen::signIn);
     translators_ = {

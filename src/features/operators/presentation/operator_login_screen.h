@@ -40,6 +40,9 @@ public:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Esc steps back: from the PIN to the names, from anywhere else to the company list, as
+    // Ctrl+Alt+O (switch company) does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Gives `control` the keyboard now if the page is shown, else when it next is.
@@ -48,6 +51,9 @@ private:
     void showGrid();
     void showPinEntry(const Operator& op);
     void showCreateFirst();
+    void showFailure();
+    void backToGrid();
+    void backToCompanies();
     void signIn();
     void createFirst();
     void setBusy(bool busy);

@@ -186,6 +186,10 @@ void TopStatusBar::refresh() {
     periodLabel_->setVisible(period_.has_value());
     if (period_) periodLabel_->setText(text("Period", "الفترة") + QStringLiteral(": ") + date(period_->firstDay) + QStringLiteral(" – ") + date(period_->lastDay));
     todayLabel_->setText(today_.isValid() ? date(today_) : QString());
+    // The name lies one box deeper than the row's own labels: its new width reaches the row's
+    // measure only once that box is told, and the row is placed at once below. Untold, the row
+    // kept the width of "Operator", shown while the list loaded, and cut the name to it.
+    operatorBox_->updateGeometry();
     right_->updateGeometry();
     right_->place();
 }
