@@ -3,7 +3,6 @@
 #include "data/db/company_schema_upgrade.h"
 #include "data/db/posted_voucher_guards.h"
 #include "data/db/report_indexes.h"
-#include "data/db/sql/attached_files.h"
 #include "data/db/sql/sql_errors.h"
 #include "data/repositories/voucher_lookup_store.h"
 
@@ -124,7 +123,7 @@ void AppDatabase::setUp(SqliteConnection& connection) {
     // SQLite attaches only outside a transaction, so it is done here, once per connection.
     const QString path = lookupFilePath(filePath());
     attachLookup(connection, path);
-    attached_files::setLeftBehindHandler(connection, [path](SqliteConnection& c) { renewLookup(c, path); });
+    connection.setLeftBehindHandler([path](SqliteConnection& c) { renewLookup(c, path); });
 }
 
 // A posted voucher and its entries never change: a correction is a reversing voucher. Inserting

@@ -1,7 +1,6 @@
 #include "data/repositories/voucher_lookup_store.h"
 
 #include "data/db/app_database.h"
-#include "data/db/sql/attached_files.h"
 #include "data/db/sql/column_types.h"
 #include "data/db/sql/enum_traits.h"
 #include "data/intelligence/duplicate_invoice_detector.h"
@@ -348,13 +347,13 @@ QString VoucherLookupStore::catchUp(AppDatabase& db) {
             s = catchUpSession(connection, true);
         } catch (const DatabaseException&) {
             // After some failures SQLite ends the caller's whole transaction: that failure is the caller's.
-            if (!onFile || !attached_files::isTransactionIntact(connection)) throw;
+            if (!onFile || !connection.isTransactionIntact()) throw;
             // The lookup file could not take the rows (a full disk, a damaged copy). It is only a
             // copy, so what the caller asked is answered all the same, from tables in memory built
             // from the books, and the file, which misses this connection's changes from now on,
             // is made anew once the books next commit.
             connection.execute(QStringLiteral("DROP TABLE IF EXISTS temp.%1lookup").arg(kSessionPrefix));
-            attached_files::markLeftBehind(connection);
+            connection.markAttachedLeftBehind();
             s = catchUpSession(connection, false);
         }
         lastCatchUp = LastCatchUp{&connection, connection.writeSerial(), dataVersion, s};

@@ -1,6 +1,5 @@
 #include "data/db/sql/database.h"
 
-#include "data/db/sql/attached_files.h"
 #include "data/db/sql/sql_errors.h"
 
 #include <QDir>
@@ -228,7 +227,7 @@ bool Database::isInTransaction() {
 
 void Database::flushNotice() {
     if (connection_.transactionDepth() > 0) return;
-    attached_files::renewIfLeftBehind(connection_);
+    connection_.renewIfAttachedLeftBehind();
     QSet<QString> tables = connection_.takeChangedTables();
     if (!tables.isEmpty()) emit tablesUpdated(tables);
 }

@@ -1,7 +1,5 @@
 #include "data/db/sql/sqlite_connection.h"
 
-#include "data/db/sql/attached_files.h"
-
 #include "data/db/sql/sql_errors.h"
 
 // The pre-update hook's declarations are compiled only when asked for; Debian's SQLite is built
@@ -12,7 +10,6 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
@@ -72,24 +69,8 @@ QByteArrayView RowCursor::utf8(int column) const {
 
 SqlValue RowCursor::value(int column) const { return columnValue(stmt_, column); }
 
-namespace {
-
-// What a connection knows of its attached files, by connection. The log hook and the commit run on
-// the connection's worker; the owner's calls too, but the map is shared by all connections.
-struct AttachedState {
-    sqlite3* db = nullptr;
-    bool mainCommitted = false;
-    bool leftBehind = false;
-    std::function<void(SqliteConnection&)> handler;
-};
-std::mutex attachedMutex;
-std::unordered_map<const SqliteConnection*, AttachedState> attachedStates;
-
-int onWalCommit(void* self, sqlite3* db, const char* schema, int frames) {
-    if (qstrcmp(schema, "main") == 0) {
-        std::lock_guard lock(attachedMutex);
-        attachedStates[static_cast<const SqliteConnection*>(self)].mainCommitted = true;
-    }
+int SqliteConnection::onWalCommit(void* self, sqlite3* db, const char* schema, int frames) {
+    if (qstrcmp(schema, "main") == 0) static_cast<SqliteConnection*>(self)->mainCommitted_ = true;
     // This hook takes the place of SQLite's own, which copies the log back into the file once it
     // holds its default of 1000 pages.
     constexpr int kCheckpointFrames = 1000;
@@ -99,59 +80,24 @@ int onWalCommit(void* self, sqlite3* db, const char* schema, int frames) {
 
 // After a failed commit: whether the main file committed all the same, in which case an attached
 // file missed the commit and is noted as left behind.
-bool mainCommittedDespiteFailure(const SqliteConnection* connection) {
-    sqlite3* db = nullptr;
-    {
-        std::lock_guard lock(attachedMutex);
-        AttachedState& state = attachedStates[connection];
-        db = state.db;
-        state.mainCommitted = false;
-    }
+bool SqliteConnection::mainCommittedDespiteFailure() {
+    mainCommitted_ = false;
     // SQLite ends the transaction after a failed commit; one still open committed nothing.
-    if (!db || !sqlite3_get_autocommit(db)) return false;
+    if (!db_ || !sqlite3_get_autocommit(db_)) return false;
     // SQLite tells the log hook of each file's commit once the next statement completes: a file
     // whose log took the commit is reported then, a file that failed is not.
-    sqlite3_exec(db, "SELECT 1", nullptr, nullptr, nullptr);
-    std::lock_guard lock(attachedMutex);
-    AttachedState& state = attachedStates[connection];
-    if (state.mainCommitted) state.leftBehind = true;
-    return state.mainCommitted;
+    sqlite3_exec(db_, "SELECT 1", nullptr, nullptr, nullptr);
+    if (mainCommitted_) attachedLeftBehind_ = true;
+    return mainCommitted_;
 }
 
-}  // namespace
-
-namespace attached_files {
-
-void setLeftBehindHandler(SqliteConnection& connection, std::function<void(SqliteConnection&)> handler) {
-    std::lock_guard lock(attachedMutex);
-    attachedStates[&connection].handler = std::move(handler);
+void SqliteConnection::renewIfAttachedLeftBehind() {
+    if (!attachedLeftBehind_) return;
+    attachedLeftBehind_ = false;
+    if (leftBehindHandler_) leftBehindHandler_(*this);
 }
 
-void markLeftBehind(SqliteConnection& connection) {
-    std::lock_guard lock(attachedMutex);
-    attachedStates[&connection].leftBehind = true;
-}
-
-void renewIfLeftBehind(SqliteConnection& connection) {
-    std::function<void(SqliteConnection&)> handler;
-    {
-        std::lock_guard lock(attachedMutex);
-        AttachedState& state = attachedStates[&connection];
-        if (!state.leftBehind) return;
-        state.leftBehind = false;
-        handler = state.handler;
-    }
-    if (handler) handler(connection);
-}
-
-bool isTransactionIntact(SqliteConnection& connection) {
-    if (connection.transactionDepth() == 0) return true;
-    std::lock_guard lock(attachedMutex);
-    const auto found = attachedStates.find(&connection);
-    return found != attachedStates.end() && found->second.db && !sqlite3_get_autocommit(found->second.db);
-}
-
-}  // namespace attached_files
+bool SqliteConnection::isTransactionIntact() const { return depth_ == 0 || (db_ && !sqlite3_get_autocommit(db_)); }
 
 SqliteConnection::~SqliteConnection() { close(); }
 
@@ -171,10 +117,10 @@ void SqliteConnection::open(const QString& path) {
     // A DELETE without WHERE would otherwise empty the table at once and bypass the update hook,
     // hiding the write from everything that follows the file's changes.
     sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
-    sqlite3_wal_hook(db_, &onWalCommit, this);
-    std::lock_guard lock(attachedMutex);
-    attachedStates[this] = AttachedState();
-    attachedStates[this].db = db_;
+    sqlite3_wal_hook(db_, &SqliteConnection::onWalCommit, this);
+    mainCommitted_ = false;
+    attachedLeftBehind_ = false;
+    leftBehindHandler_ = nullptr;
 }
 
 void SqliteConnection::close() {
@@ -183,10 +129,9 @@ void SqliteConnection::close() {
     columnNames_.clear();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
-    {
-        std::lock_guard lock(attachedMutex);
-        attachedStates.erase(this);
-    }
+    mainCommitted_ = false;
+    attachedLeftBehind_ = false;
+    leftBehindHandler_ = nullptr;
     depth_ = 0;
     changed_.assign(1, QSet<QString>());
     // What anyone remembered of the file may no longer hold once the connection is gone.
@@ -295,7 +240,7 @@ int SqliteConnection::run(const QString& sql, const SqlParams& params) {
     if (code == SQLITE_DONE) return sqlite3_changes(db_);
     const SqliteException failure(code, QString::fromUtf8(sqlite3_errmsg(db_)));
     // A write outside a transaction commits on its own, the main file first.
-    if (depth_ == 0 && !sqlite3_stmt_readonly(stmt) && mainCommittedDespiteFailure(this)) return sqlite3_changes(db_);
+    if (depth_ == 0 && !sqlite3_stmt_readonly(stmt) && mainCommittedDespiteFailure()) return sqlite3_changes(db_);
     throw failure;
 }
 
@@ -318,7 +263,7 @@ void SqliteConnection::commit() {
         try {
             run(QStringLiteral("COMMIT"));
         } catch (const SqliteException&) {
-            if (!mainCommittedDespiteFailure(this)) throw;
+            if (!mainCommittedDespiteFailure()) throw;
         }
         if (wrote) cost_->writeHold += std::chrono::steady_clock::now() - transactionStart_;
     } else {

@@ -80,6 +80,26 @@ public:
     void setUserVersion(int version);
     void setBusyTimeout(int milliseconds);
 
+    // Files attached beside the main file. With the write-ahead log SQLite commits the main file
+    // and each attached file apart, the main file first: the main file can commit and an attached
+    // one then fail (a full disk). The main file then holds the transaction, so the connection
+    // counts the commit (or the write outside a transaction) as done and notes that an attached
+    // file missed it; its owner renews such a file after the commit, outside any transaction,
+    // through the handler it set.
+    //
+    // Who renews the attached files when one missed a commit; none by default. Set again for each
+    // opening of the connection.
+    void setLeftBehindHandler(std::function<void(SqliteConnection&)> handler) { leftBehindHandler_ = std::move(handler); }
+    // Records that an attached file no longer follows the connection's changes (a write of its own
+    // failed): the handler runs after the next commit, as for a missed commit.
+    void markAttachedLeftBehind() { attachedLeftBehind_ = true; }
+    // Runs the handler once when an attached file was left behind since the last call. Outside a
+    // transaction.
+    void renewIfAttachedLeftBehind();
+    // Whether SQLite still holds the transaction the connection began: after some failures SQLite
+    // ends it on its own. True outside a transaction.
+    bool isTransactionIntact() const;
+
 private:
     sqlite3_stmt* prepare(const QString& sql);
     int run(const QString& sql, const SqlParams& params = {});
@@ -88,6 +108,8 @@ private:
     [[noreturn]] void fail(int code) const;
     static void onUpdate(void* self, int op, const char* database, const char* table, long long rowid);
     static int authorize(void* self, int action, const char* name, const char* detail, const char* database, const char* trigger);
+    static int onWalCommit(void* self, sqlite3* db, const char* schema, int frames);
+    bool mainCommittedDespiteFailure();
 
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
@@ -105,4 +127,8 @@ private:
     bool droppingTable_ = false;
     std::string dropped_;
     std::chrono::steady_clock::time_point transactionStart_;
+    // Set by the log hook when the main file's log takes a commit.
+    bool mainCommitted_ = false;
+    bool attachedLeftBehind_ = false;
+    std::function<void(SqliteConnection&)> leftBehindHandler_;
 };
