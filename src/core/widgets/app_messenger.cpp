@@ -174,13 +174,17 @@ void AppMessenger::place() {
     const int advance = static_cast<int>(std::ceil(metrics.horizontalAdvance(text_)));
     const int textWidth = std::min(advance, available - 2 * kPaddingH);
     const int w = textWidth + 2 * kPaddingH;
-    const int h = oneLineHeight(font());
+    // A notice wider than the widest one wraps there rather than losing its end, which is where
+    // a refusal says what to do.
+    const QFontMetrics wrapping(font());
+    const int h = advance > textWidth
+                      ? wrapping.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, text_).height() + 2 * kPaddingV
+                      : oneLineHeight(font());
     // Near the bottom edge, in the middle when that hides nothing; else at the end or the start of
     // the bottom edge, or at the top, whichever first leaves every control and text in sight. Where
     // one line hides something at every edge, the notice narrows and wraps, to fit a free corner
     // beside the content; where nothing fits, it hides the least (controls first). A notice must
     // never stand over the buttons the user is about to press, nor over the rows they are reading.
-    const QFontMetrics wrapping(font());
     std::vector<QSize> sizes{QSize(w, h)};
     for (const int narrower : {w * 3 / 4, w / 2}) {
         if (narrower < kNarrowest || textWidth <= narrower - 2 * kPaddingH) continue;
@@ -225,6 +229,9 @@ void AppMessenger::paintEvent(QPaintEvent*) {
     p.drawPath(path);
     p.setPen(theme.scheme().onSurface);
     p.setFont(font());
+    // A sentence runs in its own script's direction whatever the window's: an Arabic notice starts
+    // at the right and ends with its full stop at the left.
+    p.setLayoutDirection(text_.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     const bool wraps = height() > oneLineHeight(font());
     p.drawText(textRect(), Qt::AlignVCenter | Qt::AlignHCenter | (wraps ? Qt::TextWordWrap : Qt::TextSingleLine), shownText());
 }
@@ -232,7 +239,8 @@ void AppMessenger::paintEvent(QPaintEvent*) {
 QRect AppMessenger::textRect() const { return rect().adjusted(kPaddingH, 0, -kPaddingH, 0); }
 
 QString AppMessenger::shownText() const {
-    // A notice narrowed to get out of the way wraps and shows all its words.
+    // A notice narrowed to get out of the way, or longer than the widest, wraps and shows all its
+    // words.
     if (height() > oneLineHeight(font())) return text_;
     return QFontMetrics(font()).elidedText(text_, Qt::ElideRight, textRect().width());
 }

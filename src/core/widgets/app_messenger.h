@@ -3,10 +3,11 @@
 #include <QTimer>
 #include <QWidget>
 
-// The window's one snack-bar messenger: a one-line notice floating above the content near the
-// bottom edge, or elsewhere along the edges (narrowed and wrapped if need be) where it would hide a
-// button, field or text there, moving again if one comes under it while it shows. A new notice
-// replaces the one on screen; each closes by itself after a while.
+// The window's one snack-bar messenger: a notice floating above the content near the bottom edge,
+// on one line unless it is wider than the widest notice, or elsewhere along the edges (narrowed
+// and wrapped if need be) where it would hide a button, field or text there, moving again if one
+// comes under it while it shows. A new notice replaces the one on screen; each closes by itself
+// after a while.
 class AppMessenger : public QWidget {
     Q_OBJECT
 
@@ -20,7 +21,8 @@ public:
     void hideCurrent();
     // The notice now on screen, or empty.
     QString currentText() const { return isVisible() ? text_ : QString(); }
-    // The notice as it is drawn: elided only where it is wider than the window allows.
+    // The notice as it is drawn: every word of it, elided only where a single line is narrower than
+    // the notice and cannot wrap.
     QString shownText() const;
 
     // The messenger of the window holding `widget`, or none.

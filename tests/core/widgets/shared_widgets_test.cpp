@@ -566,7 +566,7 @@ TEST(UncaughtErrorNotice, TheNewestNoticeReplacesTheOlderAndNothingShowsWithoutA
                                    std::make_exception_ptr(std::runtime_error("readonly database"))));
 }
 
-TEST(AppMessenger, ANoticeThatFitsTheWindowIsShownWholeAndOnlyALongOneIsCut) {
+TEST(AppMessenger, ANoticeIsShownWholeOnOneLineOrWrappedWhenLongerThanTheWidest) {
     const std::vector<QString> shortNotices = {
         QStringLiteral("Wages file saved."),  QStringLiteral("Saved."),
         QStringLiteral("Voucher posted."),    QStringLiteral("Payroll run saved."),
@@ -590,11 +590,54 @@ TEST(AppMessenger, ANoticeThatFitsTheWindowIsShownWholeAndOnlyALongOneIsCut) {
         const QString longNotice = QStringLiteral("The wages file could not be written because the folder is read-only; ") +
                                    QStringLiteral("choose another folder and save it again.");
         messenger.showMessage(longNotice);
-        EXPECT_LT(messenger.shownText().size(), longNotice.size());
-        EXPECT_TRUE(messenger.shownText().startsWith(QStringLiteral("The wages file could not"))) << messenger.shownText().toStdString();
+        // Its end says what to do: it wraps rather than losing it.
+        EXPECT_EQ(messenger.shownText(), longNotice);
+        const QFontMetrics metrics(messenger.font());
+        EXPECT_GE(messenger.height(), 2 * metrics.height());
         EXPECT_LE(messenger.width(), scope.width());
         EXPECT_EQ(messenger.currentText(), longNotice);
     }
+}
+
+// The text of a notice as the messenger draws it, beside the same text drawn in each direction
+// of writing with the messenger's font and colours: only the ink inside the notice's border.
+TEST(AppMessenger, AnArabicNoticeRunsRightToLeftWhateverTheWindowsDirection) {
+    const QString notice = QStringLiteral("ملف دفاتر هذه السنة (company_0123abcd.sqlite) مفقود.");
+    TestUiScope scope(AppTheme::light());
+    scope.setLayoutDirection(Qt::LeftToRight);
+    scope.resize(900, 400);
+    scope.show();
+    AppMessenger& messenger = *scope.messenger();
+    messenger.showMessage(notice);
+    ASSERT_EQ(messenger.shownText(), notice);
+    const QImage drawn = messenger.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const AppTheme& theme = AppTheme::light();
+    const auto drawnIn = [&](Qt::LayoutDirection direction) {
+        QImage image(drawn.size(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(drawn.devicePixelRatio());
+        image.fill(theme.panel());
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setFont(messenger.font());
+        p.setPen(theme.scheme().onSurface);
+        p.setLayoutDirection(direction);
+        p.drawText(messenger.rect(), Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextSingleLine, notice);
+        return image;
+    };
+    // Inside the rounded border, where only text is drawn.
+    const QRect inner = messenger.rect().adjusted(20, 3, -20, -3);
+    const auto differing = [&inner](const QImage& a, const QImage& b) {
+        int count = 0;
+        for (int y = inner.top(); y <= inner.bottom(); ++y) {
+            for (int x = inner.left(); x <= inner.right(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+        }
+        return count;
+    };
+    const QImage rightToLeft = drawnIn(Qt::RightToLeft);
+    const QImage leftToRight = drawnIn(Qt::LeftToRight);
+    ASSERT_GT(differing(rightToLeft, leftToRight), 0) << "the two directions must differ for the check to tell them apart";
+    EXPECT_EQ(differing(drawn, rightToLeft), 0) << "pixels unlike the right-to-left drawing: " << differing(drawn, rightToLeft)
+                                                << ", unlike the left-to-right one: " << differing(drawn, leftToRight);
 }
 
 // A notice stands near the bottom edge in the middle, and moves where it hides no button or field
