@@ -48,6 +48,13 @@ protected:
         sqlite3_close(raw);
     }
 
+    void setStoredExpense(std::int64_t minor) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(db().filePath().toUtf8().constData(), &raw), SQLITE_OK);
+        const QByteArray sql = QStringLiteral("UPDATE ledgers SET current_balance_minor = %1 WHERE id = %2").arg(minor).arg(expense_).toUtf8();
+        EXPECT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
     BigInt storedExpense() { return db().ledgers().selectOne(QStringLiteral("WHERE id = ?"), {expense_})->currentBalanceMinor; }
     std::int64_t fixRows() {
         return db().customSelect(QStringLiteral("SELECT count(*) FROM audit_compliance_log WHERE action = 'integrity_fix_balance'"))
@@ -133,6 +140,57 @@ TEST_F(DataIntegrityAuditScreenTest, RunsOpensAFindingsVoucherAndFixesAsOwnerFro
     EXPECT_TRUE(screen->fixButtons().isEmpty());
     EXPECT_TRUE(screen->refreshButton()->hasFocus()) << "the keyboard stays on the screen when the pressed Fix goes";
     window_.shoot(QStringLiteral("data_integrity_audit_shell_fixed_en"));
+}
+
+// "Run audit again" answers every press from the keyboard, with the findings of a run shown: each
+// press starts a run, seen by the stored balance another connection changed just before it, and
+// leaves the focus on the button, from which Tab and Shift+Tab come back to it.
+TEST_F(DataIntegrityAuditScreenTest, RunAuditAgainAnswersEveryEnter) {
+    damageBehindTheProgram();
+    DataIntegrityAuditScreen* screen = openTab();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->voucherButtons().size(), 2);
+    QPushButton* again = screen->refreshButton();
+    ASSERT_TRUE(window_.tabTo(again));
+    struct Press {
+        const char* what;
+        Qt::Key key;
+        bool leavesFirst;
+    };
+    int storedMajor = 500;
+    for (const Press& press : {Press{"Enter", Qt::Key_Return, false}, Press{"a second Enter", Qt::Key_Return, true},
+                               Press{"Space", Qt::Key_Space, true}}) {
+        SCOPED_TRACE(press.what);
+        storedMajor += 10;
+        setStoredExpense(storedMajor * 100);
+        if (press.leavesFirst) {
+            window_.press(Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), screen->fixButtons().front()) << "Tab goes on to the findings below";
+            window_.press(Qt::Key_Tab, Qt::ShiftModifier);
+            EXPECT_TRUE(again->hasFocus()) << "Shift+Tab comes back to the button";
+        }
+        window_.press(press.key);
+        const QString shown = QStringLiteral("The stored balance is %1.00,").arg(storedMajor);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return screen->isLoaded() && screen->findingTexts().size() == 3 && screen->findingTexts()[1].contains(shown) &&
+                   screen->fixButtons().front()->isVisible();
+        }, 10000)) << "no run shows " << shown.toStdString();
+        EXPECT_TRUE(again->hasFocus());
+    }
+    // Pressed in either language and theme, the button keeps the focus and its ring.
+    const char* pictures[] = {"en_light", "ar_light", "en_dark", "ar_dark"};
+    for (int i = 0; i < 4; ++i) {
+        DataIntegrityAuditScreen* shown = open<DataIntegrityAuditScreen>(i % 2 == 1, i >= 2);
+        for (int step = 0; step < 20 && !shown->refreshButton()->hasFocus(); ++step) QTest::keyClick(host_->windowHandle(), Qt::Key_Tab);
+        ASSERT_TRUE(shown->refreshButton()->hasFocus()) << pictures[i];
+        QTest::keyClick(host_->windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isLoaded() && shown->fixButtons().front()->isVisible(); }, 10000)) << pictures[i];
+        EXPECT_TRUE(shown->refreshButton()->hasFocus()) << pictures[i];
+        // Saved without the walk: the ledger's own English name is quoted in the Arabic findings.
+        if (const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            host_->grab().save(QDir(dir).filePath(QStringLiteral("data_integrity_audit_run_again_focused_%1.png").arg(pictures[i])));
+        }
+    }
 }
 
 TEST_F(DataIntegrityAuditScreenTest, AViewerSeesTheFixRefusedAndTheBooksStayAsTheyAre) {

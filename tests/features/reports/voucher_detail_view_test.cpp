@@ -454,6 +454,27 @@ TEST_F(VoucherDetailViewTest, EnterOnReverseVoucherInTheDetailDialogAsksTheRever
     press(question, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !open; }));
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 1) << "Cancel reverses nothing";
+
+    // Confirmed, the reversal is posted and its button goes: the focus moves on to the next action.
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    for (int i = 0; i < 40 && !view->reverseButton()->hasFocus(); ++i) press(dialog, Qt::Key_Tab);
+    ASSERT_TRUE(view->reverseButton()->hasFocus());
+    press(dialog, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }, 3000));
+    QApplication::setActiveWindow(question);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+    for (int i = 0; i < 4 && !question->confirmButton()->hasFocus(); ++i) press(question, Qt::Key_Tab);
+    ASSERT_TRUE(question->confirmButton()->hasFocus());
+    open = question;
+    press(question, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !open; }));
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("SELECT COUNT(*) FROM vouchers") == 2 && view->isLoaded() && !view->reverseButton(); }, 10000));
+    const auto* audit = view->findChild<QPushButton*>(QStringLiteral("auditHistory"));
+    ASSERT_NE(audit, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return audit->hasFocus(); }, 2000))
+        << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
     dialog->close();
 }
 

@@ -209,7 +209,19 @@ ReportTable VoucherDetailView::exportTable() const {
 }
 
 void VoucherDetailView::redraw() {
-    const bool hadFocus = content_ && content_->isAncestorOf(focusWidget()) && focusWidget() && focusWidget()->hasFocus();
+    // The control of the view the window's focus is on (or comes back to when a question over it
+    // closes), named with the actions before it: the view is built anew below.
+    QWidget* windowFocus = window()->focusWidget();
+    const bool hadFocus = content_ && windowFocus && content_->isAncestorOf(windowFocus);
+    QStringList focusedAndBefore;
+    if (hadFocus) {
+        const QList<QPushButton*> buttons = content_->findChildren<QPushButton*>();
+        for (QPushButton* button : buttons) {
+            focusedAndBefore.prepend(button->objectName());
+            if (button == windowFocus) break;
+        }
+        if (!focusedAndBefore.isEmpty() && content_->findChild<QPushButton*>(focusedAndBefore.first()) != windowFocus) focusedAndBefore.clear();
+    }
     screen_parts::clear(body_);
     content_ = nullptr;
     lines_ = nullptr;
@@ -290,7 +302,20 @@ void VoucherDetailView::redraw() {
     column->addWidget(report_view::divider(content_));
     body_->addWidget(content_, 1);
     attachments_->show();
-    if (hadFocus) setFocus(Qt::OtherFocusReason);
+    if (hadFocus) refocus(focusedAndBefore);
+}
+
+void VoucherDetailView::refocus(const QStringList& focusedAndBefore) {
+    // The same action where it is still there to press, else the nearest one before it (after a
+    // reversal, its button goes), else the view itself: never nothing.
+    for (const QString& name : focusedAndBefore) {
+        QPushButton* button = content_ && !name.isEmpty() ? content_->findChild<QPushButton*>(name) : nullptr;
+        if (button && button->isEnabled()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* VoucherDetailView::actions(const Currency& display) {

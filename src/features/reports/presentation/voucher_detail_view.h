@@ -86,6 +86,8 @@ protected:
 private:
     void recompute();
     void redraw();
+    // Gives the focus back after a redraw; `focusedAndBefore` names the focused action, then those before it.
+    void refocus(const QStringList& focusedAndBefore);
     QWidget* actions(const Currency& display);
     QWidget* invoiceActions();
     QPushButton* reverseButton(QWidget* parent);
