@@ -341,13 +341,15 @@ QString VoucherLookupStore::catchUp(AppDatabase& db) {
             lastCatchUp.dataVersion == dataVersion) {
             return lastCatchUp.schema;
         }
-        const bool onFile = isAttached(connection) && !hasSession(connection, QStringLiteral("temp"));
         QString s;
         try {
             s = catchUpSession(connection, true);
         } catch (const DatabaseException&) {
             // After some failures SQLite ends the caller's whole transaction: that failure is the caller's.
-            if (!onFile || !connection.isTransactionIntact()) throw;
+            if (!connection.isTransactionIntact()) throw;
+            // A session that fails is built whole or not at all, so what stands now is what stood
+            // before the attempt: only a failure of the lookup file is answered from memory.
+            if (!isAttached(connection) || hasSession(connection, QStringLiteral("temp"))) throw;
             // The lookup file could not take the rows (a full disk, a damaged copy). It is only a
             // copy, so what the caller asked is answered all the same, from tables in memory built
             // from the books, and the file, which misses this connection's changes from now on,
