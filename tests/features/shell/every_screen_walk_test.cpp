@@ -41,7 +41,11 @@ protected:
         run_.show();
         run_.context().uiPreferenceStore().waitForDone();
         QCoreApplication::processEvents();
-        if (GetParam() == AppLanguage::arabic) run_.context().locale().toggle();
+        // The Arabic walk runs in the dark theme, so that each theme's focus rings are judged.
+        if (GetParam() == AppLanguage::arabic) {
+            run_.context().locale().toggle();
+            run_.context().themeMode().toggle();
+        }
         book_ = TourBook::write(run_, names_);
     }
 
@@ -58,9 +62,10 @@ protected:
         EXPECT_TRUE(settleScreens(run_, walked)) << state.toStdString();
         walk(state, walked);
     }
-    // Keeps the buttons Tab reaches in `screen` that a press of Enter leaves up.
-    void walkEnter(const QString& state, QWidget* screen) {
-        for (const QString& finding : ScreenWalker::enterFindings(screen)) enterFound_ << state + QStringLiteral(": ") + finding;
+    // Keeps the buttons Tab reaches in `screen` that a press of Enter leaves up, and the controls
+    // it reaches that take the focus unseen: out of view, or with no focus ring drawn.
+    void walkKeyboard(const QString& state, QWidget* screen) {
+        for (const QString& finding : ScreenWalker::keyboardFindings(screen)) enterFound_ << state + QStringLiteral(": ") + finding;
     }
     void picture(const QString& state, QWidget* subject = nullptr) {
         run_.shoot(QStringLiteral("every_screen_markup_%1_%2").arg(state, language()), subject);
@@ -218,7 +223,7 @@ TEST_P(EveryScreenWalkTest, NamesHoldingMarkupAreShownAsTypedOnEveryScreen) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return gateway->hasCompanies() && gateway->grid()->cards().size() == 2 && gateway->backButton()->isVisible(); },
                                 10000));
     walkWhenLoaded(QStringLiteral("gateway"));
-    walkEnter(QStringLiteral("gateway"), gateway);
+    walkKeyboard(QStringLiteral("gateway"), gateway);
     picture(QStringLiteral("gateway"));
 
     // Back into the company from the keyboard, and signed in as the owner.
@@ -255,8 +260,14 @@ TEST_P(EveryScreenWalkTest, NamesHoldingMarkupAreShownAsTypedOnEveryScreen) {
     int visited = 0;
     forEachWorkspaceTab(run_, [&](WorkspaceTabType type, QWidget* screen) {
         ++visited;
+        // Opened, the tab has the keyboard: the next key acts on what it shows.
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus || (focus != screen && !screen->isAncestorOf(focus))) {
+            enterFound_ << workspaceTabTypeName(type) + QStringLiteral(": opened without taking the focus, which is on ") +
+                               (focus ? QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName() : QStringLiteral("nothing"));
+        }
         walk(workspaceTabTypeName(type), &run_.window());
-        walkEnter(workspaceTabTypeName(type), screen);
+        walkKeyboard(workspaceTabTypeName(type), screen);
         if (auto* hub = qobject_cast<ReportsHubScreen*>(screen)) walkReports(hub);
         if (auto* operators = qobject_cast<ManageOperatorsScreen*>(screen)) walkOperatorQuestions(operators);
         if (auto* inventory = qobject_cast<InventoryScreen*>(screen)) walkInventoryPanels(inventory);
@@ -277,7 +288,7 @@ TEST_P(EveryScreenWalkTest, NamesHoldingMarkupAreShownAsTypedOnEveryScreen) {
     auto* view = detail->findChild<VoucherDetailView*>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->isLoaded() && view->reverseButton(); }, 10000));
     walkWhenLoaded(QStringLiteral("voucher detail"), detail);
-    walkEnter(QStringLiteral("voucher detail"), detail);
+    walkKeyboard(QStringLiteral("voucher detail"), detail);
     pressOn(view->reverseButton(), Qt::Key_Space);
     auto* question = openedDialog<ConfirmDialog>();
     ASSERT_NE(question, nullptr);
@@ -287,7 +298,7 @@ TEST_P(EveryScreenWalkTest, NamesHoldingMarkupAreShownAsTypedOnEveryScreen) {
     detail->reject();
 
     EXPECT_TRUE(found_.isEmpty()) << found_.size() << " place(s) draw a typed name as markup:\n" << found_.join(u'\n').toStdString();
-    EXPECT_TRUE(enterFound_.isEmpty()) << enterFound_.size() << " focused button(s) ignore Enter:\n" << enterFound_.join(u'\n').toStdString();
+    EXPECT_TRUE(enterFound_.isEmpty()) << enterFound_.size() << " fault(s) of the keyboard: a button that ignores Enter, a focus stop unseen, a tab opened without the focus:\n" << enterFound_.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EveryScreenWalkTest, ::testing::Values(AppLanguage::english, AppLanguage::arabic), languageName);
