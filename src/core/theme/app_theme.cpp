@@ -142,6 +142,11 @@ QString AppTheme::styleSheet() const {
     QString q;
     q += QStringLiteral("QWidget#kelvaroRoot { background: %1; }\n").arg(css(windowBackground_));
     q += QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }\n");
+    // A list the keyboard scrolls by itself (no row of it takes the focus) is a Tab stop, and shows
+    // the focus by a ring in the room a transparent one keeps at rest.
+    q += QStringLiteral("QScrollArea[keyboardScrolled=\"true\"] { border: 2px solid transparent; border-radius: 6px; }\n"
+                        "QScrollArea[keyboardScrolled=\"true\"]:focus { border: 2px solid %1; }\n")
+             .arg(primary);
     // The sheet keeps a window's font from reaching the controls inside it: what is typed, picked
     // or listed would be drawn in the platform's face beside labels in the program's own. Each
     // kind of control takes the body's face here; its size stays the control's.

@@ -9,6 +9,7 @@
 #include "core/widgets/styled_label.h"
 #include "drill_views_fixture.h"
 #include "support/external_tool.h"
+#include "support/screen_walker.h"
 #include "support/visual_order.h"
 
 #include <QDialog>
@@ -476,6 +477,26 @@ TEST_F(VoucherDetailViewTest, EnterOnReverseVoucherInTheDetailDialogAsksTheRever
     EXPECT_TRUE(QTest::qWaitFor([&] { return audit->hasFocus(); }, 2000))
         << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
     dialog->close();
+}
+
+// Every control of the detail that Tab reaches shows that it has the focus, in both themes: the
+// dialog's ground and its lines' list take no Tab stop they could not show.
+TEST_F(VoucherDetailViewTest, EveryFocusStopOfTheDetailDialogIsDrawn) {
+    const std::int64_t id = post(VoucherType::sales, "S-1", QDate(2025, 4, 1), {{cash_, 100}, {sales_, -100}});
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark, Arabic" : "light, English");
+        prepareHost(dark, dark);
+        showHost();
+        QDialog* dialog = showVoucherDetail(context(), scope(), id, host_.get());
+        auto* view = dialog->findChild<VoucherDetailView*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->reverseButton() && view->reverseButton()->isVisible(); }, 10000));
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        const QStringList findings = ScreenWalker::keyboardFindings(dialog);
+        EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
+        dialog->close();
+        delete dialog;
+    }
 }
 
 TEST_F(VoucherDetailViewTest, TheDetailDialogTakesAtMostEightyFivePercentOfTheWindowsHeight) {

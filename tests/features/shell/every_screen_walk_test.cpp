@@ -99,6 +99,8 @@ protected:
         QTest::keyClick(dialog, Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The window under the question is active again, as a window manager makes it.
+        QApplication::setActiveWindow(&run_.window());
     }
 
     // Each report, a ledger's postings drilled into from the trial balance and a voucher of them.

@@ -697,6 +697,9 @@ QWidget* DashboardScreen::chart(const Currency& base) {
     view->setObjectName(QStringLiteral("incomeExpenseChart"));
     view->setRenderHint(QPainter::Antialiasing);
     view->setStyleSheet(QStringLiteral("background: transparent"));
+    // A picture to look at: its figures are in the tool tips and the reports, and a Tab stop on it
+    // would take the focus with nothing to show or do.
+    view->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(view, 1);
     return box;
 }

@@ -190,7 +190,9 @@ KeyboardRow* tile(QWidget* content, const QString& name, std::function<void()> o
 ReportsHubScreen::ReportsHubScreen(AppContext& context, CompanyScope& scope, QWidget* parent)
     : QWidget(parent), context_(context), scope_(scope) {
     setObjectName(QStringLiteral("reportsHub"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The hub holds the keyboard itself where its frame has none to take it (Escape goes back from
+    // there), but is never a Tab stop: it has no look of its own to show the focus by.
+    setFocusPolicy(Qt::ClickFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

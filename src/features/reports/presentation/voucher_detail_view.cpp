@@ -279,6 +279,9 @@ void VoucherDetailView::redraw() {
     column->addSpacing(24);
     column->addWidget(report_view::divider(content_));
     auto* scroll = new QScrollArea(content_);
+    scroll->setObjectName(QStringLiteral("voucherLines"));
+    // Its rows take no focus: Tab stops on the list, whose arrows and page keys scroll it.
+    scroll->setProperty("keyboardScrolled", true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
