@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/keyboard/enter_presses_buttons.h"
+#include "core/keyboard/focus_in_view.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/ui_scope.h"
@@ -12,13 +13,14 @@
 #include <memory>
 
 // A window scope for testing one widget on its own: a theme, a language and a messenger, and the
-// keys of the program's own window (Enter presses the focused button).
+// keys of the program's own window (Enter presses the focused button, the focus is kept in view).
 class TestUiScope : public QWidget, public UiScope {
 public:
     explicit TestUiScope(AppTheme theme = AppTheme::light(), const QLocale& locale = QLocale(QLocale::English))
         : theme_(std::move(theme)), localizations_(lookupAppLocalizations(locale)) {
         messenger_ = new AppMessenger(this);
         EnterPressesButtons::install(this);
+        KeepsFocusInView::install(this);
         resize(640, 480);
     }
 

@@ -101,8 +101,9 @@ TEST_F(ContinuousAuditScreenTest, ALargeYearsFindingsComeAPageAtATimeAsTheReader
     EXPECT_EQ(screen->texts().mid(103), QStringList({"Checks that could not run", closing})) << "the closing lines follow the findings shown";
 
     // Tabbing down the links scrolls them into view; near the end of a page the next one is made,
-    // so the next Tab goes on to it.
-    for (int page = 1; page <= 2; ++page) {
+    // so the next Tab goes on to it. (A link focused near the end is scrolled into view at once,
+    // which may bring more than one page.)
+    for (int page = 1; page <= 2 && findingsShown() < 230; ++page) {
         const qsizetype shown = findingsShown();
         QPushButton* nearTheEnd = screen->voucherLinks()[shown - 3];
         // Laid out below what is in view.

@@ -29,6 +29,7 @@
 #include "features/shell/presentation/workspace_tab_strip.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
 #include "support/event_watch.h"
+#include "support/screen_walker.h"
 #include "support/test_app_window.h"
 #include "support/visual_order.h"
 
@@ -554,6 +555,30 @@ TEST_F(ShellTest, ASidebarNameTooLongForItsRowEndsInAnEllipsisRatherThanMidLette
     }
     // At the window's usual width "Currencies & Exchange Rates" is too long beside its shortcut.
     EXPECT_GT(elided, 0);
+}
+
+// The sidebar's list is longer than the window: a row Tab or Shift+Tab brings the focus to from
+// outside the list is scrolled into view, from either end.
+TEST_F(ShellTest, AFocusedSidebarRowIsScrolledIntoView) {
+    AppShell* shell = signInAs(OperatorRole::owner);
+    GatewaySidebar* sidebar = shell->sidebar();
+    auto* list = sidebar->findChild<QScrollArea*>(QStringLiteral("gatewayList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->verticalScrollBar()->maximum() > 0; })) << "the list fits the window";
+    const auto focusedRow = [] { return qobject_cast<KeyboardRow*>(QApplication::focusWidget()); };
+
+    // Back from the language button below the list, at its top: the last row.
+    sidebar->findChild<QToolButton*>(QStringLiteral("gatewayLanguage"))->setFocus();
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_NE(focusedRow(), nullptr);
+    EXPECT_TRUE(ScreenWalker::standsInView(focusedRow())) << focusedRow()->accessibleName().toStdString();
+
+    // On from the search field above the list, at its foot: the first row.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    sidebar->searchField()->setFocus();
+    press(Qt::Key_Tab);
+    ASSERT_NE(focusedRow(), nullptr);
+    EXPECT_TRUE(ScreenWalker::standsInView(focusedRow())) << focusedRow()->accessibleName().toStdString();
 }
 
 TEST_F(ShellTest, ThePaletteRunsTheFirstMatchOrTheQuestion) {

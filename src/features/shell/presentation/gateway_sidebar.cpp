@@ -269,6 +269,17 @@ void GatewaySidebar::rebuild() {
         shown_ << (QStringList{title.toUpper()} + labels);
     }
     listLayout_->addStretch();
+    // Tab goes down the sidebar as it reads: the search, the rows, then the buttons at its foot
+    // (rows made afresh would otherwise come after them).
+    QWidget* previous = search_;
+    for (int i = 0; i < listLayout_->count(); ++i) {
+        auto* row = qobject_cast<KeyboardRow*>(listLayout_->itemAt(i)->widget());
+        if (!row) continue;
+        setTabOrder(previous, row);
+        previous = row;
+    }
+    setTabOrder(previous, language_);
+    setTabOrder(language_, theme_);
 }
 
 bool GatewaySidebar::event(QEvent* event) {
