@@ -2,7 +2,7 @@
 
 #include "app/app_context.h"
 #include "core/keyboard/enter_presses_buttons.h"
-#include "core/keyboard/focus_in_view.h"
+#include "core/keyboard/focus_keeper.h"
 #include "core/preferences/locale_controller.h"
 #include "core/preferences/theme_mode_controller.h"
 #include "core/theme/app_fonts.h"
@@ -34,8 +34,8 @@ KelvaroApp::KelvaroApp(AppContext& context)
     setMinimumSize(360, 480);
     // Every screen and dialog of the program is keyboard-first: Enter presses the focused button.
     EnterPressesButtons::install(this);
-    // And whatever takes the focus is scrolled into view.
-    KeepsFocusInView::install(this);
+    // And the focus stays where the user can follow it.
+    FocusKeeper::install(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

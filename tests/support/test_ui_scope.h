@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/keyboard/enter_presses_buttons.h"
-#include "core/keyboard/focus_in_view.h"
+#include "core/keyboard/focus_keeper.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/ui_scope.h"
@@ -20,7 +20,7 @@ public:
         : theme_(std::move(theme)), localizations_(lookupAppLocalizations(locale)) {
         messenger_ = new AppMessenger(this);
         EnterPressesButtons::install(this);
-        KeepsFocusInView::install(this);
+        FocusKeeper::install(this);
         resize(640, 480);
     }
 

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <nlohmann/json.hpp>
 
@@ -184,6 +186,29 @@ TEST_F(CompanySettingsScreensTest, EditsTheProfileFromTheKeyboard) {
     EXPECT_EQ(stored.phoneNumber, std::nullopt);
     EXPECT_EQ(screen->field("phone")->text(), "0112345678");
     EXPECT_EQ(audits().back().action, "set_allow_negative_stock");
+}
+
+// Save is busy while it saves, and then ready for the next Enter: the keyboard stays on it and the
+// form stays where the user had scrolled it.
+TEST_F(CompanySettingsScreensTest, SaveKeepsTheKeyboardAndTheViewWhereTheyWere) {
+    auto* screen = openTab<CompanyProfileScreen>(Qt::Key_S);
+    ASSERT_NE(screen, nullptr);
+    auto* area = screen->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    const std::size_t before = audits().size();
+    screen->field("wpsBankCode")->setFocus();
+    window_.typeText(QStringLiteral("ribl"));
+    tabTo(screen->saveButton());
+    const int scrolled = area->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0) << "the form fits the window";
+    for (std::size_t saves = 1; saves <= 2; ++saves) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return audits().size() == before + saves && screen->saveButton()->isEnabled(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->saveButton()->hasFocus(); }, 2000))
+            << "save " << saves << ": the focus is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
+        EXPECT_EQ(area->verticalScrollBar()->value(), scrolled) << "save " << saves;
+    }
 }
 
 TEST_F(CompanySettingsScreensTest, ListsTheYearsBacksUpRefusesABadFileAndOpensAClosedYearToLookAt) {
