@@ -483,6 +483,23 @@ void expectMarksLevel(BankReconciliationScreen* screen, const char* look, bool b
     else EXPECT_FALSE(seen.empty()) << look << ": no mark in sight";
 }
 
+// Run Reconciliation is busy while it matches, and then answers the next Enter as the first: each
+// press matches the statement afresh, and the keyboard goes on to accepting the sure matches.
+TEST_F(BankReconciliationScreenTest, RunReconciliationAnswersEveryEnter) {
+    BankReconciliationScreen* screen = openScreen();
+    loadAndRun(screen);
+    for (int again = 1; again <= 2; ++again) {
+        ASSERT_FALSE(screen->cards().isEmpty());
+        const QPointer<MatchCard> before = screen->cards().front();
+        ASSERT_TRUE(pressOn(screen->runButton(), Qt::Key_Return)) << "press " << again;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !before && screen->isIdle() && !screen->cards().isEmpty(); }, 10000))
+            << "press " << again << " matched nothing afresh";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->acceptAllButton()->hasFocus(); }, 2000))
+            << "press " << again << ": the focus is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
+    }
+}
+
 TEST_F(BankReconciliationScreenTest, Screenshots) {
     const char* names[] = {"en_light", "ar_light", "en_dark", "ar_dark"};
     for (int i = 0; i < 4; ++i) {

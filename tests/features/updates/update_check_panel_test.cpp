@@ -328,6 +328,21 @@ TEST_F(UpdateCheckPanelTest, FromTheKeyboardTellsEachResultAndOpensOnlyTheConfig
     }
 }
 
+// Check for updates is busy while it asks, and then answers the next Enter as the first.
+TEST_F(UpdateCheckPanelTest, CheckForUpdatesAnswersEveryEnter) {
+    UpdateStandInSite site;
+    site.answerWith([](const UpdateSiteRequest&) { return UpdateSiteAnswer{.body = R"({"version":"1.9.3"})"}; });
+    open(kLooks[0], optionsFor(site));
+    tabTo(checkButton());
+    for (std::size_t presses = 1; presses <= 2; ++presses) {
+        ASSERT_TRUE(checkButton()->hasFocus()) << "press " << presses;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        waitForResult();
+        EXPECT_EQ(site.requests().size(), presses);
+        EXPECT_EQ(message()->text(), QStringLiteral("This is the latest version."));
+    }
+}
+
 TEST_F(UpdateCheckPanelTest, FollowsTheWindowsLanguage) {
     UpdateStandInSite site;
     site.answerWith(UpdateSiteAnswer{.body = R"({"version":"1.10.0"})"});
