@@ -1,10 +1,10 @@
 #include "core/errors/friendly_error_message.h"
-#include "core/export/save_exported_file.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/date_field.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/file_dialogs.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/figure_text.h"
@@ -22,8 +22,12 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QTimer>
 #include <QFontMetricsF>
 #include <QHash>
@@ -41,6 +45,8 @@
 #include <QTextDocument>
 #include <QTest>
 #include <QTextLayout>
+#include <QTemporaryDir>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -975,9 +981,40 @@ TEST(ChoiceBox, TheOpenListIsAPanelOfTheThemeShowingUpToTenWholeRows) {
     }
 }
 
+// The columns of ink across the middle of `picture` that differ from `ground`, gathered in runs
+// (a glyph or an icon) split wherever `gap` or more columns of ground stand between them.
+std::vector<std::pair<int, int>> inkRuns(const QImage& picture, const QColor& ground, int gap) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 2; x < picture.width() - 2; ++x) {
+        bool ink = false;
+        for (int y = picture.height() / 2 - 8; y <= picture.height() / 2 + 8 && !ink; ++y) {
+            const QRgb seen = picture.pixel(x, y);
+            ink = std::max({std::abs(qRed(seen) - ground.red()), std::abs(qGreen(seen) - ground.green()),
+                            std::abs(qBlue(seen) - ground.blue())}) > 48;
+        }
+        if (!ink) continue;
+        if (!runs.empty() && x - runs.back().second <= gap) runs.back().second = x;
+        else runs.emplace_back(x, x);
+    }
+    return runs;
+}
+
 // Qt's own Save As dialog over a window of the program: its labels read on their ground and its
-// list is drawn in the theme, and over an Arabic window it speaks Arabic from right to left.
+// list is drawn in the theme, and over an Arabic window it speaks Arabic from right to left: the
+// program's own words on its labels and buttons, Arabic sizes, types and dates in whole columns,
+// and the folder it looks in shown whole, or its end when the path is longer than the box.
 TEST(FileDialog, FollowsTheThemeAndTheLanguageOfItsWindow) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir root(folder.path());
+    const QString longName = QStringLiteral("a-folder-with-a-name-too-long-for-the-look-in-box");
+    ASSERT_TRUE(root.mkpath(QStringLiteral("statements")) && root.mkpath(longName + QStringLiteral("/report-2025")) &&
+                root.mkpath(longName + QStringLiteral("/report-2026")));
+    QFile old(root.filePath(QStringLiteral("trial-balance-old.pdf")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write(QByteArray(2000, 'x')) == 2000);
+    old.close();
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+
     for (const bool arabic : {false, true}) {
         for (const bool dark : {false, true}) {
             const std::string at = where(arabic, dark);
@@ -993,6 +1030,10 @@ TEST(FileDialog, FollowsTheThemeAndTheLanguageOfItsWindow) {
                 if (!dialog || !dialog->isVisible()) return;
                 look.stop();
                 looked = true;
+                auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+                ASSERT_NE(list, nullptr) << at;
+                QAbstractItemModel* files = list->model();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return files->rowCount(list->rootIndex()) == 3; }, 2000)) << at;
                 QTest::qWait(50);
                 const QImage seen = dialog->grab().toImage();
                 keepPicture(seen, QStringLiteral("save-as-dialog-%1-%2").arg(dark ? "dark" : "light", arabic ? "ar" : "en"));
@@ -1014,24 +1055,128 @@ TEST(FileDialog, FollowsTheThemeAndTheLanguageOfItsWindow) {
                     for (auto it = counts.cbegin(); it != counts.cend(); ++it) contrast = std::max(contrast, contrastRatio(it.key(), ground));
                     EXPECT_GE(contrast, 4.5) << at << ": " << label->text().toStdString() << " on "
                                              << QColor(ground).name().toStdString();
-                    EXPECT_EQ(label->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), !arabic)
-                        << at << ": " << label->text().toStdString();
                 }
                 EXPECT_EQ(dialog->layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight) << at;
                 // The list of files: the theme's surface where no file stands, at its bottom corner.
                 for (const char* name : {"listView", "treeView"}) {
-                    auto* list = dialog->findChild<QAbstractItemView*>(QString::fromLatin1(name));
-                    if (!list || !list->isVisible()) continue;
-                    const QPoint corner = list->viewport()->mapTo(dialog, QPoint(list->viewport()->width() - 4, list->viewport()->height() - 4));
+                    auto* view = dialog->findChild<QAbstractItemView*>(QString::fromLatin1(name));
+                    if (!view || !view->isVisible()) continue;
+                    const QPoint corner = view->viewport()->mapTo(dialog, QPoint(view->viewport()->width() - 4, view->viewport()->height() - 4));
                     EXPECT_TRUE(sameColour(seen.pixel(corner), theme.scheme().surface))
                         << at << ": the list's ground is " << QColor(seen.pixel(corner)).name().toStdString();
                 }
+
+                // The program's own words stand on the dialog, even after Qt's catalogue has
+                // been loaded and the language change it brings has been handled.
+                auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                ASSERT_NE(buttons, nullptr) << at;
+                const auto labelText = [dialog](const char* name) {
+                    auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+                    return label ? label->text() : QString();
+                };
+                const auto buttonText = [buttons](QDialogButtonBox::StandardButton which) {
+                    return buttons->button(which) ? buttons->button(which)->text() : QString();
+                };
+                const struct {
+                    const char* what;
+                    QString shown;
+                    QString english;
+                    QString arabic;
+                } words[] = {
+                    {"title", dialog->windowTitle(), QStringLiteral("Save As"), QStringLiteral("حفظ باسم")},
+                    {"look in", labelText("lookInLabel"), QStringLiteral("Look in:"), QStringLiteral("البحث في:")},
+                    {"file name", labelText("fileNameLabel"), QStringLiteral("File &name:"), QStringLiteral("ا&سم الملف:")},
+                    {"file type", labelText("fileTypeLabel"), QStringLiteral("Files of type:"), QStringLiteral("نوع الملفات:")},
+                    {"save", buttonText(QDialogButtonBox::Save), QStringLiteral("&Save"), QStringLiteral("&حفظ")},
+                    {"cancel", buttonText(QDialogButtonBox::Cancel), QStringLiteral("Cancel"), QStringLiteral("إلغاء")},
+                };
+                for (const auto& word : words) {
+                    EXPECT_EQ(word.shown.toStdString(), (arabic ? word.arabic : word.english).toStdString()) << at << ": " << word.what;
+                }
+
+                // The details of the list: in Arabic no English word, a date in the Arabic short
+                // form, and every column wide enough to show its longest text whole.
+                if (arabic) {
+                    const auto row = [&](const QString& name) {
+                        for (int r = 0; r < files->rowCount(list->rootIndex()); ++r) {
+                            const QModelIndex index = files->index(r, 0, list->rootIndex());
+                            if (index.data().toString() == name) return r;
+                        }
+                        return -1;
+                    };
+                    const int folderRow = row(QStringLiteral("statements"));
+                    const int fileRow = row(QStringLiteral("trial-balance-old.pdf"));
+                    ASSERT_GE(folderRow, 0) << at;
+                    ASSERT_GE(fileRow, 0) << at;
+                    const auto cell = [&](int r, int column) { return files->index(r, column, list->rootIndex()).data().toString(); };
+                    QStringList english;
+                    for (int column = 0; column < files->columnCount(list->rootIndex()); ++column) {
+                        english << files->headerData(column, Qt::Horizontal).toString();
+                    }
+                    english << cell(folderRow, 1) << cell(folderRow, 2) << cell(folderRow, 3) << cell(fileRow, 1)
+                            << cell(fileRow, 2).remove(QStringLiteral("PDF")) << cell(fileRow, 3);
+                    english = english.filter(latin);
+                    EXPECT_TRUE(english.isEmpty()) << at << ": " << english.join(QStringLiteral(" | ")).toStdString();
+                    const QDateTime modified = QFileInfo(root.filePath(QStringLiteral("statements"))).lastModified();
+                    EXPECT_EQ(cell(folderRow, 3).toStdString(),
+                              QLocale(QLocale::Arabic, QLocale::SaudiArabia).toString(modified, QLocale::ShortFormat).toStdString())
+                        << at;
+                    for (int column = 1; column < files->columnCount(list->rootIndex()); ++column) {
+                        int widest = list->header()->sectionSizeHint(column);
+                        for (int r = 0; r < files->rowCount(list->rootIndex()); ++r) {
+                            widest = std::max(widest, list->sizeHintForIndex(files->index(r, column, list->rootIndex())).width());
+                        }
+                        EXPECT_GE(list->header()->sectionSize(column), widest)
+                            << at << ": column " << column << " " << files->headerData(column, Qt::Horizontal).toString().toStdString();
+                    }
+                    EXPECT_LE(list->header()->length(), list->viewport()->width()) << at << ": every column stands in the list";
+                }
+
+                // The box naming the folder looked in: its icon at the line's start and the path
+                // beside it, whole when it fits, and else its end, the folder the user is in.
+                auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+                ASSERT_NE(lookIn, nullptr) << at;
+                const QColor ground = theme.scheme().surface;
+                struct Shown {
+                    std::pair<int, int> icon;
+                    int textFrom = 0;
+                    int textTo = 0;
+                    QImage picture;
+                };
+                const auto shownPath = [&](const QString& path) {
+                    dialog->setDirectory(path);
+                    Shown shown;
+                    shown.picture = lookIn->grab().toImage();
+                    auto runs = inkRuns(shown.picture, ground, 4);
+                    if (runs.size() < 2) return shown;
+                    shown.icon = arabic ? runs.back() : runs.front();
+                    runs.erase(arabic ? runs.end() - 1 : runs.begin());
+                    shown.textFrom = runs.front().first;
+                    shown.textTo = runs.back().second;
+                    return shown;
+                };
+                const auto besideIcon = [&](const Shown& shown) {
+                    return arabic ? shown.icon.first - shown.textTo : shown.textFrom - shown.icon.second;
+                };
+                const Shown whole = shownPath(folder.path());
+                keepPicture(whole.picture, QStringLiteral("look-in-%1-%2").arg(dark ? "dark" : "light", arabic ? "ar" : "en"));
+                const QFontMetricsF metrics(lookIn->font());
+                EXPECT_NEAR(whole.textTo - whole.textFrom + 1, metrics.tightBoundingRect(QDir::toNativeSeparators(folder.path())).width(), 3)
+                    << at << ": the path " << folder.path().toStdString() << " shows whole";
+                EXPECT_LE(besideIcon(whole), 12) << at;
+                const Shown long2025 = shownPath(root.filePath(longName + QStringLiteral("/report-2025")));
+                const Shown long2026 = shownPath(root.filePath(longName + QStringLiteral("/report-2026")));
+                keepPicture(long2026.picture, QStringLiteral("look-in-long-%1-%2").arg(dark ? "dark" : "light", arabic ? "ar" : "en"));
+                EXPECT_NE(long2025.picture, long2026.picture) << at << ": the end of a long path shows";
+                EXPECT_LE(besideIcon(long2026), 12) << at;
+                EXPECT_LT(long2026.textTo - long2026.textFrom, metrics.tightBoundingRect(root.filePath(longName)).width())
+                    << at << ": a long path is shortened";
                 dialog->reject();
             });
             look.start();
-            const std::optional<QString> chosen = nativeSaveAsDialog(window.get())(QStringLiteral("trial-balance"), QStringLiteral("pdf"));
+            const QString chosen = askFileToSave(window.get(), root.filePath(QStringLiteral("trial-balance.pdf")), QStringLiteral("*.pdf"));
             EXPECT_TRUE(looked) << at;
-            EXPECT_FALSE(chosen.has_value()) << at << ": Cancel saves nothing";
+            EXPECT_TRUE(chosen.isEmpty()) << at << ": Cancel saves nothing";
         }
     }
 }
