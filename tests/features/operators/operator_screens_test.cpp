@@ -172,6 +172,35 @@ TEST_F(OperatorScreensTest, WrongPinsLockTheOperatorOutAndTheSentenceCountsTheMi
     EXPECT_EQ(stored(sara).lastLoginAt, window_.now_);
 }
 
+// A wrong PIN, sent from the field or from Log In, gives the field back with what was typed
+// selected: the next keys type the PIN again, over it.
+TEST_F(OperatorScreensTest, AWrongPinGivesTheFieldBackWithTheTypingSelected) {
+    const std::int64_t sara = operators().createFirstOperator(QStringLiteral("Sara"), QStringLiteral("2468"));
+    OperatorLoginScreen* login = loginAt(OperatorLoginScreen::Mode::grid);
+    QTest::keyClick(login->operatorCards()[0], Qt::Key_Space);
+    ASSERT_EQ(login->mode(), OperatorLoginScreen::Mode::pin);
+    QLineEdit* pin = login->field(QStringLiteral("pin"));
+    QPushButton* logIn = login->button(QStringLiteral("logIn"));
+    for (const bool fromTheButton : {false, true}) {
+        SCOPED_TRACE(fromTheButton ? "Enter on Log In" : "Enter in the field");
+        ASSERT_TRUE(pin->hasFocus());
+        QTest::keyClicks(pin, QStringLiteral("0000"));
+        if (fromTheButton) {
+            for (int i = 0; i < 4 && !logIn->hasFocus(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_TRUE(logIn->hasFocus());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return login->errorText() == "Incorrect PIN" && logIn->isEnabled(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pin->hasFocus(); }, 2000))
+            << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
+        EXPECT_EQ(pin->selectedText(), "0000");
+    }
+    QTest::keyClicks(pin, QStringLiteral("2468"));
+    QTest::keyClick(pin, Qt::Key_Return);
+    window_.waitFor<AppShell>(KelvaroApp::Page::shell);
+    EXPECT_EQ(session().operatorId(), sara);
+}
+
 // In the Arabic screen the owner's own row reads from the right, a Latin name first and then
 // "(أنت)" on its left, as a plain label draws it and as the screen's direction lays it out.
 TEST_F(OperatorScreensTest, TheOwnRowReadsFromTheRightInArabicWhateverTheNamesScript) {

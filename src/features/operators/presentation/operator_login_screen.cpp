@@ -387,6 +387,7 @@ void OperatorLoginScreen::signIn() {
             } else {
                 setError(l.text("Incorrect PIN", "رقم سري غير صحيح"));
             }
+            givePinBack();
         },
         [this](std::exception_ptr error) {
             setBusy(false);
@@ -395,10 +396,20 @@ void OperatorLoginScreen::signIn() {
             } catch (const OperatorLockedException& locked) {
                 setError(lockOutSentence(AppLocalizations::require(this),
                                          lockMinutesLeft(locked.lockedUntil(), context_.now())));
+                givePinBack();
             } catch (...) {
                 context_.uncaughtErrors().report(error);
             }
         });
+}
+
+void OperatorLoginScreen::givePinBack() {
+    // Refused, the PIN is typed again: the field takes the keyboard with what was typed selected,
+    // so that the next keys replace it, whether it was sent from the field or from Log In.
+    QLineEdit* pin = field(QStringLiteral("pin"));
+    if (!pin || !isVisible()) return;
+    pin->setFocus(Qt::OtherFocusReason);
+    pin->selectAll();
 }
 
 void OperatorLoginScreen::createFirst() {

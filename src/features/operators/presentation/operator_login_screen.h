@@ -54,6 +54,7 @@ private:
     void showFailure();
     void backToGrid();
     void backToCompanies();
+    void givePinBack();
     void signIn();
     void createFirst();
     void setBusy(bool busy);
