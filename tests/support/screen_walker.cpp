@@ -745,6 +745,9 @@ QStringList ScreenWalker::walk(QWidget* subject, Language language) {
     if (narrow >= original.width()) return findings;
     int height = original.height();
     if (window->hasHeightForWidth()) height = std::max(height, window->heightForWidth(narrow));
+    // Narrow, a window may hide the control that has the focus (the shell's sidebar, say): it gets
+    // the focus back with its width, so that a picture taken after the walk shows it as before.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     window->resize(narrow, height);
     // What was found at the full width is said once.
     static const QRegularExpression state(QStringLiteral("^\\[[^]]*\\] "));
@@ -755,6 +758,7 @@ QStringList ScreenWalker::walk(QWidget* subject, Language language) {
     }
     window->resize(original);
     settleLayouts();
+    if (focused && focused->isVisible() && QApplication::focusWidget() != focused) focused->setFocus(Qt::OtherFocusReason);
     return findings;
 }
 

@@ -13,6 +13,11 @@
 #include "support/line_marks.h"
 #include "support/visual_order.h"
 
+#include "core/preferences/locale_controller.h"
+#include "core/preferences/theme_mode_controller.h"
+
+#include "support/screen_walker.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -196,6 +201,12 @@ TEST_F(CompanySettingsScreensTest, SaveKeepsTheKeyboardAndTheViewWhereTheyWere) 
     auto* area = screen->findChild<QScrollArea*>();
     ASSERT_NE(area, nullptr);
     const std::size_t before = audits().size();
+    // The picture is of the light theme: it is in place before, since the shell takes the focus
+    // back after every change of theme.
+    if (context().themeMode().mode() != ThemeMode::light) {
+        context().themeMode().toggle();
+        QTest::qWait(KelvaroApp::kThemeChangeMs + 100);
+    }
     screen->field("wpsBankCode")->setFocus();
     window_.typeText(QStringLiteral("ribl"));
     tabTo(screen->saveButton());
@@ -209,6 +220,21 @@ TEST_F(CompanySettingsScreensTest, SaveKeepsTheKeyboardAndTheViewWhereTheyWere) 
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
         EXPECT_EQ(area->verticalScrollBar()->value(), scrolled) << "save " << saves;
     }
+    window_.shoot(QStringLiteral("company_settings_saved_focus_en_light"));
+    // In Arabic and the dark theme alike. (The top bar names the operator, whose name is "Owner".)
+    ScreenWalker::rememberTypedText(QStringLiteral("Owner"));
+    context().locale().toggle();
+    context().themeMode().toggle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->saveButton()->text() == QStringLiteral("حفظ"); }, 5000));
+    QTest::qWait(KelvaroApp::kThemeChangeMs + 100);
+    screen->field("wpsBankCode")->setFocus();
+    tabTo(screen->saveButton());
+    const int arabicScrolled = area->verticalScrollBar()->value();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audits().size() == before + 3 && screen->saveButton()->isEnabled(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->saveButton()->hasFocus(); }, 2000));
+    EXPECT_EQ(area->verticalScrollBar()->value(), arabicScrolled);
+    window_.shoot(QStringLiteral("company_settings_saved_focus_ar_dark"));
 }
 
 TEST_F(CompanySettingsScreensTest, ListsTheYearsBacksUpRefusesABadFileAndOpensAClosedYearToLookAt) {

@@ -181,20 +181,32 @@ TEST_F(OperatorScreensTest, AWrongPinGivesTheFieldBackWithTheTypingSelected) {
     ASSERT_EQ(login->mode(), OperatorLoginScreen::Mode::pin);
     QLineEdit* pin = login->field(QStringLiteral("pin"));
     QPushButton* logIn = login->button(QStringLiteral("logIn"));
-    for (const bool fromTheButton : {false, true}) {
-        SCOPED_TRACE(fromTheButton ? "Enter on Log In" : "Enter in the field");
+    struct Try {
+        const char* look;
+        bool fromTheButton;
+        QString refusal;
+    };
+    for (const Try& attempt : {Try{"field_en_light", false, "Incorrect PIN"}, Try{"button_en_light", true, "Incorrect PIN"},
+                               Try{"button_ar_dark", true, QStringLiteral("رقم سري غير صحيح")}}) {
+        SCOPED_TRACE(attempt.look);
+        if (QLatin1String(attempt.look) == QLatin1String("button_ar_dark")) {
+            window_.context().locale().toggle();
+            window_.context().themeMode().toggle();
+        }
         ASSERT_TRUE(pin->hasFocus());
         QTest::keyClicks(pin, QStringLiteral("0000"));
-        if (fromTheButton) {
+        if (attempt.fromTheButton) {
             for (int i = 0; i < 4 && !logIn->hasFocus(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             ASSERT_TRUE(logIn->hasFocus());
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return login->errorText() == "Incorrect PIN" && logIn->isEnabled(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return login->errorText() == attempt.refusal && logIn->isEnabled(); }, 10000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return pin->hasFocus(); }, 2000))
             << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
         EXPECT_EQ(pin->selectedText(), "0000");
+        window_.shoot(QStringLiteral("sign_in_wrong_pin_") + QString::fromLatin1(attempt.look));
     }
+    // The next keys replace what was selected.
     QTest::keyClicks(pin, QStringLiteral("2468"));
     QTest::keyClick(pin, Qt::Key_Return);
     window_.waitFor<AppShell>(KelvaroApp::Page::shell);

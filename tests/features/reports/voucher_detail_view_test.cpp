@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <tuple>
+
 namespace {
 
 class VoucherDetailViewTest : public DrillViewsFixture {
@@ -483,9 +485,10 @@ TEST_F(VoucherDetailViewTest, EnterOnReverseVoucherInTheDetailDialogAsksTheRever
 // dialog's ground and its lines' list take no Tab stop they could not show.
 TEST_F(VoucherDetailViewTest, EveryFocusStopOfTheDetailDialogIsDrawn) {
     const std::int64_t id = post(VoucherType::sales, "S-1", QDate(2025, 4, 1), {{cash_, 100}, {sales_, -100}});
-    for (const bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark, Arabic" : "light, English");
-        prepareHost(dark, dark);
+    for (const auto& [look, arabic, dark] : {std::tuple{"en_light", false, false}, std::tuple{"ar_light", true, false},
+                                             std::tuple{"en_dark", false, true}, std::tuple{"ar_dark", true, true}}) {
+        SCOPED_TRACE(look);
+        prepareHost(arabic, dark);
         showHost();
         QDialog* dialog = showVoucherDetail(context(), scope(), id, host_.get());
         auto* view = dialog->findChild<VoucherDetailView*>();
@@ -494,6 +497,10 @@ TEST_F(VoucherDetailViewTest, EveryFocusStopOfTheDetailDialogIsDrawn) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
         const QStringList findings = ScreenWalker::keyboardFindings(dialog);
         EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
+        auto* lines = dialog->findChild<QScrollArea*>(QStringLiteral("voucherLines"));
+        ASSERT_NE(lines, nullptr);
+        lines->setFocus(Qt::TabFocusReason);
+        window_.shoot(QStringLiteral("voucher_detail_lines_focused_") + QString::fromLatin1(look), dialog);
         dialog->close();
         delete dialog;
     }

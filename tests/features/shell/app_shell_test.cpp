@@ -561,24 +561,35 @@ TEST_F(ShellTest, ASidebarNameTooLongForItsRowEndsInAnEllipsisRatherThanMidLette
 // outside the list is scrolled into view, from either end.
 TEST_F(ShellTest, AFocusedSidebarRowIsScrolledIntoView) {
     AppShell* shell = signInAs(OperatorRole::owner);
-    GatewaySidebar* sidebar = shell->sidebar();
-    auto* list = sidebar->findChild<QScrollArea*>(QStringLiteral("gatewayList"));
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->verticalScrollBar()->maximum() > 0; })) << "the list fits the window";
     const auto focusedRow = [] { return qobject_cast<KeyboardRow*>(QApplication::focusWidget()); };
+    for (const char* look : {"en_light", "ar_dark"}) {
+        SCOPED_TRACE(look);
+        // The language and the theme of the look, the change done and the focus the shell takes
+        // back after it settled.
+        const bool arabic = QLatin1String(look) == QLatin1String("ar_dark");
+        if ((run_->context().locale().languageCode() == QStringLiteral("ar")) != arabic) run_->context().locale().toggle();
+        if ((run_->context().themeMode().mode() == ThemeMode::dark) != arabic) run_->context().themeMode().toggle();
+        QTest::qWait(KelvaroApp::kThemeChangeMs + 100);
+        GatewaySidebar* sidebar = shell->sidebar();
+        auto* list = sidebar->findChild<QScrollArea*>(QStringLiteral("gatewayList"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->verticalScrollBar()->maximum() > 0; })) << "the list fits the window";
 
-    // Back from the language button below the list, at its top: the last row.
-    sidebar->findChild<QToolButton*>(QStringLiteral("gatewayLanguage"))->setFocus();
-    press(Qt::Key_Backtab, Qt::ShiftModifier);
-    ASSERT_NE(focusedRow(), nullptr);
-    EXPECT_TRUE(ScreenWalker::standsInView(focusedRow())) << focusedRow()->accessibleName().toStdString();
+        // Back from the language button below the list, at its top: the last row.
+        list->verticalScrollBar()->setValue(0);
+        sidebar->findChild<QToolButton*>(QStringLiteral("gatewayLanguage"))->setFocus();
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_NE(focusedRow(), nullptr);
+        EXPECT_TRUE(ScreenWalker::standsInView(focusedRow())) << focusedRow()->accessibleName().toStdString();
+        run_->shoot(QStringLiteral("shell_sidebar_last_row_focused_") + QString::fromLatin1(look));
 
-    // On from the search field above the list, at its foot: the first row.
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    sidebar->searchField()->setFocus();
-    press(Qt::Key_Tab);
-    ASSERT_NE(focusedRow(), nullptr);
-    EXPECT_TRUE(ScreenWalker::standsInView(focusedRow())) << focusedRow()->accessibleName().toStdString();
+        // On from the search field above the list, at its foot: the first row.
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        sidebar->searchField()->setFocus();
+        press(Qt::Key_Tab);
+        ASSERT_NE(focusedRow(), nullptr);
+        EXPECT_TRUE(ScreenWalker::standsInView(focusedRow())) << focusedRow()->accessibleName().toStdString();
+    }
 }
 
 TEST_F(ShellTest, ThePaletteRunsTheFirstMatchOrTheQuestion) {
