@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -34,6 +35,11 @@ void FocusKeeper::onFocusChanged(QWidget* old, QWidget* now) {
         // has been told it is disabled.
         disabling_ = button;
         scrolled_.clear();
+        // The toolkit tells the button at once; should it not, nothing waits on it past this turn.
+        QTimer::singleShot(0, this, [this] {
+            disabling_ = nullptr;
+            scrolled_.clear();
+        });
         for (QWidget* w = button; w && !w->isWindow(); w = w->parentWidget()) {
             if (QScrollArea* area = areaShowing(w)) scrolled_.insert(area, {area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()});
         }
