@@ -117,7 +117,7 @@ protected:
         if (!icon.isNull()) {
             const QRect iconBox = QStyle::alignedRect(box->layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter, option.iconSize, room);
             icon.paint(&painter, iconBox, Qt::AlignCenter, box->isEnabled() ? QIcon::Normal : QIcon::Disabled);
-            const int besideIcon = option.iconSize.width() + iconSpacing;
+            const int besideIcon = option.iconSize.width() + kIconSpacing;
             if (box->layoutDirection() == Qt::RightToLeft) room.setRight(room.right() - besideIcon);
             else room.setLeft(room.left() + besideIcon);
         }
@@ -130,7 +130,7 @@ protected:
     }
 
 private:
-    static constexpr int iconSpacing = 6;
+    static constexpr int kIconSpacing = 6;
 };
 
 QString ask(QWidget* parent, QFileDialog::AcceptMode mode, const QString& start, const QString& filter) {
