@@ -41,10 +41,13 @@ protected:
         run_.show();
         run_.context().uiPreferenceStore().waitForDone();
         QCoreApplication::processEvents();
-        // The Arabic walk runs in the dark theme, so that each theme's focus rings are judged.
+        // The window starts in the dark theme; the Arabic walk runs in the light one, so that each
+        // theme's focus rings are judged.
         if (GetParam() == AppLanguage::arabic) {
             run_.context().locale().toggle();
-            run_.context().themeMode().toggle();
+            if (run_.context().themeMode().mode() == ThemeMode::dark) run_.context().themeMode().toggle();
+            // The window's colours pass from one theme to the other for a moment: done.
+            QTest::qWait(KelvaroApp::kThemeChangeMs + 100);
         }
         book_ = TourBook::write(run_, names_);
     }
