@@ -151,6 +151,8 @@ QString ask(QWidget* parent, QFileDialog::AcceptMode mode, const QString& start,
         if (parent) dialog.setLayoutDirection(parent->layoutDirection());
         // Under the window's style sheet the dialog's own parts take the platform's colours, not
         // a palette handed down: its labels, its lists and their column heads are coloured here.
+        // The heads are padded at their sides only: their height is reckoned without a padding
+        // above and below their words, which would push them past the heads' foot.
         const AppTheme& theme = AppTheme::of(parent);
         dialog.setPalette(theme.palette());
         dialog.setStyleSheet(
@@ -158,7 +160,7 @@ QString ask(QWidget* parent, QFileDialog::AcceptMode mode, const QString& start,
                            "QListView#listView, QTreeView#treeView, QListView#sidebar { background: %2; color: %1;"
                            " selection-background-color: %3; selection-color: %1; }\n"
                            "QHeaderView, QHeaderView::section { background: %4; color: %5; border: none;"
-                           " border-bottom: 1px solid %6; padding: 4px 6px; }\n")
+                           " border-bottom: 1px solid %6; padding: 0px 6px; }\n")
                 .arg(theme.scheme().onSurface.name(), theme.scheme().surface.name(), theme.scheme().secondary.name(),
                      theme.panel().name(), opaqueOver(theme.panel(), theme.scheme().onSurfaceVariant).name(),
                      opaqueOver(theme.panel(), theme.scheme().outline).name()));

@@ -1094,6 +1094,40 @@ TEST(FileDialog, FollowsTheThemeAndTheLanguageOfItsWindow) {
                     EXPECT_EQ(word.shown.toStdString(), (arabic ? word.arabic : word.english).toStdString()) << at << ": " << word.what;
                 }
 
+                // The column heads' words are drawn whole, not cut at their foot: the first head's
+                // ink is as tall as its word drawn alone in the head's font.
+                {
+                    QHeaderView* heads = list->header();
+                    const QString word = files->headerData(0, Qt::Horizontal).toString();
+                    const auto inkHeight = [](const QImage& picture, const QRect& area) {
+                        const QRgb ground = picture.pixel(area.topLeft());
+                        int top = -1, bottom = -1;
+                        for (int y = area.top(); y <= area.bottom(); ++y) {
+                            for (int x = area.left(); x <= area.right(); ++x) {
+                                const QRgb px = picture.pixel(x, y);
+                                if (std::abs(qRed(px) - qRed(ground)) + std::abs(qGreen(px) - qGreen(ground)) + std::abs(qBlue(px) - qBlue(ground)) < 120) continue;
+                                if (top < 0) top = y;
+                                bottom = y;
+                                break;
+                            }
+                        }
+                        return top < 0 ? 0 : bottom - top + 1;
+                    };
+                    QImage alone(heads->fontMetrics().horizontalAdvance(word) + 8, heads->fontMetrics().height() + 8, QImage::Format_RGB32);
+                    alone.fill(Qt::white);
+                    {
+                        QPainter painter(&alone);
+                        painter.setFont(heads->font());
+                        painter.setPen(Qt::black);
+                        painter.drawText(alone.rect(), Qt::AlignCenter, word);
+                    }
+                    const QImage drawn = heads->grab().toImage();
+                    // The head's words, short of its border line at the foot and the sort mark at its end.
+                    const int from = heads->sectionViewportPosition(0);
+                    const QRect firstHead(arabic ? from + 24 : from + 2, 1, heads->sectionSize(0) - 26, heads->height() - 4);
+                    EXPECT_GE(inkHeight(drawn, firstHead), inkHeight(alone, alone.rect())) << at << ": the column heads' words are cut";
+                }
+
                 // The details of the list: in Arabic no English word, a date in the Arabic short
                 // form, and every column wide enough to show its longest text whole.
                 if (arabic) {
