@@ -449,7 +449,10 @@ TEST_F(ShellTest, AVoucherTabLeftBeforeItSettlesLeavesTheKeyboardWithTheTabInFro
     press(Qt::Key_F5);
     const QString front = *workspace().state().activeId;
     QWidget* frontScreen = shell->activeScreen();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frontScreen->isAncestorOf(QApplication::focusWidget()); }));
+    // The voucher holds the keyboard itself until its first field is shown, which then takes it.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return frontScreen->isAncestorOf(QApplication::focusWidget()) && qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    }));
     QWidget* typing = QApplication::focusWidget();
     // A second voucher opened and left before the event loop turns again, as on a busy machine
     // when the tabs are switched quickly: its first ledger field must not take the keyboard.
