@@ -68,7 +68,7 @@ protected:
     // Keeps the buttons Tab reaches in `screen` that a press of Enter leaves up, and the controls
     // it reaches that take the focus unseen: out of view, or with no focus ring drawn.
     void walkKeyboard(const QString& state, QWidget* screen) {
-        for (const QString& finding : ScreenWalker::keyboardFindings(screen)) enterFound_ << state + QStringLiteral(": ") + finding;
+        for (const QString& finding : ScreenWalker::keyboardFindings(screen)) keyboardFound_ << state + QStringLiteral(": ") + finding;
     }
     void picture(const QString& state, QWidget* subject = nullptr) {
         run_.shoot(QStringLiteral("every_screen_markup_%1_%2").arg(state, language()), subject);
@@ -211,7 +211,7 @@ protected:
     const TourNames names_ = TourNames::withMarkup();
     TourBook book_;
     QStringList found_;
-    QStringList enterFound_;
+    QStringList keyboardFound_;
 };
 
 std::string languageName(const ::testing::TestParamInfo<AppLanguage>& info) {
@@ -268,7 +268,7 @@ TEST_P(EveryScreenWalkTest, NamesHoldingMarkupAreShownAsTypedOnEveryScreen) {
         // Opened, the tab has the keyboard: the next key acts on what it shows.
         const QWidget* focus = QApplication::focusWidget();
         if (!focus || (focus != screen && !screen->isAncestorOf(focus))) {
-            enterFound_ << workspaceTabTypeName(type) + QStringLiteral(": opened without taking the focus, which is on ") +
+            keyboardFound_ << workspaceTabTypeName(type) + QStringLiteral(": opened without taking the focus, which is on ") +
                                (focus ? QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName() : QStringLiteral("nothing"));
         }
         walk(workspaceTabTypeName(type), &run_.window());
@@ -303,7 +303,7 @@ TEST_P(EveryScreenWalkTest, NamesHoldingMarkupAreShownAsTypedOnEveryScreen) {
     detail->reject();
 
     EXPECT_TRUE(found_.isEmpty()) << found_.size() << " place(s) draw a typed name as markup:\n" << found_.join(u'\n').toStdString();
-    EXPECT_TRUE(enterFound_.isEmpty()) << enterFound_.size() << " fault(s) of the keyboard: a button that ignores Enter, a focus stop unseen, a tab opened without the focus:\n" << enterFound_.join(u'\n').toStdString();
+    EXPECT_TRUE(keyboardFound_.isEmpty()) << keyboardFound_.size() << " fault(s) of the keyboard: a button that ignores Enter, a focus stop unseen, a tab opened without the focus:\n" << keyboardFound_.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EveryScreenWalkTest, ::testing::Values(AppLanguage::english, AppLanguage::arabic), languageName);
