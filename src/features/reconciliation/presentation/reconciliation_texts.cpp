@@ -84,6 +84,13 @@ QString skipReason(AppLanguage language, const SkippedStatementRow& row) {
                       "came in or went out",
                       ": المبلغ بلا إشارة ولا يوجد رصيد سابق للمقارنة، فلا يُعرف هل دخل المال أم خرج");
         break;
+    case SkipReason::unclearAmount:
+        reason = pick(language,
+                      ": the amount holds something no figure holds (a dash that is not a minus sign, a letter, or a comma "
+                      "after the decimal point), so it was not guessed",
+                      ": يحتوي المبلغ على ما لا يكون في رقم (شَرطة ليست علامة ناقص، أو حرف، أو فاصلة بعد العلامة العشرية)، "
+                      "فلم يُخمَّن");
+        break;
     }
     return pick(language, "row ", "الصف ") + QString::number(row.rowNumber) + reason;
 }
