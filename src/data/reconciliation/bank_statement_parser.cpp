@@ -415,8 +415,10 @@ qsizetype readRow(QStringView text, qsizetype at, StatementRows& rows, ClosingQu
 
 }  // namespace
 
-UnreadableStatementException::UnreadableStatementException(UnreadableReason reason, std::optional<QString> detail)
-    : std::runtime_error(exceptionText(reason, detail)), reason_(reason), detail_(std::move(detail)) {}
+UnreadableStatementException::UnreadableStatementException(UnreadableReason reason, std::optional<QString> detail,
+                                                           XlsxRefusal workbookRefusal)
+    : std::runtime_error(exceptionText(reason, detail)), reason_(reason), detail_(std::move(detail)),
+      workbookRefusal_(workbookRefusal) {}
 
 bool BankStatementParser::looksLikeZip(const QByteArray& bytes) { return bytes.size() >= 2 && bytes.startsWith("PK"); }
 
@@ -431,6 +433,8 @@ BankStatementImport BankStatementParser::parseBytes(const QByteArray& bytes, int
             return parseExcel(bytes, decimals);
         } catch (const UnreadableStatementException&) {
             throw;
+        } catch (const XlsxReadError& error) {
+            throw UnreadableStatementException(UnreadableReason::unopenableWorkbook, error.reason(), error.refusal());
         } catch (const std::exception& error) {
             throw UnreadableStatementException(UnreadableReason::unopenableWorkbook, QString::fromUtf8(error.what()));
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/money/big_int.h"
+#include "data/import/xlsx_workbook.h"
 #include "data/reconciliation/statement_cells.h"
 #include "data/reconciliation/statement_rows.h"
 
@@ -13,8 +14,6 @@
 #include <optional>
 #include <stdexcept>
 #include <vector>
-
-struct XlsxCell;
 
 // One transaction of a bank statement, in the bank's view of the account: money in positive.
 // The matcher refers to a line by the object itself; date, description, amount and occurrence
@@ -64,13 +63,17 @@ QString unreadableReasonName(UnreadableReason reason);
 
 class UnreadableStatementException : public std::runtime_error {
 public:
-    explicit UnreadableStatementException(UnreadableReason reason, std::optional<QString> detail = std::nullopt);
+    // `workbookRefusal` is the kind of workbook an unopenable one was.
+    explicit UnreadableStatementException(UnreadableReason reason, std::optional<QString> detail = std::nullopt,
+                                          XlsxRefusal workbookRefusal = XlsxRefusal::unreadable);
     UnreadableReason reason() const { return reason_; }
     const std::optional<QString>& detail() const { return detail_; }
+    XlsxRefusal workbookRefusal() const { return workbookRefusal_; }
 
 private:
     UnreadableReason reason_;
     std::optional<QString> detail_;
+    XlsxRefusal workbookRefusal_;
 };
 
 // Reads statements: xlsx workbooks, or text separated by TABs or commas. Stateless and pure: the
