@@ -3,6 +3,7 @@
 #include "data/db/app_database.h"
 #include "data/rbac/access_guard.h"
 #include "data/repositories/audit_compliance_repository.h"
+#include "data/repositories/voucher_lookup_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,8 +231,11 @@ std::vector<BackupInfo> BackupRepository::listBackups(const QString& stem) const
 void BackupRepository::replaceLiveFile(const QString& sourcePath, const QString& livePath) const {
     const QString restoring = livePath + QStringLiteral(".restoring");
     sqliteCopy(sourcePath, restoring);
-    // A log left beside the old file would be read into the new one on its next opening.
+    // A log left beside the old file would be read into the new one on its next opening; the
+    // lookup copy beside it was made from the books being replaced, and is built anew from the
+    // restored ones.
     removeCompanions(livePath);
+    VoucherLookupStore::removeFile(AppDatabase::lookupFilePath(livePath));
     std::filesystem::rename(fsPath(restoring), fsPath(livePath));
 }
 

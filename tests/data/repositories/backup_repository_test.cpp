@@ -4,6 +4,7 @@
 #include "data/rbac/access_guard.h"
 #include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/audit_compliance_repository.h"
+#include "data/repositories/voucher_key_index.h"
 #include "support/external_tool.h"
 #include "support/test_company.h"
 
@@ -282,6 +283,24 @@ TEST_F(BackupRepositoryTest, RestoresTheOpenYearThroughAFreshConnection) {
     AccessGuard freshGuard(*again, [this] { return signedIn; });
     EXPECT_THROW(backups.restoreBackup(freshGuard, *again, QStringLiteral("../../company_1a2b3c4d.sqlite"), kOpenStem, reopen),
                  BackupRefusedException);
+}
+
+// The lookup copy beside the company file is made from the books: a restore gives the file other
+// books, so the copy is built anew from them, even when it still looks like theirs.
+TEST_F(BackupRepositoryTest, ARestoreBuildsTheLookupCopyAnewFromTheRestoredBooks) {
+    company.db().vouchers().insert(
+        VouchersCompanion::insert(VoucherType::journal, QStringLiteral("J-1"), QDateTime(QDate(2025, 3, 1), QTime(9, 0)), VoucherStatus::posted));
+    const BackupInfo saved = backups.createBackup(guard, QStringLiteral("Al Noor"), kOpenStem);
+    // A row only the lookup copy holds shows whether the copy in use is the one from before.
+    EXPECT_FALSE(VoucherKeyIndex::isNumberTaken(company.db(), VoucherType::journal, QStringLiteral("planted")));
+    company.db().customStatement(QStringLiteral("INSERT INTO lookup.voucher_key_index (id, voucher_type, number_key, status, is_reversal) "
+                                                "VALUES (-1, 'journal', 'planted', 'posted', 0)"));
+    ASSERT_TRUE(VoucherKeyIndex::isNumberTaken(company.db(), VoucherType::journal, QStringLiteral("planted")));
+
+    const auto reopen = [&] { return std::shared_ptr<AppDatabase>(AppDatabase::forFile(folders(), kOpenStem)); };
+    const std::shared_ptr<AppDatabase> db = backups.restoreBackup(guard, company.db(), saved.fileName, kOpenStem, reopen);
+    EXPECT_FALSE(VoucherKeyIndex::isNumberTaken(*db, VoucherType::journal, QStringLiteral("planted")));
+    EXPECT_TRUE(VoucherKeyIndex::isNumberTaken(*db, VoucherType::journal, QStringLiteral("j-1")));
 }
 
 }  // namespace
