@@ -16,6 +16,7 @@
 #include "data/repositories/zatca/zatca_onboarding_exception.h"
 #include "core/platform/secret_store.h"
 #include "data/repositories/zatca/zatca_csr.h"
+#include "data/repositories/zatca/zatca_format_error.h"
 #include "data/repositories/zatca/zatca_gateway_address.h"
 
 #include <sqlite3.h>
@@ -343,6 +344,20 @@ QString secretStoreSentence(AppLanguage language, SecretStoreFailure failure) {
     return genericSentence(language);
 }
 
+// A certificate or key holding a field far longer than its kind allows: trying again cannot help.
+QString oversizedFieldSentence(AppLanguage language, ZatcaMaterial material) {
+    const bool english = language == AppLanguage::english;
+    switch (material) {
+        case ZatcaMaterial::certificate:
+            return english ? QStringLiteral("The e-invoicing certificate holds a field far longer than certificates allow, so it was not used. Nothing was changed.")
+                           : QStringLiteral("شهادة الفوترة الإلكترونية تحوي حقلًا أطول بكثير مما تسمح به الشهادات، فلم تُستخدم. لم يتغير شيء.");
+        case ZatcaMaterial::signingKey:
+            return english ? QStringLiteral("The e-invoicing signing key holds a field far longer than keys allow, so it was not used. Nothing was changed.")
+                           : QStringLiteral("مفتاح توقيع الفوترة الإلكترونية يحوي حقلًا أطول بكثير مما تسمح به المفاتيح، فلم يُستخدم. لم يتغير شيء.");
+    }
+    return genericSentence(language);
+}
+
 // The authority's own messages follow the sentence, after one blank, joined by "; ".
 QString withAuthorityMessages(const QString& sentence, const QStringList& messages) {
     if (messages.isEmpty()) return sentence;
@@ -365,6 +380,9 @@ QString sentenceForException(AppLanguage language, const std::exception& error) 
     }
     if (const auto* secrets = dynamic_cast<const SecretStoreException*>(&error)) return secretStoreSentence(language, secrets->failure());
     if (const auto* csr = dynamic_cast<const ZatcaCsrException*>(&error)) return csrProblemSentences(language, csr->problems());
+    if (const auto* oversized = dynamic_cast<const ZatcaOversizedFieldError*>(&error)) {
+        return oversizedFieldSentence(language, oversized->material());
+    }
     if (auto sentence = companyFileSentence(language, error)) return *sentence;
     if (const auto* address = dynamic_cast<const ZatcaGatewayAddressRefused*>(&error)) {
         return language == AppLanguage::english
