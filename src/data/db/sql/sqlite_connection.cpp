@@ -107,9 +107,10 @@ void SqliteConnection::open(const QString& path) {
     const int code = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
     if (code != SQLITE_OK) {
         const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code));
+        const int systemErrno = db_ ? sqlite3_system_errno(db_) : 0;
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        throw SqliteException(code, QStringLiteral("Cannot open %1: %2").arg(path, message));
+        throw SqliteException(code, QStringLiteral("Cannot open %1: %2").arg(path, message), systemErrno);
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_update_hook(db_, &SqliteConnection::onUpdate, this);
@@ -138,8 +139,24 @@ void SqliteConnection::close() {
     undoneAt_ = ++writeSerial_;
 }
 
+// A connection asked to read only refuses writes with the same code as a file whose permissions
+// refuse them; only the second leaves SQLite's own handle on the file read-only, and a connection
+// asked to read only is told as such even when its file is read-only as well.
+bool SqliteConnection::isFileWriteProtected(int code) const {
+    if ((code & 0xff) != SQLITE_READONLY || sqlite3_db_readonly(db_, "main") != 1) return false;
+    sqlite3_stmt* stmt = nullptr;
+    bool queryOnly = false;
+    if (sqlite3_prepare_v2(db_, "PRAGMA query_only", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        queryOnly = sqlite3_column_int(stmt, 0) != 0;
+    }
+    sqlite3_finalize(stmt);
+    return !queryOnly;
+}
+
 void SqliteConnection::fail(int code) const {
-    throw SqliteException(code, QString::fromUtf8(sqlite3_errmsg(db_)));
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+    const int systemErrno = sqlite3_system_errno(db_);
+    throw SqliteException(code, message, systemErrno, isFileWriteProtected(code));
 }
 
 sqlite3_stmt* SqliteConnection::prepare(const QString& sql) {
