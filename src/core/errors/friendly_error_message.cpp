@@ -4,6 +4,7 @@
 #include "core/localization/bidi_isolate.h"
 #include "data/db/open_elsewhere.h"
 #include "data/db/sql/sql_errors.h"
+#include "data/db/sql/system_errors.h"
 #include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/backup_repository.h"
 #include "data/repositories/company_file_missing_exception.h"
@@ -183,8 +184,8 @@ std::optional<QString> companyFileSentence(AppLanguage language, const std::exce
     if (dynamic_cast<const FolderNotWritableException*>(&error)) return folderNotWritableSentence(language);
     const auto* sqlite = dynamic_cast<const SqliteException*>(&error);
     if (!sqlite) return std::nullopt;
-    if (sqlite->isDiskFull()) return diskFullSentence(language);
-    if (sqlite->isFileWriteProtected()) {
+    if (isDiskFull(*sqlite)) return diskFullSentence(language);
+    if (const auto* system = dynamic_cast<const SqliteSystemException*>(sqlite); system && system->isFileWriteProtected()) {
         return english ? QStringLiteral("The company file cannot be written: it is set to read only, or this user may not change it. Nothing was saved. Allow changes to the file, then try again.")
                        : QStringLiteral("لا يمكن الكتابة في ملف الشركة: فهو للقراءة فقط، أو لا يُسمح لهذا المستخدم بتغييره. لم يُحفظ شيء. اسمح بتغيير الملف، ثم حاول مرة أخرى.");
     }

@@ -1,6 +1,6 @@
 #include "data/db/space_reserve.h"
 
-#include "data/db/sql/sql_errors.h"
+#include "data/db/sql/system_errors.h"
 
 #include <QByteArray>
 #include <QFile>

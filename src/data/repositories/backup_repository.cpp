@@ -1,7 +1,7 @@
 #include "data/repositories/backup_repository.h"
 
 #include "data/db/app_database.h"
-#include "data/db/sql/sql_errors.h"
+#include "data/db/sql/system_errors.h"
 #include "data/rbac/access_guard.h"
 #include "data/repositories/audit_compliance_repository.h"
 
@@ -44,8 +44,8 @@ public:
     int openCode() const { return code_; }
     QString error() const { return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory"); }
     // SQLite's failure on this connection with its code, so that a full disk is told as one.
-    SqliteException failure(int code) const {
-        return SqliteException(code, error(), db_ ? sqlite3_system_errno(db_) : 0);
+    SqliteSystemException failure(int code) const {
+        return SqliteSystemException(code, error(), db_ ? sqlite3_system_errno(db_) : 0);
     }
 
     // Runs a statement and collects the first column of every row as text; gives SQLite's code.

@@ -2,7 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "data/db/registry/app_registry_database.h"
-#include "data/db/sql/sql_errors.h"
+#include "data/db/sql/system_errors.h"
 
 #include <QDir>
 #include <QFile>

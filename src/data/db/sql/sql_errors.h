@@ -12,43 +12,14 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// SQLite refused or failed a statement. Besides SQLite's extended code it keeps what the system
-// said (errno), which tells a full disk behind a plain I/O error, and whether the file itself
-// refused writing (its permissions), which SQLite reports with the same code as a connection
-// opened to read only.
+// SQLite refused or failed a statement.
 class SqliteException : public DatabaseException {
 public:
-    SqliteException(int code, const QString& message, int systemErrno = 0, bool fileWriteProtected = false)
-        : DatabaseException(message), code_(code), systemErrno_(systemErrno), fileWriteProtected_(fileWriteProtected) {}
+    SqliteException(int code, const QString& message) : DatabaseException(message), code_(code) {}
     int code() const { return code_; }
-    int systemErrno() const { return systemErrno_; }
-    bool isFileWriteProtected() const { return fileWriteProtected_; }
-    // The disk ran out of room: SQLite's own code, the shared-memory file that could not grow, or an
-    // I/O error the system gave for want of space.
-    bool isDiskFull() const;
 
 private:
     int code_;
-    int systemErrno_;
-    bool fileWriteProtected_;
-};
-
-// The disk had no room for something the program had to write before it could go on; nothing was
-// changed.
-class DiskFullException : public DatabaseException {
-public:
-    using DatabaseException::DatabaseException;
-};
-
-// A folder the program keeps its files in does not let it create a file.
-class FolderNotWritableException : public DatabaseException {
-public:
-    explicit FolderNotWritableException(const QString& folder)
-        : DatabaseException(QStringLiteral("The folder cannot be written: ") + folder), folder_(folder) {}
-    const QString& folder() const { return folder_; }
-
-private:
-    QString folder_;
 };
 
 // A holder or row failed the insert check: nothing was sent to SQLite. The message names the

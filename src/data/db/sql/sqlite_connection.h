@@ -105,7 +105,6 @@ private:
     int run(const QString& sql, const SqlParams& params = {});
     bool holdsWriteLock() const;
     void bind(sqlite3_stmt* stmt, const SqlParams& params);
-    bool isFileWriteProtected(int code) const;
     [[noreturn]] void fail(int code) const;
     static void onUpdate(void* self, int op, const char* database, const char* table, long long rowid);
     static int authorize(void* self, int action, const char* name, const char* detail, const char* database, const char* trigger);
