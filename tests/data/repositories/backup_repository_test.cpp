@@ -5,7 +5,9 @@
 #include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/voucher_key_index.h"
+#include "core/errors/friendly_error_message.h"
 #include "support/external_tool.h"
+#include "support/filling_disk.h"
 #include "support/test_company.h"
 
 #include <QCryptographicHash>
@@ -152,6 +154,26 @@ TEST_F(BackupRepositoryTest, BackingUpAsksForTheRightRoleAndAFileThatExists) {
     // Names that are not the program's own never reach the file system.
     EXPECT_THROW(backups.createBackup(guard, QStringLiteral("A"), QStringLiteral("../company_0a1b2c3d")), std::invalid_argument);
     EXPECT_TRUE(backups.listBackups(kOpenStem).empty());
+}
+
+// A copy that runs out of room is told as the full disk it is, and leaves no part of itself.
+TEST_F(BackupRepositoryTest, ABackupWithoutRoomSaysTheDiskIsFullAndLeavesNoCopy) {
+    FillingDisk disk;
+    disk.fill(QStringLiteral(".partial"));
+    std::exception_ptr failure;
+    try {
+        backups.createBackup(guard, QStringLiteral("A"), kOpenStem);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    disk.makeRoom();
+    ASSERT_TRUE(failure) << "a backup was written to a full disk";
+    EXPECT_GT(disk.refusedWrites(), 0);
+    EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, failure),
+              "The disk is full, so this was not saved. Free some space on the disk, then try again.");
+    EXPECT_EQ(friendlyErrorMessage(AppLanguage::arabic, failure),
+              "القرص ممتلئ، فلم يُحفظ هذا. وفّر بعض المساحة على القرص، ثم حاول مرة أخرى.");
+    EXPECT_TRUE(QDir(backups.backupsFolder(kOpenStem)).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(BackupRepositoryTest, ARefusedClosedYearRestoreWritesNothing) {
