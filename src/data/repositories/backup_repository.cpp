@@ -1,6 +1,7 @@
 #include "data/repositories/backup_repository.h"
 
 #include "data/db/app_database.h"
+#include "core/platform/portable_file_name.h"
 #include "data/db/sql/system_errors.h"
 #include "data/rbac/access_guard.h"
 #include "data/repositories/audit_compliance_repository.h"
@@ -185,16 +186,7 @@ QString BackupRepository::backupsFolder(const QString& stem) const {
     return folder;
 }
 
-QString BackupRepository::safeLabel(const QString& label) {
-    QString kept;
-    for (const QChar c : label) {
-        const char16_t u = c.unicode();
-        const bool ascii = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
-        if (ascii || u == ' ' || u == '_' || u == '-') kept += c;
-    }
-    kept = kept.trimmed();
-    return kept.isEmpty() ? QStringLiteral("backup") : kept;
-}
+QString BackupRepository::safeLabel(const QString& label) { return portableFileName(label, QStringLiteral("backup")); }
 
 QString BackupRepository::copyAside(const QString& livePath, const QString& stem, const QString& label) const {
     const QDir folder(backupsFolder(stem));

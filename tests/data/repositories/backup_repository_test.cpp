@@ -95,7 +95,7 @@ TEST_F(BackupRepositoryTest, ABackupIsACompleteFileThatSqliteReadsOnItsOwn) {
     const BackupInfo pathLike = backups.createBackup(guard, QStringLiteral("../../etc/passwd"), kOpenStem);
     EXPECT_EQ(first.fileName, "Al Noor Trading Co_20250307_091502.sqlite");
     EXPECT_EQ(second.fileName, "Al Noor Trading Co_20250307_091502_2.sqlite");
-    EXPECT_EQ(arabic.fileName, "backup_20250307_091502.sqlite");
+    EXPECT_EQ(arabic.fileName, QStringLiteral("شركة النور_20250307_091502.sqlite"));
     EXPECT_EQ(pathLike.fileName, "etcpasswd_20250307_091502.sqlite");
     EXPECT_EQ(first.sizeBytes, QFileInfo(backupPath(kOpenStem, first)).size());
     EXPECT_GT(first.sizeBytes, 0);
