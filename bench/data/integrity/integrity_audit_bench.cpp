@@ -303,40 +303,30 @@ double fileReadMs() {
     return floor;
 }
 
-// SQLite's own check of the whole file on a connection of its own, as the audit's first step runs
+// One of SQLite's checks of the whole file on a connection of its own, as the audit's first step runs
 // it (the connection's page cache empty, the system's cache warm).
+double fileCheckMs(const char* pragma) {
+    const QByteArray path = IntegrityCompany::instance().filePath().toUtf8();
+    return medianMs([&] {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(raw, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+        {
+            RawStatement statement(raw, pragma);
+            while (sqlite3_step(statement.get()) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(statement.get(), 0));
+        }
+        sqlite3_close(raw);
+    });
+}
+
 double quickCheckMs() {
-    static const double measured = [] {
-        const QByteArray path = IntegrityCompany::instance().filePath().toUtf8();
-        return medianMs([&] {
-            sqlite3* raw = nullptr;
-            sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-            sqlite3_exec(raw, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
-            {
-                RawStatement statement(raw, "PRAGMA quick_check");
-                while (sqlite3_step(statement.get()) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(statement.get(), 0));
-            }
-            sqlite3_close(raw);
-        });
-    }();
+    static const double measured = fileCheckMs("PRAGMA quick_check");
     return measured;
 }
 
-// SQLite's full check, which also compares every index with its table, run as the quick one above.
+// The full check also compares every index with its table.
 double integrityCheckMs() {
-    static const double measured = [] {
-        const QByteArray path = IntegrityCompany::instance().filePath().toUtf8();
-        return medianMs([&] {
-            sqlite3* raw = nullptr;
-            sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-            sqlite3_exec(raw, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
-            {
-                RawStatement statement(raw, "PRAGMA integrity_check");
-                while (sqlite3_step(statement.get()) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(statement.get(), 0));
-            }
-            sqlite3_close(raw);
-        });
-    }();
+    static const double measured = fileCheckMs("PRAGMA integrity_check");
     return measured;
 }
 

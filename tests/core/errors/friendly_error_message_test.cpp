@@ -333,6 +333,17 @@ TEST(FriendlyErrorMessageTest, WritesToAClosedYearAreToldAsSuch) {
 
 // What a company file's own state stops, trying again cannot mend: each is told with what to do,
 // from the failure SQLite really gives for it.
+// What `action` throws; a failure of the test when it throws nothing.
+std::exception_ptr failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (...) {
+        return std::current_exception();
+    }
+    ADD_FAILURE() << "nothing failed";
+    return std::exception_ptr();
+}
+
 TEST(FriendlyErrorMessageTest, TellsWhatIsWrongWithTheCompanyFileAndWhatToDo) {
     TempFolders temp;
     const QString name = QStringLiteral("company_0a1b2c3d");
@@ -342,15 +353,6 @@ TEST(FriendlyErrorMessageTest, TellsWhatIsWrongWithTheCompanyFileAndWhatToDo) {
         auto books = AppDatabase::forFile(temp.folders(), name);
         books->currencies().insert(CurrenciesCompanion::insert("SAR", "SR"));
         return books;
-    };
-    const auto failureOf = [](const std::function<void()>& action) {
-        try {
-            action();
-        } catch (...) {
-            return std::current_exception();
-        }
-        ADD_FAILURE() << "nothing failed";
-        return std::exception_ptr();
     };
     const auto rawExecute = [&path](const char* sql) {
         sqlite3* raw = nullptr;
@@ -421,15 +423,6 @@ TEST(FriendlyErrorMessageTest, TellsAFileOrFolderThatCannotBeWrittenAsSuch) {
     const QString documents = temp.folders().documents;
     const QString path = QDir(documents).filePath(name + QStringLiteral(".sqlite"));
     AppDatabase::forFile(temp.folders(), name)->currencies().insert(CurrenciesCompanion::insert("SAR", "SR"));
-    const auto failureOf = [](const std::function<void()>& action) {
-        try {
-            action();
-        } catch (...) {
-            return std::current_exception();
-        }
-        ADD_FAILURE() << "nothing failed";
-        return std::exception_ptr();
-    };
     const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner;
     const QFile::Permissions writable = readOnly | QFile::WriteOwner;
 

@@ -5,6 +5,7 @@
 #include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/reports_repository.h"
 #include "support/external_tool.h"
+#include "support/page_noise.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -513,15 +514,7 @@ TEST(DataIntegrityAuditorTest, AFileWithADamagedPageIsReportedDamagedFirstAndNev
         ASSERT_EQ(pageSize, 4096);
         books.db().customSelect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const QString path = books.books.company().filePath();
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            std::mt19937 random(static_cast<unsigned>(page));
-            QByteArray noise(int(pageSize), Qt::Uninitialized);
-            for (char& byte : noise) byte = static_cast<char>(random());
-            ASSERT_TRUE(file.seek((page - 1) * pageSize));
-            ASSERT_EQ(file.write(noise), pageSize);
-        }
+        overwritePageWithNoise(path, page, pageSize);
         const ToolResult check = runTool(QStringLiteral("sqlite3"), {path, QStringLiteral("PRAGMA quick_check")});
         EXPECT_NE((check.out + check.err).trimmed(), QByteArray("ok")) << "the file must really be damaged";
 

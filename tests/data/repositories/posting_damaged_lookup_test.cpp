@@ -1,6 +1,7 @@
 #include "data/integrity/integrity_books.h"
 #include "data/repositories/voucher_key_index.h"
 #include "support/external_tool.h"
+#include "support/page_noise.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,13 +21,7 @@ void overwritePage(const QString& path, std::int64_t page) {
     const ToolResult size = runTool(QStringLiteral("sqlite3"), {path, QStringLiteral("PRAGMA page_size")});
     const std::int64_t pageSize = size.out.trimmed().toLongLong();
     ASSERT_GT(pageSize, 0);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    std::mt19937 random(static_cast<unsigned>(page));
-    QByteArray noise(int(pageSize), Qt::Uninitialized);
-    for (char& byte : noise) byte = static_cast<char>(random());
-    ASSERT_TRUE(file.seek((page - 1) * pageSize));
-    ASSERT_EQ(file.write(noise), pageSize);
+    overwritePageWithNoise(path, page, pageSize);
 }
 
 void damageTable(const QString& lookup, const char* table) {
