@@ -2,6 +2,8 @@
 
 #include "core/localization/accounting_labels.h"
 #include "core/localization/bidi_isolate.h"
+#include "data/db/books_year.h"
+#include "data/db/company_file_in_use.h"
 #include "data/db/sql/sql_errors.h"
 #include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/backup_repository.h"
@@ -30,12 +32,22 @@ QString genericSentence(AppLanguage language) {
                                             : QStringLiteral("حدث خطأ. حاول مرة أخرى.");
 }
 
-// SQLite refuses writes to a database opened read-only, which is how a closed fiscal year is opened.
-std::optional<QString> closedYearSentence(AppLanguage language, const QString& errorText) {
-    if (!errorText.contains(QLatin1String("readonly database"))) return std::nullopt;
+QString closedYearSentence(AppLanguage language) {
     return language == AppLanguage::english
                ? QStringLiteral("This year is closed and cannot be changed. Return to the open year to make entries.")
                : QStringLiteral("هذه السنة مقفلة ولا يمكن تغييرها. عد إلى السنة المفتوحة لإدخال القيود.");
+}
+
+// SQLite refuses writes to a database opened read-only, which is how a closed fiscal year is opened.
+std::optional<QString> closedYearSentence(AppLanguage language, const QString& errorText) {
+    if (!errorText.contains(QLatin1String("readonly database"))) return std::nullopt;
+    return closedYearSentence(language);
+}
+
+QString fileInUseSentence(AppLanguage language) {
+    return language == AppLanguage::english
+               ? QStringLiteral("The company file is in use by another program, or by Kelvaro open a second time, so this could not be done. Close it there, then try again.")
+               : QStringLiteral("ملف الشركة مستخدم في برنامج آخر، أو في كلفارو مفتوحًا مرة ثانية، فتعذّر إتمام ذلك. أغلقه هناك، ثم حاول مرة أخرى.");
 }
 
 // Why a company file was not taken for a backup or a restore.
@@ -154,6 +166,9 @@ std::optional<QString> companyFileSentence(AppLanguage language, const std::exce
         return english ? QStringLiteral("This year's books file (") + file + QStringLiteral(") is missing, so it was not opened. Restore the file from a backup.")
                        : QStringLiteral("ملف دفاتر هذه السنة (") + file + QStringLiteral(") مفقود، فلم يُفتح. استعد الملف من نسخة احتياطية.");
     }
+    if (dynamic_cast<const CompanyFileInUseException*>(&error)) return fileInUseSentence(language);
+    // Closed by another copy of the program after this one opened the year.
+    if (dynamic_cast<const YearClosedException*>(&error)) return closedYearSentence(language);
     if (dynamic_cast<const NewerSchemaException*>(&error)) {
         return english ? QStringLiteral("The company file was made by a newer version of Kelvaro. Update Kelvaro first.")
                        : QStringLiteral("ملف الشركة أُنشئ بإصدار أحدث من كلفارو. حدّث كلفارو أولًا.");
@@ -165,8 +180,7 @@ std::optional<QString> companyFileSentence(AppLanguage language, const std::exce
         return english ? QStringLiteral("The disk is full, so this was not saved. Free some space on the disk, then try again.")
                        : QStringLiteral("القرص ممتلئ، فلم يُحفظ هذا. وفّر بعض المساحة على القرص، ثم حاول مرة أخرى.");
     case SQLITE_BUSY:
-        return english ? QStringLiteral("The company file is in use by another program, or by Kelvaro open a second time, so this could not be done. Close it there, then try again.")
-                       : QStringLiteral("ملف الشركة مستخدم في برنامج آخر، أو في كلفارو مفتوحًا مرة ثانية، فتعذّر إتمام ذلك. أغلقه هناك، ثم حاول مرة أخرى.");
+        return fileInUseSentence(language);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return english ? QStringLiteral("The company file is damaged, so it cannot be read. Restore it from a backup.")

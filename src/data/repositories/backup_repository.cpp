@@ -1,6 +1,7 @@
 #include "data/repositories/backup_repository.h"
 
 #include "data/db/app_database.h"
+#include "data/db/company_file_in_use.h"
 #include "data/rbac/access_guard.h"
 #include "data/repositories/audit_compliance_repository.h"
 
@@ -162,6 +163,10 @@ RestoreFailedException::RestoreFailedException(std::shared_ptr<AppDatabase> data
     : std::runtime_error(("The restore did not complete and the books are unchanged: " + error).toStdString()),
       database_(std::move(database)) {}
 
+RestoreFailedException::RestoreFailedException(std::shared_ptr<AppDatabase> database, std::exception_ptr cause)
+    : std::runtime_error("The restore was refused and the books are unchanged"), database_(std::move(database)),
+      cause_(std::move(cause)) {}
+
 BackupRepository::BackupRepository(UserFolders folders, Clock clock) : folders_(std::move(folders)), clock_(std::move(clock)) {}
 
 QString BackupRepository::checkedStem(const QString& stem) const {
@@ -244,11 +249,24 @@ std::shared_ptr<AppDatabase> BackupRepository::restoreFromPath(const AccessGuard
     const QString live = liveFilePath(stem);
     if (samePath(sourcePath, live)) throw BackupRefusedException(BackupRefusal::inUse);
     refuseUnlessCompanyFile(sourcePath);
-    const bool hadLiveFile = QFileInfo(live).isFile();
-    const QString before = hadLiveFile ? copyAside(live, stem, QStringLiteral("before-restore")) : QString();
 
     openYear.close();
+    // Another copy of the program with these books open would go on writing into the file being
+    // replaced, and lose all of it at its next start. Only once this connection is closed can the
+    // others be seen.
+    try {
+        refuseIfCompanyFileInUse(live);
+    } catch (const CompanyFileInUseException&) {
+        throw RestoreFailedException(reopen(), std::current_exception());
+    }
+    const bool hadLiveFile = QFileInfo(live).isFile();
     QString failure;
+    QString before;
+    try {
+        if (hadLiveFile) before = copyAside(live, stem, QStringLiteral("before-restore"));
+    } catch (const std::exception& e) {
+        throw RestoreFailedException(reopen(), QString::fromUtf8(e.what()));
+    }
     try {
         replaceLiveFile(sourcePath, live);
     } catch (const std::exception& e) {
@@ -287,6 +305,7 @@ void BackupRepository::restoreClosedYear(const AccessGuard& guard, const AppData
         throw BackupRefusedException(BackupRefusal::inUse);
     }
     refuseUnlessCompanyFile(sourcePath);
+    refuseIfCompanyFileInUse(live);
     const QString before = QFileInfo(live).isFile() ? copyAside(live, stem, QStringLiteral("before-restore")) : QString();
     replaceLiveFile(sourcePath, live);
     guard.record(QStringLiteral("backup"), 0, QStringLiteral("restore_closed_year"),

@@ -2,6 +2,7 @@
 
 #include "data/audit/json_text.h"
 #include "data/db/app_database.h"
+#include "data/db/books_year.h"
 #include "data/db/sql/table_watch.h"
 #include "data/db/sync_uuid_mixin.h"
 #include "data/inventory/location_stock_engine.h"
@@ -476,6 +477,7 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
     // Opening a missing file would make an empty one, and an empty year would close without fault.
     const QFileInfo closingFile(companyFilePath(folders_, year.dbFileName));
     if (!closingFile.isFile() || closingFile.size() == 0) throw YearFileMissingException(year.dbFileName);
+    const Company company = registry_.companies().selectSingle(QStringLiteral("WHERE id = ?"), {companyId});
 
     std::unique_ptr<AppDatabase> closing = AppDatabase::forFile(folders_, year.dbFileName);
     QThread* const callerThread = QThread::currentThread();
@@ -534,6 +536,12 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
                                 fiscalYearId, QStringLiteral("fiscal_year"), operatorId);
             }
             audit.logAction(QStringLiteral("close_year"), snapshot, fiscalYearId, QStringLiteral("fiscal_year"), operatorId);
+            // The closed state commits with the close itself: a connection of another copy that
+            // still has this year open reads it inside its next write transaction.
+            FiscalYear closedYear = year;
+            closedYear.isClosed = true;
+            closedYear.closedAt = clock_();
+            books_year::record(*closing, company, closedYear);
             stage(YearCloseStage::beforeRegistry);
 
             newYearId = registry_.transaction([&] {
@@ -541,7 +549,7 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
                 holder.previousFiscalYearId = std::optional<std::int64_t>(fiscalYearId);
                 const std::int64_t id = registry_.fiscalYears().insert(holder);
                 registry_.customStatement(QStringLiteral("UPDATE fiscal_years SET is_closed = 1, closed_at = ? WHERE id = ?"),
-                                          {ColumnTraits<QDateTime>::write(clock_()), fiscalYearId});
+                                          {ColumnTraits<QDateTime>::write(*closedYear.closedAt), fiscalYearId});
                 return id;
             });
             registered = true;
@@ -569,6 +577,7 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
     try {
         AuditComplianceRepository(*fresh, clock_)
             .logAction(QStringLiteral("open_year"), snapshot, newYearId, QStringLiteral("fiscal_year"), operatorId);
+        books_year::record(*fresh, company, registry_.fiscalYears().selectSingle(QStringLiteral("WHERE id = ?"), {newYearId}));
     } catch (...) {
         fresh->close();
         throw;

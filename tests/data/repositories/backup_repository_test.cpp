@@ -1,5 +1,7 @@
 #include "data/repositories/backup_repository.h"
 
+#include "core/errors/friendly_error_message.h"
+#include "data/db/company_file_in_use.h"
 #include "data/db/seed/default_chart_of_accounts.h"
 #include "data/rbac/access_guard.h"
 #include "data/rbac/permission_denied_exception.h"
@@ -282,6 +284,61 @@ TEST_F(BackupRepositoryTest, RestoresTheOpenYearThroughAFreshConnection) {
     AccessGuard freshGuard(*again, [this] { return signedIn; });
     EXPECT_THROW(backups.restoreBackup(freshGuard, *again, QStringLiteral("../../company_1a2b3c4d.sqlite"), kOpenStem, reopen),
                  BackupRefusedException);
+}
+
+// Another copy of the program has the books open and goes on posting: a restore would replace the
+// file under it, and what it posts afterwards would be gone at the next start. The restore is
+// refused with the sentence for a file in use, and nothing changes.
+TEST_F(BackupRepositoryTest, ARestoreWhileAnotherCopyHasTheBooksOpenIsRefusedAndChangesNothing) {
+    const QString liveClosed = documents(kClosedStem + QStringLiteral(".sqlite"));
+    const BackupInfo closedSaved = backups.createBackup(guard, QStringLiteral("closed"), kClosedStem);
+    const BackupInfo saved = backups.createBackup(guard, QStringLiteral("open"), kOpenStem);
+    company.db().ledgerGroups().insert(LedgerGroupsCompanion::insert(QStringLiteral("After the backup"), LedgerNature::asset));
+    const auto otherCopy = AppDatabase::forFile(folders(), kOpenStem);
+    const auto otherCopyOfClosed = AppDatabase::forFile(folders(), kClosedStem, true);
+    const auto groupsOf = [](AppDatabase& db) {
+        QStringList names;
+        for (const LedgerGroup& group : db.ledgerGroups().select(QStringLiteral("ORDER BY id"))) names << group.name;
+        return names;
+    };
+    const QStringList openGroups = groupsOf(*otherCopy);
+    const QStringList closedGroups = groupsOf(*otherCopyOfClosed);
+    const QByteArray closedBytes = fileBytes(liveClosed);
+    const std::size_t auditsBefore = audits(company.db()).size();
+    const QString inUseEnglish = friendlyErrorMessage(AppLanguage::english, SqliteException(SQLITE_BUSY, QStringLiteral("busy")));
+    const QString inUseArabic = friendlyErrorMessage(AppLanguage::arabic, SqliteException(SQLITE_BUSY, QStringLiteral("busy")));
+
+    try {
+        backups.restoreClosedYear(guard, company.db(), kClosedStem, backupPath(kClosedStem, closedSaved));
+        ADD_FAILURE() << "the closed year was restored under the other copy";
+    } catch (const CompanyFileInUseException& refused) {
+        EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, refused), inUseEnglish);
+        EXPECT_EQ(friendlyErrorMessage(AppLanguage::arabic, refused), inUseArabic);
+    }
+    EXPECT_EQ(fileBytes(liveClosed), closedBytes);
+    EXPECT_EQ(groupsOf(*otherCopyOfClosed), closedGroups);
+
+    std::shared_ptr<AppDatabase> books;
+    const auto reopen = [&] { return std::shared_ptr<AppDatabase>(AppDatabase::forFile(folders(), kOpenStem)); };
+    try {
+        books = backups.restoreBackup(guard, company.db(), saved.fileName, kOpenStem, reopen);
+        ADD_FAILURE() << "the open year was restored under the other copy";
+    } catch (const RestoreFailedException& refused) {
+        books = refused.database();
+        ASSERT_TRUE(refused.cause());
+        EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, refused.cause()), inUseEnglish);
+        EXPECT_EQ(friendlyErrorMessage(AppLanguage::arabic, refused.cause()), inUseArabic);
+    }
+    ASSERT_TRUE(books);
+    // Nothing was set aside or written, and both copies go on with the same books.
+    EXPECT_EQ(backups.listBackups(kOpenStem).size(), 1u);
+    EXPECT_EQ(backups.listBackups(kClosedStem).size(), 1u);
+    EXPECT_EQ(audits(*books).size(), auditsBefore);
+    EXPECT_EQ(groupsOf(*books), openGroups);
+    otherCopy->ledgerGroups().insert(LedgerGroupsCompanion::insert(QStringLiteral("Posted by the other copy"), LedgerNature::asset));
+    otherCopy->close();
+    books->close();
+    EXPECT_EQ(groupsOf(*reopen()), openGroups + QStringList{QStringLiteral("Posted by the other copy")});
 }
 
 }  // namespace

@@ -299,8 +299,9 @@ void BackupRestoreScreen::restore(const QString& fileName, const QString& path) 
         } catch (const RestoreFailedException& failed) {
             installed = failed.database();
             failure = l.text("Nothing was restored. ", "لم يُستعد شيء. ") +
-                      l.text("The file could not be copied into place, and the books are as they were.",
-                             "تعذّر نسخ الملف إلى مكانه، والدفاتر كما كانت.");
+                      (failed.cause() ? friendlyErrorMessage(l.language(), failed.cause())
+                                      : l.text("The file could not be copied into place, and the books are as they were.",
+                                               "تعذّر نسخ الملف إلى مكانه، والدفاتر كما كانت."));
         } catch (...) {
             failure = l.text("Nothing was restored. ", "لم يُستعد شيء. ") + friendlyErrorMessage(l.language(), std::current_exception());
         }
