@@ -15,6 +15,7 @@
 #include "features/operators/presentation/operator_login_screen.h"
 #include "features/shell/presentation/app_shell.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,6 +61,12 @@ KelvaroApp::KelvaroApp(AppContext& context)
     connect(&context_.operatorSession(), &OperatorSessionController::changed, this, &KelvaroApp::refreshGates);
     refreshGates();
     context_.uncaughtErrors().attach(this);
+    // Once, as the window first shows: the list of companies was built again from the files.
+    if (const std::optional<RegistryRebuilt>& rebuilt = context_.registryRebuilt()) {
+        QTimer::singleShot(0, messenger_, [this, found = *rebuilt] {
+            messenger_->showMessage(registryRebuiltSentence(localizations_.language(), found));
+        });
+    }
 }
 
 KelvaroApp::~KelvaroApp() = default;
