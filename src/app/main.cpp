@@ -121,13 +121,15 @@ int main(int argc, char** argv) {
     }
 
     KelvaroApp window(context);
+    // A minimised window is restored; a maximised one stays maximised.
     QObject::connect(&instance, &SingleInstance::comeForwardRequested, &window, [&window] {
-        window.showNormal();
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
         window.raise();
         window.activateWindow();
     });
     StartupProbe probe(sinceMain);
     if (qEnvironmentVariableIsSet("KELVARO_STARTUP_PROBE")) window.installEventFilter(&probe);
-    window.show();
+    window.showOnItsScreen();
     return KelvaroApplication::exec();
 }

@@ -2,6 +2,8 @@
 
 #include "app/kelvaro_app.h"
 #include "core/errors/friendly_error_message.h"
+#include "core/preferences/locale_controller.h"
+#include "core/preferences/theme_mode_controller.h"
 #include "core/widgets/app_messenger.h"
 #include "data/db/app_database.h"
 #include "data/db/registry/app_registry_database.h"
@@ -11,6 +13,7 @@
 #include "data/repositories/zatca/zatca_gateway_address.h"
 #include "support/in_memory_secure_store.h"
 #include "support/temp_folders.h"
+#include "support/test_app_window.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,14 +146,37 @@ TEST(AppContextTest, AListOfCompaniesMissingEmptyOrDamagedIsBuiltAgainFromTheCom
         }
         EXPECT_TRUE(registryRebuiltSentence(AppLanguage::arabic, rebuilt).contains(QStringLiteral("قائمة الشركات")));
         EXPECT_FALSE(registryRebuiltSentence(AppLanguage::arabic, rebuilt).contains(QStringLiteral("ملف الشركة تالف")));
-
-        // The window says it, once, as it first shows.
-        KelvaroApp window(context);
-        window.show();
-        auto* messenger = window.findChild<AppMessenger*>();
-        ASSERT_NE(messenger, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !messenger->currentText().isEmpty(); }, 5000));
-        EXPECT_EQ(messenger->currentText(), registryRebuiltSentence(AppLanguage::english, rebuilt));
+    }
+    // The window says it, once, as it first shows, in the user's language.
+    for (const QString language : {"en", "ar"}) {
+        for (const QString& theme : picturedThemes()) {
+            SCOPED_TRACE((language + u' ' + theme).toStdString());
+            QFile spoiled(registry);
+            ASSERT_TRUE(spoiled.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            spoiled.write(random);
+            spoiled.close();
+            now = now.addSecs(60);
+            AppContext context(temp.folders(),
+                               std::make_unique<InMemorySecureStore>(QMap<QString, QString>{
+                                   {LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, theme}}),
+                               [&now] { return now; });
+            ASSERT_TRUE(context.registryRebuilt());
+            KelvaroApp window(context);
+            window.resize(1100, 760);
+            window.show();
+            auto* messenger = window.findChild<AppMessenger*>();
+            ASSERT_NE(messenger, nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !messenger->currentText().isEmpty(); }, 5000));
+            const AppLanguage expected = language == "ar" ? AppLanguage::arabic : AppLanguage::english;
+            EXPECT_EQ(messenger->currentText(), registryRebuiltSentence(expected, *context.registryRebuilt()));
+            EXPECT_EQ(context.companies().companies().size(), 2u);
+            const QString dir = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");
+            if (!dir.isEmpty()) {
+                QDir().mkpath(dir);
+                QTest::qWait(300);
+                window.grab().save(QDir(dir).filePath(QStringLiteral("companies_list_rebuilt_%1_%2.png").arg(language, theme)));
+            }
+        }
     }
     // A sound list is left alone.
     AppContext again(temp.folders(), std::make_unique<InMemorySecureStore>(), [&now] { return now; });

@@ -38,11 +38,6 @@ void record(AppDatabase& books, const Company& company, const FiscalYear& year) 
 
 std::optional<BooksYear> read(AppDatabase& books) { return BooksYearTable(books).selectOne(QStringLiteral("ORDER BY id")); }
 
-void markClosed(AppDatabase& books, const QDateTime& closedAt) {
-    books.customStatement(QStringLiteral("UPDATE books_year SET is_closed = 1, closed_at = ?"),
-                          {ColumnTraits<QDateTime>::write(closedAt)}, {QStringLiteral("books_year")});
-}
-
 void refuseIfClosed(AppDatabase& books) {
     // A year opened read-only is refused by SQLite itself, and its file may predate the table.
     if (books.isReadOnly()) return;

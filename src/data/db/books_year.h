@@ -28,8 +28,6 @@ void addMissing(SqliteConnection& connection);
 void record(AppDatabase& books, const Company& company, const FiscalYear& year);
 // The file's record, if it has one.
 std::optional<BooksYear> read(AppDatabase& books);
-// Marks the file's year closed at `closedAt`; run inside the transaction that closes it.
-void markClosed(AppDatabase& books, const QDateTime& closedAt);
 // Refuses, with YearClosedException, when the file's year has been closed. Read inside the
 // caller's write transaction, it sees a close committed by any other connection.
 void refuseIfClosed(AppDatabase& books);

@@ -1,9 +1,12 @@
 #include "data/repositories/backup_repository.h"
 
 #include "data/db/app_database.h"
-#include "data/db/company_file_in_use.h"
+#include "core/platform/portable_file_name.h"
+#include "data/db/open_elsewhere.h"
+#include "data/db/sql/system_errors.h"
 #include "data/rbac/access_guard.h"
 #include "data/repositories/audit_compliance_repository.h"
+#include "data/repositories/voucher_lookup_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +46,10 @@ public:
     sqlite3* get() const { return db_; }
     int openCode() const { return code_; }
     QString error() const { return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory"); }
+    // SQLite's failure on this connection with its code, so that a full disk is told as one.
+    SqliteSystemException failure(int code) const {
+        return SqliteSystemException(code, error(), db_ ? sqlite3_system_errno(db_) : 0);
+    }
 
     // Runs a statement and collects the first column of every row as text; gives SQLite's code.
     int column(const char* sql, std::vector<QString>& out) const {
@@ -106,12 +113,12 @@ void sqliteCopy(const QString& from, const QString& to) {
     QFile::remove(to);
     try {
         const RawConnection source(from, SQLITE_OPEN_READONLY);
-        if (source.openCode() != SQLITE_OK) throw std::runtime_error(source.error().toStdString());
+        if (source.openCode() != SQLITE_OK) throw source.failure(source.openCode());
         sqlite3_busy_timeout(source.get(), 5000);
         const RawConnection target(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        if (target.openCode() != SQLITE_OK) throw std::runtime_error(target.error().toStdString());
+        if (target.openCode() != SQLITE_OK) throw target.failure(target.openCode());
         sqlite3_backup* backup = sqlite3_backup_init(target.get(), "main", source.get(), "main");
-        if (!backup) throw std::runtime_error(target.error().toStdString());
+        if (!backup) throw target.failure(sqlite3_extended_errcode(target.get()));
         int rc = SQLITE_OK;
         // Steps of a few thousand pages keep the memory flat for a file of any size.
         do {
@@ -119,11 +126,9 @@ void sqliteCopy(const QString& from, const QString& to) {
             if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
         } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
         sqlite3_backup_finish(backup);
-        if (rc != SQLITE_DONE) throw std::runtime_error(target.error().toStdString());
+        if (rc != SQLITE_DONE) throw target.failure(rc);
         std::vector<QString> ignored;
-        if (target.column("PRAGMA journal_mode = DELETE", ignored) != SQLITE_OK) {
-            throw std::runtime_error(target.error().toStdString());
-        }
+        if (const int code = target.column("PRAGMA journal_mode = DELETE", ignored); code != SQLITE_OK) throw target.failure(code);
     } catch (...) {
         QFile::remove(to);
         throw;
@@ -163,10 +168,6 @@ RestoreFailedException::RestoreFailedException(std::shared_ptr<AppDatabase> data
     : std::runtime_error(("The restore did not complete and the books are unchanged: " + error).toStdString()),
       database_(std::move(database)) {}
 
-RestoreFailedException::RestoreFailedException(std::shared_ptr<AppDatabase> database, std::exception_ptr cause)
-    : std::runtime_error("The restore was refused and the books are unchanged"), database_(std::move(database)),
-      cause_(std::move(cause)) {}
-
 BackupRepository::BackupRepository(UserFolders folders, Clock clock) : folders_(std::move(folders)), clock_(std::move(clock)) {}
 
 QString BackupRepository::checkedStem(const QString& stem) const {
@@ -182,20 +183,11 @@ QString BackupRepository::liveFilePath(const QString& stem) const {
 
 QString BackupRepository::backupsFolder(const QString& stem) const {
     const QString folder = QDir(folders_.documents).filePath(kBackupsFolderName + u'/' + checkedStem(stem));
-    if (!QDir().mkpath(folder)) throw std::runtime_error("The backups folder could not be created");
+    if (!QDir().mkpath(folder)) throw FolderNotWritableException(folder);
     return folder;
 }
 
-QString BackupRepository::safeLabel(const QString& label) {
-    QString kept;
-    for (const QChar c : label) {
-        const char16_t u = c.unicode();
-        const bool ascii = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
-        if (ascii || u == ' ' || u == '_' || u == '-') kept += c;
-    }
-    kept = kept.trimmed();
-    return kept.isEmpty() ? QStringLiteral("backup") : kept;
-}
+QString BackupRepository::safeLabel(const QString& label) { return portableFileName(label, QStringLiteral("backup")); }
 
 QString BackupRepository::copyAside(const QString& livePath, const QString& stem, const QString& label) const {
     const QDir folder(backupsFolder(stem));
@@ -235,8 +227,11 @@ std::vector<BackupInfo> BackupRepository::listBackups(const QString& stem) const
 void BackupRepository::replaceLiveFile(const QString& sourcePath, const QString& livePath) const {
     const QString restoring = livePath + QStringLiteral(".restoring");
     sqliteCopy(sourcePath, restoring);
-    // A log left beside the old file would be read into the new one on its next opening.
+    // A log left beside the old file would be read into the new one on its next opening; the
+    // lookup copy beside it was made from the books being replaced, and is built anew from the
+    // restored ones.
     removeCompanions(livePath);
+    VoucherLookupStore::removeFile(AppDatabase::lookupFilePath(livePath));
     std::filesystem::rename(fsPath(restoring), fsPath(livePath));
 }
 
@@ -249,24 +244,12 @@ std::shared_ptr<AppDatabase> BackupRepository::restoreFromPath(const AccessGuard
     const QString live = liveFilePath(stem);
     if (samePath(sourcePath, live)) throw BackupRefusedException(BackupRefusal::inUse);
     refuseUnlessCompanyFile(sourcePath);
+    refuseIfOpenInAnotherProgram(live);
+    const bool hadLiveFile = QFileInfo(live).isFile();
+    const QString before = hadLiveFile ? copyAside(live, stem, QStringLiteral("before-restore")) : QString();
 
     openYear.close();
-    // Another copy of the program with these books open would go on writing into the file being
-    // replaced, and lose all of it at its next start. Only once this connection is closed can the
-    // others be seen.
-    try {
-        refuseIfCompanyFileInUse(live);
-    } catch (const CompanyFileInUseException&) {
-        throw RestoreFailedException(reopen(), std::current_exception());
-    }
-    const bool hadLiveFile = QFileInfo(live).isFile();
     QString failure;
-    QString before;
-    try {
-        if (hadLiveFile) before = copyAside(live, stem, QStringLiteral("before-restore"));
-    } catch (const std::exception& e) {
-        throw RestoreFailedException(reopen(), QString::fromUtf8(e.what()));
-    }
     try {
         replaceLiveFile(sourcePath, live);
     } catch (const std::exception& e) {
@@ -305,7 +288,7 @@ void BackupRepository::restoreClosedYear(const AccessGuard& guard, const AppData
         throw BackupRefusedException(BackupRefusal::inUse);
     }
     refuseUnlessCompanyFile(sourcePath);
-    refuseIfCompanyFileInUse(live);
+    refuseIfOpenInAnotherProgram(live);
     const QString before = QFileInfo(live).isFile() ? copyAside(live, stem, QStringLiteral("before-restore")) : QString();
     replaceLiveFile(sourcePath, live);
     guard.record(QStringLiteral("backup"), 0, QStringLiteral("restore_closed_year"),

@@ -40,19 +40,15 @@ private:
     BackupRefusal refusal_;
 };
 
-// A restore into the open year that failed or was refused after the open database had been
-// closed: the year's file is as it was, and `database` is the connection reopened over it. A
-// refusal carries its reason as `cause` (the file found open elsewhere); a failed copy has none.
+// A restore into the open year whose copy failed after the open database had been closed: the
+// year's file is as it was, and `database` is the connection reopened over it.
 class RestoreFailedException : public std::runtime_error {
 public:
     RestoreFailedException(std::shared_ptr<AppDatabase> database, const QString& error);
-    RestoreFailedException(std::shared_ptr<AppDatabase> database, std::exception_ptr cause);
     const std::shared_ptr<AppDatabase>& database() const { return database_; }
-    const std::exception_ptr& cause() const { return cause_; }
 
 private:
     std::shared_ptr<AppDatabase> database_;
-    std::exception_ptr cause_;
 };
 
 // Copies of whole company files. Every copy goes through SQLite's online backup, so pages still
@@ -91,8 +87,8 @@ public:
     // Removes the live file of the stem, if any; no permission, no audit row.
     void deleteCompanyFile(const QString& stem) const;
 
-    // The label with everything but ASCII letters, digits, spaces, "_" and "-" removed and the
-    // ends trimmed; "backup" when nothing is left.
+    // The label as a file name holds it on every platform, in whatever script it is written;
+    // "backup" when nothing is left.
     static QString safeLabel(const QString& label);
 
 private:

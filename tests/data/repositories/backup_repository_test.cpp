@@ -1,17 +1,19 @@
 #include "data/repositories/backup_repository.h"
 
-#include "core/errors/friendly_error_message.h"
-#include "data/db/company_file_in_use.h"
 #include "data/db/seed/default_chart_of_accounts.h"
 #include "data/rbac/access_guard.h"
 #include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/audit_compliance_repository.h"
+#include "data/repositories/voucher_key_index.h"
+#include "core/errors/friendly_error_message.h"
 #include "support/external_tool.h"
+#include "support/filling_disk.h"
 #include "support/test_company.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -94,7 +96,7 @@ TEST_F(BackupRepositoryTest, ABackupIsACompleteFileThatSqliteReadsOnItsOwn) {
     const BackupInfo pathLike = backups.createBackup(guard, QStringLiteral("../../etc/passwd"), kOpenStem);
     EXPECT_EQ(first.fileName, "Al Noor Trading Co_20250307_091502.sqlite");
     EXPECT_EQ(second.fileName, "Al Noor Trading Co_20250307_091502_2.sqlite");
-    EXPECT_EQ(arabic.fileName, "backup_20250307_091502.sqlite");
+    EXPECT_EQ(arabic.fileName, QStringLiteral("شركة النور_20250307_091502.sqlite"));
     EXPECT_EQ(pathLike.fileName, "etcpasswd_20250307_091502.sqlite");
     EXPECT_EQ(first.sizeBytes, QFileInfo(backupPath(kOpenStem, first)).size());
     EXPECT_GT(first.sizeBytes, 0);
@@ -153,6 +155,26 @@ TEST_F(BackupRepositoryTest, BackingUpAsksForTheRightRoleAndAFileThatExists) {
     // Names that are not the program's own never reach the file system.
     EXPECT_THROW(backups.createBackup(guard, QStringLiteral("A"), QStringLiteral("../company_0a1b2c3d")), std::invalid_argument);
     EXPECT_TRUE(backups.listBackups(kOpenStem).empty());
+}
+
+// A copy that runs out of room is told as the full disk it is, and leaves no part of itself.
+TEST_F(BackupRepositoryTest, ABackupWithoutRoomSaysTheDiskIsFullAndLeavesNoCopy) {
+    FillingDisk disk;
+    disk.fill(QStringLiteral(".partial"));
+    std::exception_ptr failure;
+    try {
+        backups.createBackup(guard, QStringLiteral("A"), kOpenStem);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    disk.makeRoom();
+    ASSERT_TRUE(failure) << "a backup was written to a full disk";
+    EXPECT_GT(disk.refusedWrites(), 0);
+    EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, failure),
+              "The disk is full, so this was not saved. Free some space on the disk, then try again.");
+    EXPECT_EQ(friendlyErrorMessage(AppLanguage::arabic, failure),
+              "القرص ممتلئ، فلم يُحفظ هذا. وفّر بعض المساحة على القرص، ثم حاول مرة أخرى.");
+    EXPECT_TRUE(QDir(backups.backupsFolder(kOpenStem)).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(BackupRepositoryTest, ARefusedClosedYearRestoreWritesNothing) {
@@ -286,59 +308,83 @@ TEST_F(BackupRepositoryTest, RestoresTheOpenYearThroughAFreshConnection) {
                  BackupRefusedException);
 }
 
-// Another copy of the program has the books open and goes on posting: a restore would replace the
-// file under it, and what it posts afterwards would be gone at the next start. The restore is
-// refused with the sentence for a file in use, and nothing changes.
-TEST_F(BackupRepositoryTest, ARestoreWhileAnotherCopyHasTheBooksOpenIsRefusedAndChangesNothing) {
-    const QString liveClosed = documents(kClosedStem + QStringLiteral(".sqlite"));
-    const BackupInfo closedSaved = backups.createBackup(guard, QStringLiteral("closed"), kClosedStem);
-    const BackupInfo saved = backups.createBackup(guard, QStringLiteral("open"), kOpenStem);
-    company.db().ledgerGroups().insert(LedgerGroupsCompanion::insert(QStringLiteral("After the backup"), LedgerNature::asset));
-    const auto otherCopy = AppDatabase::forFile(folders(), kOpenStem);
-    const auto otherCopyOfClosed = AppDatabase::forFile(folders(), kClosedStem, true);
-    const auto groupsOf = [](AppDatabase& db) {
-        QStringList names;
-        for (const LedgerGroup& group : db.ledgerGroups().select(QStringLiteral("ORDER BY id"))) names << group.name;
-        return names;
-    };
-    const QStringList openGroups = groupsOf(*otherCopy);
-    const QStringList closedGroups = groupsOf(*otherCopyOfClosed);
-    const QByteArray closedBytes = fileBytes(liveClosed);
-    const std::size_t auditsBefore = audits(company.db()).size();
-    const QString inUseEnglish = friendlyErrorMessage(AppLanguage::english, SqliteException(SQLITE_BUSY, QStringLiteral("busy")));
-    const QString inUseArabic = friendlyErrorMessage(AppLanguage::arabic, SqliteException(SQLITE_BUSY, QStringLiteral("busy")));
+// The lookup copy beside the company file is made from the books: a restore gives the file other
+// books, so the copy is built anew from them, even when it still looks like theirs.
+TEST_F(BackupRepositoryTest, ARestoreBuildsTheLookupCopyAnewFromTheRestoredBooks) {
+    company.db().vouchers().insert(
+        VouchersCompanion::insert(VoucherType::journal, QStringLiteral("J-1"), QDateTime(QDate(2025, 3, 1), QTime(9, 0)), VoucherStatus::posted));
+    const BackupInfo saved = backups.createBackup(guard, QStringLiteral("Al Noor"), kOpenStem);
+    // A row only the lookup copy holds shows whether the copy in use is the one from before.
+    EXPECT_FALSE(VoucherKeyIndex::isNumberTaken(company.db(), VoucherType::journal, QStringLiteral("planted")));
+    company.db().customStatement(QStringLiteral("INSERT INTO lookup.voucher_key_index (id, voucher_type, number_key, status, is_reversal) "
+                                                "VALUES (-1, 'journal', 'planted', 'posted', 0)"));
+    ASSERT_TRUE(VoucherKeyIndex::isNumberTaken(company.db(), VoucherType::journal, QStringLiteral("planted")));
 
-    try {
-        backups.restoreClosedYear(guard, company.db(), kClosedStem, backupPath(kClosedStem, closedSaved));
-        ADD_FAILURE() << "the closed year was restored under the other copy";
-    } catch (const CompanyFileInUseException& refused) {
-        EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, refused), inUseEnglish);
-        EXPECT_EQ(friendlyErrorMessage(AppLanguage::arabic, refused), inUseArabic);
-    }
-    EXPECT_EQ(fileBytes(liveClosed), closedBytes);
-    EXPECT_EQ(groupsOf(*otherCopyOfClosed), closedGroups);
-
-    std::shared_ptr<AppDatabase> books;
     const auto reopen = [&] { return std::shared_ptr<AppDatabase>(AppDatabase::forFile(folders(), kOpenStem)); };
-    try {
-        books = backups.restoreBackup(guard, company.db(), saved.fileName, kOpenStem, reopen);
-        ADD_FAILURE() << "the open year was restored under the other copy";
-    } catch (const RestoreFailedException& refused) {
-        books = refused.database();
-        ASSERT_TRUE(refused.cause());
-        EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, refused.cause()), inUseEnglish);
-        EXPECT_EQ(friendlyErrorMessage(AppLanguage::arabic, refused.cause()), inUseArabic);
+    const std::shared_ptr<AppDatabase> db = backups.restoreBackup(guard, company.db(), saved.fileName, kOpenStem, reopen);
+    EXPECT_FALSE(VoucherKeyIndex::isNumberTaken(*db, VoucherType::journal, QStringLiteral("planted")));
+    EXPECT_TRUE(VoucherKeyIndex::isNumberTaken(*db, VoucherType::journal, QStringLiteral("j-1")));
+}
+
+// Another program (a second copy of Kelvaro, the sqlite3 program) has a year's file open and could
+// go on writing into it: a restore would replace the file under it, and what it wrote afterwards
+// would be gone at the next start. Each restore, of the open year and of a closed one, is refused
+// with the sentence for a file in use and changes nothing: no copy set aside, no audit row, the
+// open year still open here. Once the other program lets go, the same restore goes ahead.
+TEST_F(BackupRepositoryTest, ARestoreWhileAnotherProgramHasTheFileOpenIsRefusedAndChangesNothing) {
+    const BackupInfo closedSaved = backups.createBackup(guard, QStringLiteral("closed"), kClosedStem);
+    const BackupInfo openSaved = backups.createBackup(guard, QStringLiteral("open"), kOpenStem);
+    company.db().ledgerGroups().insert(LedgerGroupsCompanion::insert(QStringLiteral("After the backup"), LedgerNature::asset));
+    const auto reopen = [&] { return std::shared_ptr<AppDatabase>(AppDatabase::forFile(folders(), kOpenStem)); };
+    const QString inUse[] = {
+        QStringLiteral("The company file is in use by another program, or by Kelvaro open a second time, so this could not be done. "
+                       "Close it there, then try again."),
+        QStringLiteral("ملف الشركة مستخدم في برنامج آخر، أو في كلفارو مفتوحًا مرة ثانية، فتعذّر إتمام ذلك. أغلقه هناك، ثم حاول مرة أخرى."),
+    };
+    struct Case {
+        const char* what;
+        QString stem;
+        std::function<void()> restore;
+    };
+    const Case cases[] = {
+        {"a closed year", kClosedStem,
+         [&] { backups.restoreClosedYear(guard, company.db(), kClosedStem, backupPath(kClosedStem, closedSaved)); }},
+        {"the open year", kOpenStem, [&] { backups.restoreBackup(guard, company.db(), openSaved.fileName, kOpenStem, reopen); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString live = documents(c.stem + QStringLiteral(".sqlite"));
+        // The other program reads the file and keeps it open until its input ends.
+        QProcess other;
+        other.start(QStringLiteral("sqlite3"), {live});
+        ASSERT_TRUE(other.waitForStarted(10000));
+        other.write("SELECT count(*) > 0 FROM ledger_groups;\n");
+        while (!other.canReadLine()) ASSERT_TRUE(other.waitForReadyRead(10000));
+        ASSERT_EQ(other.readLine().trimmed(), "1");
+        const QString liveBefore = dump(live);
+        const std::size_t auditsBefore = audits(company.db()).size();
+        const auto filesInBackups = [&] { return QDir(backups.backupsFolder(c.stem)).entryList(QDir::Files); };
+        const QStringList setAsideBefore = filesInBackups();
+
+        try {
+            c.restore();
+            ADD_FAILURE() << "restored under another program";
+        } catch (...) {
+            EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, std::current_exception()), inUse[0]);
+            EXPECT_EQ(friendlyErrorMessage(AppLanguage::arabic, std::current_exception()), inUse[1]);
+        }
+        EXPECT_EQ(dump(live), liveBefore);
+        EXPECT_EQ(filesInBackups(), setAsideBefore);
+        EXPECT_EQ(audits(company.db()).size(), auditsBefore) << "the open year's connection is still open and unchanged";
+
+        other.closeWriteChannel();
+        ASSERT_TRUE(other.waitForFinished(10000));
     }
-    ASSERT_TRUE(books);
-    // Nothing was set aside or written, and both copies go on with the same books.
-    EXPECT_EQ(backups.listBackups(kOpenStem).size(), 1u);
-    EXPECT_EQ(backups.listBackups(kClosedStem).size(), 1u);
-    EXPECT_EQ(audits(*books).size(), auditsBefore);
-    EXPECT_EQ(groupsOf(*books), openGroups);
-    otherCopy->ledgerGroups().insert(LedgerGroupsCompanion::insert(QStringLiteral("Posted by the other copy"), LedgerNature::asset));
-    otherCopy->close();
-    books->close();
-    EXPECT_EQ(groupsOf(*reopen()), openGroups + QStringList{QStringLiteral("Posted by the other copy")});
+    // The other program gone, the same restore goes ahead and sets the replaced file aside.
+    const QDir closedBackups(backups.backupsFolder(kClosedStem));
+    const qsizetype setAside = closedBackups.entryList(QDir::Files).size();
+    backups.restoreClosedYear(guard, company.db(), kClosedStem, backupPath(kClosedStem, closedSaved));
+    EXPECT_EQ(closedBackups.entryList(QDir::Files).size(), setAside + 1);
 }
 
 }  // namespace

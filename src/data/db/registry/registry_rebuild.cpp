@@ -33,7 +33,6 @@ Health healthOf(const QString& path) {
     }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    Health health = Health::sound;
     const auto firstColumn = [&db](const char* sql, QStringList& out) {
         sqlite3_stmt* stmt = nullptr;
         int code = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);

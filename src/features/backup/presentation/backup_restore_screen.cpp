@@ -299,9 +299,8 @@ void BackupRestoreScreen::restore(const QString& fileName, const QString& path) 
         } catch (const RestoreFailedException& failed) {
             installed = failed.database();
             failure = l.text("Nothing was restored. ", "لم يُستعد شيء. ") +
-                      (failed.cause() ? friendlyErrorMessage(l.language(), failed.cause())
-                                      : l.text("The file could not be copied into place, and the books are as they were.",
-                                               "تعذّر نسخ الملف إلى مكانه، والدفاتر كما كانت."));
+                      l.text("The file could not be copied into place, and the books are as they were.",
+                             "تعذّر نسخ الملف إلى مكانه، والدفاتر كما كانت.");
         } catch (...) {
             failure = l.text("Nothing was restored. ", "لم يُستعد شيء. ") + friendlyErrorMessage(l.language(), std::current_exception());
         }
