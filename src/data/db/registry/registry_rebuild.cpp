@@ -36,8 +36,10 @@ Health healthOf(const QString& path) {
     const auto firstColumn = [&db](const char* sql, QStringList& out) {
         sqlite3_stmt* stmt = nullptr;
         int code = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-        while (code == SQLITE_OK && (code = sqlite3_step(stmt)) == SQLITE_ROW) {
-            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        if (code == SQLITE_OK) {
+            while ((code = sqlite3_step(stmt)) == SQLITE_ROW) {
+                out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            }
         }
         sqlite3_finalize(stmt);
         return code == SQLITE_DONE ? SQLITE_OK : code;
