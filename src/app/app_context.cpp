@@ -21,7 +21,23 @@
 #include "features/shell/presentation/workspace/workspace_controller.h"
 #include "features/zatca/presentation/zatca_onboarding_changes.h"
 
+#include <QDebug>
 #include <QUuid>
+
+namespace {
+
+// A list that cannot be rebuilt (a folder that cannot be written) is left as it was found, and
+// the registry then tells what is wrong with it when it is read.
+std::optional<RegistryRebuilt> rebuildRegistry(const UserFolders& folders, const QDateTime& now) {
+    try {
+        return rebuildRegistryIfNeeded(folders, now);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The list of companies could not be rebuilt:" << error.what();
+        return std::nullopt;
+    }
+}
+
+}  // namespace
 
 AppContext::AppContext(UserFolders folders, std::unique_ptr<SecureStore> secureStore,
                        std::function<QDateTime()> clock, std::unique_ptr<SecretStore> secretStore)
@@ -32,7 +48,7 @@ AppContext::AppContext(UserFolders folders, std::unique_ptr<SecureStore> secureS
       uiPreferenceStore_(std::make_unique<SecureUiPreferenceStore>(*secureStore_)),
       locale_(std::make_unique<LocaleController>(*uiPreferenceStore_)),
       themeMode_(std::make_unique<ThemeModeController>(*uiPreferenceStore_)),
-      registry_(AppRegistryDatabase::defaults(folders_)),
+      registryRebuilt_(rebuildRegistry(folders_, clock_())), registry_(AppRegistryDatabase::defaults(folders_)),
       companies_(std::make_unique<CompanyRepository>(*registry_, folders_, clock_)),
       operatorSession_(std::make_unique<OperatorSessionController>()),
       previousSession_(std::make_unique<PreviousSessionController>()),

@@ -3,6 +3,7 @@
 #include "core/platform/secret_store.h"
 #include "core/platform/user_folders.h"
 #include "core/widgets/uncaught_error_notice.h"
+#include "data/db/registry/registry_rebuild.h"
 #include "data/repositories/zatca/zatca_api_client.h"
 #include "data/updates/update_checker.h"
 
@@ -81,6 +82,9 @@ public:
     ThemeModeController& themeMode() const { return *themeMode_; }
 
     AppRegistryDatabase& registry() const { return *registry_; }
+    // Set when this run found the list of companies missing, empty or damaged and built it again
+    // from the company files, before anything opened it.
+    const std::optional<RegistryRebuilt>& registryRebuilt() const { return registryRebuilt_; }
     CompanyRepository& companies() const { return *companies_; }
 
     OperatorSessionController& operatorSession() const { return *operatorSession_; }
@@ -108,6 +112,7 @@ private:
     std::unique_ptr<SecureUiPreferenceStore> uiPreferenceStore_;
     std::unique_ptr<LocaleController> locale_;
     std::unique_ptr<ThemeModeController> themeMode_;
+    std::optional<RegistryRebuilt> registryRebuilt_;
     std::unique_ptr<AppRegistryDatabase> registry_;
     std::unique_ptr<CompanyRepository> companies_;
     std::unique_ptr<OperatorSessionController> operatorSession_;

@@ -17,6 +17,7 @@
 #include "features/shell/presentation/app_shell.h"
 
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,6 +63,12 @@ KelvaroApp::KelvaroApp(AppContext& context)
     connect(&context_.operatorSession(), &OperatorSessionController::changed, this, &KelvaroApp::refreshGates);
     refreshGates();
     context_.uncaughtErrors().attach(this);
+    // Once, as the window first shows: the list of companies was built again from the files.
+    if (const std::optional<RegistryRebuilt>& rebuilt = context_.registryRebuilt()) {
+        QTimer::singleShot(0, messenger_, [this, found = *rebuilt] {
+            messenger_->showMessage(registryRebuiltSentence(localizations_.language(), found));
+        });
+    }
 }
 
 KelvaroApp::~KelvaroApp() = default;

@@ -3,6 +3,7 @@
 #include "app/kelvaro_application.h"
 #include "core/legacy/legacy_install_migration.h"
 #include "app/secret_passphrase_dialog.h"
+#include "app/single_instance.h"
 #include "core/errors/friendly_error_message.h"
 #include "core/localization/app_language.h"
 #include "core/platform/file_secure_store.h"
@@ -10,6 +11,7 @@
 #include "core/platform/secrets_out_of_preferences.h"
 #include "core/preferences/locale_controller.h"
 #include "core/platform/time_zone_setup.h"
+#include "data/repositories/company_repository.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -18,6 +20,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QApplication>
+#include <QMessageBox>
 
 namespace {
 
@@ -55,6 +58,17 @@ int main(int argc, char** argv) {
     KelvaroApplication::setApplicationName(QStringLiteral("Kelvaro"));
 
     const UserFolders folders = UserFolders::fromStandardPaths();
+    // A second copy on the same books would hold them open twice: it brings the first forward,
+    // says so, and ends before it touches anything. The preferences are not read yet, so the
+    // sentence is given in both languages.
+    SingleInstance instance(folders.documents);
+    if (!instance.isFirst()) {
+        const bool broughtForward = instance.askFirstToComeForward();
+        QMessageBox::information(nullptr, QStringLiteral("Kelvaro"),
+                                 alreadyOpenSentence(AppLanguage::english, broughtForward) + QStringLiteral("\n\n") +
+                                     alreadyOpenSentence(AppLanguage::arabic, broughtForward));
+        return 0;
+    }
     auto store = std::make_unique<FileSecureStore>(folders);
     // Before anything opens the registry, bring over what an installation under an earlier
     // product name left behind. The books do not depend on it, so no failure stops the start.
@@ -98,7 +112,22 @@ int main(int argc, char** argv) {
     // From here on an error that nothing caught is told in the window instead of ending the program.
     app.installUncaughtErrorNotice(&context.uncaughtErrors());
 
+    // Each year's file carries what the list of companies says of it, so the list can be built
+    // again from the files; files of an earlier version gain it here.
+    try {
+        context.companies().recordYearsInBooks();
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Could not record the years in their files:" << error.what();
+    }
+
     KelvaroApp window(context);
+    // A minimised window is restored; a maximised one stays maximised.
+    QObject::connect(&instance, &SingleInstance::comeForwardRequested, &window, [&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     StartupProbe probe(sinceMain);
     if (qEnvironmentVariableIsSet("KELVARO_STARTUP_PROBE")) window.installEventFilter(&probe);
     window.showOnItsScreen();

@@ -2,6 +2,7 @@
 
 #include "core/localization/accounting_labels.h"
 #include "core/localization/bidi_isolate.h"
+#include "data/db/books_year.h"
 #include "data/db/open_elsewhere.h"
 #include "data/db/sql/sql_errors.h"
 #include "data/db/sql/system_errors.h"
@@ -33,12 +34,16 @@ QString genericSentence(AppLanguage language) {
                                             : QStringLiteral("حدث خطأ. حاول مرة أخرى.");
 }
 
-// SQLite refuses writes to a database opened read-only, which is how a closed fiscal year is opened.
-std::optional<QString> closedYearSentence(AppLanguage language, const QString& errorText) {
-    if (!errorText.contains(QLatin1String("readonly database"))) return std::nullopt;
+QString closedYearSentence(AppLanguage language) {
     return language == AppLanguage::english
                ? QStringLiteral("This year is closed and cannot be changed. Return to the open year to make entries.")
                : QStringLiteral("هذه السنة مقفلة ولا يمكن تغييرها. عد إلى السنة المفتوحة لإدخال القيود.");
+}
+
+// SQLite refuses writes to a database opened read-only, which is how a closed fiscal year is opened.
+std::optional<QString> closedYearSentence(AppLanguage language, const QString& errorText) {
+    if (!errorText.contains(QLatin1String("readonly database"))) return std::nullopt;
+    return closedYearSentence(language);
 }
 
 // Why a company file was not taken for a backup or a restore.
@@ -176,6 +181,8 @@ std::optional<QString> companyFileSentence(AppLanguage language, const std::exce
         return english ? QStringLiteral("This year's books file (") + file + QStringLiteral(") is missing, so it was not opened. Restore the file from a backup.")
                        : QStringLiteral("ملف دفاتر هذه السنة (") + file + QStringLiteral(") مفقود، فلم يُفتح. استعد الملف من نسخة احتياطية.");
     }
+    // Closed by another copy of the program after this one opened the year.
+    if (dynamic_cast<const YearClosedException*>(&error)) return closedYearSentence(language);
     if (dynamic_cast<const NewerSchemaException*>(&error)) {
         return english ? QStringLiteral("The company file was made by a newer version of Kelvaro. Update Kelvaro first.")
                        : QStringLiteral("ملف الشركة أُنشئ بإصدار أحدث من كلفارو. حدّث كلفارو أولًا.");

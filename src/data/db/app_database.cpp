@@ -1,5 +1,6 @@
 #include "data/db/app_database.h"
 
+#include "data/db/books_year.h"
 #include "data/db/company_schema_upgrade.h"
 #include "data/db/posted_voucher_guards.h"
 #include "data/db/report_indexes.h"
@@ -135,6 +136,7 @@ void AppDatabase::setUp(SqliteConnection& connection) {
     if (connection.userVersion() == kSchemaVersion) {
         report_indexes::addMissing(connection);
         putBackGuards(connection);
+        books_year::addMissing(connection);
     }
     // SQLite attaches only outside a transaction, so it is done here, once per connection.
     const QString path = lookupFilePath(filePath());
@@ -319,10 +321,12 @@ void AppDatabase::createAll(SqliteConnection& connection) {
     createAllEntities(connection, allSchemaEntities());
     createAllEntities(connection, report_indexes::all());
     createAllEntities(connection, posted_voucher_guards::all());
+    createAllEntities(connection, {books_year::table()});
 }
 
 void AppDatabase::upgrade(SqliteConnection& connection, int from) {
     CompanySchemaUpgrade(*this, connection).run(from);
     report_indexes::addMissing(connection);
     putBackGuards(connection);
+    books_year::addMissing(connection);
 }

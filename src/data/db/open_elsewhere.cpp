@@ -1,6 +1,7 @@
 #include "data/db/open_elsewhere.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #ifdef Q_OS_LINUX
@@ -45,6 +46,10 @@ bool isOpenInAnotherProgram(const QString& databasePath) {
     Q_UNUSED(databasePath);
     return false;
 #endif
+}
+
+void refuseIfOpenInAnotherProgram(const QString& databasePath) {
+    if (isOpenInAnotherProgram(databasePath)) throw CompanyFileInUseException(QFileInfo(databasePath).fileName());
 }
 
 CompanyFileInUseException::CompanyFileInUseException(const QString& fileName)

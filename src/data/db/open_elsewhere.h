@@ -10,6 +10,10 @@
 // program's own connections do not stand in the way.
 bool isOpenInAnotherProgram(const QString& databasePath);
 
+// Throws CompanyFileInUseException when isOpenInAnotherProgram says so: for a change that replaces
+// or closes the file, which another program's connection would go on writing into unseen.
+void refuseIfOpenInAnotherProgram(const QString& databasePath);
+
 // A change that must be the only one on a company file was refused because another program has
 // the file open; nothing was changed.
 class CompanyFileInUseException : public std::runtime_error {

@@ -2,6 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "core/platform/portable_file_name.h"
+#include "data/db/open_elsewhere.h"
 #include "data/db/sql/system_errors.h"
 #include "data/rbac/access_guard.h"
 #include "data/repositories/audit_compliance_repository.h"
@@ -243,6 +244,7 @@ std::shared_ptr<AppDatabase> BackupRepository::restoreFromPath(const AccessGuard
     const QString live = liveFilePath(stem);
     if (samePath(sourcePath, live)) throw BackupRefusedException(BackupRefusal::inUse);
     refuseUnlessCompanyFile(sourcePath);
+    refuseIfOpenInAnotherProgram(live);
     const bool hadLiveFile = QFileInfo(live).isFile();
     const QString before = hadLiveFile ? copyAside(live, stem, QStringLiteral("before-restore")) : QString();
 
@@ -286,6 +288,7 @@ void BackupRepository::restoreClosedYear(const AccessGuard& guard, const AppData
         throw BackupRefusedException(BackupRefusal::inUse);
     }
     refuseUnlessCompanyFile(sourcePath);
+    refuseIfOpenInAnotherProgram(live);
     const QString before = QFileInfo(live).isFile() ? copyAside(live, stem, QStringLiteral("before-restore")) : QString();
     replaceLiveFile(sourcePath, live);
     guard.record(QStringLiteral("backup"), 0, QStringLiteral("restore_closed_year"),

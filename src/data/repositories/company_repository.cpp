@@ -1,6 +1,7 @@
 #include "data/repositories/company_repository.h"
 
 #include "data/db/app_database.h"
+#include "data/db/books_year.h"
 #include "data/db/seed/default_chart_of_accounts.h"
 #include "data/db/sql/column_types.h"
 #include "data/db/sql/table_watch.h"
@@ -8,6 +9,7 @@
 #include "data/repositories/company_file_missing_exception.h"
 #include "data/repositories/reports_repository.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QUuid>
@@ -152,6 +154,10 @@ CreatedCompany CompanyRepository::createCompany(const QString& name, const QStri
             created.companyId = registry_.companies().insert(company);
             created.fiscalYearId =
                 registry_.fiscalYears().insert(FiscalYearsCompanion::insert(created.companyId, firstDay, lastDay, fileName));
+            // The file learns its company and year as the registry is about to record them.
+            books_year::record(*created.database,
+                               registry_.companies().selectSingle(QStringLiteral("WHERE id = ?"), {created.companyId}),
+                               registry_.fiscalYears().selectSingle(QStringLiteral("WHERE id = ?"), {created.fiscalYearId}));
         });
     } catch (...) {
         if (created.database) created.database->close();
@@ -159,6 +165,34 @@ CreatedCompany CompanyRepository::createCompany(const QString& name, const QStri
         throw;
     }
     return created;
+}
+
+int CompanyRepository::recordYearsInBooks() const {
+    const std::vector<Company> companies = registry_.companies().select(QStringLiteral("ORDER BY id"));
+    int written = 0;
+    for (const FiscalYear& year : registry_.fiscalYears().select(QStringLiteral("ORDER BY id"))) {
+        const auto company = std::find_if(companies.begin(), companies.end(), [&year](const Company& c) { return c.id == year.companyId; });
+        if (company == companies.end()) continue;
+        const QFileInfo file(QDir(folders_.documents).filePath(year.dbFileName + QStringLiteral(".sqlite")));
+        if (!AppDatabase::isCompanyFileName(year.dbFileName) || !file.isFile() || file.size() == 0) continue;
+        try {
+            // Looked at read-only first: a file that already says the same is not opened for writing.
+            std::optional<BooksYear> held;
+            try {
+                held = books_year::read(*AppDatabase::forFile(folders_, year.dbFileName, true));
+            } catch (const std::exception&) {
+            }
+            Company listed = *company;
+            listed.isArchived = false;
+            FiscalYear registered = year;
+            registered.dbFileName.clear();
+            if (held && books_year::companyOf(*held) == listed && books_year::fiscalYearOf(*held) == registered) continue;
+            books_year::record(*AppDatabase::forFile(folders_, year.dbFileName), *company, year);
+            ++written;
+        } catch (const std::exception&) {
+        }
+    }
+    return written;
 }
 
 std::vector<Company> CompanyRepository::subsidiariesOf(std::int64_t companyId) const {

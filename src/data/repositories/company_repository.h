@@ -60,6 +60,12 @@ public:
                                  const QString& baseCurrencySymbol, const QDateTime& firstDay,
                                  const QDateTime& lastDay, std::optional<std::int64_t> parentCompanyId) const;
 
+    // Writes into every registered year's file what the registry says of it, where the file does
+    // not hold it yet (a file made before files carried it) or holds something else, so that the
+    // list of companies can be built again from the files. A file that is missing or cannot be
+    // written is left as it is: the books never depend on this. Gives how many files were written.
+    int recordYearsInBooks() const;
+
     // The companies directly under `companyId`, not archived, in stored order.
     std::vector<Company> subsidiariesOf(std::int64_t companyId) const;
     // Every company below `companyId` at any depth, children before grandchildren; a loop in the

@@ -2,6 +2,7 @@
 
 #include "data/audit/json_text.h"
 #include "data/db/app_database.h"
+#include "data/db/books_year.h"
 #include "data/db/open_elsewhere.h"
 #include "data/db/space_reserve.h"
 #include "data/db/sql/table_watch.h"
@@ -453,7 +454,8 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
     if (!closingFile.isFile() || closingFile.size() == 0) throw YearFileMissingException(year.dbFileName);
     // Another program's connection would keep what it sees of the year open after the close and
     // could write into it: the close waits until it is closed there.
-    if (isOpenInAnotherProgram(closingFile.filePath())) throw CompanyFileInUseException(year.dbFileName);
+    refuseIfOpenInAnotherProgram(closingFile.filePath());
+    const Company company = registry_.companies().selectSingle(QStringLiteral("WHERE id = ?"), {companyId});
 
     std::unique_ptr<AppDatabase> closing = AppDatabase::forFile(folders_, year.dbFileName);
     QThread* const callerThread = QThread::currentThread();
@@ -516,6 +518,12 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
                                 fiscalYearId, QStringLiteral("fiscal_year"), operatorId);
             }
             audit.logAction(QStringLiteral("close_year"), snapshot, fiscalYearId, QStringLiteral("fiscal_year"), operatorId);
+            // The closed state commits with the close itself: a connection of another copy that
+            // still has this year open reads it inside its next write transaction.
+            FiscalYear closedYear = year;
+            closedYear.isClosed = true;
+            closedYear.closedAt = clock_();
+            books_year::record(*closing, company, closedYear);
             stage(YearCloseStage::beforeRegistry);
 
             std::optional<SpaceReserve> room;
@@ -524,9 +532,15 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
                 holder.previousFiscalYearId = std::optional<std::int64_t>(fiscalYearId);
                 const std::int64_t id = registry_.fiscalYears().insert(holder);
                 registry_.customStatement(QStringLiteral("UPDATE fiscal_years SET is_closed = 1, closed_at = ? WHERE id = ?"),
-                                          {ColumnTraits<QDateTime>::write(clock_()), fiscalYearId});
-                AuditComplianceRepository(*fresh, clock_)
-                    .logAction(QStringLiteral("open_year"), snapshot, id, QStringLiteral("fiscal_year"), operatorId);
+                                          {ColumnTraits<QDateTime>::write(*closedYear.closedAt), fiscalYearId});
+                // The new file learns its year, as the registry is about to record it, with its
+                // first audit row and before the registry commits.
+                const FiscalYear opened = registry_.fiscalYears().selectSingle(QStringLiteral("WHERE id = ?"), {id});
+                fresh->transaction([&] {
+                    AuditComplianceRepository(*fresh, clock_)
+                        .logAction(QStringLiteral("open_year"), snapshot, id, QStringLiteral("fiscal_year"), operatorId);
+                    books_year::record(*fresh, company, opened);
+                });
                 room.emplace(companyFilePath(folders_, freshName) + QStringLiteral("-room"), kRoomAfterRegistry);
                 stage(YearCloseStage::beforeRegistryCommit);
                 return id;

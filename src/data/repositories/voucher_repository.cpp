@@ -1,6 +1,7 @@
 #include "data/repositories/voucher_repository.h"
 
 #include "data/db/app_database.h"
+#include "data/db/books_year.h"
 #include "data/db/sql/column_types.h"
 #include "data/db/sql/enum_traits.h"
 #include "data/db/sql/sql_errors.h"
@@ -154,6 +155,9 @@ std::int64_t VoucherRepository::postVoucher(const NewVoucher& voucher) {
 }
 
 VoucherRepository::Outcome VoucherRepository::guardAndWrite(const NewVoucher& voucher) {
+    // Read inside the write transaction: a close committed by another copy since this one opened
+    // the year is seen here.
+    books_year::refuseIfClosed(db_);
     if (voucher.lines.empty()) {
         throw RefusedArgument(QStringLiteral("A voucher must have at least one line"), RefusalReason::voucherNeedsLines);
     }
@@ -543,6 +547,7 @@ std::int64_t VoucherRepository::reverseVoucher(std::int64_t operatorId, std::int
                                                const QString& reversalNumber) {
     // Tested and written under one write lock: two tabs cannot both reverse the same voucher.
     return db_.transaction([&] {
+        books_year::refuseIfClosed(db_);
         const OperatorRole role = actingRole(operatorId, false);
         if (!OperatorPermissions::canPostVouchers(role)) throw PermissionDeniedException(GuardedAction::reverseVouchers, role);
         const Voucher original = db_.vouchers().selectSingle(QStringLiteral("WHERE id = ?"), {voucherId});

@@ -1,3 +1,4 @@
+#include "data/db/books_year.h"
 #include "data/db/posted_voucher_guards.h"
 #include "data/db/report_indexes.h"
 #include "data/db/sql/sql_errors.h"
@@ -84,6 +85,8 @@ TEST(AppDatabaseTest, ANewFileIsCreatedAtTheFirstStatementWithEveryEntity) {
         if (entity.kind == SchemaEntity::Kind::table) expected = expected.replace("IF NOT EXISTS ", "").chopped(1);
         EXPECT_EQ(stored[0].at(0).text(), expected);
     }
+    // The year's record comes after the stored layout.
+    expectedTables << books_year::table().name;
     EXPECT_EQ(schemaObjects(company.db(), "table"), expectedTables);
     // The guards against replacing posted rows come after the stored layout, with their own texts.
     for (const SchemaEntity& entity : posted_voucher_guards::all()) {

@@ -1,3 +1,4 @@
+#include "data/db/books_year.h"
 #include "data/db/posted_voucher_guards.h"
 #include "data/db/report_indexes.h"
 #include "data/db/sql/sql_errors.h"
@@ -373,8 +374,8 @@ TEST(CompanySchemaUpgradeTest, AnInterruptedUpgradeLeavesTheOldFileAndIsComplete
 
 }  // namespace
 
-// A file of the current version written before the report indexes and the guards against replacing
-// posted rows existed gains them at its first writable opening, and nothing else changes: not the version, not any stored text, not a row. A
+// A file of the current version written before the report indexes, the guards against replacing
+// posted rows and the year's record existed gains them at its first writable opening, and nothing else changes: not the version, not any stored text, not a row. A
 // read-only opening leaves the file as it is and still answers.
 TEST(CompanySchemaUpgradeTest, ACurrentFileWithoutTheReportIndexesOrGuardsGainsThemAndNothingElse) {
     TestCompany company;
@@ -426,6 +427,9 @@ TEST(CompanySchemaUpgradeTest, ACurrentFileWithoutTheReportIndexesOrGuardsGainsT
         const QString table = QRegularExpression(QStringLiteral(" ON (\\w+) ")).match(entity.sql).captured(1);
         expected.insert(expected.size() - 3, QStringLiteral("trigger|%1|%2|%3").arg(entity.name, table, entity.sql));
     }
+    // And the year's record, as SQLite keeps a table's text: without "IF NOT EXISTS" and the semicolon.
+    const SchemaEntity& record = books_year::table();
+    expected.insert(expected.size() - 3, QStringLiteral("table|%1|%1|%2").arg(record.name, QString(record.sql).replace("IF NOT EXISTS ", "").chopped(1)));
     EXPECT_EQ(snapshot(), expected);
     EXPECT_EQ(report_indexes::all().at(0).sql,
               "CREATE INDEX idx_voucher_entries_voucher_lines ON voucher_entries (voucher_id, ledger_id, amount_minor, cost_centre_id)");

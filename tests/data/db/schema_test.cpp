@@ -1,4 +1,5 @@
 #include "data/db/app_database.h"
+#include "data/db/books_year.h"
 #include "data/db/posted_voucher_guards.h"
 #include "data/db/report_indexes.h"
 #include "data/db/sql/sql_errors.h"
@@ -69,12 +70,13 @@ TEST_F(SchemaTest, NewFileHoldsEveryEntityInCreationOrderAtVersion35) {
         {"index", "idx_production_run_components_item"}, {"index", "idx_bill_references_ledger"},
         {"index", "idx_bill_allocations_bill"}, {"index", "idx_bill_allocations_voucher"},
     };
-    // The indexes the reports read and the guards against replacing posted rows are lists of their
-    // own, created after the stored layout.
+    // The indexes the reports read, the guards against replacing posted rows and the year's record
+    // are kept apart, created after the stored layout.
     auto stored = storedObjects();
     std::vector<std::pair<QString, QString>> additions;
     for (const SchemaEntity& entity : report_indexes::all()) additions.emplace_back("index", entity.name);
     for (const SchemaEntity& entity : posted_voucher_guards::all()) additions.emplace_back("trigger", entity.name);
+    additions.emplace_back("table", books_year::table().name);
     ASSERT_GE(stored.size(), additions.size());
     EXPECT_EQ(std::vector(stored.end() - std::ptrdiff_t(additions.size()), stored.end()), additions);
     stored.resize(stored.size() - additions.size());
@@ -229,8 +231,10 @@ TEST_F(SchemaTest, EveryDeclaredColumnListIsWhatTheCreatedFileHolds) {
         declared<BroughtForwardBankItemsTable>(), declared<RecurringVoucherTemplatesTable>(),
         declared<RecurringVoucherTemplateLinesTable>(), declared<BudgetsTable>(), declared<FixedAssetsTable>(),
         declared<AssetDepreciationPostingsTable>(), declared<VoucherAttachmentsTable>(),
+        // Kept apart from the stored layout, created after it.
+        declared<BooksYearTable>(),
     };
-    ASSERT_EQ(tables.size(), 48u);
+    ASSERT_EQ(tables.size(), 49u);
 
     QStringList storedTables;
     for (const auto& [type, name] : storedObjects()) {

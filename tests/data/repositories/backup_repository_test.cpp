@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -323,6 +324,67 @@ TEST_F(BackupRepositoryTest, ARestoreBuildsTheLookupCopyAnewFromTheRestoredBooks
     const std::shared_ptr<AppDatabase> db = backups.restoreBackup(guard, company.db(), saved.fileName, kOpenStem, reopen);
     EXPECT_FALSE(VoucherKeyIndex::isNumberTaken(*db, VoucherType::journal, QStringLiteral("planted")));
     EXPECT_TRUE(VoucherKeyIndex::isNumberTaken(*db, VoucherType::journal, QStringLiteral("j-1")));
+}
+
+// Another program (a second copy of Kelvaro, the sqlite3 program) has a year's file open and could
+// go on writing into it: a restore would replace the file under it, and what it wrote afterwards
+// would be gone at the next start. Each restore, of the open year and of a closed one, is refused
+// with the sentence for a file in use and changes nothing: no copy set aside, no audit row, the
+// open year still open here. Once the other program lets go, the same restore goes ahead.
+TEST_F(BackupRepositoryTest, ARestoreWhileAnotherProgramHasTheFileOpenIsRefusedAndChangesNothing) {
+    const BackupInfo closedSaved = backups.createBackup(guard, QStringLiteral("closed"), kClosedStem);
+    const BackupInfo openSaved = backups.createBackup(guard, QStringLiteral("open"), kOpenStem);
+    company.db().ledgerGroups().insert(LedgerGroupsCompanion::insert(QStringLiteral("After the backup"), LedgerNature::asset));
+    const auto reopen = [&] { return std::shared_ptr<AppDatabase>(AppDatabase::forFile(folders(), kOpenStem)); };
+    const QString inUse[] = {
+        QStringLiteral("The company file is in use by another program, or by Kelvaro open a second time, so this could not be done. "
+                       "Close it there, then try again."),
+        QStringLiteral("ملف الشركة مستخدم في برنامج آخر، أو في كلفارو مفتوحًا مرة ثانية، فتعذّر إتمام ذلك. أغلقه هناك، ثم حاول مرة أخرى."),
+    };
+    struct Case {
+        const char* what;
+        QString stem;
+        std::function<void()> restore;
+    };
+    const Case cases[] = {
+        {"a closed year", kClosedStem,
+         [&] { backups.restoreClosedYear(guard, company.db(), kClosedStem, backupPath(kClosedStem, closedSaved)); }},
+        {"the open year", kOpenStem, [&] { backups.restoreBackup(guard, company.db(), openSaved.fileName, kOpenStem, reopen); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString live = documents(c.stem + QStringLiteral(".sqlite"));
+        // The other program reads the file and keeps it open until its input ends.
+        QProcess other;
+        other.start(QStringLiteral("sqlite3"), {live});
+        ASSERT_TRUE(other.waitForStarted(10000));
+        other.write("SELECT count(*) > 0 FROM ledger_groups;\n");
+        while (!other.canReadLine()) ASSERT_TRUE(other.waitForReadyRead(10000));
+        ASSERT_EQ(other.readLine().trimmed(), "1");
+        const QString liveBefore = dump(live);
+        const std::size_t auditsBefore = audits(company.db()).size();
+        const auto filesInBackups = [&] { return QDir(backups.backupsFolder(c.stem)).entryList(QDir::Files); };
+        const QStringList setAsideBefore = filesInBackups();
+
+        try {
+            c.restore();
+            ADD_FAILURE() << "restored under another program";
+        } catch (...) {
+            EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, std::current_exception()), inUse[0]);
+            EXPECT_EQ(friendlyErrorMessage(AppLanguage::arabic, std::current_exception()), inUse[1]);
+        }
+        EXPECT_EQ(dump(live), liveBefore);
+        EXPECT_EQ(filesInBackups(), setAsideBefore);
+        EXPECT_EQ(audits(company.db()).size(), auditsBefore) << "the open year's connection is still open and unchanged";
+
+        other.closeWriteChannel();
+        ASSERT_TRUE(other.waitForFinished(10000));
+    }
+    // The other program gone, the same restore goes ahead and sets the replaced file aside.
+    const QDir closedBackups(backups.backupsFolder(kClosedStem));
+    const qsizetype setAside = closedBackups.entryList(QDir::Files).size();
+    backups.restoreClosedYear(guard, company.db(), kClosedStem, backupPath(kClosedStem, closedSaved));
+    EXPECT_EQ(closedBackups.entryList(QDir::Files).size(), setAside + 1);
 }
 
 }  // namespace

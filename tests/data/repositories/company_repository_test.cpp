@@ -3,6 +3,8 @@
 #include "core/errors/friendly_error_message.h"
 
 #include "data/db/app_database.h"
+#include "data/db/books_year.h"
+#include "support/external_tool.h"
 #include "data/db/sql/table_watch.h"
 #include "support/filling_disk.h"
 #include "support/permissions_apply.h"
@@ -198,6 +200,44 @@ TEST_F(CompanyRepositoryTest, WatchedCompaniesFollowTheRegistry) {
     EXPECT_EQ(seen[0], QStringList());
     EXPECT_EQ(seen[1], QStringList({"Acme"}));
     EXPECT_EQ(seen[2], QStringList({"Acme"}));
+}
+
+// A year's file says which company and year it holds, from its creation on; a file that says
+// nothing (made before files carried it) or something else is told again what the list says.
+TEST_F(CompanyRepositoryTest, EachYearsFileCarriesWhatTheListSaysOfIt) {
+    CreatedCompany created = repo_.createCompany(QStringLiteral("Al Noor"), "SAR", "SAR", day(2025, 1, 1), day(2025, 12, 31), std::nullopt);
+    const QString path = created.database->filePath();
+    created.database->close();
+    const auto recorded = [&] {
+        const auto books = AppDatabase::forFile(temp_.folders(), QFileInfo(path).completeBaseName(), true);
+        std::optional<BooksYear> record;
+        try {
+            record = books_year::read(*books);
+        } catch (const DatabaseException&) {
+        }
+        return record ? books_year::companyOf(*record).toString() + books_year::fiscalYearOf(*record).toString() : QString();
+    };
+    FiscalYear year = repo_.getActiveFiscalYear(created.companyId);
+    year.dbFileName.clear();
+    const QString listed = registry_->companies().selectSingle("WHERE id = ?", {created.companyId}).toString() + year.toString();
+    EXPECT_EQ(recorded(), listed);
+    EXPECT_EQ(repo_.recordYearsInBooks(), 0);
+
+    const char* const spoilers[] = {
+        "DELETE FROM books_year;",
+        "DROP TABLE books_year;",  // as in a file of an earlier version
+        "UPDATE books_year SET company_name = 'Someone else';",
+        "UPDATE books_year SET is_closed = 1, closed_at = 1767225600;",
+    };
+    for (const char* sql : spoilers) {
+        SCOPED_TRACE(sql);
+        const ToolResult spoiled = runTool(QStringLiteral("sqlite3"), {path, QString::fromLatin1(sql)});
+        ASSERT_EQ(spoiled.exitCode, 0) << spoiled.err.toStdString();
+        EXPECT_NE(recorded(), listed);
+        EXPECT_EQ(repo_.recordYearsInBooks(), 1);
+        EXPECT_EQ(recorded(), listed);
+        EXPECT_EQ(repo_.recordYearsInBooks(), 0);
+    }
 }
 
 TEST(TranslateMinor, RoundsHalfAwayFromZeroInExactArithmetic) {

@@ -721,4 +721,42 @@ TEST(FiscalYearLargestLocation, TakesTheFirstOfTheLargestQuantitiesAboveZero) {
     EXPECT_EQ(FiscalYearRepository::largestLocation(Q{}), std::nullopt);
 }
 
+// Another copy of the program had the year open while this one closed it. What that copy posts or
+// reverses afterwards would land in the closed year, behind the balances the new year carried
+// forward: each is refused, with the closed-year sentence, and neither year changes.
+TEST_F(FiscalYearCloseTest, APostingOrReversalIntoTheYearClosedSinceItsConnectionOpenedIsRefused) {
+    const std::int64_t first =
+        books.rawVoucher(VoucherType::journal, QStringLiteral("J-1"), BooksFixture::day(1), {{books.cash, -1000}, {books.capital, 1000}});
+    settle();
+    // The other copy's books and posting were set up while the year was open; it writes after the close.
+    const std::unique_ptr<AppDatabase> otherCopy = AppDatabase::forFile(books.company().folders(), stem());
+    VoucherRepository otherPosting(*otherCopy, BooksFixture::year2025(), nullptr, [this] { return now; });
+    const OpenedYear opened = close(books.owner);
+    const QString closedBefore = dump(books.company().filePath());
+    const NewVoucher late{.voucherType = VoucherType::journal, .voucherNumber = QStringLiteral("J-2"),
+                          .voucherDate = BooksFixture::day(200),
+                          .lines = {books.line(books.cash, -500000), books.line(books.capital, 500000)},
+                          .operatorId = books.accountant};
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"a posting", [&] { otherPosting.postVoucher(late); }},
+        {"a reversal", [&] { otherPosting.reverseVoucher(books.accountant, first, BooksFixture::day(200), QStringLiteral("J-3")); }},
+    };
+    for (const auto& [what, write] : writes) {
+        SCOPED_TRACE(what);
+        try {
+            write();
+            ADD_FAILURE() << "written into the closed year";
+        } catch (...) {
+            EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, std::current_exception()),
+                      "This year is closed and cannot be changed. Return to the open year to make entries.");
+            EXPECT_EQ(friendlyErrorMessage(AppLanguage::arabic, std::current_exception()),
+                      "هذه السنة مقفلة ولا يمكن تغييرها. عد إلى السنة المفتوحة لإدخال القيود.");
+        }
+    }
+    otherCopy->close();
+    EXPECT_EQ(dump(books.company().filePath()), closedBefore);
+    EXPECT_EQ(opened.database->ledgers().selectSingle(QStringLiteral("WHERE id = ?"), {books.cash}).openingBalanceMinor, -1000);
+    opened.database->close();
+}
+
 }  // namespace

@@ -10,9 +10,13 @@ AppRegistryDatabase::~AppRegistryDatabase() { close(); }
 
 std::unique_ptr<AppRegistryDatabase> AppRegistryDatabase::defaults(const UserFolders& folders) {
     Options options;
-    options.filePath = QDir(folders.documents).filePath(QStringLiteral("kelvaro_registry.sqlite"));
+    options.filePath = filePath(folders);
     options.temporaryFolder = folders.temporary;
     return std::unique_ptr<AppRegistryDatabase>(new AppRegistryDatabase(std::move(options)));
+}
+
+QString AppRegistryDatabase::filePath(const UserFolders& folders) {
+    return QDir(folders.documents).filePath(QStringLiteral("kelvaro_registry.sqlite"));
 }
 
 const std::vector<SchemaEntity>& AppRegistryDatabase::allSchemaEntities() {

@@ -18,6 +18,8 @@ public:
 
     // The registry object of `folders`; nothing touches the disk before the first statement.
     static std::unique_ptr<AppRegistryDatabase> defaults(const UserFolders& folders);
+    // Where `defaults` keeps the file.
+    static QString filePath(const UserFolders& folders);
 
     ~AppRegistryDatabase() override;
 
