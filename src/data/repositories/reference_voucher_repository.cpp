@@ -1,4 +1,5 @@
 #include "data/repositories/reference_voucher_repository.h"
+#include "data/db/books_year.h"
 
 #include "data/db/sql/column_types.h"
 #include "data/db/sql/enum_traits.h"
@@ -60,6 +61,9 @@ std::int64_t ReferenceVoucherRepository::postReferenceVoucher(const std::vector<
     VoucherNumbering(db_).refuseIfUnusable(voucherNumber, voucherType, true);
 
     return db_.transaction([&] {
+        // Read inside the write transaction, as a posting does: a close committed by another
+        // copy since this one opened the year is seen here.
+        books_year::refuseIfClosed(db_);
         auto row = VouchersCompanion::insert(voucherType, voucherNumber, voucherDate, VoucherStatus::posted);
         row.narration = narration;
         row.postedAt = std::optional<QDateTime>(clock_());
@@ -109,6 +113,7 @@ void ReferenceVoucherRepository::setFulfilled(bool fulfilled, std::int64_t opera
                               RefusalReason::notAnOrder);
     }
     db_.transaction([&] {
+        books_year::refuseIfClosed(db_);
         if (isFulfilled(voucherId) == fulfilled) return;
         if (fulfilled) {
             auto row = OrderFulfilmentsCompanion::insert(clock_(), operatorId);

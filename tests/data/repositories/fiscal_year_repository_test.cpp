@@ -8,6 +8,7 @@
 #include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/backup_repository.h"
 #include "data/repositories/new_voucher.h"
+#include "data/repositories/reference_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
 #include "data/repositories/voucher_repository.h"
 #include "support/filling_disk.h"
@@ -724,13 +725,15 @@ TEST(FiscalYearLargestLocation, TakesTheFirstOfTheLargestQuantitiesAboveZero) {
 // Another copy of the program had the year open while this one closed it. What that copy posts or
 // reverses afterwards would land in the closed year, behind the balances the new year carried
 // forward: each is refused, with the closed-year sentence, and neither year changes.
-TEST_F(FiscalYearCloseTest, APostingOrReversalIntoTheYearClosedSinceItsConnectionOpenedIsRefused) {
+TEST_F(FiscalYearCloseTest, APostingReversalOrOrderIntoTheYearClosedSinceItsConnectionOpenedIsRefused) {
     const std::int64_t first =
         books.rawVoucher(VoucherType::journal, QStringLiteral("J-1"), BooksFixture::day(1), {{books.cash, -1000}, {books.capital, 1000}});
+    const std::int64_t order = books.rawVoucher(VoucherType::salesOrder, QStringLiteral("SO-1"), BooksFixture::day(2));
     settle();
     // The other copy's books and posting were set up while the year was open; it writes after the close.
     const std::unique_ptr<AppDatabase> otherCopy = AppDatabase::forFile(books.company().folders(), stem());
     VoucherRepository otherPosting(*otherCopy, BooksFixture::year2025(), nullptr, [this] { return now; });
+    ReferenceVoucherRepository otherOrders(*otherCopy, nullptr, [this] { return now; });
     const OpenedYear opened = close(books.owner);
     const QString closedBefore = dump(books.company().filePath());
     const NewVoucher late{.voucherType = VoucherType::journal, .voucherNumber = QStringLiteral("J-2"),
@@ -740,6 +743,12 @@ TEST_F(FiscalYearCloseTest, APostingOrReversalIntoTheYearClosedSinceItsConnectio
     const std::pair<const char*, std::function<void()>> writes[] = {
         {"a posting", [&] { otherPosting.postVoucher(late); }},
         {"a reversal", [&] { otherPosting.reverseVoucher(books.accountant, first, BooksFixture::day(200), QStringLiteral("J-3")); }},
+        {"an order", [&] {
+             otherOrders.postReferenceVoucher({ReferenceVoucherLineInput{.stockItemId = books.widget, .quantityMinor = BigInt(1)}}, std::nullopt,
+                                              books.accountant, std::nullopt, BooksFixture::day(200), QStringLiteral("SO-2"),
+                                              VoucherType::salesOrder);
+         }},
+        {"an order marked fulfilled", [&] { otherOrders.setFulfilled(true, books.accountant, order); }},
     };
     for (const auto& [what, write] : writes) {
         SCOPED_TRACE(what);
