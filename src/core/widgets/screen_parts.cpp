@@ -34,6 +34,8 @@ QVBoxLayout* addScrolledList(QVBoxLayout* layout, QWidget* owner) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
+    // The rows' controls take Tab and the page keys; the list is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget(scroll);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);

@@ -358,9 +358,11 @@ private:
     bool focusPending_ = true;
 };
 
-// One pane: its title and toggle, the slot of its form and its list filling the rest.
+// One pane: its title and toggle, the slot of its form and its list filling the rest. A list whose
+// rows hold buttons leaves Tab to them; a list of text alone is a Tab stop of its own, drawn with
+// the ring, so that the keyboard can scroll it.
 QWidget* pane(QWidget* parent, StyledLabel*& title, QPushButton*& toggle, QVBoxLayout*& formSlot, QWidget*& list,
-              QVBoxLayout*& rows, const QString& toggleName) {
+              QVBoxLayout*& rows, const QString& toggleName, bool rowsHoldButtons) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -381,6 +383,11 @@ QWidget* pane(QWidget* parent, StyledLabel*& title, QPushButton*& toggle, QVBoxL
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
+    if (rowsHoldButtons) {
+        scroll->setFocusPolicy(Qt::NoFocus);
+    } else {
+        scroll->setProperty("keyboardScrolled", true);
+    }
     list = new QWidget(scroll);
     list->setAutoFillBackground(false);
     rows = new QVBoxLayout(list);
@@ -435,14 +442,14 @@ CurrencyScreen::CurrencyScreen(AppContext& context, CompanyScope& scope, QWidget
     auto* panes = new QHBoxLayout;
     panes->setSpacing(16);
     panes->addWidget(pane(this, currenciesTitle_, currencyToggle_, currencyFormSlot_, currencyList_, currencyRows_,
-                          QStringLiteral("newCurrency")),
+                          QStringLiteral("newCurrency"), true),
                      1);
     auto* divider = new QFrame(this);
     divider->setProperty("divider", QStringLiteral("vertical"));
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedWidth(1);
     panes->addWidget(divider);
-    panes->addWidget(pane(this, ratesTitle_, rateToggle_, rateFormSlot_, rateList_, rateRows_, QStringLiteral("newRate")), 1);
+    panes->addWidget(pane(this, ratesTitle_, rateToggle_, rateFormSlot_, rateList_, rateRows_, QStringLiteral("newRate"), false), 1);
     layout->addLayout(panes, 1);
 
     connect(currencyToggle_, &QPushButton::clicked, this, &CurrencyScreen::toggleCurrencyForm);
