@@ -237,6 +237,10 @@ void LedgerListScreen::closePanel(std::optional<std::int64_t> created) {
     // opened the form.
     if (!created) return (form == PanelMode::createGroup ? newGroup_ : newLedger_)->setFocus(Qt::OtherFocusReason);
     createdRow_ = CreatedRow{form, *created};
+    // The list holds the keyboard until the new row is read into it: hiding the form has handed
+    // the focus to whatever came next in the window.
+    QWidget* list = form == PanelMode::createGroup ? static_cast<QWidget*>(tree_) : table_;
+    (list->isVisible() ? list : this)->setFocus(Qt::OtherFocusReason);
     focusCreatedRow();
 }
 
