@@ -32,15 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const UnreadableStatementException&) {
     }
     if (BankStatementParser::looksLikeZip(bytes)) return 0;
-    std::vector<StatementCells> rows;
-    for (const QString& line : BankStatementParser::decodeStatementText(bytes).split(u'\n')) {
-        if (!line.trimmed().isEmpty()) rows.emplace_back(BankStatementParser::splitRow(line));
-    }
+    StatementRows rows = BankStatementParser::rowsOfText(BankStatementParser::decodeStatementText(bytes));
     try {
-        const auto [map, read] = ColumnMap::infer(rows, decimals);
-        for (const StatementCells& row : read) {
+        ColumnMap::infer(rows, decimals);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
             QStringList texts;
-            for (const StatementCells::Cell& cell : row.cells()) texts.push_back(cell.text);
+            const StatementRows::Row row = rows[i];
+            for (int c = 0; c < row.cellCount(); ++c) texts.push_back(row.cell(c).text.toString());
             BankReconciliationMatcher::referenceVariants(texts.join(u' '));
         }
     } catch (const UnreadableStatementException&) {

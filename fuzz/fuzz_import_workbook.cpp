@@ -6,8 +6,10 @@
 #include <cstdint>
 
 // Reads any bytes as an import workbook: either a refusal with its reason, or rows of text under
-// the template's column keys, every row below its sheet's header and in the sheet's order. Every
-// cell text then goes through the readers planning applies to it, none of which may fail.
+// the template's column keys, every row below its sheet's header and in the sheet's order. A sheet
+// whose rows are out of order or repeated is a refusal the reader makes, so rows that come back
+// out of order are the reader's fault. Every cell text then goes through the readers planning
+// applies to it, none of which may fail.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     try {
@@ -37,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     } catch (const UnreadableImportException& refused) {
-        if (refused.reason() != UnreadableImportReason::unopenable && !refused.cause().isEmpty()) __builtin_trap();
+        const bool unopenable = refused.reason() == UnreadableImportReason::unopenable;
+        if (!unopenable && (!refused.cause().isEmpty() || refused.refusal() != XlsxRefusal::unreadable)) __builtin_trap();
     }
     return 0;
 }

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-// Reads any bytes as a workbook: each either decodes or fails with XlsxReadError, within the
-// caps. Inputs starting with 0x01 are not an archive but the XML parts of one (workbook, sheet,
+// Reads any bytes as a workbook: each either decodes, every sheet's rows ascending, or fails with
+// XlsxReadError, within the caps. Inputs starting with 0x01 are not an archive but the XML parts of one (workbook, sheet,
 // shared strings, styles, split at two zero bytes), packaged here with correct checksums so the
 // fuzzer reaches the XML readers instead of stopping at the zip checks.
 namespace {
@@ -116,12 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.maxTotalBytes = 16 << 20;
     // Low enough that the fuzzer reaches the cap on what is kept within a part of a few megabytes.
     limits.maxCells = 20'000;
+    // Low enough that a part of blanks or unread elements meets the cap on what it inflates to
+    // beyond what it keeps before the cap on the part's size.
+    limits.partBytesBeyondKept = 1 << 20;
     try {
         const XlsxWorkbook book = readXlsxWorkbook(bytes, limits);
         std::size_t seen = 0;
-        for (const XlsxSheet& sheet : book.sheets)
+        for (const XlsxSheet& sheet : book.sheets) {
+            int previous = 0;
             for (const XlsxRow& row : sheet.rows) {
-                if (row.number < 1 || row.number > 1048576) __builtin_trap();
+                if (row.number <= previous || row.number > 1048576) __builtin_trap();
+                previous = row.number;
                 for (const XlsxCell& cell : row.cells) {
                     if (cell.column < 0 || cell.column > 16383) __builtin_trap();
                     seen += static_cast<std::size_t>(cell.text.size());
@@ -130,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     if (isNumber && !std::isfinite(cell.number)) __builtin_trap();
                 }
             }
+        }
         (void)seen;
     } catch (const XlsxReadError&) {
     }

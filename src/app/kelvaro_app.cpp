@@ -1,6 +1,7 @@
 #include "app/kelvaro_app.h"
 
 #include "app/app_context.h"
+#include "app/window_placement.h"
 #include "core/keyboard/enter_presses_buttons.h"
 #include "core/keyboard/focus_keeper.h"
 #include "core/preferences/locale_controller.h"
@@ -15,6 +16,7 @@
 #include "features/operators/presentation/operator_login_screen.h"
 #include "features/shell/presentation/app_shell.h"
 
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,8 +32,8 @@ KelvaroApp::KelvaroApp(AppContext& context)
     TextDirectionStyle::install();
     setObjectName(QStringLiteral("kelvaroRoot"));
     setAttribute(Qt::WA_StyledBackground);
-    resize(1280, 800);
-    setMinimumSize(360, 480);
+    resize(kUsualSize);
+    setMinimumSize(kMinimumSize);
     // Every screen and dialog of the program is keyboard-first: Enter presses the focused button.
     EnterPressesButtons::install(this);
     // And the focus stays where the user can follow it.
@@ -63,6 +65,16 @@ KelvaroApp::KelvaroApp(AppContext& context)
 }
 
 KelvaroApp::~KelvaroApp() = default;
+
+void KelvaroApp::showOnItsScreen() {
+    const QScreen* on = screen();
+    const WindowPlacement placement = openingPlacement(kUsualSize, kMinimumSize, on ? on->availableGeometry() : QRect());
+    setGeometry(placement.geometry);
+    // The geometry holds where no window manager maximises (a bare X server), and is the size the
+    // window returns to when the user restores it.
+    if (placement.maximised) showMaximized();
+    else show();
+}
 
 void KelvaroApp::applyLocale() {
     const QLocale locale = context_.locale().locale();

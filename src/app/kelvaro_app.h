@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -22,6 +23,8 @@ public:
     enum class Page { gateway, login, shell };
 
     static constexpr int kThemeChangeMs = 200;
+    static constexpr QSize kUsualSize{1280, 800};
+    static constexpr QSize kMinimumSize{360, 480};
 
     explicit KelvaroApp(AppContext& context);
     ~KelvaroApp() override;
@@ -29,6 +32,10 @@ public:
     const AppTheme& theme() const override { return theme_; }
     const AppLocalizations& localizations() const override { return localizations_; }
     AppMessenger* messenger() const override { return messenger_; }
+
+    // Shows the window on the screen it opens on, whole: at its usual size where that screen's
+    // available area holds it, otherwise maximised within that area.
+    void showOnItsScreen();
 
     Page page() const { return page_; }
     QWidget* currentScreen() const { return screen_; }

@@ -101,6 +101,6 @@ int main(int argc, char** argv) {
     KelvaroApp window(context);
     StartupProbe probe(sinceMain);
     if (qEnvironmentVariableIsSet("KELVARO_STARTUP_PROBE")) window.installEventFilter(&probe);
-    window.show();
+    window.showOnItsScreen();
     return KelvaroApplication::exec();
 }

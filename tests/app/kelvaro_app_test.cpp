@@ -426,6 +426,42 @@ TEST(KelvaroApp, AStoredArabicStartsTheWindowRightToLeftAndAnEarlierToggleWins) 
     }
 }
 
+// The window opens whole on the screen it opens on: at its usual size where the screen's available
+// area holds it with its frame, otherwise within that area, the key bar at its foot on the screen.
+// Also registered to run in a real window (see tests/CMakeLists.txt), where the screen is the
+// virtual X server's.
+TEST(KelvaroApp, TheWindowOpensWholeOnTheScreenItOpensOn) {
+    for (const auto& [language, mode] : {std::pair{"en", "dark"}, std::pair{"ar", "light"}, std::pair{"en", "light"}, std::pair{"ar", "dark"}}) {
+        const std::string look = std::string(language) + " " + mode;
+        TestAppWindow run({{LocaleController::kStoreKey, language}, {ThemeModeController::kStoreKey, mode}});
+        run.openCompany(QStringLiteral("Acme"));
+        CompanyScope& scope = *run.context().activeCompany().scope();
+        run.context().operatorSession().signIn(scope.operators().createFirstOperator(QStringLiteral("Sara"), QStringLiteral("2468")));
+        KelvaroApp& window = run.window();
+        window.showOnItsScreen();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << look;
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << look;
+        auto* shell = run.waitFor<AppShell>(KelvaroApp::Page::shell);
+        ASSERT_NE(shell, nullptr) << look;
+        settlePreferences(run);
+        const QRect available = window.screen()->availableGeometry();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return available.contains(window.frameGeometry()); }))
+            << look << ": the window's frame " << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " at "
+            << window.frameGeometry().y() << " on an area " << available.width() << "x" << available.height() << " at " << available.y();
+        const QWidget* keys = shell->functionKeyBar();
+        ASSERT_TRUE(keys && keys->isVisible()) << look;
+        const QRect keyBar(keys->mapToGlobal(QPoint(0, 0)), keys->size());
+        EXPECT_TRUE(available.contains(keyBar)) << look << ": the key bar ends at " << keyBar.bottom() << ", the area at " << available.bottom();
+        // Where the area holds the usual size with room to spare for any frame.
+        if (available.width() >= KelvaroApp::kUsualSize.width() + 64 && available.height() >= KelvaroApp::kUsualSize.height() + 64) {
+            EXPECT_EQ(window.size(), KelvaroApp::kUsualSize) << look;
+        }
+        EXPECT_EQ(shell->isNarrow(), window.width() < AppShell::kNarrowBelow) << look;
+        run.shoot(QStringLiteral("window-on-its-screen-%1x%2-%3-%4").arg(available.width()).arg(available.height()).arg(mode, language));
+    }
+}
+
 // A picture whose name says light or dark comes out in that theme, whatever theme the window was
 // in before; a question over the window follows it; a name without a theme leaves the window as it is.
 TEST(KelvaroApp, APictureComesOutInTheThemeItsNameSays) {

@@ -63,7 +63,14 @@ int shimCheckReservedLock(sqlite3_file* f, int* out) { return realOf(f)->pMethod
 int shimFileControl(sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); }
 int shimSectorSize(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
 int shimDeviceCharacteristics(sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); }
+// The shared-memory file grows a region at a time, as the log grows; on a full disk the real
+// system refuses that growth with its own extended code.
 int shimShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+    if (extend && isFull(reinterpret_cast<ShimFile*>(f)->name + "-shm")) {
+        ++*shim().refused;
+        *out = nullptr;
+        return SQLITE_IOERR_SHMSIZE;
+    }
     return realOf(f)->pMethods->xShmMap(realOf(f), region, size, extend, out);
 }
 int shimShmLock(sqlite3_file* f, int offset, int n, int flags) { return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags); }

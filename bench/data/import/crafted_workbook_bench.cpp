@@ -1,8 +1,11 @@
 // Workbooks of a few kilobytes crafted to make a reader build far more than they hold: one long
-// shared string named by every row, and a note at the last column (XFD) of every row. Each is read
-// beside a plain workbook of about the same file size, in the same run, by the reader a user would
-// open it with (the bank statement or the import). Goal: each crafted file refused or read within a
-// second and 256 MiB of peak memory, as its plain neighbour is.
+// shared string named by every row, a note at the last column (XFD) of every row, an element with
+// tens of thousands of attributes, one sheet part named by thousands of tabs, a part inflating to
+// half a gigabyte of blanks or of empty elements, and hundreds of thousands of distinct element
+// names. Each is read beside a plain workbook of about the same file size, in the same run, by the
+// reader a user would open it with (the bank statement or the import). Goal: each crafted file
+// refused or read within three times its plain neighbour's time (the ratio column) and 256 MiB of
+// peak memory.
 
 #include "data/import/import_workbook.h"
 #include "data/import/unreadable_import_exception.h"
@@ -116,6 +119,7 @@ void compare(benchmark::State& state, const QByteArray& crafted, const QByteArra
     state.counters["refused"] = worst.refused ? 1 : 0;
     state.counters["plain_ms"] = plainWorst.ms;
     state.counters["plain_peak_MiB"] = plainWorst.peakMiB;
+    state.counters["ratio"] = plainWorst.ms > 0 ? worst.ms / plainWorst.ms : 0;
     state.counters["file_KB"] = static_cast<double>(crafted.size()) / 1e3;
     state.counters["plain_file_KB"] = static_cast<double>(plain.size()) / 1e3;
 }
@@ -167,6 +171,103 @@ void BM_CraftedWorkbook_statementNoteAtLastColumn(benchmark::State& state) {
     compare(state, crafted, plainOfSize(crafted.size(), "Statement", kStatementHeader, plainStatementRow), readStatement, false);
 }
 
+// The statement's header row carrying `count` attributes.
+QByteArray statementWithAttributes(int count) {
+    QByteArray attributes;
+    for (int i = 0; i < count; ++i) attributes += " a" + QByteArray::number(i) + "=\"\"";
+    QByteArray sheet = "<row r=\"1\"" + attributes + ">" + kStatementHeader + "</row>";
+    for (int row = 2; row <= 21; ++row) sheet += "<row r=\"" + number(row) + "\">" + plainStatementRow(row) + "</row>";
+    auto parts = minimalWorkbookParts(sheet);
+    parts[1].second.replace("name=\"Sheet1\"", "name=\"Statement\"");
+    return zipOf(parts);
+}
+
+void BM_CraftedWorkbook_statementHeaderWith100000Attributes(benchmark::State& state) {
+    const QByteArray crafted = statementWithAttributes(100'000);
+    compare(state, crafted, plainOfSize(crafted.size(), "Statement", kStatementHeader, plainStatementRow), readStatement, true);
+}
+
+void BM_CraftedWorkbook_importHeaderWith50000Attributes(benchmark::State& state) {
+    QByteArray attributes;
+    for (int i = 0; i < 50'000; ++i) attributes += " a" + QByteArray::number(i) + "=\"\"";
+    QByteArray sheet = "<row r=\"1\"" + attributes + ">" + kLedgerHeader + "</row>";
+    for (int row = 2; row <= 21; ++row) sheet += "<row r=\"" + number(row) + "\">" + plainLedgerRow(row) + "</row>";
+    auto parts = minimalWorkbookParts(sheet);
+    parts[1].second.replace("name=\"Sheet1\"", "name=\"Ledgers\"");
+    const QByteArray crafted = zipOf(parts);
+    compare(state, crafted, plainOfSize(crafted.size(), "Ledgers", kLedgerHeader, plainLedgerRow), readImport, true);
+}
+
+// A statement part of 64 KB named by `tabs` sheets of the workbook.
+QByteArray statementPartNamedBy(int tabs) {
+    QByteArray sheet = "<row r=\"1\">" + kStatementHeader + "</row>";
+    for (int row = 2; sheet.size() < 64'000; ++row) sheet += "<row r=\"" + number(row) + "\">" + plainStatementRow(row) + "</row>";
+    auto parts = minimalWorkbookParts(sheet);
+    QByteArray entries;
+    for (int i = 2; i <= tabs; ++i) entries += "<sheet name=\"S" + number(i) + "\" sheetId=\"" + number(i) + "\" r:id=\"rId1\"/>";
+    parts[1].second.replace("</sheets>", entries + "</sheets>");
+    return zipOf(parts);
+}
+
+void BM_CraftedWorkbook_statementPartNamedBy2000Sheets(benchmark::State& state) {
+    const QByteArray crafted = statementPartNamedBy(2000);
+    compare(state, crafted, plainOfSize(crafted.size(), "Statement", kStatementHeader, plainStatementRow), readStatement, true);
+}
+
+void BM_CraftedWorkbook_statementPartNamedBy20000Sheets(benchmark::State& state) {
+    const QByteArray crafted = statementPartNamedBy(20'000);
+    compare(state, crafted, plainOfSize(crafted.size(), "Statement", kStatementHeader, plainStatementRow), readStatement, true);
+}
+
+// A statement of a few rows whose sheet part then inflates to 480 MiB of `filler`.
+QByteArray statementInflatingTo480MiBOf(const QByteArray& filler) {
+    QByteArray sheet = "<row r=\"1\">" + kStatementHeader + "</row>";
+    for (int row = 2; row <= 21; ++row) sheet += "<row r=\"" + number(row) + "\">" + plainStatementRow(row) + "</row>";
+    sheet += filler.repeated((480 << 20) / filler.size());
+    auto parts = minimalWorkbookParts(sheet);
+    sheet.clear();
+    parts[1].second.replace("name=\"Sheet1\"", "name=\"Statement\"");
+    return zipOf(parts);
+}
+
+void BM_CraftedWorkbook_statementInflatingTo480MiBOfSpaces(benchmark::State& state) {
+    const QByteArray crafted = statementInflatingTo480MiBOf(" ");
+    compare(state, crafted, plainOfSize(crafted.size(), "Statement", kStatementHeader, plainStatementRow), readStatement, true);
+}
+
+void BM_CraftedWorkbook_statementInflatingTo480MiBOfEmptyElements(benchmark::State& state) {
+    const QByteArray crafted = statementInflatingTo480MiBOf("<a/>");
+    compare(state, crafted, plainOfSize(crafted.size(), "Statement", kStatementHeader, plainStatementRow), readStatement, true);
+}
+
+void BM_CraftedWorkbook_importInflatingTo480MiBOfSpaces(benchmark::State& state) {
+    QByteArray sheet = "<row r=\"1\">" + kLedgerHeader + "</row>" + QByteArray(480 << 20, ' ');
+    auto parts = minimalWorkbookParts(sheet);
+    sheet.clear();
+    parts[1].second.replace("name=\"Sheet1\"", "name=\"Ledgers\"");
+    const QByteArray crafted = zipOf(parts);
+    parts.clear();
+    compare(state, crafted, plainOfSize(crafted.size(), "Ledgers", kLedgerHeader, plainLedgerRow), readImport, true);
+}
+
+// A statement whose sheet holds 800,000 empty elements, each named differently.
+void BM_CraftedWorkbook_statement800000ElementNames(benchmark::State& state) {
+    QByteArray sheet = "<row r=\"1\">" + kStatementHeader + "</row>";
+    for (int i = 0; i < 800'000; ++i) sheet += "<e" + QByteArray::number(i, 36) + "/>";
+    auto parts = minimalWorkbookParts(sheet);
+    parts[1].second.replace("name=\"Sheet1\"", "name=\"Statement\"");
+    const QByteArray crafted = zipOf(parts);
+    compare(state, crafted, plainOfSize(crafted.size(), "Statement", kStatementHeader, plainStatementRow), readStatement, true);
+}
+
+BENCHMARK(BM_CraftedWorkbook_statementHeaderWith100000Attributes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CraftedWorkbook_importHeaderWith50000Attributes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CraftedWorkbook_statementPartNamedBy2000Sheets)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CraftedWorkbook_statementPartNamedBy20000Sheets)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CraftedWorkbook_statementInflatingTo480MiBOfSpaces)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CraftedWorkbook_statementInflatingTo480MiBOfEmptyElements)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CraftedWorkbook_importInflatingTo480MiBOfSpaces)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CraftedWorkbook_statement800000ElementNames)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CraftedWorkbook_statementNaming9MBString)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CraftedWorkbook_importNaming9MBString)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CraftedWorkbook_statementNamingLongestString)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -4,7 +4,8 @@
 // cancellations), 1,000 items at 5 locations, and a compliance log of one row per voucher, as the
 // posting gate writes it. The file is written once per run of the benchmark program.
 //
-// The whole audit, which begins with SQLite's own check of the file (quick_check_ms alone), is timed the way the audit tab first runs it (a new auditor, nothing kept), in
+// The whole audit, which begins with SQLite's full check of the file (integrity_check_ms alone;
+// the quick one beside it), is timed the way the audit tab first runs it (a new auditor, nothing kept), in
 // the same run as the bare floor: raw SQLite stepping through every row the audit reads (ledgers,
 // items, posted vouchers, their lines, the stock lines with their vouchers, transfers, settlements
 // and every column of the log), without computing anything. It is then timed as the open tab
@@ -33,6 +34,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -211,14 +213,27 @@ private:
         AppDatabase& books = company_.db();
         std::set<std::int64_t> itemIds(items.begin(), items.end());
         books.transaction([&] { StockQuantityCache::refresh(books, itemIds); });
-        // One log row per voucher, as each posting appends.
+        // One log row per posted voucher with its lines, as each posting appends.
+        std::map<std::int64_t, Json> linesOf;
+        books.customSelectEach(QStringLiteral("SELECT voucher_id, ledger_id, amount_minor FROM voucher_entries ORDER BY id"), {},
+                               [&linesOf](const ResultRow& row) {
+                                   Json& lines = linesOf[row.at(0).integer()];
+                                   if (lines.is_null()) lines = Json::array();
+                                   lines.push_back(Json::object({{"ledgerId", row.at(1).integer()},
+                                                                 {"amountMinor", QString::number(row.at(2).integer()).toStdString()}}));
+                               });
         AuditComplianceRepository audit(books);
         books.transaction([&] {
-            books.customSelectEach(QStringLiteral("SELECT id, voucher_type, voucher_number FROM vouchers ORDER BY id"), {}, [&](const ResultRow& row) {
-                audit.logAction(QStringLiteral("post"),
-                                Json::object({{"voucherType", row.at(1).text().toStdString()}, {"voucherNumber", row.at(2).text().toStdString()}}),
-                                row.at(0).integer(), QStringLiteral("voucher"), owner);
-            });
+            books.customSelectEach(QStringLiteral("SELECT id, voucher_type, voucher_number FROM vouchers WHERE status = 'posted' ORDER BY id"), {},
+                                   [&](const ResultRow& row) {
+                                       Json lines = linesOf[row.at(0).integer()];
+                                       if (lines.is_null()) lines = Json::array();
+                                       audit.logAction(QStringLiteral("post"),
+                                                       Json::object({{"voucherType", row.at(1).text().toStdString()},
+                                                                     {"voucherNumber", row.at(2).text().toStdString()},
+                                                                     {"lines", std::move(lines)}}),
+                                                       row.at(0).integer(), QStringLiteral("voucher"), owner);
+                                   });
         });
     }
 
@@ -288,22 +303,30 @@ double fileReadMs() {
     return floor;
 }
 
-// SQLite's own check of the whole file on a connection of its own, as the audit's first step runs
+// One of SQLite's checks of the whole file on a connection of its own, as the audit's first step runs
 // it (the connection's page cache empty, the system's cache warm).
+double fileCheckMs(const char* pragma) {
+    const QByteArray path = IntegrityCompany::instance().filePath().toUtf8();
+    return medianMs([&] {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(raw, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+        {
+            RawStatement statement(raw, pragma);
+            while (sqlite3_step(statement.get()) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(statement.get(), 0));
+        }
+        sqlite3_close(raw);
+    });
+}
+
 double quickCheckMs() {
-    static const double measured = [] {
-        const QByteArray path = IntegrityCompany::instance().filePath().toUtf8();
-        return medianMs([&] {
-            sqlite3* raw = nullptr;
-            sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-            sqlite3_exec(raw, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
-            {
-                RawStatement statement(raw, "PRAGMA quick_check");
-                while (sqlite3_step(statement.get()) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(statement.get(), 0));
-            }
-            sqlite3_close(raw);
-        });
-    }();
+    static const double measured = fileCheckMs("PRAGMA quick_check");
+    return measured;
+}
+
+// The full check also compares every index with its table.
+double integrityCheckMs() {
+    static const double measured = fileCheckMs("PRAGMA integrity_check");
     return measured;
 }
 
@@ -312,6 +335,7 @@ void reportCounters(benchmark::State& state, double meanMs) {
     state.counters["bare_read_ms"] = bareReadMs();
     state.counters["x_bare_read"] = meanMs / bareReadMs();
     state.counters["quick_check_ms"] = quickCheckMs();
+    state.counters["integrity_check_ms"] = integrityCheckMs();
     state.counters["file_read_ms"] = fileReadMs();
     state.counters["file_MiB"] = double(QFileInfo(company.filePath()).size()) / (1024.0 * 1024.0);
     state.counters["ledgers"] = double(company.count("ledgers"));
@@ -379,10 +403,10 @@ private:
     int posted_ = 0;
 };
 
-void runAfterPosting(benchmark::State& state, bool movesStock) {
+void runAfterPosting(benchmark::State& state, bool movesStock, DataIntegrityAuditor::FileCheck fileCheck) {
     PostingCopy copy;
     DataIntegrityAuditor auditor(copy.db());
-    auditor.runAudit();  // what the open tab keeps, and the page cache, filled once
+    auditor.runAudit(fileCheck);  // what the open tab keeps, and the page cache, filled once
     double totalMs = 0;
     double worstMs = 0;
     for (auto _ : state) {
@@ -390,7 +414,7 @@ void runAfterPosting(benchmark::State& state, bool movesStock) {
         copy.post(movesStock);
         state.ResumeTiming();
         const double ms = millisecondsOf([&] {
-            if (!auditor.runAudit().empty()) state.SkipWithError("a posting through the gate made a finding");
+            if (!auditor.runAudit(fileCheck).empty()) state.SkipWithError("a posting through the gate made a finding");
         });
         totalMs += ms;
         worstMs = std::max(worstMs, ms);
@@ -400,8 +424,28 @@ void runAfterPosting(benchmark::State& state, bool movesStock) {
     state.counters["whole_reads"] = auditor.memory().wholeReads().books;
 }
 
-void BM_IntegrityAudit_AfterJournal(benchmark::State& state) { runAfterPosting(state, false); }
-void BM_IntegrityAudit_AfterStockSale(benchmark::State& state) { runAfterPosting(state, true); }
+using FileCheck = DataIntegrityAuditor::FileCheck;
+void BM_IntegrityAudit_AfterJournal(benchmark::State& state) { runAfterPosting(state, false, FileCheck::quick); }
+void BM_IntegrityAudit_AfterStockSale(benchmark::State& state) { runAfterPosting(state, true, FileCheck::quick); }
+void BM_IntegrityAudit_AfterJournal_FullCheck(benchmark::State& state) { runAfterPosting(state, false, FileCheck::full); }
+
+// SQLite's checks of the whole file on a connection of their own, beside a bare read of the file's
+// bytes and raw SQLite stepping through every row the audit reads, in one run.
+void runFileCheck(benchmark::State& state, double (*measure)()) {
+    for (auto _ : state) state.SetIterationTime(measure() / 1000.0);
+    state.counters["integrity_check_ms"] = integrityCheckMs();
+    state.counters["quick_check_ms"] = quickCheckMs();
+    state.counters["file_read_ms"] = fileReadMs();
+    state.counters["bare_read_ms"] = bareReadMs();
+    state.counters["x_file_read"] = measure() / fileReadMs();
+    state.counters["x_bare_read"] = measure() / bareReadMs();
+    state.counters["file_MiB"] = double(QFileInfo(IntegrityCompany::instance().filePath()).size()) / (1024.0 * 1024.0);
+}
+
+void BM_FileCheck_Integrity(benchmark::State& state) { runFileCheck(state, integrityCheckMs); }
+void BM_FileCheck_Quick(benchmark::State& state) { runFileCheck(state, quickCheckMs); }
+void BM_FileCheck_FileBytes(benchmark::State& state) { runFileCheck(state, fileReadMs); }
+void BM_FileCheck_BareRead(benchmark::State& state) { runFileCheck(state, bareReadMs); }
 
 // Opening the company as the gateway does (the connection, its set-up and a first read), without
 // and with SQLite's check of the whole file, beside a bare read of the file's bytes.
@@ -433,5 +477,10 @@ BENCHMARK(BM_CompanyOpen_WithQuickCheck)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_IntegrityAudit_Whole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_IntegrityAudit_AfterJournal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_IntegrityAudit_AfterStockSale)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_IntegrityAudit_AfterJournal_FullCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_FileCheck_Integrity)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_FileCheck_Quick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_FileCheck_FileBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_FileCheck_BareRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

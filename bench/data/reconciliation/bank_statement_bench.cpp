@@ -221,9 +221,59 @@ void BM_BankStatement_headerlessSpacedFigures500KB(benchmark::State& state) {
     state.counters["plain_file_KB"] = static_cast<double>(plain.size()) / 1e3;
 }
 
+// Peak memory of reading a statement against its size: a header-less CSV of 24 MiB of "1,2,3" rows
+// (millions of tiny rows, each skipped) beside a plain statement CSV of about the same size with a
+// header, dates, descriptions, amounts and a running balance. The bytes are in memory before each
+// reading, as the screen holds them; the peak is what the reading adds. The goal is at most eight
+// times the file plus 64 MiB.
+QByteArray tinyRowsCsv(qsizetype size) { return QByteArray("1,2,3\n").repeated(size / 6); }
+
+QByteArray plainStatementCsv(qsizetype size) {
+    QByteArray csv = "Date,Description,Amount,Balance\n";
+    std::int64_t balance = 10'000'000;
+    for (int i = 0; csv.size() < size; ++i) {
+        const std::int64_t amount = (i % 7 == 0 ? -1 : 1) * (1000 + (i * 7919) % 250'000);
+        balance += amount;
+        csv += QDate(2024, 1, 1).addDays(i / 300).toString(QStringLiteral("dd/MM/yyyy")).toLatin1() + ",\"Transfer to account " +
+               QByteArray::number(i % 99991) + " ref INV-" + QByteArray::number(i) + "\"," + decimalText(amount) + "," +
+               decimalText(balance) + "\n";
+    }
+    return csv;
+}
+
+void BM_BankStatement_peakMemoryBesideSize24MiB(benchmark::State& state) {
+    constexpr qsizetype kSize = 24 * 1024 * 1024;
+    const QByteArray crafted = tinyRowsCsv(kSize);
+    const QByteArray plain = plainStatementCsv(kSize);
+    double craftedPeak = 0;
+    double plainPeak = 0;
+    const auto readOnce = [&state](const QByteArray& bytes, double& peak, bool expectLines) {
+        double ms = 0;
+        peak = std::max(peak, peakMebibytesOf([&] {
+            ms = millisecondsOf([&] {
+                const BankStatementImport result = BankStatementParser::parseBytes(bytes, 2, QStringLiteral("statement.csv"));
+                if (result.lines.empty() == expectLines) state.SkipWithError("the statement was misread");
+            });
+        }));
+        return ms;
+    };
+    timeBesidePlain(state, [&] { return readOnce(crafted, craftedPeak, false); }, [&] { return readOnce(plain, plainPeak, true); });
+    const double craftedMiB = static_cast<double>(crafted.size()) / (1024.0 * 1024.0);
+    const double plainMiB = static_cast<double>(plain.size()) / (1024.0 * 1024.0);
+    state.counters["file_MiB"] = craftedMiB;
+    state.counters["peak_MiB"] = craftedPeak;
+    state.counters["goal_MiB"] = 8 * craftedMiB + 64;
+    state.counters["peak_per_file"] = craftedPeak / craftedMiB;
+    state.counters["plain_file_MiB"] = plainMiB;
+    state.counters["plain_peak_MiB"] = plainPeak;
+    state.counters["plain_goal_MiB"] = 8 * plainMiB + 64;
+    state.counters["plain_peak_per_file"] = plainPeak / plainMiB;
+}
+
 BENCHMARK(BM_BankStatement_csv100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BankStatement_xlsx20MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BankStatement_spacedReferenceWords300KB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BankStatement_headerlessSpacedFigures500KB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BankStatement_peakMemoryBesideSize24MiB)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "core/localization/accounting_labels.h"
 #include "core/localization/bidi_isolate.h"
+#include "data/db/open_elsewhere.h"
 #include "data/db/sql/sql_errors.h"
+#include "data/db/sql/system_errors.h"
 #include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/backup_repository.h"
 #include "data/repositories/company_file_missing_exception.h"
@@ -16,6 +18,7 @@
 #include "data/repositories/zatca/zatca_onboarding_exception.h"
 #include "core/platform/secret_store.h"
 #include "data/repositories/zatca/zatca_csr.h"
+#include "data/repositories/zatca/zatca_format_error.h"
 #include "data/repositories/zatca/zatca_gateway_address.h"
 
 #include <sqlite3.h>
@@ -142,6 +145,25 @@ std::optional<QString> accountingSentence(AppLanguage language, const std::excep
     return std::nullopt;
 }
 
+QString diskFullSentence(AppLanguage language) {
+    return language == AppLanguage::english
+               ? QStringLiteral("The disk is full, so this was not saved. Free some space on the disk, then try again.")
+               : QStringLiteral("القرص ممتلئ، فلم يُحفظ هذا. وفّر بعض المساحة على القرص، ثم حاول مرة أخرى.");
+}
+
+QString inUseSentence(AppLanguage language) {
+    return language == AppLanguage::english
+               ? QStringLiteral("The company file is in use by another program, or by Kelvaro open a second time, so this could not be done. Close it there, then try again.")
+               : QStringLiteral("ملف الشركة مستخدم في برنامج آخر، أو في كلفارو مفتوحًا مرة ثانية، فتعذّر إتمام ذلك. أغلقه هناك، ثم حاول مرة أخرى.");
+}
+
+// SQLite cannot make a file, or the files it keeps beside one, where the books are kept.
+QString folderNotWritableSentence(AppLanguage language) {
+    return language == AppLanguage::english
+               ? QStringLiteral("The folder that holds the company files cannot be written, so nothing was saved. Allow changes to the Documents folder, then try again.")
+               : QStringLiteral("لا يمكن الكتابة في المجلد الذي يحفظ ملفات الشركات، فلم يُحفظ شيء. اسمح بالتغيير في مجلد المستندات، ثم حاول مرة أخرى.");
+}
+
 // What the state of a company file stops, trying again cannot mend: each is told with what to do.
 std::optional<QString> companyFileSentence(AppLanguage language, const std::exception& error) {
     const bool english = language == AppLanguage::english;
@@ -158,15 +180,24 @@ std::optional<QString> companyFileSentence(AppLanguage language, const std::exce
         return english ? QStringLiteral("The company file was made by a newer version of Kelvaro. Update Kelvaro first.")
                        : QStringLiteral("ملف الشركة أُنشئ بإصدار أحدث من كلفارو. حدّث كلفارو أولًا.");
     }
+    if (dynamic_cast<const DiskFullException*>(&error)) return diskFullSentence(language);
+    if (dynamic_cast<const CompanyFileInUseException*>(&error)) return inUseSentence(language);
+    if (dynamic_cast<const FolderNotWritableException*>(&error)) return folderNotWritableSentence(language);
     const auto* sqlite = dynamic_cast<const SqliteException*>(&error);
     if (!sqlite) return std::nullopt;
+    if (isDiskFull(*sqlite)) return diskFullSentence(language);
+    if (const auto* system = dynamic_cast<const SqliteSystemException*>(sqlite); system && system->isFileWriteProtected()) {
+        return english ? QStringLiteral("The company file cannot be written: it is set to read only, or this user may not change it. Nothing was saved. Allow changes to the file, then try again.")
+                       : QStringLiteral("لا يمكن الكتابة في ملف الشركة: فهو للقراءة فقط، أو لا يُسمح لهذا المستخدم بتغييره. لم يُحفظ شيء. اسمح بتغيير الملف، ثم حاول مرة أخرى.");
+    }
+    if (sqlite->code() == SQLITE_READONLY_DIRECTORY || sqlite->code() == SQLITE_READONLY_CANTINIT) {
+        return folderNotWritableSentence(language);
+    }
     switch (sqlite->code() & 0xff) {
-    case SQLITE_FULL:
-        return english ? QStringLiteral("The disk is full, so this was not saved. Free some space on the disk, then try again.")
-                       : QStringLiteral("القرص ممتلئ، فلم يُحفظ هذا. وفّر بعض المساحة على القرص، ثم حاول مرة أخرى.");
+    case SQLITE_CANTOPEN:
+        return folderNotWritableSentence(language);
     case SQLITE_BUSY:
-        return english ? QStringLiteral("The company file is in use by another program, or by Kelvaro open a second time, so this could not be done. Close it there, then try again.")
-                       : QStringLiteral("ملف الشركة مستخدم في برنامج آخر، أو في كلفارو مفتوحًا مرة ثانية، فتعذّر إتمام ذلك. أغلقه هناك، ثم حاول مرة أخرى.");
+        return inUseSentence(language);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return english ? QStringLiteral("The company file is damaged, so it cannot be read. Restore it from a backup.")
@@ -343,6 +374,20 @@ QString secretStoreSentence(AppLanguage language, SecretStoreFailure failure) {
     return genericSentence(language);
 }
 
+// A certificate or key holding a field far longer than its kind allows: trying again cannot help.
+QString oversizedFieldSentence(AppLanguage language, ZatcaMaterial material) {
+    const bool english = language == AppLanguage::english;
+    switch (material) {
+        case ZatcaMaterial::certificate:
+            return english ? QStringLiteral("The e-invoicing certificate holds a field far longer than certificates allow, so it was not used. Nothing was changed.")
+                           : QStringLiteral("شهادة الفوترة الإلكترونية تحوي حقلًا أطول بكثير مما تسمح به الشهادات، فلم تُستخدم. لم يتغير شيء.");
+        case ZatcaMaterial::signingKey:
+            return english ? QStringLiteral("The e-invoicing signing key holds a field far longer than keys allow, so it was not used. Nothing was changed.")
+                           : QStringLiteral("مفتاح توقيع الفوترة الإلكترونية يحوي حقلًا أطول بكثير مما تسمح به المفاتيح، فلم يُستخدم. لم يتغير شيء.");
+    }
+    return genericSentence(language);
+}
+
 // The authority's own messages follow the sentence, after one blank, joined by "; ".
 QString withAuthorityMessages(const QString& sentence, const QStringList& messages) {
     if (messages.isEmpty()) return sentence;
@@ -365,6 +410,9 @@ QString sentenceForException(AppLanguage language, const std::exception& error) 
     }
     if (const auto* secrets = dynamic_cast<const SecretStoreException*>(&error)) return secretStoreSentence(language, secrets->failure());
     if (const auto* csr = dynamic_cast<const ZatcaCsrException*>(&error)) return csrProblemSentences(language, csr->problems());
+    if (const auto* oversized = dynamic_cast<const ZatcaOversizedFieldError*>(&error)) {
+        return oversizedFieldSentence(language, oversized->material());
+    }
     if (auto sentence = companyFileSentence(language, error)) return *sentence;
     if (const auto* address = dynamic_cast<const ZatcaGatewayAddressRefused*>(&error)) {
         return language == AppLanguage::english

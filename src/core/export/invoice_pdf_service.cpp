@@ -3,7 +3,7 @@
 #include "core/export/document_text.h"
 #include "core/export/export_fonts.h"
 #include "core/export/qr_code_image.h"
-#include "core/export/report_export_service.h"
+#include "core/platform/portable_file_name.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -296,7 +296,7 @@ QByteArray InvoicePdfService::buildPdfBytes(const InvoicePdfDocument& document) 
 
 void InvoicePdfService::exportInvoice(const InvoicePdfDocument& document, const SaveAsDialog& dialog) {
     saveExportedFile(buildPdfBytes(document), QStringLiteral("pdf"), QStringLiteral("application/pdf"),
-                     ReportExportService::safeFileName(QStringLiteral("Invoice ") + document.invoiceNumber), dialog);
+                     portableFileName(QStringLiteral("Invoice ") + document.invoiceNumber), dialog);
 }
 
 void InvoicePdfService::printInvoice(const InvoicePdfDocument& document, QWidget* parent) {

@@ -4,6 +4,7 @@
 #include "core/export/export_fonts.h"
 #include "core/localization/export_labels.h"
 #include "core/money/report_figure.h"
+#include "core/platform/portable_file_name.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -275,13 +276,8 @@ QString ReportExportService::formatDateTime(const QDateTime& moment) {
     return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-QString ReportExportService::safeFileName(const QString& text) {
-    QString kept;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ' || u == '_' || u == '-') kept += c;
-    }
-    return kept.trimmed();
+QString ReportExportService::suggestedFileName(const ReportTable& table) {
+    return portableFileName(table.title, reportFileNameFallback(isRightToLeft(table) ? AppLanguage::arabic : AppLanguage::english));
 }
 
 bool ReportExportService::isRightToLeft(const QString& text) {
@@ -400,13 +396,13 @@ QByteArray ReportExportService::buildExcelBytes(const ReportTable& table) {
 }
 
 void ReportExportService::exportPdf(const ReportTable& table, const SaveAsDialog& dialog) {
-    saveExportedFile(buildPdfBytes(table), QStringLiteral("pdf"), QStringLiteral("application/pdf"), safeFileName(table.title), dialog);
+    saveExportedFile(buildPdfBytes(table), QStringLiteral("pdf"), QStringLiteral("application/pdf"), suggestedFileName(table), dialog);
 }
 
 void ReportExportService::exportExcel(const ReportTable& table, const SaveAsDialog& dialog) {
     saveExportedFile(buildExcelBytes(table), QStringLiteral("xlsx"),
                      QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
-                     safeFileName(table.title), dialog);
+                     suggestedFileName(table), dialog);
 }
 
 void ReportExportService::printPdf(const ReportTable& table, QWidget* parent) {

@@ -30,8 +30,9 @@ public:
     // The three actions for a report's export toolbar, with dialogs over `parent`.
     static ReportExportToolbar::Exports toolbarExports(QWidget* parent);
 
-    // A file name of letters A to Z, digits, spaces, underscores and hyphens only.
-    static QString safeFileName(const QString& text);
+    // The name a report's file is offered under: its title, fit for a file name on every
+    // platform, or the word for a report in the report's language when nothing of it is left.
+    static QString suggestedFileName(const ReportTable& table);
     // Whether more than 40 % of the words with letters in them are written right to left.
     static bool isRightToLeft(const QString& text);
     // Whether a report is laid out right to left: when it is written in Arabic, or, for a table that

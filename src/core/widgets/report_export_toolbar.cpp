@@ -72,14 +72,19 @@ ReportExportToolbar::ReportExportToolbar(std::function<ReportTable()> buildTable
     layout->addWidget(ring_);
     layout->addStretch();
     ring_->hide();
-    connect(pdf_, &QPushButton::clicked, this, [this] { run(exports_.exportPdf); });
-    connect(print_, &QPushButton::clicked, this, [this] { run(exports_.printPdf); });
-    connect(excel_, &QPushButton::clicked, this, [this] { run(exports_.exportExcel); });
+    connect(pdf_, &QPushButton::clicked, this, [this] { run(pdf_, exports_.exportPdf); });
+    connect(print_, &QPushButton::clicked, this, [this] { run(print_, exports_.printPdf); });
+    connect(excel_, &QPushButton::clicked, this, [this] { run(excel_, exports_.exportExcel); });
     retranslate();
 }
 
-void ReportExportToolbar::run(const Export& operation) {
+void ReportExportToolbar::run(QPushButton* pressed, const Export& operation) {
     if (busy_ || !operation) return;
+    // The buttons hide while the export runs, which would hand the keyboard on to the report's
+    // first row, where the next Enter opens that row instead of exporting again: the focus waits
+    // on the toolbar meanwhile and goes back to the button pressed.
+    const bool heldTheKeyboard = window()->focusWidget() == pressed;
+    if (heldTheKeyboard) setFocus(Qt::OtherFocusReason);
     setBusy(true);
     QPointer<ReportExportToolbar> alive(this);
     std::exception_ptr failure;
@@ -97,6 +102,9 @@ void ReportExportToolbar::run(const Export& operation) {
         }
     }
     setBusy(false);
+    // Unless the user has moved on meanwhile. The window may not be active yet as a dialog closes;
+    // the focus it will give back is the one it holds.
+    if (heldTheKeyboard && window()->focusWidget() == this) pressed->setFocus(Qt::OtherFocusReason);
 }
 
 void ReportExportToolbar::setBusy(bool busy) {

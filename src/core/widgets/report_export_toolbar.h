@@ -11,7 +11,8 @@ class QPushButton;
 
 // The three ways out of a report: as a PDF, to the printer, or as a spreadsheet. The report's
 // table is built at the moment a button is pressed; while one export runs a small ring replaces
-// the buttons, so a second one cannot start. A failure shows the error's sentence in a snack bar.
+// the buttons, so a second one cannot start, and the keyboard goes back to the button pressed once
+// it ends. A failure shows the error's sentence in a snack bar.
 class ReportExportToolbar : public QWidget {
     Q_OBJECT
 
@@ -35,7 +36,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void run(const Export& operation);
+    void run(QPushButton* pressed, const Export& operation);
     void setBusy(bool busy);
     void retranslate();
 

@@ -3,6 +3,7 @@
 #include "data/db/company_schema_upgrade.h"
 #include "data/db/posted_voucher_guards.h"
 #include "data/db/report_indexes.h"
+#include "data/db/schema_additions.h"
 #include "data/db/sql/sql_errors.h"
 #include "data/repositories/voucher_lookup_store.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -26,14 +29,11 @@ SchemaEntity index(const QString& name, const QString& tableName, const QStringL
             QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, tableName, columns.join(QStringLiteral(", ")))};
 }
 
-void removeLookupFiles(const QString& path) {
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(path + suffix);
-}
-
-// Attaches the lookup file, made anew when it is damaged. The lookup tables are a copy that can
-// always be built again: their file takes no sync on commit, and its write-ahead log keeps it
-// consistent through a crash. When it cannot be used at all the lookups keep their tables in the
-// connection's temporary schema instead.
+// Attaches the lookup file, made anew when SQLite cannot read it whole (not a database, or a
+// damaged page anywhere in it). The lookup tables are a copy that can always be built again: their
+// file takes no sync on commit, and its write-ahead log keeps it consistent through a crash. When
+// it cannot be used at all the lookups keep their tables in the connection's temporary schema
+// instead.
 void attachLookup(SqliteConnection& connection, const QString& path) {
     const auto attach = [&connection, &path] {
         try {
@@ -42,6 +42,13 @@ void attachLookup(SqliteConnection& connection, const QString& path) {
             connection.execute(QStringLiteral("PRAGMA lookup.synchronous = NORMAL"));
             // As for the books: its indexes are read and written at scattered places.
             connection.execute(QStringLiteral("PRAGMA lookup.cache_size = -65536"));
+            // A damaged page would otherwise surface in the middle of some later posting, as a
+            // failure of the books. The file is a fraction of the books' size, and read once per
+            // opening of the company.
+            const auto check = connection.query(QStringLiteral("PRAGMA lookup.quick_check(1)"));
+            if (check.size() != 1 || check.front().at(0).text() != QLatin1String("ok")) {
+                throw SqliteException(SQLITE_CORRUPT, QStringLiteral("The lookup file is damaged"));
+            }
             return true;
         } catch (const DatabaseException&) {
             try {
@@ -53,8 +60,17 @@ void attachLookup(SqliteConnection& connection, const QString& path) {
     };
     // A damaged lookup file is only a copy: it is removed and made anew.
     if (attach() || !QFileInfo(path).isFile()) return;
-    removeLookupFiles(path);
+    VoucherLookupStore::removeFile(path);
     attach();
+}
+
+// Every guard of posted rows, the four of the stored layout and those kept apart from it, put back
+// when another program dropped or rewrote one, or an earlier version wrote it in another form.
+void putBackGuards(SqliteConnection& connection) {
+    std::vector<SchemaEntity> guards = {AppDatabase::blockPostedVoucherUpdate(), AppDatabase::blockPostedVoucherDelete(),
+                                        AppDatabase::blockPostedVoucherEntryUpdate(), AppDatabase::blockPostedVoucherEntryDelete()};
+    guards.insert(guards.end(), posted_voucher_guards::all().begin(), posted_voucher_guards::all().end());
+    putBackEntities(connection, guards);
 }
 
 // The books hold a commit that the lookup file missed (its own write failed after theirs, on a
@@ -67,7 +83,7 @@ void renewLookup(SqliteConnection& connection, const QString& path) {
         connection.execute(QStringLiteral("DETACH DATABASE lookup"));
     } catch (const DatabaseException&) {
     }
-    removeLookupFiles(path);
+    VoucherLookupStore::removeFile(path);
     attachLookup(connection, path);
 }
 
@@ -113,12 +129,12 @@ void AppDatabase::setUp(SqliteConnection& connection) {
     // disk every posting would create and delete several temporary files.
     connection.execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     if (isReadOnly()) return;
-    // The indexes the reports read and the guards against replacing posted rows: a file of this
-    // version written before they existed gains them here, a file of an earlier version at the end
-    // of its upgrade, a new one at its creation.
+    // The indexes the reports read and the guards of posted rows: a file of this version written
+    // before they existed, or whose guards another program dropped or rewrote, gains them here, a
+    // file of an earlier version at the end of its upgrade, a new one at its creation.
     if (connection.userVersion() == kSchemaVersion) {
         report_indexes::addMissing(connection);
-        posted_voucher_guards::addMissing(connection);
+        putBackGuards(connection);
     }
     // SQLite attaches only outside a transaction, so it is done here, once per connection.
     const QString path = lookupFilePath(filePath());
@@ -308,5 +324,5 @@ void AppDatabase::createAll(SqliteConnection& connection) {
 void AppDatabase::upgrade(SqliteConnection& connection, int from) {
     CompanySchemaUpgrade(*this, connection).run(from);
     report_indexes::addMissing(connection);
-    posted_voucher_guards::addMissing(connection);
+    putBackGuards(connection);
 }

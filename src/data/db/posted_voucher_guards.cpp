@@ -1,7 +1,5 @@
 #include "data/db/posted_voucher_guards.h"
 
-#include "data/db/schema_additions.h"
-
 namespace posted_voucher_guards {
 
 // A replacing insert deletes whatever row holds its id or its sync key, the two keys of a voucher.
@@ -26,10 +24,13 @@ const SchemaEntity& entryReplace() {
 
 // An update that moves a row onto the id or sync key of another row deletes that row under OR
 // REPLACE; the trigger guarding the posted row itself never fires, as only the moved row changes.
+// The id is also named rowid, _rowid_ and oid, none of which a column list of the trigger would
+// see: the guard fires on every update and compares the keys themselves.
 const SchemaEntity& voucherKeyUpdate() {
     static const SchemaEntity entity{
         SchemaEntity::Kind::trigger, QStringLiteral("block_posted_voucher_key_update"),
-        QStringLiteral("CREATE TRIGGER block_posted_voucher_key_update BEFORE UPDATE OF id, sync_uuid ON vouchers WHEN EXISTS "
+        QStringLiteral("CREATE TRIGGER block_posted_voucher_key_update BEFORE UPDATE ON vouchers WHEN "
+                       "(new.id IS NOT old.id OR new.sync_uuid IS NOT old.sync_uuid) AND EXISTS "
                        "(SELECT 1 FROM vouchers WHERE (id = new.id OR sync_uuid = new.sync_uuid) AND id <> old.id AND status = 'posted') "
                        "BEGIN SELECT RAISE (ABORT, 'Posted vouchers are immutable; create a reversing voucher instead.');END")};
     return entity;
@@ -38,7 +39,7 @@ const SchemaEntity& voucherKeyUpdate() {
 const SchemaEntity& entryKeyUpdate() {
     static const SchemaEntity entity{
         SchemaEntity::Kind::trigger, QStringLiteral("block_posted_voucher_entry_key_update"),
-        QStringLiteral("CREATE TRIGGER block_posted_voucher_entry_key_update BEFORE UPDATE OF id ON voucher_entries WHEN new.id <> old.id AND "
+        QStringLiteral("CREATE TRIGGER block_posted_voucher_entry_key_update BEFORE UPDATE ON voucher_entries WHEN new.id IS NOT old.id AND "
                        "(SELECT vouchers.status FROM voucher_entries JOIN vouchers ON vouchers.id = voucher_entries.voucher_id "
                        "WHERE voucher_entries.id = new.id) = 'posted' "
                        "BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher are immutable.');END")};
@@ -50,6 +51,5 @@ const std::vector<SchemaEntity>& all() {
     return entities;
 }
 
-void addMissing(SqliteConnection& connection) { addMissingEntities(connection, all()); }
 
 }  // namespace posted_voucher_guards

@@ -12,10 +12,12 @@
 // refuses the change itself. Inserting anything else, a posted voucher with its entries included,
 // stays open. An UPDATE OR REPLACE that gives a row the id or sync key of a posted row deletes that
 // row the same way, so an update of those keys onto a posted row's is refused too; between drafts
-// both stay open.
+// both stay open. The id is changed under any of its names (id, rowid, _rowid_, oid).
 //
-// Kept apart from the stored layout, like the report indexes: a new file is created with them and
-// any other gains those it lacks when it is opened for writing, its version staying where it is.
+// Kept apart from the stored layout, like the report indexes: a new file is created with them.
+// Another program can drop or rewrite any guard, these and the four of the stored layout alike:
+// a file opened for writing gets back every guard it lacks or holds in another form (AppDatabase),
+// its version staying where it is.
 namespace posted_voucher_guards {
 
 const SchemaEntity& voucherReplace();
@@ -24,7 +26,5 @@ const SchemaEntity& voucherKeyUpdate();
 const SchemaEntity& entryKeyUpdate();
 // All of them, in creation order.
 const std::vector<SchemaEntity>& all();
-
-void addMissing(SqliteConnection& connection);
 
 }  // namespace posted_voucher_guards

@@ -120,8 +120,12 @@ std::optional<double> parsePercent(const QString& text) {
 }
 
 std::optional<BigInt> parseWholeNumber(const QString& text) {
-    QString digits = foldDigits(text.trimmed());
-    digits.remove(u',').remove(QChar(0x066C));
+    QString digits = foldDigits(text.trimmed()).replace(QChar(0x066C), u',');
+    // A comma groups the thousands, three digits after each: "1,5" written for one and a half is
+    // refused rather than read as fifteen.
+    static const QRegularExpression grouped(QStringLiteral(R"(^[0-9]{1,3}(?:,[0-9]{3})+$)"));
+    if (digits.contains(u',') && !grouped.match(digits).hasMatch()) return std::nullopt;
+    digits.remove(u',');
     if (!isAsciiDigits(digits)) return std::nullopt;
     return bigIntFromDigits(digits);
 }

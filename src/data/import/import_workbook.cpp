@@ -110,6 +110,8 @@ ImportWorkbook ImportWorkbook::read(const QByteArray& bytes) {
     XlsxWorkbook workbook;
     try {
         workbook = readXlsxWorkbook(bytes);
+    } catch (const XlsxReadError& error) {
+        throw UnreadableImportException(UnreadableImportReason::unopenable, error.reason(), error.refusal());
     } catch (const std::exception& error) {
         throw UnreadableImportException(UnreadableImportReason::unopenable, QString::fromUtf8(error.what()));
     }

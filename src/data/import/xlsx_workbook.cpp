@@ -5,6 +5,7 @@
 #include <minizip/unzip.h>
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cctype>
@@ -16,8 +17,11 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string>
+#include <unordered_set>
 
-XlsxReadError::XlsxReadError(const QString& reason) : std::runtime_error(reason.toStdString()) {}
+XlsxReadError::XlsxReadError(const QString& reason, XlsxRefusal refusal)
+    : std::runtime_error(reason.toStdString()), refusal_(refusal) {}
 
 const XlsxCell* XlsxRow::cellAt(int column) const {
     for (const XlsxCell& cell : cells)
@@ -36,25 +40,35 @@ namespace {
 constexpr int kLastColumn = 16383;   // XFD
 constexpr int kLastRow = 1048576;
 
-[[noreturn]] void fail(const QString& reason) { throw XlsxReadError(reason); }
+[[noreturn]] void fail(const QString& reason, XlsxRefusal refusal = XlsxRefusal::unreadable) {
+    throw XlsxReadError(reason, refusal);
+}
 
 // What the decoded workbook keeps, counted as it is streamed: every cell, row, shared string,
 // style, relationship and sheet takes one item, every cell's text its characters, and the reading
-// stops when either runs out.
+// stops when either runs out. What has been kept also decides how far a part may inflate.
 class KeptItems {
 public:
     explicit KeptItems(const XlsxLimits& limits) : left_(limits.maxCells), charactersLeft_(limits.maxCharacters) {}
     void take() {
+        ++items_;
         if (--left_ < 0) fail(QStringLiteral("The workbook has too many cells"));
     }
     void takeCharacters(qsizetype count) {
+        characters_ += count;
         charactersLeft_ -= count;
         if (charactersLeft_ < 0) fail(QStringLiteral("The workbook's cells hold more text than any workbook read here"));
     }
+    // Text kept to be handed on later (a shared string), counted when a cell names it.
+    void keepText(qsizetype count) { characters_ += count; }
+    std::int64_t items() const { return items_; }
+    std::int64_t characters() const { return characters_; }
 
 private:
     std::int64_t left_;
     std::int64_t charactersLeft_;
+    std::int64_t items_ = 0;
+    std::int64_t characters_ = 0;
 };
 
 // A string longer than a cell can hold makes the workbook unreadable, wherever it stands.
@@ -140,12 +154,23 @@ public:
     }
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
+    ~ZipArchive() { closePart(); }
 
     bool has(const QString& name) const { return entries_.contains(partKey(name)); }
+    const XlsxLimits& limits() const { return limits_; }
 
-    QByteArray read(const QString& name) {
-        const auto found = entries_.constFind(partKey(name));
+    // Opens a part to be inflated piece by piece. A part is read once at most: a workbook whose
+    // relationships lead to one part from two places would have it inflated and parsed again for
+    // each, and no spreadsheet program writes one.
+    void openPart(const QString& name) {
+        closePart();
+        const QString key = partKey(name);
+        const auto found = entries_.constFind(key);
         if (found == entries_.constEnd()) fail(QStringLiteral("The workbook has no part %1").arg(name));
+        if (opened_.contains(key))
+            fail(QStringLiteral("The workbook names the part %1 twice, which no spreadsheet program writes").arg(name),
+                 XlsxRefusal::unlikeAnySpreadsheet);
+        opened_.insert(key);
         unz64_file_pos position = found.value();
         if (unzGoToFilePos64(zip_, &position) != UNZ_OK) fail(QStringLiteral("The zip directory is damaged"));
         unz_file_info64 info{};
@@ -158,33 +183,46 @@ public:
         if (declared > limits_.maxEntryBytes || declared > limits_.maxTotalBytes - totalRead_)
             fail(QStringLiteral("A part of the workbook is too large"));
         if (unzOpenCurrentFile(zip_) != UNZ_OK) fail(QStringLiteral("A part of the workbook cannot be opened"));
+        partOpen_ = true;
+        partAtEnd_ = false;
+        partRead_ = 0;
+        packedStart_ = unzGetCurrentFileZStreamPos64(zip_);
+    }
 
-        // The sizes an archive declares are its word only: a few bytes may claim half a gigabyte.
-        // The buffer grows with what has really inflated (doubling as it fills), never ahead of it.
-        QByteArray content;
-        constexpr qsizetype chunk = 65536;
-        for (;;) {
-            const qsizetype filled = content.size();
-            // Checked while inflating as well: the declared size is the archive's word only.
-            if (filled > limits_.maxEntryBytes || filled > limits_.maxTotalBytes - totalRead_) {
-                unzCloseCurrentFile(zip_);
-                fail(QStringLiteral("A part of the workbook is too large"));
-            }
-            content.resize(filled + chunk);
-            const int count = unzReadCurrentFile(zip_, content.data() + filled, static_cast<unsigned>(chunk));
-            content.resize(filled + std::max(count, 0));
-            if (count < 0) {
-                unzCloseCurrentFile(zip_);
-                fail(QStringLiteral("A part of the workbook is damaged"));
-            }
-            if (count == 0) break;
+    // Inflates up to `size` more bytes of the open part; 0 at its end, where its checksum has been
+    // checked. The sizes an archive declares are its word only: the caps are checked against what
+    // has really inflated.
+    qsizetype readPart(char* buffer, qsizetype size) {
+        if (!partOpen_ || partAtEnd_) return 0;
+        if (partRead_ > limits_.maxEntryBytes || partRead_ > limits_.maxTotalBytes - totalRead_)
+            fail(QStringLiteral("A part of the workbook is too large"));
+        const int count = unzReadCurrentFile(zip_, buffer, static_cast<unsigned>(std::min<qsizetype>(size, 1 << 20)));
+        if (count < 0) fail(QStringLiteral("A part of the workbook is damaged"));
+        if (count == 0) {
+            partAtEnd_ = true;
+            partOpen_ = false;
+            if (unzCloseCurrentFile(zip_) != UNZ_OK) fail(QStringLiteral("A part of the workbook is damaged"));
+            return 0;
         }
-        if (unzCloseCurrentFile(zip_) != UNZ_OK) fail(QStringLiteral("A part of the workbook is damaged"));
-        totalRead_ += content.size();
-        return content;
+        partRead_ += count;
+        totalRead_ += count;
+        return count;
+    }
+
+    // Bytes the open part has inflated to so far, and the packed bytes read for them (a block ahead
+    // of what has inflated).
+    std::int64_t partBytesRead() const { return partRead_; }
+    std::int64_t partBytesPacked() const {
+        if (!partOpen_) return INT64_MAX;
+        return static_cast<std::int64_t>(unzGetCurrentFileZStreamPos64(zip_) - packedStart_);
     }
 
 private:
+    void closePart() {
+        if (partOpen_) unzCloseCurrentFile(zip_);
+        partOpen_ = false;
+    }
+
     void indexEntries() {
         unz_global_info64 global{};
         if (unzGetGlobalInfo64(zip_, &global) != UNZ_OK) fail(QStringLiteral("The zip directory is damaged"));
@@ -217,12 +255,200 @@ private:
     std::unique_ptr<void, Closer> handle_;
     unzFile zip_ = nullptr;
     QHash<QString, unz64_file_pos> entries_;
+    QSet<QString> opened_;
+    bool partOpen_ = false;
+    bool partAtEnd_ = false;
+    std::int64_t partRead_ = 0;
+    ZPOS64_T packedStart_ = 0;
     std::int64_t totalRead_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
-// XML, streamed: no tree is built, no network is used, and a document type declaration (the only
-// way in to entity expansion) ends the reading.
+// The markup of a part, read as it inflates and before the XML parser sees it, for what no
+// spreadsheet writes and what the parser would pay for far beyond its size: a document type
+// declaration (the only way in to entity expansion), an element with more attributes than the
+// format uses (the parser checks a start tag's attributes against each other, pair by pair), and
+// more distinct names than the format has (each one costs the parser's dictionary). It only looks
+// at the shape of tags; whether the XML is well-formed is the parser's to say.
+
+class MarkupScanner {
+public:
+    MarkupScanner(const XlsxLimits& limits, const QString& part) : limits_(limits), part_(part) {}
+
+    void scan(const char* data, qsizetype size) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+        qsizetype at = 0;
+        if (encoding_ == Encoding::undecided) {
+            if (pendingCount_ + size < 2) {
+                if (size == 1) pending_[pendingCount_++] = bytes[0];
+                return;
+            }
+            unsigned char first[2];
+            for (int i = 0; i < 2; ++i) first[i] = i < pendingCount_ ? pending_[i] : bytes[i - pendingCount_];
+            // Parts may be written in UTF-16, told by a byte-order mark or by the zero beside '<'.
+            if ((first[0] == 0xFF && first[1] == 0xFE) || (first[0] == '<' && first[1] == 0)) encoding_ = Encoding::utf16le;
+            else if ((first[0] == 0xFE && first[1] == 0xFF) || (first[0] == 0 && first[1] == '<')) encoding_ = Encoding::utf16be;
+            else encoding_ = Encoding::utf8;
+            if (encoding_ == Encoding::utf8) {
+                for (int i = 0; i < pendingCount_; ++i) step(pending_[i]);
+                pendingCount_ = 0;
+            }
+        }
+        if (encoding_ == Encoding::utf8) {
+            while (at < size) {
+                if (state_ == State::text) {
+                    const void* open = std::memchr(bytes + at, '<', static_cast<std::size_t>(size - at));
+                    if (!open) return;
+                    at = static_cast<const unsigned char*>(open) - bytes;
+                }
+                step(bytes[at++]);
+            }
+            return;
+        }
+        for (; at < size; ++at) {
+            pending_[pendingCount_++] = bytes[at];
+            if (pendingCount_ < 2) continue;
+            pendingCount_ = 0;
+            step(encoding_ == Encoding::utf16le ? pending_[0] | (pending_[1] << 8) : (pending_[0] << 8) | pending_[1]);
+        }
+    }
+
+private:
+    enum class Encoding { undecided, utf8, utf16le, utf16be };
+    enum class State { text, tagOpen, bang, elementName, inTag, attributeName, beforeValue, value, endTag, instruction, comment, cdata };
+
+    static bool isSpace(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    void step(char32_t c) {
+        switch (state_) {
+        case State::text:
+            if (c == '<') state_ = State::tagOpen;
+            return;
+        case State::tagOpen:
+            if (c == '/') {
+                state_ = State::endTag;
+            } else if (c == '?') {
+                enter(State::instruction);
+            } else if (c == '!') {
+                bang_.clear();
+                state_ = State::bang;
+            } else {
+                attributes_ = 0;
+                name_.clear();
+                state_ = State::elementName;
+                appendToName(c);
+            }
+            return;
+        case State::bang: {
+            bang_ += static_cast<char>(c < 0x80 ? c : 0);
+            static const std::string comment = "--";
+            static const std::string cdata = "[CDATA[";
+            if (bang_ == comment) enter(State::comment);
+            else if (bang_ == cdata) enter(State::cdata);
+            else if (comment.rfind(bang_, 0) != 0 && cdata.rfind(bang_, 0) != 0)
+                fail(QStringLiteral("%1 declares a document type, which a workbook never needs").arg(part_));
+            return;
+        }
+        case State::elementName:
+            if (isSpace(c) || c == '/' || c == '>') {
+                noteName();
+                state_ = c == '>' ? State::text : State::inTag;
+            } else {
+                appendToName(c);
+            }
+            return;
+        case State::inTag:
+            if (c == '>') {
+                state_ = State::text;
+            } else if (c == '"' || c == '\'') {
+                quote_ = c;
+                state_ = State::value;
+            } else if (!isSpace(c) && c != '/') {
+                if (++attributes_ > limits_.maxAttributes)
+                    fail(QStringLiteral("%1 has an element with more attributes than any spreadsheet writes").arg(part_),
+                         XlsxRefusal::unlikeAnySpreadsheet);
+                name_.clear();
+                state_ = State::attributeName;
+                appendToName(c);
+            }
+            return;
+        case State::attributeName:
+            if (c == '=' || isSpace(c) || c == '>' || c == '/') {
+                noteName();
+                state_ = c == '>' ? State::text : c == '/' ? State::inTag : State::beforeValue;
+            } else {
+                appendToName(c);
+            }
+            return;
+        case State::beforeValue:
+            if (c == '"' || c == '\'') {
+                quote_ = c;
+                state_ = State::value;
+            } else if (!isSpace(c) && c != '=') {
+                state_ = State::inTag;
+                step(c);
+            }
+            return;
+        case State::value:
+            if (c == quote_) state_ = State::inTag;
+            return;
+        case State::endTag:
+            if (c == '>') state_ = State::text;
+            return;
+        case State::instruction:
+        case State::comment:
+        case State::cdata: {
+            const char32_t closer = state_ == State::instruction ? '?' : state_ == State::comment ? '-' : ']';
+            const bool closes = c == '>' && before_ == closer && (state_ == State::instruction || beforeThat_ == closer);
+            beforeThat_ = before_;
+            before_ = c;
+            if (closes) state_ = State::text;
+            return;
+        }
+        }
+    }
+
+    void enter(State state) {
+        state_ = state;
+        before_ = beforeThat_ = 0;
+    }
+
+    void appendToName(char32_t c) {
+        // The format's names are a few dozen characters; a name is kept whole only to be counted.
+        if (name_.size() >= 256)
+            fail(QStringLiteral("%1 has a name longer than any spreadsheet writes").arg(part_), XlsxRefusal::unlikeAnySpreadsheet);
+        if (c < 0x80) {
+            name_ += static_cast<char>(c);
+        } else {
+            for (int shift = 24; shift >= 0; shift -= 8) name_ += static_cast<char>((c >> shift) & 0xFF);
+        }
+    }
+
+    void noteName() {
+        if (names_.find(name_) != names_.end()) return;
+        names_.insert(name_);
+        if (static_cast<qsizetype>(names_.size()) > limits_.maxNames)
+            fail(QStringLiteral("%1 has more names than any spreadsheet writes").arg(part_), XlsxRefusal::unlikeAnySpreadsheet);
+    }
+
+    const XlsxLimits& limits_;
+    QString part_;
+    Encoding encoding_ = Encoding::undecided;
+    unsigned char pending_[2] = {0, 0};
+    int pendingCount_ = 0;
+    State state_ = State::text;
+    std::string bang_;
+    std::string name_;
+    std::unordered_set<std::string> names_;
+    int attributes_ = 0;
+    char32_t quote_ = 0;
+    char32_t before_ = 0;
+    char32_t beforeThat_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// XML, streamed from the inflating part: no tree is built, no network is used, and a part is
+// never held whole.
 
 void silence(void*, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {}
 
@@ -233,23 +459,25 @@ void initialiseLibxml() {
 
 class XmlStream {
 public:
-    // The reader reads the buffer in place, so the stream keeps its own reference to it.
-    XmlStream(QByteArray content, const QString& part) : content_(std::move(content)), part_(part) {
+    XmlStream(ZipArchive& zip, const QString& part, const KeptItems& kept)
+        : zip_(zip), part_(part), kept_(kept), limits_(zip.limits()), scanner_(limits_, part),
+          itemsBefore_(kept.items()), charactersBefore_(kept.characters()) {
         initialiseLibxml();
-        if (content_.size() > INT_MAX) fail(QStringLiteral("%1 is too large").arg(part));
-        refuseDocumentType();
-        reader_ = xmlReaderForMemory(content_.constData(), static_cast<int>(content_.size()), nullptr, nullptr,
-                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        zip_.openPart(part);
+        owner_.reset(xmlReaderForIO(inflateInto, nullptr, this, nullptr, nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+        reader_ = owner_.get();
+        throwFailure();
         if (!reader_) fail(QStringLiteral("%1 cannot be read as XML").arg(part));
         xmlTextReaderSetErrorHandler(reader_, silence, nullptr);
     }
-    ~XmlStream() { xmlFreeTextReader(reader_); }
     XmlStream(const XmlStream&) = delete;
     XmlStream& operator=(const XmlStream&) = delete;
 
     // Moves to the next node; false at the end of the document.
     bool next() {
         const int status = xmlTextReaderRead(reader_);
+        throwFailure();
         if (status < 0) fail(QStringLiteral("%1 is not well-formed XML").arg(part_));
         if (status == 0) return false;
         const int type = xmlTextReaderNodeType(reader_);
@@ -314,32 +542,52 @@ public:
     }
 
 private:
-    // A document type declaration can only stand in the prolog, before the root element; looking
-    // there first refuses it before libxml2 reads ahead into any entity it declares.
-    void refuseDocumentType() const {
-        const QByteArrayView text(content_);
-        qsizetype at = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        while (at < text.size()) {
-            const char ch = text[at];
-            if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
-                ++at;
-            } else if (text.sliced(at).startsWith("<?")) {
-                const qsizetype end = text.indexOf("?>", at + 2);
-                if (end < 0) return;
-                at = end + 2;
-            } else if (text.sliced(at).startsWith("<!--")) {
-                const qsizetype end = text.indexOf("-->", at + 4);
-                if (end < 0) return;
-                at = end + 3;
-            } else {
-                if (text.sliced(at).startsWith("<!")) fail(QStringLiteral("%1 declares a document type, which a workbook never needs").arg(part_));
-                return;
-            }
+    // libxml2's reader pulls the part through here: each piece is inflated, its markup scanned
+    // before the parser sees it, and the part's size held to what it has kept so far. A refusal
+    // cannot be thrown through the parser: it is kept, the parser told of an error, and thrown
+    // from the stream's own call.
+    static int inflateInto(void* context, char* buffer, int length) {
+        auto* self = static_cast<XmlStream*>(context);
+        if (self->failure_) return -1;
+        try {
+            const qsizetype count = self->zip_.readPart(buffer, length);
+            self->scanner_.scan(buffer, count);
+            self->checkInflatedBeyondKept();
+            return static_cast<int>(count);
+        } catch (const XlsxReadError& error) {
+            self->failure_.emplace(error);
+        } catch (const std::bad_alloc&) {
+            self->failure_.emplace(QStringLiteral("The workbook is too large to read in memory"));
         }
+        return -1;
     }
 
-    QByteArray content_;
+    void checkInflatedBeyondKept() const {
+        const std::int64_t allowed = limits_.partBytesBeyondKept +
+                                     (kept_.items() - itemsBefore_) * limits_.partBytesPerKeptItem +
+                                     (kept_.characters() - charactersBefore_) * limits_.partBytesPerKeptCharacter;
+        const std::int64_t read = zip_.partBytesRead();
+        if (read > allowed && read / limits_.maxPackingRatio > zip_.partBytesPacked())
+            fail(QStringLiteral("%1 inflates to far more than it holds, which no spreadsheet program writes").arg(part_),
+                 XlsxRefusal::unlikeAnySpreadsheet);
+    }
+
+    void throwFailure() const {
+        if (failure_) throw *failure_;
+    }
+
+    ZipArchive& zip_;
     QString part_;
+    const KeptItems& kept_;
+    const XlsxLimits& limits_;
+    MarkupScanner scanner_;
+    std::int64_t itemsBefore_;
+    std::int64_t charactersBefore_;
+    std::optional<XlsxReadError> failure_;
+    struct ReaderFree {
+        void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
+    };
+    std::unique_ptr<xmlTextReader, ReaderFree> owner_;
     xmlTextReaderPtr reader_ = nullptr;
 };
 
@@ -417,7 +665,7 @@ QHash<QString, Relationship> readRelationships(ZipArchive& zip, const QString& s
     QHash<QString, Relationship> relationships;
     const QString relsPart = relsPartOf(sourcePart);
     if (!zip.has(relsPart)) return relationships;
-    XmlStream xml(zip.read(relsPart), relsPart);
+    XmlStream xml(zip, relsPart, kept);
     while (xml.next()) {
         if (!xml.isStart() || !xml.named("Relationship")) continue;
         if (xml.attribute("TargetMode").value_or(QByteArray()) == "External") continue;
@@ -506,7 +754,7 @@ std::vector<FormatClass> readStyles(ZipArchive& zip, const std::optional<QString
     std::vector<FormatClass> styles;
     if (!stylesPart || !zip.has(*stylesPart)) return styles;
     QHash<int, FormatClass> custom;
-    XmlStream xml(zip.read(*stylesPart), *stylesPart);
+    XmlStream xml(zip, *stylesPart, kept);
     bool inCellXfs = false;
     while (xml.next()) {
         if (xml.isEnd() && xml.named("cellXfs")) inCellXfs = false;
@@ -529,12 +777,13 @@ std::vector<FormatClass> readStyles(ZipArchive& zip, const std::optional<QString
 std::vector<QString> readSharedStrings(ZipArchive& zip, const std::optional<QString>& part, KeptItems& kept) {
     std::vector<QString> strings;
     if (!part || !zip.has(*part)) return strings;
-    XmlStream xml(zip.read(*part), *part);
+    XmlStream xml(zip, *part, kept);
     while (xml.next()) {
         if (!xml.isStart() || !xml.named("si")) continue;
         kept.take();
         strings.push_back(readStringItem(xml));
         checkCellLength(strings.back(), *part);
+        kept.keepText(strings.back().size());
     }
     return strings;
 }
@@ -726,16 +975,13 @@ bool readCell(XmlStream& xml, const SheetContext& context, XlsxCell& cell) {
     return true;
 }
 
-std::vector<XlsxRow> readSheet(const QByteArray& content, const SheetContext& context) {
+std::vector<XlsxRow> readSheet(ZipArchive& zip, const SheetContext& context) {
     std::vector<XlsxRow> rows;
-    XmlStream xml(content, context.part);
+    XmlStream xml(zip, context.part, context.kept);
     int lastRow = 0;
-    int rowsSeen = 0;
     std::size_t lastCellCount = 0;
     while (xml.next()) {
         if (!xml.isStart() || !xml.named("row")) continue;
-        // A sheet has no more rows than its last row number, however the file numbers them.
-        if (++rowsSeen > kLastRow) fail(QStringLiteral("%1 has too many rows").arg(context.part));
         XlsxRow row;
         if (const auto r = xml.attribute("r")) {
             const auto number = toInt(*r);
@@ -746,6 +992,15 @@ std::vector<XlsxRow> readSheet(const QByteArray& content, const SheetContext& co
             row.number = lastRow + 1;
             if (row.number > kLastRow) fail(QStringLiteral("%1 has too many rows").arg(context.part));
         }
+        // Spreadsheet programs write a sheet's rows in ascending order, each once; read otherwise,
+        // rows would come back in an order or a number the sheet does not show, or be dropped
+        // below a header numbered after them. Ascending numbers also bound the rows a sheet has.
+        if (row.number <= lastRow)
+            fail(QStringLiteral("%1 numbers its rows out of order or twice: row %2 after row %3")
+                     .arg(context.part)
+                     .arg(row.number)
+                     .arg(lastRow),
+                 XlsxRefusal::rowsOutOfOrder);
         lastRow = row.number;
         if (xml.isEmptyElement()) continue;
         // Rows of a sheet are mostly alike: room for as many cells as the row before had.
@@ -809,7 +1064,7 @@ XlsxWorkbook decodeWorkbook(const QByteArray& bytes, const XlsxLimits& limits) {
     XlsxWorkbook workbook;
     std::vector<SheetEntry> entries;
     {
-        XmlStream xml(zip.read(workbookPart), workbookPart);
+        XmlStream xml(zip, workbookPart, kept);
         while (xml.next()) {
             if (!xml.isStart()) continue;
             if (xml.named("workbookPr")) {
@@ -840,7 +1095,7 @@ XlsxWorkbook decodeWorkbook(const QByteArray& bytes, const XlsxLimits& limits) {
         // A chart sheet is a tab without cells.
         if (!relationship->type.endsWith(u"/chartsheet")) {
             const SheetContext context{sharedStrings, styles, workbook.uses1904Dates, relationship->target, kept};
-            sheet.rows = readSheet(zip.read(relationship->target), context);
+            sheet.rows = readSheet(zip, context);
         }
         workbook.sheets.push_back(std::move(sheet));
     }

@@ -15,20 +15,35 @@
 // cells itself.
 //
 // The bytes come from outside, so the reader trusts nothing in them: zip entries are inflated into
-// memory only, never written anywhere; the number of entries and the inflated size of each (and of
-// all together) are capped while inflating, whatever the archive declares; XML with a document
-// type declaration is refused before any entity could expand; a shared-string index is checked;
-// cell references and sheet dimensions never size an allocation: cells are kept sparse; what is
-// kept is counted while streaming and capped, and so is the text handed on in cells (a shared
-// string at every cell that names it); no cell holds more text than a spreadsheet cell can; and
-// running out of memory is a refusal, not a crash.
+// memory only, never written anywhere, and parsed as they inflate, so memory follows what is kept
+// rather than what is inflated; every part is read once at most; the number of entries and the
+// inflated size of each (and of all together) are capped while inflating, whatever the archive
+// declares, and so is what a part inflates to beyond what it hands on; XML with a document type
+// declaration is refused before any entity could expand, and an element with far more attributes,
+// or a part with far more names, than the format uses is refused before the XML parser sees it; a
+// shared-string index is checked; cell references and sheet dimensions never size an allocation:
+// cells are kept sparse; a sheet's rows stand in ascending order, each once; what is kept is
+// counted while streaming and capped, and so is the text handed on in cells (a shared string at
+// every cell that names it); no cell holds more text than a spreadsheet cell can; and running out
+// of memory is a refusal, not a crash.
 
-// A workbook that cannot be read: not a zip archive, a missing or malformed part, a limit passed.
-// `reason()` is a short English sentence for the debug log and the readers' error details.
+// What kind of workbook a refusal met, for the sentence a user is shown.
+enum class XlsxRefusal {
+    unreadable,            // not a zip archive, a missing, damaged or malformed part, a limit passed
+    rowsOutOfOrder,        // a sheet numbers its rows out of order or twice
+    unlikeAnySpreadsheet,  // a shape no spreadsheet program writes, costing far more than its size
+};
+
+// A workbook that cannot be read. `reason()` is a short English sentence for the debug log and
+// the readers' error details; `refusal()` says which kind of file it was.
 class XlsxReadError : public std::runtime_error {
 public:
-    explicit XlsxReadError(const QString& reason);
+    explicit XlsxReadError(const QString& reason, XlsxRefusal refusal = XlsxRefusal::unreadable);
     QString reason() const { return QString::fromUtf8(what()); }
+    XlsxRefusal refusal() const { return refusal_; }
+
+private:
+    XlsxRefusal refusal_;
 };
 
 enum class XlsxCellKind {
@@ -87,6 +102,22 @@ struct XlsxLimits {
     // cell would otherwise cost its length on every row. Thirty-two million characters is far
     // more text than any statement or import workbook holds, and a bound on what its readers copy.
     std::int64_t maxCharacters = 32'000'000;
+    // What a part may inflate to beyond what it hands on: this much whatever it holds, and this
+    // much more for every item and every character of text it keeps. A sheet as spreadsheet
+    // programs write it takes a few dozen bytes for each value, the rest of its markup included; a
+    // part of blanks or of elements nobody reads keeps nothing. A part inflating past that is
+    // refused only while it has also inflated to more than `maxPackingRatio` times the packed bytes
+    // read so far: a real sheet of styled empty cells packs a few times smaller, never a hundred.
+    std::int64_t partBytesBeyondKept = std::int64_t(8) << 20;
+    std::int64_t partBytesPerKeptItem = 1024;
+    std::int64_t partBytesPerKeptCharacter = 8;
+    std::int64_t maxPackingRatio = 100;
+    // Attributes on one element: the format's busiest elements carry a few dozen, namespace
+    // declarations included.
+    int maxAttributes = 256;
+    // Distinct element and attribute names in one part: the format's whole vocabulary, every
+    // extension's namespace included, is a few thousand.
+    int maxNames = 10'000;
 };
 
 // The most characters one cell holds: the spreadsheet format's own limit, which every program

@@ -37,17 +37,17 @@ void requireRepairRight(const AccessGuard& guard) {
 
 }  // namespace
 
-std::vector<IntegrityFinding> DataIntegrityAuditor::runAudit() {
-    return db_.onWorker([this] { return runOnWorker(); });
+std::vector<IntegrityFinding> DataIntegrityAuditor::runAudit(FileCheck fileCheck) {
+    return db_.onWorker([this, fileCheck] { return runOnWorker(fileCheck); });
 }
 
-std::vector<IntegrityFinding> DataIntegrityAuditor::runOnWorker() {
+std::vector<IntegrityFinding> DataIntegrityAuditor::runOnWorker(FileCheck fileCheck) {
     SqliteConnection& connection = db_.connection();
     // One read transaction: stored figures and the lines summed against them come from one commit.
     connection.begin(false);
     std::vector<IntegrityFinding> findings;
     try {
-        findings = runChecks();
+        findings = runChecks(fileCheck);
     } catch (...) {
         connection.rollback();
         throw;
@@ -61,10 +61,14 @@ std::vector<IntegrityFinding> DataIntegrityAuditor::runOnWorker() {
     return findings;
 }
 
-QStringList DataIntegrityAuditor::fileDamage() {
+QStringList DataIntegrityAuditor::fileDamage(FileCheck fileCheck) {
     QStringList problems;
+    // The full check also compares every index with its table: a row changed in the table's pages
+    // only is found there alone, while every read through an index still sees the row as it was.
+    const QString pragma =
+        fileCheck == FileCheck::full ? QStringLiteral("PRAGMA main.integrity_check") : QStringLiteral("PRAGMA main.quick_check");
     try {
-        db_.customSelectEach(QStringLiteral("PRAGMA main.quick_check"), {}, [&problems](const ResultRow& row) {
+        db_.customSelectEach(pragma, {}, [&problems](const ResultRow& row) {
             const QString line = row.at(0).text();
             if (line != QLatin1String("ok")) problems << line;
         });
@@ -77,9 +81,9 @@ QStringList DataIntegrityAuditor::fileDamage() {
     return problems;
 }
 
-std::vector<IntegrityFinding> DataIntegrityAuditor::runChecks() {
+std::vector<IntegrityFinding> DataIntegrityAuditor::runChecks(FileCheck fileCheck) {
     std::vector<IntegrityFinding> findings;
-    const QStringList damage = fileDamage();
+    const QStringList damage = fileDamage(fileCheck);
     if (!damage.isEmpty()) {
         findings.push_back(findingOf(IntegrityCheck::damagedFile, IntegritySeverity::critical,
                                      {{QStringLiteral("problem"), damage.front()}}));

@@ -27,7 +27,11 @@ public:
     // moment of the file: another connection's commit during the run is not seen by any of them.
     // A file SQLite finds damaged gives that one finding and nothing else: no figure read from it
     // can be trusted, and the way back is a backup.
-    std::vector<IntegrityFinding> runAudit();
+    //
+    // The file's check is SQLite's full one, which also compares every index with its table, or
+    // its quick one, which reads every page but takes an index's word for its table's.
+    enum class FileCheck { full, quick };
+    std::vector<IntegrityFinding> runAudit(FileCheck fileCheck = FileCheck::full);
 
     // Called once in each run after the stored balances and quantities are read and before the
     // posted books are: the moment another program's commit would mix the two.
@@ -57,10 +61,10 @@ private:
         BigInt stored;
     };
 
-    std::vector<IntegrityFinding> runOnWorker();
-    std::vector<IntegrityFinding> runChecks();
+    std::vector<IntegrityFinding> runOnWorker(FileCheck fileCheck);
+    std::vector<IntegrityFinding> runChecks(FileCheck fileCheck);
     // SQLite's own check of the file's structure: the problems it reports, empty when it is sound.
-    QStringList fileDamage();
+    QStringList fileDamage(FileCheck fileCheck);
     std::vector<StoredLedger> readLedgers();
     std::vector<StoredItem> readItems();
     void checkTrialBalance(const std::vector<StoredLedger>& ledgers, const std::vector<StoredItem>& items,

@@ -165,6 +165,58 @@ std::optional<bool> directionWordSaysDebit(const QString& text) {
     return std::nullopt;
 }
 
+// Marks that steer the direction of text and show nothing: text copied from a right-to-left page
+// carries them around figures. The Arabic letter mark, the zero-width characters, the embeddings
+// and overrides, the isolates, and a byte-order mark left inside a cell.
+bool isInvisibleMark(char16_t unit) {
+    return unit == 0x061C || (unit >= 0x200B && unit <= 0x200F) || (unit >= 0x202A && unit <= 0x202E) ||
+           (unit >= 0x2066 && unit <= 0x2069) || unit == 0xFEFF;
+}
+
+constexpr char16_t kMinusSign = 0x2212;
+
+bool isArabicLetter(QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF && c.isLetter(); }
+
+// How a run of letters beside a figure reads: a direction word (DR, DB, DEBIT, CR, CREDIT, مدين,
+// دائن) or a name of the currency (a three-letter code such as SAR, SR, ريال, رس). Any other word
+// is no part of a figure: "25 D" is not known to be a debit, and "1O0" is no number.
+bool isWordOfAFigure(QStringView word) {
+    if (std::all_of(word.begin(), word.end(), isAsciiLetter)) {
+        if (word.size() == 3) return true;
+        for (const char16_t* known : {u"DR", u"DB", u"DEBIT", u"CR", u"CREDIT", u"SR"})
+            if (word.compare(QStringView(known), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    }
+    for (const char16_t* known : {u"مدين", u"دائن", u"ريال", u"رس"})
+        if (word == QStringView(known)) return true;
+    return false;
+}
+
+// The run of letters at `at` ("ر.س" read whole, with an abbreviation's point unless a fraction
+// follows it), and whether it is a word of a figure. A run of no letters ends where it starts.
+struct LetterRun {
+    qsizetype end = 0;
+    bool known = false;
+};
+
+LetterRun letterRunAt(const QString& text, qsizetype at) {
+    const qsizetype n = text.size();
+    qsizetype end = at;
+    bool known = false;
+    if (QStringView(text).sliced(at).startsWith(u"ر.س")) {
+        end = at + 3;
+        known = true;
+    } else if (isAsciiLetter(text[at]) || isArabicLetter(text[at])) {
+        const bool ascii = isAsciiLetter(text[at]);
+        while (end < n && (ascii ? isAsciiLetter(text[end]) : isArabicLetter(text[end]))) ++end;
+        known = isWordOfAFigure(QStringView(text).sliced(at, end - at));
+    } else {
+        return {at, false};
+    }
+    if (known && end < n && text[end] == u'.' && (end + 1 >= n || !isAsciiDigit(text[end + 1]))) ++end;
+    return {end, known};
+}
+
 // Reads `count` ASCII digits at `at` as a number, moving past them.
 std::optional<int> digitsAt(const QString& text, qsizetype& at, int count) {
     if (at + count > text.size()) return std::nullopt;
@@ -218,10 +270,155 @@ std::optional<std::array<int, 3>> numericDate(const QString& text) {
     return parts;
 }
 
+bool isLineBreak(QChar c) { return c == u'\n' || c == u'\r'; }
+
+// Where a line ends: at its line break or at the end of the text.
+qsizetype lineEndFrom(QStringView text, qsizetype at) {
+    while (at < text.size() && !isLineBreak(text[at])) ++at;
+    return at;
+}
+
+// Past one line break: CR LF, CR or LF.
+qsizetype pastLineBreak(QStringView text, qsizetype at) {
+    if (at < text.size() && text[at] == u'\r') ++at;
+    if (at < text.size() && text[at] == u'\n') ++at;
+    return at;
+}
+
+// Whether a TAB stands outside quotes, reading quotes as a comma-separated line does.
+bool hasTabOutsideQuotes(QStringView line) {
+    if (!line.contains(u'\t')) return false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'"') {
+            if (quoted && i + 1 < line.size() && line[i + 1] == u'"') ++i;
+            else quoted = !quoted;
+        } else if (line[i] == u'\t' && !quoted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The quote that closes a quoted field read from a line break on: the last quote of the first run
+// of an odd number of quotes (a pair stands for one quote). The text is read from line breaks that
+// never go back, so the last answer serves every later line break before it, and the search runs
+// over the text once.
+class ClosingQuotes {
+public:
+    explicit ClosingQuotes(QStringView text) : text_(text) {}
+
+    // The closing quote's position, or -1 when none follows.
+    qsizetype after(qsizetype lineBreak) {
+        if (searched_ && lineBreak >= from_ && (found_ < 0 || lineBreak < found_)) return found_;
+        searched_ = true;
+        from_ = lineBreak;
+        found_ = -1;
+        for (qsizetype at = text_.indexOf(u'"', lineBreak); at >= 0; at = text_.indexOf(u'"', at)) {
+            qsizetype end = at;
+            while (end < text_.size() && text_[end] == u'"') ++end;
+            if ((end - at) % 2 == 1) {
+                found_ = end - 1;
+                break;
+            }
+            at = end;
+            if (at >= text_.size()) break;
+        }
+        return found_;
+    }
+
+private:
+    QStringView text_;
+    bool searched_ = false;
+    qsizetype from_ = 0;
+    qsizetype found_ = -1;
+};
+
+// A quoted field that stays open at its line's end goes on over the line break only as a writer
+// of comma-separated values leaves it: opened at the start of its cell, closed within what a cell
+// holds, and followed by a comma or the line's end. Otherwise the line ends the field and its row,
+// as a stray quote always did.
+bool fieldGoesOn(QStringView text, qsizetype fieldStart, qsizetype closing) {
+    if (closing < 0 || closing - fieldStart > kMaxCellCharacters) return false;
+    qsizetype after = closing + 1;
+    while (after < text.size() && text[after] != u'\t' && !isLineBreak(text[after]) && text[after].isSpace()) ++after;
+    return after == text.size() || text[after] == u',' || isLineBreak(text[after]);
+}
+
+// One row of comma-separated values from `at`, the start of a line: a double quote outside a
+// quoted stretch opens one wherever it stands; inside, two quotes stand for one and a single one
+// closes it; a comma outside ends the cell. Returns where the row ended: at a line break or the
+// text's end.
+qsizetype readCommaRow(QStringView text, qsizetype at, StatementRows& rows, ClosingQuotes& closing) {
+    const qsizetype n = text.size();
+    bool quoted = false;
+    bool mayGoOn = false;  // the open quoted stretch began its cell
+    qsizetype fieldStart = at;
+    while (at < n) {
+        const QChar c = text[at];
+        if (!quoted) {
+            if (isLineBreak(c)) break;
+            if (c == u',') {
+                rows.endCell();
+                ++at;
+            } else if (c == u'"') {
+                quoted = true;
+                mayGoOn = rows.isOpenCellEmpty();
+                fieldStart = at++;
+            } else {
+                qsizetype next = at;
+                while (next < n && text[next] != u',' && text[next] != u'"' && !isLineBreak(text[next])) ++next;
+                rows.appendToCell(text.sliced(at, next - at));
+                at = next;
+            }
+        } else if (c == u'"') {
+            if (at + 1 < n && text[at + 1] == u'"') {
+                rows.appendToCell(QChar(u'"'));
+                at += 2;
+            } else {
+                quoted = false;
+                ++at;
+            }
+        } else if (isLineBreak(c)) {
+            if (!mayGoOn || !fieldGoesOn(text, fieldStart, closing.after(at))) break;
+            rows.appendToCell(c);
+            ++at;
+        } else {
+            qsizetype next = at;
+            while (next < n && text[next] != u'"' && !isLineBreak(text[next])) ++next;
+            rows.appendToCell(text.sliced(at, next - at));
+            at = next;
+        }
+    }
+    rows.endCell();
+    rows.endRow();
+    return at;
+}
+
+// One row from a line whose tabs stand outside quotes: the pieces between tabs, quotes and all.
+void readTabRow(QStringView line, StatementRows& rows) {
+    for (const QStringView piece : line.split(u'\t')) {
+        rows.appendToCell(piece);
+        rows.endCell();
+    }
+    rows.endRow();
+}
+
+// Reads the row that starts at `at`, the start of a line; returns where it ended.
+qsizetype readRow(QStringView text, qsizetype at, StatementRows& rows, ClosingQuotes& closing) {
+    const qsizetype lineEnd = lineEndFrom(text, at);
+    const QStringView line = text.sliced(at, lineEnd - at);
+    if (!hasTabOutsideQuotes(line)) return readCommaRow(text, at, rows, closing);
+    readTabRow(line, rows);
+    return lineEnd;
+}
+
 }  // namespace
 
-UnreadableStatementException::UnreadableStatementException(UnreadableReason reason, std::optional<QString> detail)
-    : std::runtime_error(exceptionText(reason, detail)), reason_(reason), detail_(std::move(detail)) {}
+UnreadableStatementException::UnreadableStatementException(UnreadableReason reason, std::optional<QString> detail,
+                                                           XlsxRefusal workbookRefusal)
+    : std::runtime_error(exceptionText(reason, detail)), reason_(reason), detail_(std::move(detail)),
+      workbookRefusal_(workbookRefusal) {}
 
 bool BankStatementParser::looksLikeZip(const QByteArray& bytes) { return bytes.size() >= 2 && bytes.startsWith("PK"); }
 
@@ -236,15 +433,20 @@ BankStatementImport BankStatementParser::parseBytes(const QByteArray& bytes, int
             return parseExcel(bytes, decimals);
         } catch (const UnreadableStatementException&) {
             throw;
+        } catch (const XlsxReadError& error) {
+            throw UnreadableStatementException(UnreadableReason::unopenableWorkbook, error.reason(), error.refusal());
         } catch (const std::exception& error) {
             throw UnreadableStatementException(UnreadableReason::unopenableWorkbook, QString::fromUtf8(error.what()));
         }
     }
     if (looksLikeLegacyExcel(bytes) || fileName.toLower().endsWith(u".xls"))
         throw UnreadableStatementException(UnreadableReason::legacyExcel);
-    const QString text = decodeStatementText(bytes);
+    QString text = decodeStatementText(bytes);
     if (text.contains(QChar(u'\0'))) throw UnreadableStatementException(UnreadableReason::notText);
-    return parseText(text, decimals);
+    StatementRows rows = rowsOfText(text);
+    // The rows hold every cell's text: the decoded text is let go before they are read.
+    text = QString();
+    return fromRows(std::move(rows), decimals);
 }
 
 QString BankStatementParser::decodeStatementText(const QByteArray& bytes) {
@@ -256,48 +458,39 @@ QString BankStatementParser::decodeStatementText(const QByteArray& bytes) {
 }
 
 BankStatementImport BankStatementParser::parseText(const QString& text, int decimals) {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    std::vector<StatementCells> rows;
-    for (const QString& line : text.split(lineBreak)) {
-        if (line.trimmed().isEmpty()) continue;
-        rows.emplace_back(splitRow(line));
+    return fromRows(rowsOfText(text), decimals);
+}
+
+StatementRows BankStatementParser::rowsOfText(QStringView text) {
+    // Room for the most the text can hold, counted first: untouched room costs no memory, and
+    // growing by copies would hold two of everything at once.
+    std::size_t lines = 1;
+    std::size_t separators = 0;
+    for (const QChar c : text) {
+        if (c == u'\n' || c == u'\r') ++lines;
+        else if (c == u',' || c == u'\t') ++separators;
     }
-    return fromRows(rows, decimals);
+    StatementRows rows;
+    rows.reserve(lines, lines + separators, text.size());
+    ClosingQuotes closing(text);
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype lineEnd = lineEndFrom(text, at);
+        if (text.sliced(at, lineEnd - at).trimmed().isEmpty()) {
+            at = pastLineBreak(text, lineEnd);
+            continue;
+        }
+        at = pastLineBreak(text, readRow(text, at, rows, closing));
+    }
+    return rows;
 }
 
 QStringList BankStatementParser::splitRow(const QString& line) {
+    StatementRows rows;
+    ClosingQuotes closing(line);
+    readRow(line, 0, rows, closing);
     QStringList cells;
-    if (line.contains(u'\t')) {
-        for (const QString& piece : line.split(u'\t')) cells.append(piece.trimmed());
-        return cells;
-    }
-    if (!line.contains(u'"')) {
-        for (const QStringView piece : QStringView(line).split(u',')) cells.append(piece.trimmed().toString());
-        return cells;
-    }
-    QString cell;
-    bool quoted = false;
-    qsizetype i = 0;
-    while (i < line.size()) {
-        // Plain characters up to the next one that matters are taken in one piece.
-        qsizetype next = i;
-        while (next < line.size() && line[next] != u'"' && (quoted || line[next] != u',')) ++next;
-        cell.append(QStringView(line).sliced(i, next - i));
-        if (next >= line.size()) break;
-        i = next + 1;
-        if (line[next] == u',') {
-            cells.append(cell.trimmed());
-            cell.clear();
-        } else if (!quoted) {
-            quoted = true;
-        } else if (i < line.size() && line[i] == u'"') {
-            cell.append(u'"');
-            ++i;
-        } else {
-            quoted = false;
-        }
-    }
-    cells.append(cell.trimmed());
+    const StatementRows::Row row = rows[0];
+    for (int i = 0; i < row.cellCount(); ++i) cells.append(row.cell(i).text.toString());
     return cells;
 }
 
@@ -333,13 +526,30 @@ BankStatementImport BankStatementParser::parseExcel(const QByteArray& bytes, int
     return firstWithRows.value_or(BankStatementImport{});
 }
 
+QString BankStatementParser::figureText(const QString& text) {
+    QString folded = foldDigits(text);
+    const auto special = [](QChar c) { return c.unicode() == kMinusSign || isInvisibleMark(c.unicode()); };
+    if (std::none_of(folded.begin(), folded.end(), special)) return folded;
+    QString plain;
+    plain.reserve(folded.size());
+    for (const QChar c : folded) {
+        if (isInvisibleMark(c.unicode())) continue;
+        plain.append(c.unicode() == kMinusSign ? QChar(u'-') : c);
+    }
+    return plain;
+}
+
 std::optional<BigInt> BankStatementParser::parseAmount(const std::optional<QString>& text, int decimals) {
-    if (!text) return std::nullopt;
-    QString work = foldDigits(*text).trimmed();
-    if (work.isEmpty()) return std::nullopt;
+    return readAmount(text, decimals).amount;
+}
+
+AmountReading BankStatementParser::readAmount(const std::optional<QString>& text, int decimals) {
+    if (!text) return {};
+    QString work = figureText(*text).trimmed();
+    if (work.isEmpty()) return {};
     // "1e999" or "2.5E+3" is a float's notation, not a figure a bank prints: read digit by digit it
     // would become a quite different amount.
-    if (hasExponent(work)) return std::nullopt;
+    if (hasExponent(work)) return {};
 
     bool negative = false;
     if (work.startsWith(u'(') && work.endsWith(u')') && work.size() >= 2) {
@@ -349,9 +559,11 @@ std::optional<BigInt> BankStatementParser::parseAmount(const std::optional<QStri
     if (const auto debit = directionWordSaysDebit(work)) negative = *debit;
     else if (work.contains(u"مدين")) negative = true;
 
-    // What is left after dropping separators and every character but digits, points and minus
-    // signs, read in one pass: the whole part, the fraction (further points ignored) and whether a
-    // minus stands first or last.
+    // One pass over what is left: grouping marks, spaces, parentheses and a plus sign are passed
+    // over, the words of a figure too; digits make the whole part and the fraction; a minus stands
+    // before the digits or after them. Anything else (an en dash, a stray letter, a second point, a
+    // comma after the point, a minus between digits) makes the figure unclear: it could be read as
+    // an amount it is not, so it is not read.
     const int places = std::clamp(decimals, 0, 18);
     QString digits;  // whole part then the kept fraction digits, leading zeros dropped
     digits.reserve(work.size() + places);
@@ -359,19 +571,38 @@ std::optional<BigInt> BankStatementParser::parseAmount(const std::optional<QStri
     bool roundUp = false;
     bool seenPoint = false;
     bool seenWhole = false;
-    QChar firstKept;
-    QChar lastKept;
-    for (const QChar ch : work) {
-        if (ch == QChar(0x066C) || ch == u',') continue;
-        const QChar c = ch == QChar(0x066B) ? QChar(u'.') : ch;
-        if (!isAsciiDigit(c) && c != u'.' && c != u'-') continue;
-        if (firstKept.isNull()) firstKept = c;
-        lastKept = c;
-        if (c == u'-') continue;
+    bool seenDigit = false;
+    bool minusAfterDigits = false;
+    bool unclear = false;
+    for (qsizetype i = 0; i < work.size();) {
+        const QChar c = work[i] == QChar(0x066B) ? QChar(u'.') : work[i];
+        if (const LetterRun run = letterRunAt(work, i); run.end > i) {
+            unclear = unclear || !run.known;
+            i = run.end;
+            continue;
+        }
+        ++i;
+        if (c.isSpace() || c == u'(' || c == u')' || c == u'+' || c == QChar(0xFDFC) || c == QChar(0x20C1)) continue;
+        if (c == u',' || c == QChar(0x066C)) {
+            unclear = unclear || seenPoint;
+            continue;
+        }
+        if (c == u'-') {
+            if (seenDigit || seenPoint) minusAfterDigits = true;
+            else negative = true;
+            continue;
+        }
         if (c == u'.') {
+            unclear = unclear || seenPoint || minusAfterDigits;
             seenPoint = true;
             continue;
         }
+        if (!isAsciiDigit(c)) {
+            unclear = true;
+            continue;
+        }
+        unclear = unclear || minusAfterDigits;
+        seenDigit = true;
         if (!seenPoint) {
             seenWhole = true;
             if (!(digits.isEmpty() && c == u'0')) digits.append(c);
@@ -383,19 +614,20 @@ std::optional<BigInt> BankStatementParser::parseAmount(const std::optional<QStri
             ++fractionDigits;
         }
     }
-    if (firstKept == u'-' || lastKept == u'-') negative = true;
-    if (!seenWhole && fractionDigits == 0) return std::nullopt;  // nothing, points or dashes only
+    if (!seenWhole && fractionDigits == 0) return {};  // no digit: nothing, points or dashes only
+    if (unclear) return {std::nullopt, true};
+    if (minusAfterDigits) negative = true;
     for (int i = fractionDigits; i < places; ++i)
         if (!digits.isEmpty()) digits.append(u'0');
     // More than 19 significant digits cannot fit 64 bits.
-    if (digits.size() > 19) return std::nullopt;
+    if (digits.size() > 19) return {};
 
     unsigned long long value = 0;
     for (const QChar c : digits) value = value * 10 + (c.unicode() - u'0');
     if (roundUp) ++value;
-    if (value > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    if (value > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max())) return {};
     const auto magnitude = static_cast<std::int64_t>(value);
-    return BigInt(negative ? -magnitude : magnitude);
+    return {BigInt(negative ? -magnitude : magnitude), false};
 }
 
 std::optional<bool> BankStatementParser::isMoneyOut(const std::optional<QString>& text) {
@@ -458,6 +690,12 @@ std::optional<QDate> BankStatementParser::tryParseDate(const std::optional<QStri
 }
 
 BankStatementImport BankStatementParser::fromRows(const std::vector<StatementCells>& rows, int decimals) {
+    StatementRows stored;
+    for (const StatementCells& row : rows) stored.append(row);
+    return fromRows(std::move(stored), decimals);
+}
+
+BankStatementImport BankStatementParser::fromRows(StatementRows rows, int decimals) {
     BankStatementImport result;
     if (rows.empty()) return result;
 
@@ -470,8 +708,6 @@ BankStatementImport BankStatementParser::fromRows(const std::vector<StatementCel
             break;
         }
     }
-    std::vector<StatementCells> inferredRows;
-    const std::vector<StatementCells>* dataRows = &rows;
     std::size_t firstData = 0;
     int rowNumber = 1;
     if (map) {
@@ -479,16 +715,12 @@ BankStatementImport BankStatementParser::fromRows(const std::vector<StatementCel
         firstData = headerIndex + 1;
         rowNumber = static_cast<int>(headerIndex) + 2;
     } else {
-        auto [inferred, rebuilt] = ColumnMap::infer(rows, decimals);
-        map = std::move(inferred);
-        inferredRows = std::move(rebuilt);
-        dataRows = &inferredRows;
+        map = ColumnMap::infer(rows, decimals);
     }
 
     QHash<OccurrenceKey, int> seen;
-    result.lines.reserve(dataRows->size() - std::min(firstData, dataRows->size()));
-    for (std::size_t i = firstData; i < dataRows->size(); ++i, ++rowNumber) {
-        const StatementCells& row = (*dataRows)[i];
+    for (std::size_t i = firstData; i < rows.size(); ++i, ++rowNumber) {
+        const StatementRows::Row row = rows[i];
         const auto skip = [&](SkipReason reason) { result.skippedRows.push_back({rowNumber, reason}); };
         if (row.size() < 3) {
             skip(SkipReason::tooFewColumns);
@@ -503,19 +735,19 @@ BankStatementImport BankStatementParser::fromRows(const std::vector<StatementCel
             skip(SkipReason::unknownDirection);
             continue;
         }
-        const auto amount = map->amountOf(row, i, decimals);
-        if (!amount) {
-            skip(SkipReason::unreadableAmount);
+        const AmountReading amount = map->amountOf(row, i, decimals);
+        if (!amount.amount) {
+            skip(amount.unclear ? SkipReason::unclearAmount : SkipReason::unreadableAmount);
             continue;
         }
-        if (amount->is_zero()) {
+        if (amount.amount->is_zero()) {
             skip(SkipReason::zeroAmount);
             continue;
         }
         BankStatementLine line;
         line.date = *date;
         line.description = map->descriptionOf(row);
-        line.amountMinor = *amount;
+        line.amountMinor = *amount.amount;
         const auto referenceCell = ColumnMap::cell(row, map->reference);
         if (referenceCell && !referenceCell->trimmed().isEmpty()) line.reference = referenceCell->trimmed();
         else line.reference = referenceInText(line.description);

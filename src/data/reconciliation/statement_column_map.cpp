@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -32,11 +34,11 @@ bool isFigure(const QString& cell) {
         u"^\\(?\\s*+(?:(?:dr|cr|db|debit|credit|[a-z]{3})\\.?\\s*+)?[-+]?\\s*+\\d[\\d,٬]*+(?:[.٫]\\d++)?\\s*+-?\\s*+"
         u"(?:(?:dr|cr|db|debit|credit|مدين|دائن|[a-z]{3})\\.?)?\\s*+\\)?$"_qs,
         QRegularExpression::CaseInsensitiveOption);
-    return figure.match(foldDigits(cell).trimmed()).hasMatch();
+    return figure.match(BankStatementParser::figureText(cell).trimmed()).hasMatch();
 }
 
-bool isPlainDigits(const QString& cell) {
-    const QString trimmed = cell.trimmed();
+bool isPlainDigits(QStringView cell) {
+    const QStringView trimmed = cell.trimmed();
     return !trimmed.isEmpty() && std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
@@ -48,35 +50,36 @@ bool isDated(const QString& cell) {
 
 BigInt magnitude(const BigInt& value) { return value < 0 ? BigInt(-value) : value; }
 
-BigInt amountOrZero(const StatementCells& row, int column, int decimals) {
-    return BankStatementParser::parseAmount(ColumnMap::cell(row, column), decimals).value_or(BigInt(0));
+// Amounts read within 64 bits; a balance step, the difference of two, is kept exact as a BigInt.
+std::int64_t amountOrZero(const StatementRows::Row& row, int column, int decimals) {
+    const auto amount = BankStatementParser::parseAmount(ColumnMap::cell(row, column), decimals);
+    return amount ? amount->convert_to<std::int64_t>() : 0;
 }
 
-// Balance steps of the sample rows in one reading order: oldest first, each row's balance less
-// the one before it; newest first, less the one after it. The row with no neighbour has none.
-std::vector<std::optional<BigInt>> stepsOf(const std::vector<BigInt>& balances, bool oldestFirst) {
-    std::vector<std::optional<BigInt>> steps(balances.size());
-    for (std::size_t i = 0; i < balances.size(); ++i) {
-        if (oldestFirst && i > 0) steps[i] = balances[i] - balances[i - 1];
-        if (!oldestFirst && i + 1 < balances.size()) steps[i] = balances[i] - balances[i + 1];
-    }
-    return steps;
+// The balance step of sample row `s` in one reading order: oldest first, its balance less the one
+// before it; newest first, less the one after it. The row with no neighbour has none.
+std::optional<BigInt> stepOf(const std::vector<std::int64_t>& balances, std::size_t s, bool oldestFirst) {
+    if (oldestFirst && s > 0) return BigInt(balances[s]) - balances[s - 1];
+    if (!oldestFirst && s + 1 < balances.size()) return BigInt(balances[s]) - balances[s + 1];
+    return std::nullopt;
 }
 
-bool someStepMoves(const std::vector<std::optional<BigInt>>& steps) {
-    return std::any_of(steps.begin(), steps.end(), [](const auto& step) { return step && !step->is_zero(); });
+bool someStepMoves(const std::vector<std::int64_t>& balances) {
+    for (std::size_t s = 1; s < balances.size(); ++s)
+        if (balances[s] != balances[s - 1]) return true;
+    return false;
 }
 
 // How many cells at the end of a row are empty or figures, counted back from the last and
 // stopping at the first that is neither, at most all but two. Columns without a cell are empty.
-int trailingFigures(const StatementCells& row) {
+int trailingFigures(const StatementRows::Row& row) {
     const int limit = row.size() - 2;
-    const auto& cells = row.cells();
-    for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
-        const int after = row.size() - 1 - cell->column;
+    for (int i = row.cellCount() - 1; i >= 0; --i) {
+        const StatementRows::Cell cell = row.cell(i);
+        const int after = row.size() - 1 - cell.column;
         if (after >= limit) break;
-        const QString trimmed = cell->text.trimmed();
-        if (!trimmed.isEmpty() && !isFigure(trimmed)) return after;
+        const QStringView trimmed = cell.text.trimmed();
+        if (!trimmed.isEmpty() && !isFigure(trimmed.toString())) return after;
     }
     return limit;
 }
@@ -88,15 +91,16 @@ constexpr int kWidestJoinedGap = 16;
 
 // A row of more than k + 2 cells as k + 2: its first cell; its cells from the second up to, not
 // including, the last k, joined with single spaces and trimmed; then its last k cells.
-StatementCells joinedMiddle(const StatementCells& row, int k) {
+StatementCells joinedMiddle(const StatementRows::Row& row, int k) {
     const int tailFrom = row.size() - k;
     std::vector<StatementCells::Cell> cells{{0, row.at(0)}, {1, QString()}};
     QString middle;
     int joinedUpTo = 1;  // the column the joined text has reached
-    for (const StatementCells::Cell& cell : row.cells()) {
+    for (int i = 0; i < row.cellCount(); ++i) {
+        const StatementRows::Cell cell = row.cell(i);
         if (cell.column < 1) continue;
         if (cell.column >= tailFrom) {
-            cells.push_back({cell.column - tailFrom + 2, cell.text});
+            cells.push_back({cell.column - tailFrom + 2, cell.text.toString()});
             continue;
         }
         // One space between neighbouring cells: the empty cells between add theirs.
@@ -110,12 +114,12 @@ StatementCells joinedMiddle(const StatementCells& row, int k) {
 
 }  // namespace
 
-std::optional<QString> ColumnMap::cell(const StatementCells& row, std::optional<int> index) {
+std::optional<QString> ColumnMap::cell(const StatementRows::Row& row, std::optional<int> index) {
     if (!index || *index < 0 || *index >= row.size()) return std::nullopt;
     return row.at(*index);
 }
 
-std::optional<ColumnMap> ColumnMap::detect(const StatementCells& cells) {
+std::optional<ColumnMap> ColumnMap::detect(const StatementRows::Row& cells) {
     static const QStringList dateWords{"date", "txn date", "transaction date", "value date", "posting date", "trans date",
                                        u"التاريخ"_qs, u"تاريخ"_qs, u"تاريخ العملية"_qs, u"تاريخ الحركة"_qs};
     static const QStringList outWords{"withdrawal", "withdrawals", "debit", "dr", "paid out", "money out",
@@ -136,8 +140,11 @@ std::optional<ColumnMap> ColumnMap::detect(const StatementCells& cells) {
                                             u"نوع العملية"_qs, u"مدين/دائن"_qs};
 
     HeaderCells normalised;
-    normalised.reserve(cells.cells().size());
-    for (const StatementCells::Cell& cell : cells.cells()) normalised.emplace_back(cell.column, normalisedHeader(cell.text));
+    normalised.reserve(static_cast<std::size_t>(cells.cellCount()));
+    for (int i = 0; i < cells.cellCount(); ++i) {
+        const StatementRows::Cell cell = cells.cell(i);
+        normalised.emplace_back(cell.column, normalisedHeader(cell.text.toString()));
+    }
 
     const auto date = columnOf(normalised, dateWords);
     const auto out = columnOf(normalised, outWords);
@@ -157,41 +164,44 @@ std::optional<ColumnMap> ColumnMap::detect(const StatementCells& cells) {
     return map;
 }
 
-std::pair<ColumnMap, std::vector<StatementCells>> ColumnMap::infer(const std::vector<StatementCells>& input, int decimals) {
-    std::vector<StatementCells> rows = input;
-    const auto wide = [](const StatementCells& row) { return row.size() >= 3; };
+ColumnMap ColumnMap::infer(StatementRows& rows, int decimals) {
+    const auto wide = [&rows](std::size_t i) { return rows[i].size() >= 3; };
 
-    const auto firstCandidate = std::find_if(rows.begin(), rows.end(), wide);
-    if (firstCandidate == rows.end()) return {ColumnMap{}, rows};
+    std::size_t firstCandidate = 0;
+    while (firstCandidate < rows.size() && !wide(firstCandidate)) ++firstCandidate;
+    if (firstCandidate == rows.size()) return ColumnMap{};
 
     // Descriptions that held the separator: join the middle cells back into one description,
     // keeping the trailing figures (amount, balance) where they belong.
-    const int firstCount = firstCandidate->size();
-    const bool ragged = std::any_of(rows.begin(), rows.end(),
-                                    [&](const StatementCells& row) { return wide(row) && row.size() != firstCount; });
+    const int firstCount = rows[firstCandidate].size();
+    bool ragged = false;
+    for (std::size_t i = 0; i < rows.size() && !ragged; ++i) ragged = wide(i) && rows[i].size() != firstCount;
     if (ragged) {
-        std::vector<const StatementCells*> datedRows;
-        for (const StatementCells& row : rows)
-            if (wide(row) && isDated(row.at(0))) datedRows.push_back(&row);
-        if (datedRows.empty()) return {ColumnMap{}, rows};
-        int k = datedRows.front()->size() - 2;
-        for (const StatementCells* row : datedRows) k = std::min(k, trailingFigures(*row));
-        k = std::max(k, 1);
-        for (StatementCells& row : rows)
-            if (row.size() > k + 2) row = joinedMiddle(row, k);
+        std::optional<int> k;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!wide(i) || !isDated(rows[i].at(0))) continue;
+            if (!k) k = rows[i].size() - 2;
+            k = std::min(*k, trailingFigures(rows[i]));
+        }
+        if (!k) return ColumnMap{};
+        const int kept = std::max(*k, 1);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].size() > kept + 2) rows.replace(i, joinedMiddle(rows[i], kept));
     }
 
     int width = std::numeric_limits<int>::max();
-    for (const StatementCells& row : rows)
-        if (wide(row)) width = std::min(width, row.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (wide(i)) width = std::min(width, rows[i].size());
 
     // Only the cells a row holds are looked at: a column without a cell is neither dated nor a figure.
     std::vector<int> datedCounts(static_cast<std::size_t>(width), 0);
-    for (const StatementCells& row : rows) {
-        if (!wide(row)) continue;
-        for (const StatementCells::Cell& cell : row.cells()) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!wide(i)) continue;
+        const StatementRows::Row row = rows[i];
+        for (int c = 0; c < row.cellCount(); ++c) {
+            const StatementRows::Cell cell = row.cell(c);
             if (cell.column >= width) break;
-            if (isDated(cell.text)) ++datedCounts[static_cast<std::size_t>(cell.column)];
+            if (isDated(cell.text.toString())) ++datedCounts[static_cast<std::size_t>(cell.column)];
         }
     }
     int dateColumn = -1;
@@ -202,35 +212,47 @@ std::pair<ColumnMap, std::vector<StatementCells>> ColumnMap::infer(const std::ve
             dateColumn = column;
         }
     }
-    if (dateColumn < 0) return {ColumnMap{}, rows};
+    if (dateColumn < 0) return ColumnMap{};
 
     std::vector<std::size_t> sample;
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i].size() == width && isDated(rows[i].at(dateColumn))) sample.push_back(i);
 
-    std::vector<QStringList> valuesByColumn(static_cast<std::size_t>(width));
+    // What every non-empty cell of a column has been so far, told in one pass over the sample.
+    struct ColumnKind {
+        bool seen = false;
+        bool allDirections = true;
+        bool allFigures = true;
+        bool allPlainDigits = true;
+    };
+    std::vector<ColumnKind> kinds(static_cast<std::size_t>(width));
     for (std::size_t i : sample) {
-        for (const StatementCells::Cell& cell : rows[i].cells()) {
-            const QString trimmed = cell.text.trimmed();
-            if (cell.column != dateColumn && !trimmed.isEmpty()) valuesByColumn[static_cast<std::size_t>(cell.column)].append(trimmed);
+        const StatementRows::Row row = rows[i];
+        for (int c = 0; c < row.cellCount(); ++c) {
+            const StatementRows::Cell cell = row.cell(c);
+            const QStringView trimmed = cell.text.trimmed();
+            if (cell.column == dateColumn || trimmed.isEmpty()) continue;
+            ColumnKind& kind = kinds[static_cast<std::size_t>(cell.column)];
+            const QString value = trimmed.toString();
+            kind.seen = true;
+            kind.allDirections = kind.allDirections && BankStatementParser::isMoneyOut(value).has_value();
+            kind.allFigures = kind.allFigures && isFigure(value);
+            kind.allPlainDigits = kind.allPlainDigits && isPlainDigits(value);
         }
     }
     std::optional<int> direction;
     std::vector<int> figures;
     std::vector<int> money;
     for (int column = 0; column < width; ++column) {
-        const QStringList& values = valuesByColumn[static_cast<std::size_t>(column)];
-        if (values.isEmpty()) continue;
-        const bool allDirections = std::all_of(values.begin(), values.end(), [](const QString& value) {
-            return BankStatementParser::isMoneyOut(value).has_value();
-        });
-        if (allDirections) {
+        const ColumnKind& kind = kinds[static_cast<std::size_t>(column)];
+        if (!kind.seen) continue;
+        if (kind.allDirections) {
             if (!direction) direction = column;
             continue;
         }
-        if (std::all_of(values.begin(), values.end(), isFigure)) {
+        if (kind.allFigures) {
             figures.push_back(column);
-            if (!std::all_of(values.begin(), values.end(), isPlainDigits)) money.push_back(column);
+            if (!kind.allPlainDigits) money.push_back(column);
         }
     }
 
@@ -247,12 +269,13 @@ std::pair<ColumnMap, std::vector<StatementCells>> ColumnMap::infer(const std::ve
         }
         map.descriptionColumns = descriptionColumns;
         if (map.direction) map.undirected.clear();
-        return std::pair{map, rows};
+        return map;
     };
 
     if (figures.size() >= 2 && sample.size() >= 2) {
         const int balanceColumn = figures.back();
-        std::vector<BigInt> balances;
+        std::vector<std::int64_t> balances;
+        balances.reserve(sample.size());
         bool balancesRead = true;
         for (std::size_t i : sample) {
             const auto balance = BankStatementParser::parseAmount(cell(rows[i], balanceColumn), decimals);
@@ -260,28 +283,27 @@ std::pair<ColumnMap, std::vector<StatementCells>> ColumnMap::infer(const std::ve
                 balancesRead = false;
                 break;
             }
-            balances.push_back(*balance);
+            balances.push_back(balance->convert_to<std::int64_t>());
         }
-        if (balancesRead) {
+        if (balancesRead && someStepMoves(balances)) {
             for (int column : figures) {
                 if (column == balanceColumn) continue;
-                std::vector<BigInt> amounts;
-                for (std::size_t i : sample) amounts.push_back(amountOrZero(rows[i], column, decimals));
                 for (const bool oldestFirst : {true, false}) {
-                    const auto steps = stepsOf(balances, oldestFirst);
-                    bool fits = someStepMoves(steps);
+                    bool fits = true;
                     bool signsCarried = true;
                     for (std::size_t s = 0; fits && s < sample.size(); ++s) {
-                        if (!steps[s]) continue;
-                        fits = magnitude(*steps[s]) == magnitude(amounts[s]);
-                        signsCarried = signsCarried && *steps[s] == amounts[s];
+                        const auto step = stepOf(balances, s, oldestFirst);
+                        if (!step) continue;
+                        const BigInt amount(amountOrZero(rows[sample[s]], column, decimals));
+                        fits = magnitude(*step) == magnitude(amount);
+                        signsCarried = signsCarried && *step == amount;
                     }
                     if (!fits) continue;
                     map.amountColumn = column;
                     map.balance = balanceColumn;
                     for (std::size_t s = 0; s < sample.size(); ++s) {
-                        if (steps[s]) map.settled.emplace(sample[s], *steps[s]);
-                        else if (!signsCarried && !amounts[s].is_zero()) map.undirected.insert(sample[s]);
+                        if (const auto step = stepOf(balances, s, oldestFirst)) map.settled.emplace_back(sample[s], *step);
+                        else if (!signsCarried && amountOrZero(rows[sample[s]], column, decimals) != 0) map.undirected.insert(sample[s]);
                     }
                     return finish();
                 }
@@ -291,13 +313,13 @@ std::pair<ColumnMap, std::vector<StatementCells>> ColumnMap::infer(const std::ve
                                                                   std::pair{figures[1], figures[0]}};
                 for (const auto& [outColumn, intoColumn] : choices) {
                     for (const bool oldestFirst : {true, false}) {
-                        const auto steps = stepsOf(balances, oldestFirst);
-                        bool fits = someStepMoves(steps);
+                        bool fits = true;
                         for (std::size_t s = 0; fits && s < sample.size(); ++s) {
-                            if (!steps[s]) continue;
-                            const StatementCells& row = rows[sample[s]];
-                            fits = *steps[s] == magnitude(amountOrZero(row, intoColumn, decimals)) -
-                                                    magnitude(amountOrZero(row, outColumn, decimals));
+                            const auto step = stepOf(balances, s, oldestFirst);
+                            if (!step) continue;
+                            const StatementRows::Row row = rows[sample[s]];
+                            fits = *step == magnitude(BigInt(amountOrZero(row, intoColumn, decimals))) -
+                                                magnitude(BigInt(amountOrZero(row, outColumn, decimals)));
                         }
                         if (!fits) continue;
                         map.out = outColumn;
@@ -318,14 +340,15 @@ std::pair<ColumnMap, std::vector<StatementCells>> ColumnMap::infer(const std::ve
     return finish();
 }
 
-QString ColumnMap::descriptionOf(const StatementCells& row) const {
+QString ColumnMap::descriptionOf(const StatementRows::Row& row) const {
     if (descriptionColumns) {
         // The description columns are in column order, as the row's cells are.
         QStringList parts;
-        for (const StatementCells::Cell& cell : row.cells()) {
+        for (int i = 0; i < row.cellCount(); ++i) {
+            const StatementRows::Cell cell = row.cell(i);
             if (!std::binary_search(descriptionColumns->begin(), descriptionColumns->end(), cell.column)) continue;
-            const QString trimmed = cell.text.trimmed();
-            if (!trimmed.isEmpty()) parts.append(trimmed);
+            const QStringView trimmed = cell.text.trimmed();
+            if (!trimmed.isEmpty()) parts.append(trimmed.toString());
         }
         return parts.join(u' ');
     }
@@ -334,30 +357,34 @@ QString ColumnMap::descriptionOf(const StatementCells& row) const {
     return cell(row, reference).value_or(QString()).trimmed();
 }
 
-std::optional<BigInt> ColumnMap::amountOf(const StatementCells& row, std::size_t rowIndex, int decimals) const {
+AmountReading ColumnMap::amountOf(const StatementRows::Row& row, std::size_t rowIndex, int decimals) const {
     std::optional<BigInt> amount;
-    if (const auto found = settled.find(rowIndex); found != settled.end()) {
+    const auto found = std::lower_bound(settled.begin(), settled.end(), rowIndex,
+                                        [](const auto& entry, std::size_t wanted) { return entry.first < wanted; });
+    if (found != settled.end() && found->first == rowIndex) {
         amount = found->second;
     } else if (!out && !into) {
-        amount = BankStatementParser::parseAmount(cell(row, amountColumn), decimals);
-        if (amount) {
-            const auto moneyOut = BankStatementParser::isMoneyOut(cell(row, direction));
-            if (moneyOut) amount = *moneyOut ? BigInt(-magnitude(*amount)) : magnitude(*amount);
-        }
+        AmountReading reading = BankStatementParser::readAmount(cell(row, amountColumn), decimals);
+        if (!reading.amount) return reading;
+        amount = std::move(reading.amount);
+        const auto moneyOut = BankStatementParser::isMoneyOut(cell(row, direction));
+        if (moneyOut) amount = *moneyOut ? BigInt(-magnitude(*amount)) : magnitude(*amount);
     } else {
-        const auto withdrawal = BankStatementParser::parseAmount(cell(row, out), decimals);
-        const auto deposit = BankStatementParser::parseAmount(cell(row, into), decimals);
-        if (!withdrawal && !deposit) return std::nullopt;
+        const AmountReading withdrawal = BankStatementParser::readAmount(cell(row, out), decimals);
+        const AmountReading deposit = BankStatementParser::readAmount(cell(row, into), decimals);
+        // A side that cannot be told is no missing side: the row is not read from the other alone.
+        if (withdrawal.unclear || deposit.unclear) return {std::nullopt, true};
+        if (!withdrawal.amount && !deposit.amount) return {};
         BigInt moneyIn;
         BigInt moneyOut;
-        if (deposit) moneyIn = magnitude(*deposit);
-        if (withdrawal) moneyOut = magnitude(*withdrawal);
+        if (deposit.amount) moneyIn = magnitude(*deposit.amount);
+        if (withdrawal.amount) moneyOut = magnitude(*withdrawal.amount);
         amount = moneyIn - moneyOut;
     }
     // A balance step or a deposit less a withdrawal can leave 64 bits though each figure fits;
     // such an amount is unreadable rather than wrapped where it is stored.
-    if (amount && !toInt64IfFits(*amount)) return std::nullopt;
-    return amount;
+    if (amount && !toInt64IfFits(*amount)) return {};
+    return {amount, false};
 }
 
 bool ColumnMap::statesNoDirection() const { return amountColumn && !out && !into && !direction && settled.empty(); }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/money/big_int.h"
-#include "data/reconciliation/statement_cells.h"
+#include "data/reconciliation/bank_statement_parser.h"
+#include "data/reconciliation/statement_rows.h"
 
 #include <QString>
 
 #include <cstddef>
-#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -25,19 +25,22 @@ struct ColumnMap {
     std::optional<int> balance;
     std::optional<int> direction;  // a debit or credit word per row
     std::optional<std::vector<int>> descriptionColumns;
-    std::map<std::size_t, BigInt> settled;  // amounts decided from the running balance
+    // Amounts decided from the running balance, by row index in increasing order.
+    std::vector<std::pair<std::size_t, BigInt>> settled;
     std::set<std::size_t> undirected;       // rows whose direction cannot be told
 
     // The map a header row gives, or none when the row is no header.
-    static std::optional<ColumnMap> detect(const StatementCells& cells);
-    // Decides the columns from the content of header-less rows; may rebuild rows whose description
-    // was split by stray separators, and hands back the rows to read. Throws
-    // UnreadableStatementException(columnsUnclear) when several columns could be the amount.
-    static std::pair<ColumnMap, std::vector<StatementCells>> infer(const std::vector<StatementCells>& rows, int decimals);
+    static std::optional<ColumnMap> detect(const StatementRows::Row& cells);
+    // Decides the columns from the content of header-less rows; rebuilds, in place, rows whose
+    // description was split by stray separators. Throws UnreadableStatementException(columnsUnclear)
+    // when several columns could be the amount.
+    static ColumnMap infer(StatementRows& rows, int decimals);
 
-    QString descriptionOf(const StatementCells& row) const;
-    std::optional<BigInt> amountOf(const StatementCells& row, std::size_t rowIndex, int decimals) const;
+    QString descriptionOf(const StatementRows::Row& row) const;
+    // The row's amount, or none; `unclear` when a figure it needs holds something that is no part
+    // of a figure, so that the row is not read as some other amount.
+    AmountReading amountOf(const StatementRows::Row& row, std::size_t rowIndex, int decimals) const;
     // One amount column and nothing that tells the direction.
     bool statesNoDirection() const;
-    static std::optional<QString> cell(const StatementCells& row, std::optional<int> index);
+    static std::optional<QString> cell(const StatementRows::Row& row, std::optional<int> index);
 };

@@ -1,8 +1,11 @@
 #include "data/repositories/backup_repository.h"
 
 #include "data/db/app_database.h"
+#include "core/platform/portable_file_name.h"
+#include "data/db/sql/system_errors.h"
 #include "data/rbac/access_guard.h"
 #include "data/repositories/audit_compliance_repository.h"
+#include "data/repositories/voucher_lookup_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +45,10 @@ public:
     sqlite3* get() const { return db_; }
     int openCode() const { return code_; }
     QString error() const { return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory"); }
+    // SQLite's failure on this connection with its code, so that a full disk is told as one.
+    SqliteSystemException failure(int code) const {
+        return SqliteSystemException(code, error(), db_ ? sqlite3_system_errno(db_) : 0);
+    }
 
     // Runs a statement and collects the first column of every row as text; gives SQLite's code.
     int column(const char* sql, std::vector<QString>& out) const {
@@ -105,12 +112,12 @@ void sqliteCopy(const QString& from, const QString& to) {
     QFile::remove(to);
     try {
         const RawConnection source(from, SQLITE_OPEN_READONLY);
-        if (source.openCode() != SQLITE_OK) throw std::runtime_error(source.error().toStdString());
+        if (source.openCode() != SQLITE_OK) throw source.failure(source.openCode());
         sqlite3_busy_timeout(source.get(), 5000);
         const RawConnection target(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        if (target.openCode() != SQLITE_OK) throw std::runtime_error(target.error().toStdString());
+        if (target.openCode() != SQLITE_OK) throw target.failure(target.openCode());
         sqlite3_backup* backup = sqlite3_backup_init(target.get(), "main", source.get(), "main");
-        if (!backup) throw std::runtime_error(target.error().toStdString());
+        if (!backup) throw target.failure(sqlite3_extended_errcode(target.get()));
         int rc = SQLITE_OK;
         // Steps of a few thousand pages keep the memory flat for a file of any size.
         do {
@@ -118,11 +125,9 @@ void sqliteCopy(const QString& from, const QString& to) {
             if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
         } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
         sqlite3_backup_finish(backup);
-        if (rc != SQLITE_DONE) throw std::runtime_error(target.error().toStdString());
+        if (rc != SQLITE_DONE) throw target.failure(rc);
         std::vector<QString> ignored;
-        if (target.column("PRAGMA journal_mode = DELETE", ignored) != SQLITE_OK) {
-            throw std::runtime_error(target.error().toStdString());
-        }
+        if (const int code = target.column("PRAGMA journal_mode = DELETE", ignored); code != SQLITE_OK) throw target.failure(code);
     } catch (...) {
         QFile::remove(to);
         throw;
@@ -177,20 +182,11 @@ QString BackupRepository::liveFilePath(const QString& stem) const {
 
 QString BackupRepository::backupsFolder(const QString& stem) const {
     const QString folder = QDir(folders_.documents).filePath(kBackupsFolderName + u'/' + checkedStem(stem));
-    if (!QDir().mkpath(folder)) throw std::runtime_error("The backups folder could not be created");
+    if (!QDir().mkpath(folder)) throw FolderNotWritableException(folder);
     return folder;
 }
 
-QString BackupRepository::safeLabel(const QString& label) {
-    QString kept;
-    for (const QChar c : label) {
-        const char16_t u = c.unicode();
-        const bool ascii = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
-        if (ascii || u == ' ' || u == '_' || u == '-') kept += c;
-    }
-    kept = kept.trimmed();
-    return kept.isEmpty() ? QStringLiteral("backup") : kept;
-}
+QString BackupRepository::safeLabel(const QString& label) { return portableFileName(label, QStringLiteral("backup")); }
 
 QString BackupRepository::copyAside(const QString& livePath, const QString& stem, const QString& label) const {
     const QDir folder(backupsFolder(stem));
@@ -230,8 +226,11 @@ std::vector<BackupInfo> BackupRepository::listBackups(const QString& stem) const
 void BackupRepository::replaceLiveFile(const QString& sourcePath, const QString& livePath) const {
     const QString restoring = livePath + QStringLiteral(".restoring");
     sqliteCopy(sourcePath, restoring);
-    // A log left beside the old file would be read into the new one on its next opening.
+    // A log left beside the old file would be read into the new one on its next opening; the
+    // lookup copy beside it was made from the books being replaced, and is built anew from the
+    // restored ones.
     removeCompanions(livePath);
+    VoucherLookupStore::removeFile(AppDatabase::lookupFilePath(livePath));
     std::filesystem::rename(fsPath(restoring), fsPath(livePath));
 }
 

@@ -87,8 +87,8 @@ public:
     // Removes the live file of the stem, if any; no permission, no audit row.
     void deleteCompanyFile(const QString& stem) const;
 
-    // The label with everything but ASCII letters, digits, spaces, "_" and "-" removed and the
-    // ends trimmed; "backup" when nothing is left.
+    // The label as a file name holds it on every platform, in whatever script it is written;
+    // "backup" when nothing is left.
     static QString safeLabel(const QString& label);
 
 private:

@@ -4,6 +4,7 @@
 #include "data/db/seed/default_chart_of_accounts.h"
 #include "data/db/sql/column_types.h"
 #include "data/db/sql/table_watch.h"
+#include "data/repositories/company_file_claim.h"
 #include "data/repositories/company_file_missing_exception.h"
 #include "data/repositories/reports_repository.h"
 
@@ -137,18 +138,26 @@ CreatedCompany CompanyRepository::createCompany(const QString& name, const QStri
                                                 const QString& baseCurrencySymbol, const QDateTime& firstDay,
                                                 const QDateTime& lastDay,
                                                 std::optional<std::int64_t> parentCompanyId) const {
-    const QString fileName = newCompanyFileName();
-
-    auto company = CompaniesCompanion::insert(name, fileName, baseCurrencyIsoCode);
-    company.parentCompanyId = parentCompanyId;
+    // The books are made whole first and the registry takes the company last, in one transaction:
+    // a failure anywhere leaves no company in the list and no file in the folder.
+    const QString fileName = claimCompanyFileName(registry_, folders_, [] { return newCompanyFileName(); });
     CreatedCompany created;
-    created.companyId = registry_.companies().insert(company);
-    created.fiscalYearId =
-        registry_.fiscalYears().insert(FiscalYearsCompanion::insert(created.companyId, firstDay, lastDay, fileName));
-
-    created.database = AppDatabase::forFile(folders_, fileName);
-    seedDefaultChartOfAccountsIfEmpty(*created.database, decimalPlacesFor(baseCurrencyIsoCode), baseCurrencyIsoCode,
-                                      baseCurrencySymbol);
+    try {
+        created.database = AppDatabase::forFile(folders_, fileName);
+        seedDefaultChartOfAccountsIfEmpty(*created.database, decimalPlacesFor(baseCurrencyIsoCode), baseCurrencyIsoCode,
+                                          baseCurrencySymbol);
+        registry_.transaction([&] {
+            auto company = CompaniesCompanion::insert(name, fileName, baseCurrencyIsoCode);
+            company.parentCompanyId = parentCompanyId;
+            created.companyId = registry_.companies().insert(company);
+            created.fiscalYearId =
+                registry_.fiscalYears().insert(FiscalYearsCompanion::insert(created.companyId, firstDay, lastDay, fileName));
+        });
+    } catch (...) {
+        if (created.database) created.database->close();
+        removeCompanyFiles(folders_, fileName);
+        throw;
+    }
     return created;
 }
 

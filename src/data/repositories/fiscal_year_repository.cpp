@@ -2,6 +2,8 @@
 
 #include "data/audit/json_text.h"
 #include "data/db/app_database.h"
+#include "data/db/open_elsewhere.h"
+#include "data/db/space_reserve.h"
 #include "data/db/sql/table_watch.h"
 #include "data/db/sync_uuid_mixin.h"
 #include "data/inventory/location_stock_engine.h"
@@ -9,6 +11,7 @@
 #include "data/rbac/permission_denied_exception.h"
 #include "data/reconciliation/bank_reconciliation_matcher.h"
 #include "data/repositories/audit_compliance_repository.h"
+#include "data/repositories/company_file_claim.h"
 #include "data/repositories/reference_voucher_repository.h"
 #include "data/repositories/reports_repository.h"
 #include "data/repositories/zatca/zatca_invoice_repository.h"
@@ -21,6 +24,7 @@
 #include <QUuid>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -397,39 +401,10 @@ void fillNewYear(AppDatabase& fresh, const Gathered& g, const QDate& firstDay, s
     if (!ReportsRepository(fresh).trialBalance().isBalanced()) refuse(YearCloseRefusal::booksDoNotBalance);
 }
 
-QString companyFilePath(const UserFolders& folders, const QString& stem) {
-    return QDir(folders.documents).filePath(stem + QStringLiteral(".sqlite"));
-}
-
-// Every file a company file of this stem may have beside it.
-QStringList filesOf(const UserFolders& folders, const QString& stem) {
-    const QString main = companyFilePath(folders, stem);
-    const QString lookup = AppDatabase::lookupFilePath(main);
-    QStringList files;
-    for (const QString& base : {main, lookup}) {
-        for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-            files << base + suffix;
-        }
-    }
-    return files;
-}
-
-// A new file name that neither the disk nor the registry knows, with its file created empty so
-// that nobody else can take it.
-QString claimNewFileName(AppRegistryDatabase& registry, const UserFolders& folders, std::int64_t companyId) {
-    QDir().mkpath(folders.documents);
-    for (int attempt = 0; attempt < 32; ++attempt) {
-        const QString stem = QStringLiteral("company_%1_fy_%2")
-                                 .arg(companyId)
-                                 .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower());
-        const QStringList files = filesOf(folders, stem);
-        if (std::any_of(files.begin(), files.end(), [](const QString& f) { return QFileInfo::exists(f); })) continue;
-        if (registry.fiscalYears().selectOne(QStringLiteral("WHERE db_file_name = ?"), {stem})) continue;
-        QFile file(files.front());
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return stem;
-    }
-    throw std::runtime_error("No free name for the new year's file");
-}
+// The room held back for what is written after the registry commits: the closing year's audit rows
+// with their index pages in its log, a new region of its shared-memory file, and the registry's
+// undo should those fail, many times over.
+constexpr qint64 kRoomAfterRegistry = 256 * 1024;
 
 }  // namespace
 
@@ -476,6 +451,9 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
     // Opening a missing file would make an empty one, and an empty year would close without fault.
     const QFileInfo closingFile(companyFilePath(folders_, year.dbFileName));
     if (!closingFile.isFile() || closingFile.size() == 0) throw YearFileMissingException(year.dbFileName);
+    // Another program's connection would keep what it sees of the year open after the close and
+    // could write into it: the close waits until it is closed there.
+    if (isOpenInAnotherProgram(closingFile.filePath())) throw CompanyFileInUseException(year.dbFileName);
 
     std::unique_ptr<AppDatabase> closing = AppDatabase::forFile(folders_, year.dbFileName);
     QThread* const callerThread = QThread::currentThread();
@@ -486,8 +464,8 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
     std::int64_t newYearId = 0;
     const QDate firstDay = dayOf(newYearStart);
     const QDate lastDay = dayOf(newYearEnd);
-    const auto stage = [this](YearCloseStage at) {
-        if (stageHook_) stageHook_(at);
+    const auto stage = [this, &closing, &fresh](YearCloseStage at) {
+        if (stageHook_) stageHook_(at, YearCloseFiles{closing.get(), fresh.get()});
     };
     Json snapshot;
     try {
@@ -500,7 +478,11 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
             stage(YearCloseStage::checked);
             gatherCarried(*closing, clock_, g);
 
-            freshName = claimNewFileName(registry_, folders_, companyId);
+            freshName = claimCompanyFileName(registry_, folders_, [companyId] {
+                return QStringLiteral("company_%1_fy_%2")
+                    .arg(companyId)
+                    .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower());
+            });
             fresh = AppDatabase::forFile(folders_, freshName);
             // Its connection goes to the caller, whose thread it must belong to.
             fresh->moveToThread(callerThread);
@@ -536,15 +518,21 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
             audit.logAction(QStringLiteral("close_year"), snapshot, fiscalYearId, QStringLiteral("fiscal_year"), operatorId);
             stage(YearCloseStage::beforeRegistry);
 
+            std::optional<SpaceReserve> room;
             newYearId = registry_.transaction([&] {
                 auto holder = FiscalYearsCompanion::insert(companyId, midnight(firstDay), midnight(lastDay), freshName);
                 holder.previousFiscalYearId = std::optional<std::int64_t>(fiscalYearId);
                 const std::int64_t id = registry_.fiscalYears().insert(holder);
                 registry_.customStatement(QStringLiteral("UPDATE fiscal_years SET is_closed = 1, closed_at = ? WHERE id = ?"),
                                           {ColumnTraits<QDateTime>::write(clock_()), fiscalYearId});
+                AuditComplianceRepository(*fresh, clock_)
+                    .logAction(QStringLiteral("open_year"), snapshot, id, QStringLiteral("fiscal_year"), operatorId);
+                room.emplace(companyFilePath(folders_, freshName) + QStringLiteral("-room"), kRoomAfterRegistry);
+                stage(YearCloseStage::beforeRegistryCommit);
                 return id;
             });
             registered = true;
+            room->release();
         });
         closingCommitted = true;
     } catch (...) {
@@ -565,13 +553,5 @@ OpenedYear FiscalYearRepository::closeYear(std::int64_t companyId, std::int64_t 
         std::rethrow_exception(failure);
     }
     closing->close();
-    // From here the new file belongs to the registry and stays, whatever happens.
-    try {
-        AuditComplianceRepository(*fresh, clock_)
-            .logAction(QStringLiteral("open_year"), snapshot, newYearId, QStringLiteral("fiscal_year"), operatorId);
-    } catch (...) {
-        fresh->close();
-        throw;
-    }
     return OpenedYear{fresh, newYearId};
 }

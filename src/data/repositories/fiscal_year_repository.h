@@ -21,6 +21,13 @@ enum class YearCloseStage {
     newFileFilled,    // inside the new file's transaction, after its last row
     newFileCommitted,  // the new file committed, before any audit row
     beforeRegistry,   // the closing year's audit rows written, the registry not yet changed
+    beforeRegistryCommit,  // both years in the registry's open transaction, the new file's audit row written
+};
+
+// The two company files a close writes, as far as they are open at a stage.
+struct YearCloseFiles {
+    AppDatabase* closing = nullptr;
+    AppDatabase* fresh = nullptr;
 };
 
 // The fiscal years of the companies in the registry, and the close of a year into the next
@@ -28,14 +35,17 @@ enum class YearCloseStage {
 //
 // A close either completes or leaves everything as it was. It holds the write lock of the closing
 // year's file from its first check to the registry step, so nothing can be posted in between and
-// left behind; the audit rows it appends to that file commit only once the registry records the
-// new year. The new file is created under a name nobody holds, and a failure before the registry
-// step removes it with its side files, and nothing else.
+// left behind. Everything that can fail is written before the registry commits, which is the one
+// point of no return: the new file whole with its first audit row, and room on the disk for what
+// follows. After it only the closing year's audit rows commit, into that room; should they fail
+// all the same, the registry is put back. The new file is created under a name nobody holds, and a
+// failure removes it with its side files, and nothing else. A close is refused, with nothing
+// changed, while another program has the closing year's file open.
 class FiscalYearRepository : public YearCloser {
 public:
     // Removes the company file of a name (without ".sqlite") with the files SQLite keeps beside it.
     using DeleteCompanyFile = std::function<void(const QString& stem)>;
-    using StageHook = std::function<void(YearCloseStage)>;
+    using StageHook = std::function<void(YearCloseStage, const YearCloseFiles&)>;
 
     FiscalYearRepository(AppRegistryDatabase& registry, UserFolders folders, DeleteCompanyFile deleteCompanyFile,
                          Clock clock = systemClock());

@@ -5,6 +5,7 @@
 #include "data/db/sql/enum_traits.h"
 #include "data/intelligence/duplicate_invoice_detector.h"
 
+#include <QFile>
 #include <QHash>
 
 #include <map>
@@ -329,6 +330,10 @@ void VoucherLookupStore::forgetSession(SqliteConnection& connection) {
     }
     for (const QString& table : kTables) connection.execute(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table));
     lastCatchUp = LastCatchUp();
+}
+
+void VoucherLookupStore::removeFile(const QString& lookupPath) {
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(lookupPath + suffix);
 }
 
 QString VoucherLookupStore::catchUp(AppDatabase& db) {

@@ -38,4 +38,8 @@ public:
     // Ends the connection's use of its lookup tables, before their file is detached: the next
     // catch-up chooses and checks them again. Runs on the database's worker, outside a transaction.
     static void forgetSession(SqliteConnection& connection);
+
+    // Removes the lookup file at `lookupPath` with its log: it is built again from the books on
+    // its next use. For a file no connection has attached.
+    static void removeFile(const QString& lookupPath);
 };

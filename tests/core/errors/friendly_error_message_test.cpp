@@ -12,6 +12,7 @@
 #include "data/repositories/zatca/zatca_api_exception.h"
 #include "data/repositories/zatca/zatca_chain_conflict_exception.h"
 #include "data/repositories/zatca/zatca_onboarding_exception.h"
+#include "support/permissions_apply.h"
 #include "support/temp_folders.h"
 
 #include <QDir>
@@ -332,6 +333,17 @@ TEST(FriendlyErrorMessageTest, WritesToAClosedYearAreToldAsSuch) {
 
 // What a company file's own state stops, trying again cannot mend: each is told with what to do,
 // from the failure SQLite really gives for it.
+// What `action` throws; a failure of the test when it throws nothing.
+std::exception_ptr failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (...) {
+        return std::current_exception();
+    }
+    ADD_FAILURE() << "nothing failed";
+    return std::exception_ptr();
+}
+
 TEST(FriendlyErrorMessageTest, TellsWhatIsWrongWithTheCompanyFileAndWhatToDo) {
     TempFolders temp;
     const QString name = QStringLiteral("company_0a1b2c3d");
@@ -341,15 +353,6 @@ TEST(FriendlyErrorMessageTest, TellsWhatIsWrongWithTheCompanyFileAndWhatToDo) {
         auto books = AppDatabase::forFile(temp.folders(), name);
         books->currencies().insert(CurrenciesCompanion::insert("SAR", "SR"));
         return books;
-    };
-    const auto failureOf = [](const std::function<void()>& action) {
-        try {
-            action();
-        } catch (...) {
-            return std::current_exception();
-        }
-        ADD_FAILURE() << "nothing failed";
-        return std::exception_ptr();
     };
     const auto rawExecute = [&path](const char* sql) {
         sqlite3* raw = nullptr;
@@ -408,6 +411,52 @@ TEST(FriendlyErrorMessageTest, TellsWhatIsWrongWithTheCompanyFileAndWhatToDo) {
         {notADatabase, damagedEnglish, damagedArabic},
         {newer, "The company file was made by a newer version of Kelvaro. Update Kelvaro first.",
          "ملف الشركة أُنشئ بإصدار أحدث من كلفارو. حدّث كلفارو أولًا."},
+    });
+}
+
+// A file or folder the system will not let the program write is told as such, from the failure
+// SQLite really gives, and not as a closed year or a passing fault; a closed year stays a closed
+// year even when its file is read-only as well.
+TEST(FriendlyErrorMessageTest, TellsAFileOrFolderThatCannotBeWrittenAsSuch) {
+    TempFolders temp;
+    const QString name = QStringLiteral("company_0a1b2c3d");
+    const QString documents = temp.folders().documents;
+    const QString path = QDir(documents).filePath(name + QStringLiteral(".sqlite"));
+    AppDatabase::forFile(temp.folders(), name)->currencies().insert(CurrenciesCompanion::insert("SAR", "SR"));
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner;
+    const QFile::Permissions writable = readOnly | QFile::WriteOwner;
+
+    std::exception_ptr fileReadOnly;
+    std::exception_ptr closedAndReadOnly;
+    std::exception_ptr folderReadOnly;
+    {
+        QFile::setPermissions(path, QFile::ReadOwner);
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner); });
+        const PermissionsApply permissions;
+        fileReadOnly = failureOf([&] {
+            AppDatabase::forFile(temp.folders(), name)->currencies().insert(CurrenciesCompanion::insert("USD", "$"));
+        });
+        closedAndReadOnly = failureOf([&] {
+            AppDatabase::forFile(temp.folders(), name, true)->currencies().insert(CurrenciesCompanion::insert("USD", "$"));
+        });
+    }
+    {
+        QFile::setPermissions(documents, readOnly);
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(documents, writable); });
+        const PermissionsApply permissions;
+        folderReadOnly = failureOf([&] { AppDatabase::forFile(temp.folders(), "company_1a2b3c4d")->currencies().select(); });
+    }
+
+    expectSentences({
+        {fileReadOnly,
+         "The company file cannot be written: it is set to read only, or this user may not change it. Nothing was saved. "
+         "Allow changes to the file, then try again.",
+         "لا يمكن الكتابة في ملف الشركة: فهو للقراءة فقط، أو لا يُسمح لهذا المستخدم بتغييره. لم يُحفظ شيء. اسمح بتغيير الملف، ثم حاول مرة أخرى."},
+        {closedAndReadOnly, closedEnglish, closedArabic},
+        {folderReadOnly,
+         "The folder that holds the company files cannot be written, so nothing was saved. Allow changes to the Documents folder, "
+         "then try again.",
+         "لا يمكن الكتابة في المجلد الذي يحفظ ملفات الشركات، فلم يُحفظ شيء. اسمح بالتغيير في مجلد المستندات، ثم حاول مرة أخرى."},
     });
 }
 

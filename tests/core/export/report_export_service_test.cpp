@@ -46,11 +46,25 @@ ReportTable arabicReport(int pages) {
     return table;
 }
 
-TEST(ReportExportService, FileNamesKeepOnlySafeCharacters) {
-    EXPECT_EQ(ReportExportService::safeFileName("VAT Return"), "VAT Return");
-    EXPECT_EQ(ReportExportService::safeFileName("Sales 2024/25"), "Sales 202425");
-    EXPECT_EQ(ReportExportService::safeFileName(" ../../etc/passwd "), "etcpasswd");
-    EXPECT_EQ(ReportExportService::safeFileName(QStringLiteral("إقرار ضريبة القيمة المضافة")), "");
+TEST(ReportExportService, AReportIsOfferedUnderItsTitleInItsOwnScriptOrUnderTheWordForAReport) {
+    struct Case {
+        QString title;
+        std::optional<AppLanguage> language;
+        QString name;
+    };
+    for (const Case& c : std::vector<Case>{{QStringLiteral("VAT Return"), AppLanguage::english, QStringLiteral("VAT Return")},
+                                          {QStringLiteral("Sales 2024/25"), std::nullopt, QStringLiteral("Sales 202425")},
+                                          {QStringLiteral(" ../../etc/passwd "), std::nullopt, QStringLiteral("etcpasswd")},
+                                          {QStringLiteral("إقرار ضريبة القيمة المضافة"), AppLanguage::arabic,
+                                           QStringLiteral("إقرار ضريبة القيمة المضافة")},
+                                          {QStringLiteral("إقرار ضريبة القيمة المضافة"), std::nullopt,
+                                           QStringLiteral("إقرار ضريبة القيمة المضافة")},
+                                          {QStringLiteral("..."), AppLanguage::english, QStringLiteral("Report")},
+                                          {QStringLiteral("///"), AppLanguage::arabic, QStringLiteral("تقرير")},
+                                          {QString(), std::nullopt, QStringLiteral("Report")}}) {
+        ReportTable table{"Acme", c.title, "", {}, {}, {}, c.language};
+        EXPECT_EQ(ReportExportService::suggestedFileName(table), c.name) << c.title.toStdString();
+    }
     EXPECT_EQ(ReportExportService::formatDateTime(kNow), "2025-03-07 09:05");
 }
 

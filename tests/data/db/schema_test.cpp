@@ -157,11 +157,11 @@ TEST_F(SchemaTest, TriggerAndIndexTextsAreStoredExactlyAsWritten) {
          "voucher_entries JOIN vouchers ON vouchers.id = voucher_entries.voucher_id WHERE voucher_entries.id = new.id) = "
          "'posted' BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher are immutable.');END"},
         {"block_posted_voucher_key_update",
-         "CREATE TRIGGER block_posted_voucher_key_update BEFORE UPDATE OF id, sync_uuid ON vouchers WHEN EXISTS (SELECT 1 FROM "
-         "vouchers WHERE (id = new.id OR sync_uuid = new.sync_uuid) AND id <> old.id AND status = 'posted') BEGIN SELECT RAISE "
-         "(ABORT, 'Posted vouchers are immutable; create a reversing voucher instead.');END"},
+         "CREATE TRIGGER block_posted_voucher_key_update BEFORE UPDATE ON vouchers WHEN (new.id IS NOT old.id OR new.sync_uuid IS NOT "
+         "old.sync_uuid) AND EXISTS (SELECT 1 FROM vouchers WHERE (id = new.id OR sync_uuid = new.sync_uuid) AND id <> old.id AND "
+         "status = 'posted') BEGIN SELECT RAISE (ABORT, 'Posted vouchers are immutable; create a reversing voucher instead.');END"},
         {"block_posted_voucher_entry_key_update",
-         "CREATE TRIGGER block_posted_voucher_entry_key_update BEFORE UPDATE OF id ON voucher_entries WHEN new.id <> old.id AND "
+         "CREATE TRIGGER block_posted_voucher_entry_key_update BEFORE UPDATE ON voucher_entries WHEN new.id IS NOT old.id AND "
          "(SELECT vouchers.status FROM voucher_entries JOIN vouchers ON vouchers.id = voucher_entries.voucher_id WHERE "
          "voucher_entries.id = new.id) = 'posted' BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher are immutable.');END"},
     };
@@ -387,12 +387,29 @@ TEST_F(SchemaTest, AnUpdateCannotTakeTheKeyOfAPostedRowWhileDraftsStillCan) {
          "Posted vouchers are immutable; create a reversing voucher instead."},
         {QStringLiteral("UPDATE OR REPLACE voucher_entries SET id = %1 WHERE id = %2").arg(postedLine).arg(draftLine),
          "Entries of a posted voucher are immutable."},
+        // The id under the other names SQLite gives it.
+        {QStringLiteral("UPDATE OR REPLACE vouchers SET rowid = %1 WHERE id = %2").arg(posted).arg(draft),
+         "Posted vouchers are immutable; create a reversing voucher instead."},
+        {QStringLiteral("UPDATE OR REPLACE vouchers SET _rowid_ = %1 WHERE id = %2").arg(posted).arg(draft),
+         "Posted vouchers are immutable; create a reversing voucher instead."},
+        {QStringLiteral("UPDATE OR REPLACE voucher_entries SET oid = %1 WHERE id = %2").arg(postedLine).arg(draftLine),
+         "Entries of a posted voucher are immutable."},
     };
     for (const bool writtenBeforeTheGuards : {false, true}) {
-        SCOPED_TRACE(writtenBeforeTheGuards ? "a file written before the guards" : "a new file");
+        SCOPED_TRACE(writtenBeforeTheGuards ? "a file whose guards an earlier version wrote" : "a new file");
         if (writtenBeforeTheGuards) {
-            ASSERT_EQ(sqlite3(QStringLiteral("DROP TRIGGER block_posted_voucher_key_update; "
-                                             "DROP TRIGGER block_posted_voucher_entry_key_update")).exitCode, 0);
+            // The guards as an earlier version wrote them: on the column named id only.
+            ASSERT_EQ(sqlite3(QStringLiteral(
+                          "DROP TRIGGER block_posted_voucher_key_update; DROP TRIGGER block_posted_voucher_entry_key_update; "
+                          "CREATE TRIGGER block_posted_voucher_key_update BEFORE UPDATE OF id, sync_uuid ON vouchers WHEN EXISTS "
+                          "(SELECT 1 FROM vouchers WHERE (id = new.id OR sync_uuid = new.sync_uuid) AND id <> old.id AND status = 'posted') "
+                          "BEGIN SELECT RAISE (ABORT, 'Posted vouchers are immutable; create a reversing voucher instead.');END; "
+                          "CREATE TRIGGER block_posted_voucher_entry_key_update BEFORE UPDATE OF id ON voucher_entries WHEN new.id <> old.id AND "
+                          "(SELECT vouchers.status FROM voucher_entries JOIN vouchers ON vouchers.id = voucher_entries.voucher_id "
+                          "WHERE voucher_entries.id = new.id) = 'posted' "
+                          "BEGIN SELECT RAISE (ABORT, 'Entries of a posted voucher are immutable.');END"))
+                          .exitCode,
+                      0);
             AppDatabase::forFile(folders_.folders(), QStringLiteral("company_5c4e1a2b"))->customSelect(QStringLiteral("SELECT 1"));
         }
         for (const Case& c : refused) {
@@ -419,6 +436,45 @@ TEST_F(SchemaTest, AnUpdateCannotTakeTheKeyOfAPostedRowWhileDraftsStillCan) {
     EXPECT_EQ(sqlite3(QStringLiteral("SELECT count(*) FROM voucher_entries WHERE id IN (%1, %2)").arg(draftLine).arg(otherDraftLine)).out.trimmed(),
               "1");
     EXPECT_EQ(sqlite3(books).out, untouched);
+}
+
+// Another program can drop any guard; the next opening for writing puts every one back, those
+// of the stored layout as well as the later ones, and they hold again.
+TEST_F(SchemaTest, EveryGuardDroppedByAnotherProgramIsPutBackOnOpening) {
+    const std::int64_t posted = db().transaction([&] { return insertVoucher(VoucherStatus::posted); });
+    const QString path = db().filePath();
+    db_.reset();
+    const auto sqlite3 = [&path](const QString& sql) { return runTool(QStringLiteral("sqlite3"), {path, sql}); };
+    std::vector<SchemaEntity> guards = {AppDatabase::blockPostedVoucherUpdate(), AppDatabase::blockPostedVoucherDelete(),
+                                        AppDatabase::blockPostedVoucherEntryUpdate(), AppDatabase::blockPostedVoucherEntryDelete()};
+    guards.insert(guards.end(), posted_voucher_guards::all().begin(), posted_voucher_guards::all().end());
+    QStringList drops;
+    for (const SchemaEntity& guard : guards) drops << QStringLiteral("DROP TRIGGER %1").arg(guard.name);
+    ASSERT_EQ(sqlite3(drops.join(u';')).exitCode, 0);
+    ASSERT_EQ(sqlite3(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).out.trimmed(), "0");
+
+    AppDatabase::forFile(folders_.folders(), QStringLiteral("company_5c4e1a2b"))->customSelect(QStringLiteral("SELECT 1"));
+    for (const SchemaEntity& guard : guards) {
+        EXPECT_EQ(QString::fromUtf8(sqlite3(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = '%1'")
+                                                .arg(guard.name))
+                                        .out.trimmed()),
+                  guard.sql);
+    }
+    struct Case {
+        QString statement;
+        const char* message;
+    };
+    const Case refused[] = {
+        {QStringLiteral("UPDATE vouchers SET status = 'draft' WHERE id = %1").arg(posted), "Posted vouchers are immutable"},
+        {QStringLiteral("DELETE FROM vouchers WHERE id = %1").arg(posted), "Posted vouchers cannot be deleted"},
+        {QStringLiteral("UPDATE voucher_entries SET amount_minor = 7 WHERE voucher_id = %1").arg(posted), "Entries of a posted voucher are immutable."},
+        {QStringLiteral("DELETE FROM voucher_entries WHERE voucher_id = %1").arg(posted), "Entries of a posted voucher cannot be deleted."},
+    };
+    for (const Case& c : refused) {
+        const ToolResult result = sqlite3(c.statement);
+        EXPECT_NE(result.exitCode, 0) << c.statement.toStdString();
+        EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
+    }
 }
 
 TEST_F(SchemaTest, EntryWhoseVoucherIsMissingIsNotProtected) {

@@ -42,6 +42,14 @@ TEST(ImportValues, WholeNumbersTakeSeparatorsButNoSignOrPoint) {
         {"1 2", std::nullopt},
         {"+4", std::nullopt},
         {",", std::nullopt},
+        // A comma groups thousands only where it stands before three digits: "1,5" is no fifteen.
+        {"1,234,567", BigInt(1234567)},
+        {"1,5", std::nullopt},
+        {"12,34", std::nullopt},
+        {"1,2345", std::nullopt},
+        {"1234,567", std::nullopt},
+        {",123", std::nullopt},
+        {"١٬٢٣", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parseWholeNumber(QString::fromUtf8(text)), expected) << text;
 }

@@ -58,6 +58,37 @@ TEST(ImportWorkbook, FilesThatAreNoWorkbookAreRefusedByTheirReason) {
     }
 }
 
+// A Ledgers sheet whose rows carry the given numbers: the header at the first, a ledger at each
+// of the others.
+QByteArray ledgersNumbered(std::initializer_list<int> numbers) {
+    QByteArray sheet;
+    bool header = true;
+    for (const int number : numbers) {
+        const QByteArray r = QByteArray::number(number);
+        const QByteArray text = header ? QByteArray("Name") : "Ledger " + r;
+        sheet += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>";
+        header = false;
+    }
+    auto parts = minimalWorkbookParts(sheet);
+    parts[1].second.replace("name=\"Sheet1\"", "name=\"Ledgers\"");
+    return zipOf(parts);
+}
+
+// No spreadsheet program writes a sheet's rows out of order or twice: such a sheet is refused as
+// a workbook that cannot be read, rather than read as rows in another order or number, or dropped.
+TEST(ImportWorkbook, ASheetWhoseRowsAreOutOfOrderOrRepeatedIsRefused) {
+    const ImportWorkbook inOrder = ImportWorkbook::read(ledgersNumbered({1, 2, 4}));
+    ASSERT_EQ(inOrder.of(S::ledgers).size(), 2u);
+    EXPECT_EQ(inOrder.of(S::ledgers)[1].rowNumber, 4);
+
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"rows 1, 3, 2", ledgersNumbered({1, 3, 2})},
+        {"two rows numbered 2", ledgersNumbered({1, 2, 2})},
+        {"a header at row 1,048,576 before rows 2 and 3", ledgersNumbered({1048576, 2, 3})},
+    };
+    for (const auto& [name, bytes] : cases) EXPECT_EQ(refusal(bytes), UnreadableImportReason::unopenable) << name;
+}
+
 TEST(ImportWorkbook, TheUntouchedTemplateHasNoRowsNoProblemsAndNothingToImport) {
     const ImportWorkbook workbook = ImportWorkbook::read(ImportTemplate::build());
     EXPECT_TRUE(workbook.rowsBySheet().empty());

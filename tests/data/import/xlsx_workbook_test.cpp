@@ -305,7 +305,7 @@ TEST(XlsxWorkbook, RefusesHostileAndBrokenFilesWithAReason) {
         {"a cell reference to row 0", minimalWorkbook("<row r=\"1\"><c r=\"A0\"><v>1</v></c></row>"), {}, "out of range"},
         {"a cell naming another row than its own", minimalWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B2\"><v>1</v></c></row>"), {}, "another row"},
         {"a cell naming another row than the one implied", minimalWorkbook("<row r=\"4\"/><row><c r=\"A4\"><v>1</v></c></row>"), {}, "another row"},
-        {"more row elements than a sheet has rows", minimalWorkbook(QByteArray("<row r=\"7\"/>").repeated(1048577)), {}, "too many rows"},
+        {"more row elements than a sheet has rows", minimalWorkbook(QByteArray("<row/>").repeated(1048577)), {}, "too many rows"},
         {"more cells than the cap", minimalWorkbook(QByteArray("<row><c><v>1</v></c></row>").repeated(9)), tenItems, "too many cells"},
         {"more shared strings than the cap", minimalWorkbook(oneCell, "<sst>" + QByteArray("<si><t>x</t></si>").repeated(11) + "</sst>"), tenItems, "too many cells"},
         {"more styles than the cap", minimalWorkbook(oneCell, "<sst><si><t>x</t></si></sst>", "<styleSheet><cellXfs>" + QByteArray("<xf numFmtId=\"0\"/>").repeated(11) + "</cellXfs></styleSheet>"), tenItems, "too many cells"},
@@ -409,6 +409,83 @@ TEST(XlsxWorkbookDeathTest, ReservesNoMoreThanAPartHasInflated) {
             }
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A workbook whose one sheet is `sheetData`, named by `sheets` tabs at once (each its own
+// relationship, all to the one part) when more than one.
+QByteArray workbookOfOnePartNamedBy(int sheets, const QByteArray& sheetData) {
+    auto parts = minimalWorkbookParts(sheetData);
+    QByteArray entries;
+    QByteArray relationships;
+    for (int i = 2; i <= sheets; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        entries += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rIdS" + n + "\"/>";
+        relationships += "<Relationship Id=\"rIdS" + n + "\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    }
+    parts[1].second.replace("</sheets>", entries + "</sheets>");
+    parts[2].second.replace("</Relationships>", relationships + "</Relationships>");
+    return zipOf(parts);
+}
+
+// Shapes of a few kilobytes that no spreadsheet program writes and that cost a reader far more
+// than their size: refused, by what they are, before the reader pays for them.
+TEST(XlsxWorkbook, RefusesWhatNoSpreadsheetWritesBeforeItCosts) {
+    QByteArray attributes;
+    for (int i = 0; i < 20'000; ++i) attributes += " a" + QByteArray::number(i) + "=\"\"";
+    QByteArray names;
+    for (int i = 0; i < 200'000; ++i) names += "<n" + QByteArray::number(i) + "/>";
+    QByteArray attributeNames;
+    for (int i = 0; i < 200'000; ++i) attributeNames += "<c a" + QByteArray::number(i) + "=\"\"/>";
+    const QByteArray oneCell = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+    auto twoRelationshipsToStrings = minimalWorkbookParts(oneCell, "<sst><si><t>x</t></si></sst>");
+    twoRelationshipsToStrings[2].second.replace("sharedStrings.xml", "worksheets/sheet1.xml");
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reasonHas;
+    };
+    const Case cases[] = {
+        {"a row element with 20,000 attributes", minimalWorkbook("<row r=\"1\"" + attributes + "><c><v>1</v></c></row>"), "attributes"},
+        {"the root element with 20,000 attributes",
+         zipOf([&] { auto p = minimalWorkbookParts(oneCell); p[3].second.replace("<worksheet ", "<worksheet" + attributes + " "); return p; }()),
+         "attributes"},
+        {"200,000 distinct element names", minimalWorkbook(oneCell + names), "names"},
+        {"200,000 distinct attribute names", minimalWorkbook(oneCell + attributeNames), "names"},
+        {"one sheet part named by two sheets", workbookOfOnePartNamedBy(2, oneCell), "twice"},
+        {"one sheet part named by 2,000 sheets", workbookOfOnePartNamedBy(2000, oneCell), "twice"},
+        {"the shared strings in the sheet's part", zipOf(twoRelationshipsToStrings), "twice"},
+        {"a sheet inflating to 40 MiB of spaces", minimalWorkbook(oneCell + QByteArray(40 << 20, ' ')), "far more"},
+        {"a sheet inflating to 40 MiB of empty elements", minimalWorkbook(oneCell + QByteArray("<a/>").repeated(10 << 20)), "far more"},
+        {"shared strings inflating to 40 MiB of spaces",
+         minimalWorkbook("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", "<sst><si><t>x</t></si>" + QByteArray(40 << 20, ' ') + "</sst>"),
+         "far more"},
+    };
+    for (const Case& c : cases) {
+        const QString reason = readFailure(c.bytes);
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reasonHas), Qt::CaseInsensitive)) << c.name << ": " << reason.toStdString();
+    }
+}
+
+// Spreadsheet programs write a sheet's rows in ascending order, each once; a sheet that numbers
+// them otherwise would be read as rows in an order or a number it does not show.
+TEST(XlsxWorkbook, RefusesRowsOutOfOrderOrNumberedTwice) {
+    const auto row = [](const char* number) { return "<row r=\"" + QByteArray(number) + "\"><c><v>1</v></c></row>"; };
+    struct Case {
+        const char* name;
+        QByteArray sheet;
+    };
+    const Case cases[] = {
+        {"rows 1, 3, 2", row("1") + row("3") + row("2")},
+        {"two rows numbered 2", row("1") + row("2") + row("2")},
+        {"row 1,048,576 then rows 2 and 3", row("1048576") + row("2") + row("3")},
+        {"an empty row 4, then row 4 with a value", "<row r=\"4\"/>" + row("4")},
+        {"a row without a number after row 5, then row 6", row("5") + "<row><c><v>1</v></c></row>" + row("6")},
+    };
+    for (const Case& c : cases) {
+        const QString reason = readFailure(minimalWorkbook(c.sheet));
+        EXPECT_TRUE(reason.contains("out of order", Qt::CaseInsensitive)) << c.name << ": " << reason.toStdString();
+    }
 }
 
 TEST(XlsxWorkbook, IgnoresTheDimensionAndEntryNamesThatLookLikePaths) {

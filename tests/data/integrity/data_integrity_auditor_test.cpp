@@ -5,6 +5,7 @@
 #include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/reports_repository.h"
 #include "support/external_tool.h"
+#include "support/page_noise.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -513,15 +514,7 @@ TEST(DataIntegrityAuditorTest, AFileWithADamagedPageIsReportedDamagedFirstAndNev
         ASSERT_EQ(pageSize, 4096);
         books.db().customSelect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const QString path = books.books.company().filePath();
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            std::mt19937 random(static_cast<unsigned>(page));
-            QByteArray noise(int(pageSize), Qt::Uninitialized);
-            for (char& byte : noise) byte = static_cast<char>(random());
-            ASSERT_TRUE(file.seek((page - 1) * pageSize));
-            ASSERT_EQ(file.write(noise), pageSize);
-        }
+        overwritePageWithNoise(path, page, pageSize);
         const ToolResult check = runTool(QStringLiteral("sqlite3"), {path, QStringLiteral("PRAGMA quick_check")});
         EXPECT_NE((check.out + check.err).trimmed(), QByteArray("ok")) << "the file must really be damaged";
 
@@ -535,6 +528,43 @@ TEST(DataIntegrityAuditorTest, AFileWithADamagedPageIsReportedDamagedFirstAndNev
         EXPECT_FALSE(findings.front().fix);
         EXPECT_FALSE(findings.front().arg(QStringLiteral("problem")).isEmpty());
     }
+}
+
+// A posted line's amount changed in the table's pages only, its index entries left as they were:
+// every read through an index still sees the old amount, so the stored balances seem to agree, and
+// SQLite's quick check, which takes an index's word for its table's, finds nothing. The audit's
+// check of the file compares them, and reports the file damaged.
+TEST(DataIntegrityAuditorTest, ALineChangedInItsTableButNotInItsIndexesIsReportedDamaged) {
+    IntegrityBooks books;
+    const QString path = books.books.company().filePath();
+    const std::int64_t line = books.db().customSelect(QStringLiteral("SELECT min(id) FROM voucher_entries WHERE voucher_id = ?"),
+                                                      {books.payment}).front().at(0).integer();
+    const auto sqlite3 = [&path](const QString& sql) {
+        const ToolResult result = runTool(QStringLiteral("sqlite3"), {path, sql});
+        EXPECT_EQ(result.exitCode, 0) << sql.toStdString() << result.err.toStdString();
+        return QString::fromUtf8(result.out).trimmed();
+    };
+    // Each index holding the amount is made to name another column while the line changes, so
+    // that SQLite leaves its entries alone, then given back its own text.
+    sqlite3(QStringLiteral("DROP TRIGGER block_posted_voucher_entry_update; "
+                           "CREATE TABLE kept_index_text AS SELECT name, sql FROM sqlite_master "
+                           "WHERE type = 'index' AND tbl_name = 'voucher_entries' AND sql LIKE '%amount_minor%'; "
+                           "PRAGMA writable_schema = ON; "
+                           "UPDATE sqlite_master SET sql = replace(sql, 'amount_minor', 'id') WHERE name IN (SELECT name FROM kept_index_text)"));
+    sqlite3(QStringLiteral("UPDATE voucher_entries SET amount_minor = 8377991 WHERE id = %1").arg(line));
+    sqlite3(QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                           "(SELECT sql FROM kept_index_text k WHERE k.name = sqlite_master.name) WHERE name IN (SELECT name FROM kept_index_text)"));
+    sqlite3(QStringLiteral("DROP TABLE kept_index_text"));
+    ASSERT_EQ(sqlite3(QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+    ASSERT_TRUE(sqlite3(QStringLiteral("PRAGMA integrity_check")).contains(QStringLiteral("row ")));
+    ASSERT_EQ(sqlite3(QStringLiteral("SELECT amount_minor FROM voucher_entries NOT INDEXED WHERE id = %1").arg(line)), QStringLiteral("8377991"));
+
+    const auto opened = AppDatabase::forFile(books.books.company().folders(), QFileInfo(path).completeBaseName());
+    const std::vector<IntegrityFinding> findings = DataIntegrityAuditor(*opened, IntegrityBooks::now).runAudit();
+    ASSERT_EQ(findings.size(), 1u) << "the damaged file is the only finding";
+    EXPECT_EQ(findings.front().check, IntegrityCheck::damagedFile);
+    EXPECT_TRUE(findings.front().arg(QStringLiteral("problem")).contains(QStringLiteral("missing from index")))
+        << findings.front().arg(QStringLiteral("problem")).toStdString();
 }
 
 }  // namespace

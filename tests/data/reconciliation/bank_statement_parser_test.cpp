@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <string>
@@ -46,7 +49,7 @@ TEST(BankStatementParser, ReadsAmountsSignedByParenthesesWordsAndDashes) {
         {"(25.00) CR", 2, 2500},
         {"Debit 25", 2, -2500},
         {"25.00 credit", 2, 2500},
-        {"DRAWN 25", 2, 2500},  // DR inside a longer word says nothing
+        {"DRS 25", 2, 2500},  // DR inside a longer word says nothing
         {"مدين 50", 2, -5000},
         {"1,234.565", 2, 123457},
         {"1,234.565", 3, 1234565},
@@ -58,7 +61,7 @@ TEST(BankStatementParser, ReadsAmountsSignedByParenthesesWordsAndDashes) {
         {".5", 2, 50},
         {"-.005", 2, -1},
         {"0.004", 2, 0},
-        {"12.3.4", 2, 1234},
+        {"12.3.4", 2, std::nullopt},
         {"1500", 0, 1500},
         {"92233720368547758.07", 2, 9223372036854775807LL},
         {"-92233720368547758.07", 2, -9223372036854775807LL},
@@ -86,6 +89,55 @@ TEST(BankStatementParser, ReadsAmountsSignedByParenthesesWordsAndDashes) {
         EXPECT_EQ(got, c.expected) << c.text << " with " << c.decimals << " places";
     }
     EXPECT_FALSE(BankStatementParser::parseAmount(std::nullopt, 2));
+}
+
+// A figure keeps its sign and size or is not read: the minus sign and the marks that right-to-left
+// text carries are understood; a dash, a letter or a separator that could make it another figure
+// skips its row with a reason of its own.
+TEST(BankStatementParser, ReadsAmountsAsWrittenOrSkipsThemAsUnclear) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> amount;  // none: the row is skipped as unclear
+    };
+    const Case cases[] = {
+        {"\u2212" "1,500.00", -150000},
+        {"\u200F(1,500.00)\u200F", -150000},
+        {"\u200E(1,500.00)\u200E", -150000},
+        {"\u061C-1,500.00", -150000},
+        {"\u2067(1,500.00)\u2069", -150000},
+        {"\u2066\u2212" "25.00\u2069 SAR", -2500},
+        {"1,500.00 \u0631.\u0633", 150000},
+        {"\u0631.\u0633 1,500.00", 150000},
+        {"SR 1,500.00", 150000},
+        {"25.00 Dr.", -2500},
+        {"\u2013" "1,500.00", std::nullopt},
+        {"\u2014" "1,500.00", std::nullopt},
+        {"1.500,00", std::nullopt},
+        {"1.234.567", std::nullopt},
+        {"1,234.5,6", std::nullopt},
+        {"1-500", std::nullopt},
+        {"1O0", std::nullopt},
+        {"25 D", std::nullopt},
+        {"DRAWN 25", std::nullopt},
+        {"1'500.00", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const BankStatementImport result =
+            read((std::string("Date,Details,Amount\n15/01/2024,Row,\"") + c.text + "\"\n16/01/2024,Next,1.00\n").c_str());
+        if (c.amount) {
+            EXPECT_EQ(amountsOf(result), (std::vector<std::int64_t>{*c.amount, 100})) << c.text;
+            EXPECT_TRUE(result.skippedRows.empty()) << c.text;
+        } else {
+            EXPECT_EQ(amountsOf(result), (std::vector<std::int64_t>{100})) << c.text;
+            EXPECT_EQ(result.skippedRows, (std::vector<Skip>{{2, SkipReason::unclearAmount}})) << c.text;
+        }
+    }
+    // A withdrawal that cannot be told is no empty withdrawal: the deposit beside it is not read alone.
+    const BankStatementImport split = read("Date,Details,Withdrawal,Deposit\n15/01/2024,A,1.500\u066C00,20.00\n");
+    EXPECT_EQ(split.skippedRows, (std::vector<Skip>{{2, SkipReason::unclearAmount}}));
+    // Without a header, a column of minus signs is a column of figures like any other.
+    const BankStatementImport inferred = read("15/01/2024,Rent,\u2212" "400.00\n16/01/2024,Sale,50.00\n");
+    EXPECT_EQ(amountsOf(inferred), (std::vector<std::int64_t>{-40000, 5000}));
 }
 
 TEST(BankStatementParser, ReadsDatesDayFirstUnlessTheNumbersSayOtherwise) {
@@ -172,9 +224,74 @@ TEST(BankStatementParser, SplitsTabAndCommaRows) {
         {"ab\"c,d\"e,f", {"abc,de", "f"}},
         {"a,,", {"a", "", ""}},
         {"a\tb, c\t 3 ", {"a", "b, c", "3"}},
+        {"2024-01-15,\"Rent\tJanuary\",-1500.00", {"2024-01-15", "Rent\tJanuary", "-1500.00"}},
+        {"\"Joe\t12\"\t5", {"\"Joe", "12\"", "5"}},
+        {"15/01/2024\tJoe's 12\" pipe\t5.00", {"15/01/2024", "Joe's 12\" pipe", "5.00"}},
         {"\"open, never closed", {"open, never closed"}},
     };
     for (const auto& [line, expected] : cases) EXPECT_EQ(BankStatementParser::splitRow(QString::fromUtf8(line)), expected) << line;
+}
+
+// Rows written by Python's csv module, which quotes fields holding commas, quotes and line breaks
+// (and, asked to quote every text, tabs as well), are read as the same module reads them back.
+TEST(BankStatementParser, ReadsQuotedFieldsAsCsvWritersWriteThem) {
+    const ToolResult written = runTool("/usr/bin/python3", {"-c", QStringLiteral(R"PY(
+import csv, io, json, sys
+descriptions = ["Rent\tJanuary", "Rent\nJanuary", "Rent\r\nJanuary, office", 'Say "hi", then\n\nleave',
+                "Plain", "Tab\tand\nbreak", '""', "Ends with a break\n", ",", "Café \u0625\u064a\u062c\u0627\u0631"]
+out = io.StringIO(newline="")
+writer = csv.writer(out, quoting=csv.QUOTE_NONNUMERIC, lineterminator="\r\n")
+writer.writerow(["Date", "Description", "Amount"])
+for i, text in enumerate(descriptions):
+    writer.writerow(["2024-01-%02d" % (i + 1), text, -1500.25 - i])
+data = out.getvalue()
+rows = list(csv.reader(io.StringIO(data, newline="")))
+sys.stdout.write(json.dumps({"csv": data, "rows": rows}))
+)PY")});
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    const QJsonObject answer = QJsonDocument::fromJson(written.out).object();
+    const QString csv = answer["csv"].toString();
+    const QJsonArray rows = answer["rows"].toArray();
+    ASSERT_GT(rows.size(), 1);
+
+    const BankStatementImport result = BankStatementParser::parseText(csv, 2);
+    EXPECT_TRUE(result.skippedRows.empty());
+    ASSERT_EQ(result.lines.size(), static_cast<std::size_t>(rows.size() - 1));
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QJsonArray row = rows[i].toArray();
+        const BankStatementLine& line = result.lines[static_cast<std::size_t>(i - 1)];
+        EXPECT_EQ(line.description, row[1].toString().trimmed()) << i;
+        EXPECT_EQ(line.amountMinor, *BankStatementParser::parseAmount(row[2].toString(), 2)) << i;
+        EXPECT_EQ(line.date, QDate::fromString(row[0].toString(), Qt::ISODate)) << i;
+    }
+    // Every row as the module read it, cell for cell.
+    const StatementRows read = BankStatementParser::rowsOfText(csv);
+    ASSERT_EQ(read.size(), static_cast<std::size_t>(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QStringList expected;
+        for (const QJsonValue& cell : rows[i].toArray()) expected.append(cell.toString().trimmed());
+        QStringList got;
+        for (int c = 0; c < read[static_cast<std::size_t>(i)].cellCount(); ++c)
+            got.append(read[static_cast<std::size_t>(i)].cell(c).text.toString());
+        EXPECT_EQ(got, expected) << i;
+    }
+}
+
+// A quote no writer would leave open still ends with its line, so the rows after it are read as
+// they always were.
+TEST(BankStatementParser, EndsAStrayQuoteWithItsLine) {
+    const BankStatementImport result = read(
+        "Date,Details,Amount\n"
+        "15/01/2024,\"Rent\n"
+        "16/01/2024,Sale,5.00\n"
+        "17/01/2024,Pipe 12\" long,2.00\n"
+        "18/01/2024,\"Fee\",1.00\n"
+        "19/01/2024,Bolt 3\" wide,3.00\n"
+        "20/01/2024,Nut,4.00\n");
+    EXPECT_EQ(amountsOf(result), (std::vector<std::int64_t>{500, 100, 400}));
+    EXPECT_EQ(result.skippedRows, (std::vector<Skip>{{2, SkipReason::tooFewColumns},
+                                                     {4, SkipReason::tooFewColumns},
+                                                     {6, SkipReason::tooFewColumns}}));
 }
 
 TEST(BankStatementParser, FindsHeaderWordsHoweverSpacedButNotWithPunctuation) {

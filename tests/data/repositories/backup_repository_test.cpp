@@ -4,7 +4,10 @@
 #include "data/rbac/access_guard.h"
 #include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/audit_compliance_repository.h"
+#include "data/repositories/voucher_key_index.h"
+#include "core/errors/friendly_error_message.h"
 #include "support/external_tool.h"
+#include "support/filling_disk.h"
 #include "support/test_company.h"
 
 #include <QCryptographicHash>
@@ -92,7 +95,7 @@ TEST_F(BackupRepositoryTest, ABackupIsACompleteFileThatSqliteReadsOnItsOwn) {
     const BackupInfo pathLike = backups.createBackup(guard, QStringLiteral("../../etc/passwd"), kOpenStem);
     EXPECT_EQ(first.fileName, "Al Noor Trading Co_20250307_091502.sqlite");
     EXPECT_EQ(second.fileName, "Al Noor Trading Co_20250307_091502_2.sqlite");
-    EXPECT_EQ(arabic.fileName, "backup_20250307_091502.sqlite");
+    EXPECT_EQ(arabic.fileName, QStringLiteral("شركة النور_20250307_091502.sqlite"));
     EXPECT_EQ(pathLike.fileName, "etcpasswd_20250307_091502.sqlite");
     EXPECT_EQ(first.sizeBytes, QFileInfo(backupPath(kOpenStem, first)).size());
     EXPECT_GT(first.sizeBytes, 0);
@@ -151,6 +154,26 @@ TEST_F(BackupRepositoryTest, BackingUpAsksForTheRightRoleAndAFileThatExists) {
     // Names that are not the program's own never reach the file system.
     EXPECT_THROW(backups.createBackup(guard, QStringLiteral("A"), QStringLiteral("../company_0a1b2c3d")), std::invalid_argument);
     EXPECT_TRUE(backups.listBackups(kOpenStem).empty());
+}
+
+// A copy that runs out of room is told as the full disk it is, and leaves no part of itself.
+TEST_F(BackupRepositoryTest, ABackupWithoutRoomSaysTheDiskIsFullAndLeavesNoCopy) {
+    FillingDisk disk;
+    disk.fill(QStringLiteral(".partial"));
+    std::exception_ptr failure;
+    try {
+        backups.createBackup(guard, QStringLiteral("A"), kOpenStem);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    disk.makeRoom();
+    ASSERT_TRUE(failure) << "a backup was written to a full disk";
+    EXPECT_GT(disk.refusedWrites(), 0);
+    EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, failure),
+              "The disk is full, so this was not saved. Free some space on the disk, then try again.");
+    EXPECT_EQ(friendlyErrorMessage(AppLanguage::arabic, failure),
+              "القرص ممتلئ، فلم يُحفظ هذا. وفّر بعض المساحة على القرص، ثم حاول مرة أخرى.");
+    EXPECT_TRUE(QDir(backups.backupsFolder(kOpenStem)).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(BackupRepositoryTest, ARefusedClosedYearRestoreWritesNothing) {
@@ -282,6 +305,24 @@ TEST_F(BackupRepositoryTest, RestoresTheOpenYearThroughAFreshConnection) {
     AccessGuard freshGuard(*again, [this] { return signedIn; });
     EXPECT_THROW(backups.restoreBackup(freshGuard, *again, QStringLiteral("../../company_1a2b3c4d.sqlite"), kOpenStem, reopen),
                  BackupRefusedException);
+}
+
+// The lookup copy beside the company file is made from the books: a restore gives the file other
+// books, so the copy is built anew from them, even when it still looks like theirs.
+TEST_F(BackupRepositoryTest, ARestoreBuildsTheLookupCopyAnewFromTheRestoredBooks) {
+    company.db().vouchers().insert(
+        VouchersCompanion::insert(VoucherType::journal, QStringLiteral("J-1"), QDateTime(QDate(2025, 3, 1), QTime(9, 0)), VoucherStatus::posted));
+    const BackupInfo saved = backups.createBackup(guard, QStringLiteral("Al Noor"), kOpenStem);
+    // A row only the lookup copy holds shows whether the copy in use is the one from before.
+    EXPECT_FALSE(VoucherKeyIndex::isNumberTaken(company.db(), VoucherType::journal, QStringLiteral("planted")));
+    company.db().customStatement(QStringLiteral("INSERT INTO lookup.voucher_key_index (id, voucher_type, number_key, status, is_reversal) "
+                                                "VALUES (-1, 'journal', 'planted', 'posted', 0)"));
+    ASSERT_TRUE(VoucherKeyIndex::isNumberTaken(company.db(), VoucherType::journal, QStringLiteral("planted")));
+
+    const auto reopen = [&] { return std::shared_ptr<AppDatabase>(AppDatabase::forFile(folders(), kOpenStem)); };
+    const std::shared_ptr<AppDatabase> db = backups.restoreBackup(guard, company.db(), saved.fileName, kOpenStem, reopen);
+    EXPECT_FALSE(VoucherKeyIndex::isNumberTaken(*db, VoucherType::journal, QStringLiteral("planted")));
+    EXPECT_TRUE(VoucherKeyIndex::isNumberTaken(*db, VoucherType::journal, QStringLiteral("j-1")));
 }
 
 }  // namespace

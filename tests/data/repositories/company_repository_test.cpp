@@ -4,6 +4,8 @@
 
 #include "data/db/app_database.h"
 #include "data/db/sql/table_watch.h"
+#include "support/filling_disk.h"
+#include "support/permissions_apply.h"
 #include "support/temp_folders.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <functional>
+#include <optional>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -296,4 +303,75 @@ TEST_F(CompanyRepositoryTest, AGroupIsAddedUpWithForeignSubsidiariesTranslatedOr
         return closed;
     }(), QStringLiteral("WHERE id = ?"), {london.fiscalYearId});
     EXPECT_THROW(repo_.consolidatedSummary(group.companyId), std::logic_error);
+}
+
+// A creation that fails at any of its files leaves neither a company in the list nor a file in the
+// folder, and says why in the user's words; once the cause is gone, the same creation succeeds.
+TEST_F(CompanyRepositoryTest, AFailedCreationLeavesNoCompanyAndNoFileAndSaysWhy) {
+    const QString diskFullEnglish = "The disk is full, so this was not saved. Free some space on the disk, then try again.";
+    const QString diskFullArabic = "القرص ممتلئ، فلم يُحفظ هذا. وفّر بعض المساحة على القرص، ثم حاول مرة أخرى.";
+    const QString folderEnglish = "The folder that holds the company files cannot be written, so nothing was saved. "
+                                  "Allow changes to the Documents folder, then try again.";
+    const QString folderArabic = "لا يمكن الكتابة في المجلد الذي يحفظ ملفات الشركات، فلم يُحفظ شيء. اسمح بالتغيير في مجلد المستندات، ثم حاول مرة أخرى.";
+    const QString documents = temp_.folders().documents;
+    // The registry's own files are opened before the disk starts filling, so only the new
+    // company's files are refused by name.
+    registry_->companies().select();
+    FillingDisk disk;
+    std::optional<PermissionsApply> permissions;
+    struct Case {
+        const char* cause;
+        std::function<void()> fail;
+        std::function<void()> mend;
+        QString english;
+        QString arabic;
+    };
+    sqlite3* registryHolder = nullptr;
+    const std::vector<Case> cases = {
+        {"the company file's log cannot grow", [&] { disk.fill(".sqlite-wal"); }, [&] { disk.makeRoom(); }, diskFullEnglish,
+         diskFullArabic},
+        {"its shared-memory file cannot grow", [&] { disk.fill(".sqlite-shm"); }, [&] { disk.makeRoom(); }, diskFullEnglish,
+         diskFullArabic},
+        {"another program holds the registry",
+         [&] {
+             registry_->onWorker([&] { registry_->connection().setBusyTimeout(20); });
+             sqlite3_open(QDir(documents).filePath("kelvaro_registry.sqlite").toUtf8().constData(), &registryHolder);
+             sqlite3_exec(registryHolder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+         },
+         [&] { sqlite3_close_v2(registryHolder); },
+         "The company file is in use by another program, or by Kelvaro open a second time, so this could not be done. "
+         "Close it there, then try again.",
+         "ملف الشركة مستخدم في برنامج آخر، أو في كلفارو مفتوحًا مرة ثانية، فتعذّر إتمام ذلك. أغلقه هناك، ثم حاول مرة أخرى."},
+        {"the documents folder takes no new file",
+         [&] {
+             QFile::setPermissions(documents, QFile::ReadOwner | QFile::ExeOwner);
+             permissions.emplace();
+         },
+         [&] {
+             permissions.reset();
+             QFile::setPermissions(documents, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+         },
+         folderEnglish, folderArabic},
+    };
+    const QStringList filesBefore = QDir(documents).entryList(QDir::Files | QDir::Hidden);
+    for (const Case& c : cases) {
+        c.fail();
+        std::exception_ptr failure;
+        try {
+            repo_.createCompany("Acme", "SAR", "SAR", day(2025, 1, 1), day(2025, 12, 31), std::nullopt);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        c.mend();
+        ASSERT_TRUE(failure) << c.cause;
+        EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, failure), c.english) << c.cause;
+        EXPECT_EQ(friendlyErrorMessage(AppLanguage::arabic, failure), c.arabic) << c.cause;
+        EXPECT_TRUE(registry_->companies().select().empty()) << c.cause;
+        EXPECT_TRUE(registry_->fiscalYears().select().empty()) << c.cause;
+        EXPECT_EQ(QDir(documents).entryList(QDir::Files | QDir::Hidden), filesBefore) << c.cause;
+    }
+    CreatedCompany created = repo_.createCompany("Acme", "SAR", "SAR", day(2025, 1, 1), day(2025, 12, 31), std::nullopt);
+    EXPECT_EQ(registry_->companies().select().size(), 1u);
+    EXPECT_FALSE(created.database->currencies().select().empty());
+    created.database->close();
 }

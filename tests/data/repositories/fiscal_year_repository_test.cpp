@@ -7,13 +7,19 @@
 #include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/backup_repository.h"
 #include "data/repositories/reports_repository.h"
+#include "support/filling_disk.h"
+#include "support/small_disk.h"
+#include "support/temp_folders.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace {
 
@@ -92,6 +98,15 @@ protected:
         for (const FiscalYear& y : registry->fiscalYears().select(QStringLiteral("ORDER BY id"))) out += y.toString() + u'\n';
         return out;
     }
+
+    struct Before {
+        QString registry;
+        QStringList files;
+        QString closingFile;
+    };
+    Before snapshotBefore() { return {registryDump(), documents(), dump(books.company().filePath())}; }
+    void expectNothingChanged(const Before& before, const std::string& what);
+    void expectComplete(const OpenedYear& opened);
 
     BooksFixture books;
     QDateTime now = midnight(2026, 1, 5);
@@ -414,8 +429,8 @@ TEST_F(FiscalYearCloseTest, AFailureAtAnyStageLeavesNoNewFileAndChangesNeitherRe
     const QString registryBefore = registryDump();
     const QStringList filesBefore = documents();
     for (const YearCloseStage failing : {YearCloseStage::checked, YearCloseStage::newFileFilled, YearCloseStage::newFileCommitted,
-                                         YearCloseStage::beforeRegistry}) {
-        repo.setStageHook([failing](YearCloseStage at) {
+                                         YearCloseStage::beforeRegistry, YearCloseStage::beforeRegistryCommit}) {
+        repo.setStageHook([failing](YearCloseStage at, const YearCloseFiles&) {
             if (at == failing) throw std::runtime_error("injected");
         });
         EXPECT_THROW(close(books.owner), std::runtime_error);
@@ -424,7 +439,7 @@ TEST_F(FiscalYearCloseTest, AFailureAtAnyStageLeavesNoNewFileAndChangesNeitherRe
         EXPECT_EQ(dump(books.company().filePath()), fileBefore);
     }
     // While the checks run, the closing year takes no write from anyone else.
-    repo.setStageHook([this](YearCloseStage at) {
+    repo.setStageHook([this](YearCloseStage at, const YearCloseFiles&) {
         if (at != YearCloseStage::checked) return;
         sqlite3* other = nullptr;
         sqlite3_open_v2(books.company().filePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
@@ -452,6 +467,230 @@ TEST_F(FiscalYearCloseTest, AMissingYearFileIsRefusedAndNotCreated) {
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(documents().isEmpty()) << documents().join(u' ').toStdString();
     EXPECT_EQ(registry->fiscalYears().selectSingle("WHERE id = ?", {yearId}).isClosed, false);
+}
+
+// What a failed close must leave: the registry, the closing file and the folder as they were, and
+// the old year's file free to be written.
+void FiscalYearCloseTest::expectNothingChanged(const Before& before, const std::string& what) {
+    EXPECT_EQ(registryDump(), before.registry) << what;
+    EXPECT_EQ(documents(), before.files) << what;
+    EXPECT_EQ(dump(books.company().filePath()), before.closingFile) << what;
+    sqlite3* writer = nullptr;
+    sqlite3_open(books.company().filePath().toUtf8().constData(), &writer);
+    EXPECT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK) << what;
+    sqlite3_close(writer);
+}
+
+// What a completed close must leave: the new year registered with its file, whose first audit row
+// is "open_year", and "close_year" at the end of the closed year's trail.
+void FiscalYearCloseTest::expectComplete(const OpenedYear& opened) {
+    EXPECT_TRUE(registry->fiscalYears().selectSingle("WHERE id = ?", {yearId}).isClosed);
+    EXPECT_EQ(registry->fiscalYears().selectSingle("WHERE id = ?", {opened.fiscalYearId}).previousFiscalYearId, yearId);
+    EXPECT_EQ(db().auditComplianceLog().select(QStringLiteral("ORDER BY id")).back().action, "close_year");
+    const auto opening = opened.database->auditComplianceLog().select(QStringLiteral("ORDER BY id"));
+    ASSERT_EQ(opening.size(), 1u);
+    EXPECT_EQ(opening.front().action, "open_year");
+    EXPECT_EQ(opening.front().entityId, opened.fiscalYearId);
+}
+
+// Each file the close writes fills up at each stage of the close, its log refusing every write
+// from then on as a full disk does: each run either completes or changes nothing, and a run that
+// fails says the disk is full. Once there is room again the close completes.
+TEST_F(FiscalYearCloseTest, AFileFillingAtAnyStageEitherCompletesTheCloseOrChangesNothing) {
+    for (int i = 1; i <= 20; ++i) {
+        books.rawVoucher(VoucherType::sales, QStringLiteral("S-%1").arg(i), BooksFixture::day(i),
+                         {{books.customer, 100 * i}, {books.sales, -100 * i}});
+    }
+    settle();
+    const auto logOf = [](AppDatabase* file) { return QFileInfo(file->filePath()).fileName() + QStringLiteral("-wal"); };
+    struct Case {
+        const char* file;
+        std::function<AppDatabase*(const YearCloseFiles&)> of;
+    };
+    const std::vector<Case> cases = {
+        {"the new year's file", [](const YearCloseFiles& files) { return files.fresh; }},
+        {"the closing year's file", [](const YearCloseFiles& files) { return files.closing; }},
+    };
+    const std::vector<YearCloseStage> stages = {YearCloseStage::checked, YearCloseStage::newFileFilled, YearCloseStage::newFileCommitted,
+                                                YearCloseStage::beforeRegistry, YearCloseStage::beforeRegistryCommit};
+    FillingDisk disk;
+    for (const Case& c : cases) {
+        for (const YearCloseStage from : stages) {
+            const Before before = snapshotBefore();
+            repo.setStageHook([&](YearCloseStage at, const YearCloseFiles& files) {
+                if (at == from && c.of(files)) disk.fill(logOf(c.of(files)));
+            });
+            const std::string what = std::string(c.file) + " full from stage " + std::to_string(static_cast<int>(from));
+            std::optional<OpenedYear> opened;
+            try {
+                opened = close(books.owner);
+            } catch (...) {
+                EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, std::current_exception()),
+                          "The disk is full, so this was not saved. Free some space on the disk, then try again.")
+                    << what;
+                expectNothingChanged(before, what);
+            }
+            disk.makeRoom();
+            if (!opened) continue;
+            // Nothing was left to write to that file: the close is whole, and is undone by hand
+            // for the next run.
+            expectComplete(*opened);
+            opened->database->close();
+            registry->customStatement("DELETE FROM fiscal_years WHERE id <> ?", {yearId});
+            registry->customStatement("UPDATE fiscal_years SET is_closed = 0, closed_at = NULL WHERE id = ?", {yearId});
+            for (const QString& file : documents()) {
+                if (file.contains(QStringLiteral("_fy_"))) QFile::remove(QDir(books.company().folders().documents).filePath(file));
+            }
+            db().customStatement("DELETE FROM audit_compliance_log WHERE action = 'close_year'");
+        }
+    }
+    repo.setStageHook({});
+    const OpenedYear opened = close(books.owner);
+    expectComplete(opened);
+    opened.database->close();
+}
+
+// Another connection holding the new file's write lock fails the close before the registry
+// changes; once it lets go, the same close completes.
+TEST_F(FiscalYearCloseTest, ANewYearFileLockedElsewhereChangesNothingAndTheCloseCanBeTriedAgain) {
+    books.rawVoucher(VoucherType::sales, QStringLiteral("S-1"), BooksFixture::day(10), {{books.customer, 500}, {books.sales, -500}});
+    settle();
+    const Before before = snapshotBefore();
+    sqlite3* holder = nullptr;
+    repo.setStageHook([&holder](YearCloseStage at, const YearCloseFiles& files) {
+        if (at != YearCloseStage::newFileCommitted) return;
+        files.fresh->onWorker([&] { files.fresh->connection().setBusyTimeout(20); });
+        sqlite3_open(files.fresh->filePath().toUtf8().constData(), &holder);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    });
+    try {
+        close(books.owner);
+        ADD_FAILURE() << "closed past a locked file";
+    } catch (...) {
+        EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, std::current_exception()),
+                  "The company file is in use by another program, or by Kelvaro open a second time, so this could not be done. "
+                  "Close it there, then try again.");
+    }
+    sqlite3_close_v2(holder);
+    expectNothingChanged(before, "locked");
+    repo.setStageHook({});
+    const OpenedYear opened = close(books.owner);
+    expectComplete(opened);
+    opened.database->close();
+}
+
+// While the `sqlite3` program has the year's file open, the close is refused with nothing changed;
+// once it has closed the file, the close completes.
+TEST_F(FiscalYearCloseTest, AYearOpenInAnotherProgramIsNotClosed) {
+    books.rawVoucher(VoucherType::sales, QStringLiteral("S-1"), BooksFixture::day(10), {{books.customer, 500}, {books.sales, -500}});
+    settle();
+    const Before before = snapshotBefore();
+    QProcess other;
+    other.start(QStringLiteral("sqlite3"), {books.company().filePath()});
+    ASSERT_TRUE(other.waitForStarted(10000)) << "the sqlite3 program is needed";
+    other.write("SELECT 'open', count(*) FROM vouchers;\n");
+    ASSERT_TRUE(other.waitForReadyRead(10000));
+    try {
+        close(books.owner);
+        ADD_FAILURE() << "closed while another program had the file open";
+    } catch (...) {
+        EXPECT_EQ(friendlyErrorMessage(AppLanguage::arabic, std::current_exception()),
+                  "ملف الشركة مستخدم في برنامج آخر، أو في كلفارو مفتوحًا مرة ثانية، فتعذّر إتمام ذلك. أغلقه هناك، ثم حاول مرة أخرى.");
+    }
+    expectNothingChanged(before, "open elsewhere");
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(10000));
+    const OpenedYear opened = close(books.owner);
+    expectComplete(opened);
+    opened.database->close();
+}
+
+// On a real 4 MiB file system holding the books of 20 posted vouchers, the close is run with every
+// amount of free space, a block at a time, from none to past the first that takes it: at each, the
+// close either completes, with both audit rows and the user told so, or changes nothing. The
+// counts of each outcome are printed for the record.
+TEST_F(FiscalYearCloseTest, OnASmallDiskTheCloseAtEveryFreeSpaceEitherCompletesOrChangesNothing) {
+    for (int i = 1; i <= 20; ++i) {
+        books.rawVoucher(VoucherType::sales, QStringLiteral("S-%1").arg(i), BooksFixture::day(i),
+                         {{books.customer, 100 * i}, {books.sales, -100 * i}});
+    }
+    settle();
+    const QString source = books.company().folders().documents;
+    QStringList kept;
+    for (const QString& file : QDir(source).entryList(QDir::Files)) {
+        if (!file.endsWith(QStringLiteral("-shm"))) kept << file;
+    }
+    books.db().customSelect("PRAGMA wal_checkpoint(TRUNCATE)");
+    registry->customSelect("PRAGMA wal_checkpoint(TRUNCATE)");
+    const QString registryBefore = registryDump();
+
+    TempFolders temp;
+    SmallDisk disk(QDir(temp.path()).filePath(QStringLiteral("disk")), 4 * 1024 * 1024);
+    if (!disk.isMounted()) GTEST_SKIP() << "a small file system can be mounted only as root";
+    const UserFolders small = UserFolders::underRoot(disk.path());
+    const QString closingPath = QDir(small.documents).filePath(stem() + QStringLiteral(".sqlite"));
+
+    int refused = 0;
+    int completed = 0;
+    qint64 firstCompleted = -1;
+    qint64 lastRefused = -1;
+    for (qint64 free = 0; completed < 8 && free <= 2 * 1024 * 1024; free += 4096) {
+        QDir(disk.path()).removeRecursively();
+        QDir().mkpath(small.documents);
+        for (const QString& file : kept) QFile::copy(QDir(source).filePath(file), QDir(small.documents).filePath(file));
+        const QStringList filesBefore = QDir(small.documents).entryList({QStringLiteral("company_*.sqlite")}, QDir::Files);
+        const QString closingBefore = dump(closingPath);
+        disk.leaveFree(free);
+        const std::string what = std::to_string(free) + " bytes free";
+
+        std::optional<OpenedYear> opened;
+        std::exception_ptr failure;
+        {
+            const auto smallRegistry = AppRegistryDatabase::defaults(small);
+            BackupRepository smallBackups{small};
+            FiscalYearRepository smallRepo{*smallRegistry, small, [&](const QString& n) { smallBackups.deleteCompanyFile(n); },
+                                           [this] { return now; }};
+            try {
+                opened = smallRepo.closeYear(companyId, yearId, false, midnight(2026, 12, 31), midnight(2026, 1, 1), books.owner);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            disk.giveBackRoom();
+            if (opened) {
+                ++completed;
+                if (firstCompleted < 0) firstCompleted = free;
+                EXPECT_TRUE(smallRegistry->fiscalYears().selectSingle("WHERE id = ?", {yearId}).isClosed) << what;
+                const auto opening = opened->database->auditComplianceLog().select(QStringLiteral("ORDER BY id"));
+                ASSERT_EQ(opening.size(), 1u) << what;
+                EXPECT_EQ(opening.front().action, "open_year") << what;
+                opened->database->close();
+                EXPECT_EQ(AppDatabase::forFile(small, stem(), true)->auditComplianceLog().select("ORDER BY id").back().action,
+                          "close_year")
+                    << what;
+            } else {
+                ++refused;
+                lastRefused = free;
+                QString registryAfter;
+                for (const FiscalYear& y : smallRegistry->fiscalYears().select(QStringLiteral("ORDER BY id"))) {
+                    registryAfter += y.toString() + u'\n';
+                }
+                EXPECT_EQ(registryAfter, registryBefore) << what;
+                EXPECT_EQ(QDir(small.documents).entryList({QStringLiteral("company_*.sqlite")}, QDir::Files), filesBefore) << what;
+                EXPECT_EQ(dump(closingPath), closingBefore) << what;
+                EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, failure),
+                          "The disk is full, so this was not saved. Free some space on the disk, then try again.")
+                    << what;
+                sqlite3* writer = nullptr;
+                sqlite3_open(closingPath.toUtf8().constData(), &writer);
+                EXPECT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK) << what;
+                sqlite3_close(writer);
+            }
+        }
+    }
+    std::cout << "small disk: " << refused << " runs refused (last at " << lastRefused << " bytes free), " << completed
+              << " completed (first at " << firstCompleted << " bytes free)\n";
+    EXPECT_GT(completed, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST(FiscalYearLargestLocation, TakesTheFirstOfTheLargestQuantitiesAboveZero) {

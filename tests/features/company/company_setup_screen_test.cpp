@@ -7,11 +7,13 @@
 #include "features/company/presentation/card_grid.h"
 #include "features/company/presentation/company_setup_screen.h"
 #include "features/company/presentation/create_company_form.h"
+#include "support/filling_disk.h"
 #include "support/in_memory_secure_store.h"
 #include "support/temp_folders.h"
 #include "support/test_ui_scope.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,4 +130,39 @@ TEST_F(CompanySetupScreenTest, TheWayBackReopensTheCompanyLeft) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return context_.activeCompany().state().isOpen(); }));
     EXPECT_EQ(context_.activeCompany().state().companyId, created.companyId);
     EXPECT_EQ(context_.activeCompany().state().period->lastDay.date(), QDate(2025, 12, 31));
+}
+
+// A creation the disk has no room for is told in the user's language, not in SQLite's words, and
+// leaves no company behind.
+TEST_F(CompanySetupScreenTest, ACreationWithoutRoomSaysTheDiskIsFullInTheUsersLanguage) {
+    struct Case {
+        QLocale locale;
+        QString sentence;
+    };
+    const std::vector<Case> cases = {
+        {QLocale(QLocale::English),
+         "Could not create company: The disk is full, so this was not saved. Free some space on the disk, then try again."},
+        {QLocale(QLocale::Arabic),
+         "تعذر إنشاء الشركة: القرص ممتلئ، فلم يُحفظ هذا. وفّر بعض المساحة على القرص، ثم حاول مرة أخرى."},
+    };
+    // The registry is opened before the disk fills, so only the new company's files are refused.
+    EXPECT_TRUE(context_.companies().companies().empty());
+    const QStringList filesBefore = QDir(temp_.folders().documents).entryList(QDir::Files | QDir::Hidden);
+    for (const Case& c : cases) {
+        TestUiScope scope(AppTheme::light(), c.locale);
+        auto* screen = new CompanySetupScreen(context_, &scope);
+        scope.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->hasCompanies(); }));
+        QTest::mouseClick(screen->grid()->cards()[0], Qt::LeftButton);
+        CreateCompanyForm* form = screen->form();
+        QTest::keyClicks(form->nameField(), "Acme");
+        FillingDisk disk;
+        disk.fill(QStringLiteral(".sqlite-wal"));
+        form->createButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->createButton()->isEnabled(); }));
+        EXPECT_EQ(form->errorText(), c.sentence) << c.locale.name().toStdString();
+        EXPECT_GT(disk.refusedWrites(), 0);
+        EXPECT_TRUE(context_.companies().companies().empty());
+        EXPECT_EQ(QDir(temp_.folders().documents).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    }
 }

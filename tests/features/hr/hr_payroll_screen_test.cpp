@@ -614,8 +614,6 @@ TEST(HrFormats, AmountsAndRatesGoBackIntoTheirFieldsAsTyped) {
     EXPECT_EQ(hr_formats::parseAmount(QStringLiteral("-5"), two), BigInt(-500));
     EXPECT_EQ(hr_formats::rateDecimal(5), QStringLiteral("5.0"));
     EXPECT_EQ(hr_formats::rateDecimal(2.5), QStringLiteral("2.5"));
-    EXPECT_EQ(hr_formats::safeFileName(QStringLiteral("Wages 2026-07/A")), QStringLiteral("Wages 2026-07A"));
-    EXPECT_EQ(hr_formats::safeFileName(QStringLiteral("Wages يونيو")), QStringLiteral("Wages "));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "data/repositories/reports_repository.h"
 #include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_row.h"
+#include "core/widgets/report_export_toolbar.h"
 #include "report_layout_checks.h"
 #include "report_views_fixture.h"
 #include "core/export/pdf_text.h"
@@ -16,7 +17,10 @@
 #include "support/external_tool.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLayout>
+#include <QLineEdit>
+#include <QTimer>
 #include <QFile>
 #include <QPointer>
 #include <QDir>
@@ -78,6 +82,28 @@ void expectColumnsLineUp(QWidget* view, int perRow) {
                                    << (view->layoutDirection() == Qt::RightToLeft ? "Arabic" : "English");
     }
 }
+
+// Points the user's home, and so the Documents folder a Save As dialog opens in, at a folder of
+// the test's own for as long as it lives.
+class HomeAt {
+public:
+    explicit HomeAt(const QString& home) {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+            kept_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        }
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", QDir(home).filePath(QStringLiteral(".config")).toUtf8());
+    }
+    ~HomeAt() {
+        for (const auto& [name, value] : kept_) {
+            if (value) qputenv(name, *value);
+            else qunsetenv(name);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> kept_;
+};
 
 }  // namespace
 
@@ -344,5 +370,77 @@ TEST_F(StatementViewsTest, EachStatementShowsTheBooksWithoutADateAndTheTotalsUnd
         ASSERT_TRUE(QTest::qWaitFor(scrolls, 2000)) << "the trial balance does not scroll";
         report_checks::expectCellsStackUp(tb, {isArabic ? "الحساب" : "Ledger", "Capital", "Expense 01", isArabic ? "الإجمالي" : "Total"},
                                           std::string("a scrolling trial balance, ") + (isArabic ? "Arabic" : "English"));
+    }
+}
+
+// Enter on PDF or Excel offers the report's title, in the report's own language, as the file's
+// name, and Enter in the Save As dialog saves it in the Documents folder. Once the dialog has
+// saved or been cancelled, the keyboard is back on the button pressed: the next Enter exports
+// again, where it had opened the report's first row.
+TEST_F(StatementViewsTest, AnExportOffersTheReportsNameAndHandsTheKeyboardBackToItsButton) {
+    postSmallBook();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid() && QDir(home.path()).mkpath(QStringLiteral("Documents")));
+    const HomeAt at(home.path());
+    QDir documents(QDir(home.path()).filePath(QStringLiteral("Documents")));
+    const QString shots = qEnvironmentVariable("KELVARO_SCREENSHOT_DIR");
+    for (const auto& [arabic, dark] : {std::pair{false, false}, std::pair{true, true}, std::pair{false, true}, std::pair{true, false}}) {
+        const QString look = QStringLiteral("%1_%2").arg(arabic ? "ar" : "en", dark ? "dark" : "light");
+        const QString title = arabic ? QStringLiteral("ميزان المراجعة") : QStringLiteral("Trial Balance");
+        auto* tb = show<TrialBalanceView>(arabic, dark, recordDrill());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<KeyboardRow*>(QApplication::focusWidget()) != nullptr; }, 5000));
+        auto* toolbar = tb->findChild<ReportExportToolbar*>();
+        ASSERT_NE(toolbar, nullptr);
+        for (QPushButton* button : {toolbar->pdfButton(), toolbar->excelButton()}) {
+            const QString extension = button == toolbar->pdfButton() ? QStringLiteral("pdf") : QStringLiteral("xlsx");
+            const std::string where = (look + u' ' + extension).toStdString();
+            for (int i = 0; i < 40 && QApplication::focusWidget() != button; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            ASSERT_EQ(QApplication::focusWidget(), button) << where;
+            QStringList offered;
+            bool save = true;
+            QTimer answer;
+            answer.setInterval(20);
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog || !dialog->isVisible()) return;
+                answer.stop();
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                offered << (name ? name->text() : QString());
+                if (save && !shots.isEmpty()) dialog->grab().save(QDir(shots).filePath(QStringLiteral("export_save_as_%1_%2.png").arg(extension, look)));
+                QTest::keyClick(name ? static_cast<QWidget*>(name) : dialog, save ? Qt::Key_Return : Qt::Key_Escape);
+            });
+            // With no window manager the closed dialog hands activation to nobody: it is given back
+            // to the report's window, as a desktop would, before the focus is judged.
+            const auto backToTheReport = [&] {
+                tb->window()->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(tb->window())) << where;
+            };
+            answer.start();
+            QTest::keyClick(button, Qt::Key_Return);
+            backToTheReport();
+            EXPECT_EQ(offered, QStringList{title + u'.' + extension}) << where << ": offered " << offered.join(u'|').toStdString();
+            EXPECT_TRUE(documents.exists(title + u'.' + extension)) << where;
+            EXPECT_EQ(QApplication::focusWidget(), button) << where << ": after saving";
+            shoot(QStringLiteral("export_saved_focus_on_%1_%2").arg(extension, look));
+
+            save = false;
+            answer.start();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            backToTheReport();
+            EXPECT_EQ(offered.size(), 2) << where << ": the second Enter exports again";
+            EXPECT_EQ(QApplication::focusWidget(), button) << where << ": after cancelling";
+            EXPECT_TRUE(drills_.empty()) << where;
+        }
+        // What was saved reads back as the report it names.
+        EXPECT_TRUE(pdfText(documents.filePath(title + QStringLiteral(".pdf"))).contains(title)) << look.toStdString();
+        if (!dark) {
+            QFile workbook(documents.filePath(title + QStringLiteral(".xlsx")));
+            ASSERT_TRUE(workbook.open(QIODevice::ReadOnly));
+            QTemporaryDir read;
+            const QStringList rows = workbookRows(workbook.readAll(), read);
+            ASSERT_GE(rows.size(), 2) << look.toStdString();
+            EXPECT_EQ(csvCells(rows[1]).value(0), title) << look.toStdString();
+        }
+        for (const QString& saved : documents.entryList(QDir::Files)) documents.remove(saved);
     }
 }

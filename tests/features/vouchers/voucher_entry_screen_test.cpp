@@ -515,6 +515,45 @@ TEST_F(VoucherEntryTest, ThePickerListsEveryMatchOrTheWayToCreateOne) {
     expectNoLineCut(screen, 0, "ar");
 }
 
+// A row holding Arabic stands taller than a Latin one: the picker's panel is as tall as the rows it
+// lists, each whole in it, with no scroll bar while they fit, in both languages and both themes.
+TEST_F(VoucherEntryTest, ThePickersRowsStandWholeWhateverTheirScript) {
+    for (const auto& [arabic, dark] : {std::pair{false, true}, std::pair{false, false}, std::pair{true, true}, std::pair{true, false}}) {
+        const QString look = QStringLiteral("%1-%2").arg(arabic ? "ar" : "en", dark ? "dark" : "light");
+        start({{LocaleController::kStoreKey, arabic ? QStringLiteral("ar") : QStringLiteral("en")},
+               {ThemeModeController::kStoreKey, dark ? QStringLiteral("dark") : QStringLiteral("light")}});
+        const std::int64_t currency = db().currencies().selectOne()->id;
+        const std::int64_t group = db().ledgerGroups().selectOne()->id;
+        for (const QString& name : {QStringLiteral("Office Rent إيجار"), QStringLiteral("Bank Alpha"), QStringLiteral("Bank الأهلي")}) {
+            scope().ledgers().createLedger(currency, group, name);
+        }
+        VoucherEntryScreen* screen = openPayment();
+        ASSERT_NE(screen, nullptr);
+        LedgerPicker* picker = screen->ledgerPicker(0);
+        for (const QString& query : {QStringLiteral("Office"), QStringLiteral("Bank")}) {
+            const std::string where = (look + u' ' + query).toStdString();
+            QStringList matching;
+            for (const Ledger& ledger : scope().ledgers().ledgers()) {
+                if (LedgerPicker::matches(ledger.name, query)) matching << ledger.name;
+            }
+            ASSERT_EQ(matching.size(), 2) << where;
+            press(Qt::Key_A, Qt::ControlModifier);
+            run_->typeText(query);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return picker->shownTexts() == matching; }, 5000)) << where;
+            const QListWidget* panel = picker->panel();
+            EXPECT_EQ(panel->verticalScrollBar()->maximum(), 0) << where << ": no scroll bar for two rows";
+            for (int row = 0; row < panel->count(); ++row) {
+                const QRect shown = panel->visualItemRect(panel->item(row));
+                EXPECT_GE(shown.height(), panel->sizeHintForRow(row)) << where << ": " << matching[row].toStdString() << " as tall as its text";
+                EXPECT_TRUE(panel->viewport()->rect().contains(shown))
+                    << where << ": " << matching[row].toStdString() << " at " << shown.top() << " to " << shown.bottom() << " in "
+                    << panel->viewport()->height() << " px";
+            }
+            run_->shoot(QStringLiteral("voucher-picker-%1-rows-whole-%2").arg(query.toLower(), look));
+        }
+    }
+}
+
 // The Dr/Cr switch of a line stands as tall as the ledger and amount fields beside it, its top on
 // theirs, on its chosen side and its other one, in both languages.
 TEST_F(VoucherEntryTest, TheSideSwitchIsAsTallAsTheFieldsBesideIt) {

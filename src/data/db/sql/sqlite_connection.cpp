@@ -1,6 +1,7 @@
 #include "data/db/sql/sqlite_connection.h"
 
 #include "data/db/sql/sql_errors.h"
+#include "data/db/sql/system_errors.h"
 
 // The pre-update hook's declarations are compiled only when asked for; Debian's SQLite is built
 // with the hook itself.
@@ -21,6 +22,28 @@ namespace {
 void onRowAboutToGo(void* self, sqlite3*, int operation, const char* database, const char* table, sqlite3_int64, sqlite3_int64) {
     if (operation != SQLITE_DELETE || qstrncmp(table, "sqlite_", 7) == 0 || qstrcmp(database, "main") != 0) return;
     static_cast<SqliteConnection*>(self)->markChanged(QString::fromUtf8(table));
+}
+
+// A connection asked to read only refuses writes with the same code as a file whose permissions
+// refuse them; only the second leaves SQLite's own handle on the file read-only, and a connection
+// asked to read only is told as such even when its file is read-only as well.
+bool isFileWriteProtected(sqlite3* db, int code) {
+    if ((code & 0xff) != SQLITE_READONLY || sqlite3_db_readonly(db, "main") != 1) return false;
+    sqlite3_stmt* stmt = nullptr;
+    bool queryOnly = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA query_only", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        queryOnly = sqlite3_column_int(stmt, 0) != 0;
+    }
+    sqlite3_finalize(stmt);
+    return !queryOnly;
+}
+
+// The connection's last failure; SQLite's message and the system's errno are read before anything
+// else runs on the connection and replaces them.
+SqliteSystemException failureOf(sqlite3* db, int code) {
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    const int systemErrno = sqlite3_system_errno(db);
+    return SqliteSystemException(code, message, systemErrno, isFileWriteProtected(db, code));
 }
 
 class StatementReset {
@@ -107,9 +130,10 @@ void SqliteConnection::open(const QString& path) {
     const int code = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
     if (code != SQLITE_OK) {
         const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code));
+        const int systemErrno = db_ ? sqlite3_system_errno(db_) : 0;
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        throw SqliteException(code, QStringLiteral("Cannot open %1: %2").arg(path, message));
+        throw SqliteSystemException(code, QStringLiteral("Cannot open %1: %2").arg(path, message), systemErrno);
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_update_hook(db_, &SqliteConnection::onUpdate, this);
@@ -138,9 +162,7 @@ void SqliteConnection::close() {
     undoneAt_ = ++writeSerial_;
 }
 
-void SqliteConnection::fail(int code) const {
-    throw SqliteException(code, QString::fromUtf8(sqlite3_errmsg(db_)));
-}
+void SqliteConnection::fail(int code) const { throw failureOf(db_, code); }
 
 sqlite3_stmt* SqliteConnection::prepare(const QString& sql) {
     if (!db_) throw DatabaseException(QStringLiteral("The database is closed"));
@@ -238,7 +260,7 @@ int SqliteConnection::run(const QString& sql, const SqlParams& params) {
     int code = SQLITE_ROW;
     while (code == SQLITE_ROW) code = sqlite3_step(stmt);
     if (code == SQLITE_DONE) return sqlite3_changes(db_);
-    const SqliteException failure(code, QString::fromUtf8(sqlite3_errmsg(db_)));
+    const SqliteSystemException failure = failureOf(db_, code);
     // A write outside a transaction commits on its own, the main file first.
     if (depth_ == 0 && !sqlite3_stmt_readonly(stmt) && mainCommittedDespiteFailure()) return sqlite3_changes(db_);
     throw failure;

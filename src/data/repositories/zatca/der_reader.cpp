@@ -43,6 +43,17 @@ DerReader DerReader::readSequence() { return DerReader(readElement().content); }
 
 BigInt DerReader::readInteger() { return Der::unsignedValue(readElement().content); }
 
+std::optional<std::uint64_t> DerReader::readSmallInteger() {
+    const QByteArray content = readElement().content;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(content.constData());
+    qsizetype first = 0;
+    while (first < content.size() && bytes[first] == 0) ++first;
+    if (content.size() - first > 8) return std::nullopt;
+    std::uint64_t value = 0;
+    for (qsizetype i = first; i < content.size(); ++i) value = (value << 8) | bytes[i];
+    return value;
+}
+
 QByteArray DerReader::rawElement() {
     const DerElement element = readElement();
     return QByteArray(element.whole.constData(), element.whole.size());

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <optional>
 
 // One DER element: its tag, the whole element (header and content) and its content. Both are
 // views into the bytes the reader was made from, never copies, so a secret being read leaves no
@@ -32,6 +33,9 @@ public:
     DerReader readSequence();
     // The next element's content as an unsigned big-endian integer of any size (tag not tested).
     BigInt readInteger();
+    // The next element's content as an unsigned integer when its octets after any leading zero
+    // octets fit 64 bits; none when they do not, without folding any of them (tag not tested).
+    std::optional<std::uint64_t> readSmallInteger();
     // The next element whole: header and content, as a copy of its own.
     QByteArray rawElement();
 

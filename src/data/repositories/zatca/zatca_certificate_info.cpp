@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -17,6 +18,14 @@ struct Node {
 };
 
 constexpr int maxDepth = 32;
+
+// RFC 5280 allows a serial of at most 20 octets; its DER INTEGER may add one zero octet for the sign.
+constexpr qsizetype maxSerialOctets = 20;
+
+bool isSerialWithinLimit(const QByteArray& content) {
+    if (content.size() <= maxSerialOctets) return true;
+    return content.size() == maxSerialOctets + 1 && content.at(0) == '\0';
+}
 
 Node parseNode(const DerElement& element, int depth) {
     Node node{element, {}};
@@ -79,25 +88,30 @@ QString signedDecimal(const QByteArray& twosComplement) {
 QString ZatcaCertificateInfo::dottedOid(const QByteArray& content) {
     if (content.isEmpty()) return QString();
     QStringList arcs;
-    BigInt arc = 0;
+    quint64 arc = 0;
     bool first = true;
     bool pending = false;
     for (const char byte : content) {
         const auto b = static_cast<unsigned char>(byte);
+        // Refused before the next seven bits would not fit, so no arc is ever a big number.
+        if (arc > std::numeric_limits<quint64>::max() >> 7) {
+            throw ZatcaOversizedFieldError(ZatcaMaterial::certificate,
+                                           QStringLiteral("An object identifier arc is larger than 64 bits"));
+        }
         arc = (arc << 7) | (b & 0x7F);
         pending = true;
         if (b & 0x80) continue;
         if (first) {
-            const int top = arc < 40 ? 0 : arc < 80 ? 1 : 2;
-            arcs << QString::number(top) << bigIntToString(arc - 40 * top);
+            const quint64 top = arc < 40 ? 0 : arc < 80 ? 1 : 2;
+            arcs << QString::number(top) << QString::number(arc - 40 * top);
             first = false;
         } else {
-            arcs << bigIntToString(arc);
+            arcs << QString::number(arc);
         }
         arc = 0;
         pending = false;
     }
-    if (pending) arcs << bigIntToString(arc);  // a truncated last arc: shown as read
+    if (pending) arcs << QString::number(arc);  // a truncated last arc: shown as read
     return arcs.join(u'.');
 }
 
@@ -126,6 +140,8 @@ ZatcaCertificateInfo ZatcaCertificateInfo::fromBase64(const QString& text) {
     const DerElement& serial = tbs.children[v].element;
     if (serial.tag != 0x02 || serial.content.isEmpty())
         throw ZatcaFormatError(QStringLiteral("Certificate serial number is not an INTEGER"));
+    if (!isSerialWithinLimit(serial.content))
+        throw ZatcaOversizedFieldError(ZatcaMaterial::certificate, QStringLiteral("Certificate serial number is longer than 20 octets"));
     const Node& issuer = tbs.children[v + 2];
     if (issuer.element.tag != 0x30) throw ZatcaFormatError(QStringLiteral("Certificate issuer is not a Name"));
     if (tbs.children.size() <= v + 5) throw ZatcaFormatError(QStringLiteral("TBSCertificate has no SubjectPublicKeyInfo"));

@@ -7,7 +7,7 @@
 struct ZatcaCertificateInfo {
     // "CN=…, O=…, C=…": the issuer's attributes last first, unescaped; unknown attributes by dotted OID.
     QString issuerName;
-    // The serial number in decimal, of any size.
+    // The serial number in decimal: at most 20 octets, as RFC 5280 allows; a longer one is refused.
     QString serialNumber;
     // The DER of the SubjectPublicKeyInfo.
     QByteArray publicKey;
@@ -18,6 +18,7 @@ struct ZatcaCertificateInfo {
     // naming what is wrong.
     static ZatcaCertificateInfo fromBase64(const QString& text);
 
-    // The dotted text of an OBJECT IDENTIFIER's content.
+    // The dotted text of an OBJECT IDENTIFIER's content. An arc larger than 64 bits is refused
+    // with a ZatcaOversizedFieldError.
     static QString dottedOid(const QByteArray& content);
 };

@@ -2,7 +2,6 @@
 
 #include "data/repositories/zatca/der.h"
 #include "data/repositories/zatca/der_reader.h"
-#include "data/repositories/zatca/zatca_certificate_info.h"
 #include "data/repositories/zatca/zatca_format_error.h"
 
 #include <QRegularExpression>
@@ -22,8 +21,19 @@
 
 namespace {
 
-const QString secp256k1Oid = QStringLiteral("1.3.132.0.10");
-const QString ecPublicKeyOid = QStringLiteral("1.2.840.10045.2.1");
+// Object identifiers are compared as the DER content bytes they are written as, never turned into
+// text: an identifier of any length then costs no more than comparing it.
+const QByteArray& secp256k1Oid() {
+    static const QByteArray content = Der::objectIdentifier(QStringLiteral("1.3.132.0.10")).mid(2);
+    return content;
+}
+
+const QByteArray& ecPublicKeyOid() {
+    static const QByteArray content = Der::objectIdentifier(QStringLiteral("1.2.840.10045.2.1")).mid(2);
+    return content;
+}
+
+bool isOid(const DerElement& element, const QByteArray& content) { return element.tag == 0x06 && element.content == content; }
 
 struct BnFree {
     void operator()(BIGNUM* n) const { BN_clear_free(n); }
@@ -73,14 +83,19 @@ void hmac(const unsigned char* key, const unsigned char* data, std::size_t size,
 }
 
 void requireSecp256k1(const DerElement& oid) {
-    if (oid.tag != 0x06 || ZatcaCertificateInfo::dottedOid(oid.content) != secp256k1Oid)
+    if (!isOid(oid, secp256k1Oid()))
         throw ZatcaFormatError(QStringLiteral("The private key is not on the secp256k1 curve"));
 }
 
 QByteArray scalarOf(const QByteArray& der, int depth) {
     DerReader outer = DerReader(der).readSequence();
-    const BigInt version = outer.readInteger();
-    if (version == 1) {
+    // A version is a small number: a longer one is refused before it is read, let alone written out.
+    const std::optional<std::uint64_t> version = outer.readSmallInteger();
+    if (!version) {
+        throw ZatcaOversizedFieldError(ZatcaMaterial::signingKey,
+                                       QStringLiteral("Unrecognised EC private key structure (a version longer than 8 octets)"));
+    }
+    if (*version == 1) {
         const DerElement privateKey = outer.readElement();
         // The optional parameters must name secp256k1 when present: a key of another curve
         // would sign garbage.
@@ -98,15 +113,15 @@ QByteArray scalarOf(const QByteArray& der, int depth) {
         std::memcpy(scalar.data() + (32 - length), content.constData() + skip, static_cast<std::size_t>(length));
         return scalar;
     }
-    if (version == 0 && depth == 0) {
+    if (*version == 0 && depth == 0) {
         DerReader algorithm(outer.readElement().content);
         const DerElement algorithmOid = algorithm.readElement();
-        if (algorithmOid.tag != 0x06 || ZatcaCertificateInfo::dottedOid(algorithmOid.content) != ecPublicKeyOid)
+        if (!isOid(algorithmOid, ecPublicKeyOid()))
             throw ZatcaFormatError(QStringLiteral("The private key is not an EC key"));
         if (!algorithm.atEnd()) requireSecp256k1(algorithm.readElement());
         return scalarOf(outer.readElement().content, depth + 1);
     }
-    throw ZatcaFormatError(QStringLiteral("Unrecognised EC private key structure (version %1)").arg(bigIntToString(version)));
+    throw ZatcaFormatError(QStringLiteral("Unrecognised EC private key structure (version %1)").arg(*version));
 }
 
 }  // namespace

@@ -14,3 +14,19 @@ public:
 private:
     QString message_;
 };
+
+// What a refused field belonged to, for the sentence a user reads.
+enum class ZatcaMaterial { certificate, signingKey };
+
+// A field far longer than its standard allows (a certificate serial over 20 octets, an object
+// identifier arc over 64 bits, a key version that is no small number), refused by its length
+// before any of it is converted: turning a long integer into decimal costs the square of its
+// length. The message never carries the field.
+class ZatcaOversizedFieldError : public ZatcaFormatError {
+public:
+    ZatcaOversizedFieldError(ZatcaMaterial material, const QString& message) : ZatcaFormatError(message), material_(material) {}
+    ZatcaMaterial material() const { return material_; }
+
+private:
+    ZatcaMaterial material_;
+};

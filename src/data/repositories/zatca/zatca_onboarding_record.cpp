@@ -8,6 +8,8 @@ namespace {
 
 using JsonValue = nlohmann::json;
 
+constexpr qsizetype maxShownVersionLength = 20;
+
 [[noreturn]] void missing(const char* where, const char* key, const char* type) {
     throw ZatcaFormatError(QStringLiteral("The ZATCA onboarding record's %1 \"%2\" must be %3")
                                .arg(QLatin1String(where), QLatin1String(key), QLatin1String(type)));
@@ -117,9 +119,11 @@ ZatcaOnboardingRecord ZatcaOnboardingRecord::fromJson(const JsonValue& object) {
     if (!object.is_object()) throw ZatcaFormatError(QStringLiteral("The ZATCA onboarding record is not a JSON object"));
     const auto version = object.find("v");
     if (version == object.end() || !version->is_number_integer() || version->get<std::int64_t>() != 1) {
-        const QString shown = version == object.end() ? QStringLiteral("null")
-                              : version->is_string() ? QString::fromStdString(version->get<std::string>())
-                                                     : QString::fromStdString(version->dump());
+        QString shown = version == object.end() ? QStringLiteral("null")
+                        : version->is_string() ? QString::fromStdString(version->get<std::string>())
+                                               : QString::fromStdString(version->dump());
+        // The record may have been changed outside Kelvaro: a long version is told by its length.
+        if (shown.size() > maxShownVersionLength) shown = QStringLiteral("of %1 characters").arg(shown.size());
         throw ZatcaFormatError(QStringLiteral("Unsupported ZATCA onboarding record version ") + shown);
     }
     ZatcaOnboardingRecord record;

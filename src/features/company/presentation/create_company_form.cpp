@@ -1,6 +1,7 @@
 #include "features/company/presentation/create_company_form.h"
 
 #include "app/app_context.h"
+#include "core/errors/friendly_error_message.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/date_field.h"
 #include "core/widgets/form_field.h"
@@ -185,16 +186,8 @@ void CreateCompanyForm::createCompany(const QDate& lastDay) {
         },
         [this](std::exception_ptr error) {
             creating_ = false;
-            QString detail;
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                detail = QString::fromUtf8(e.what());
-            } catch (...) {
-                detail = QStringLiteral("unknown error");
-            }
             const AppLocalizations& l = AppLocalizations::require(this);
-            setError(l.text("Could not create company: ", "تعذر إنشاء الشركة: ") + detail);
+            setError(l.text("Could not create company: ", "تعذر إنشاء الشركة: ") + friendlyErrorMessage(l.language(), error));
             retranslate();
         });
 }

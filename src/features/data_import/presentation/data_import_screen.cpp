@@ -355,7 +355,7 @@ void DataImportScreen::chooseFile() {
             try {
                 std::rethrow_exception(error);
             } catch (const UnreadableImportException& unreadable) {
-                error_ = unreadableImportText(language, unreadable.reason());
+                error_ = unreadableImportText(language, unreadable.reason(), unreadable.refusal());
             } catch (...) {
                 error_ = friendlyErrorMessage(language, error);
             }

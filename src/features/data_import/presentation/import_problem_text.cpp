@@ -163,7 +163,7 @@ std::optional<QString> importProblemRowLabel(AppLanguage language, const ImportP
     return importSheetArabicName(*problem.sheet) + QString::fromUtf8("، الصف ") + QString::number(*problem.row);
 }
 
-QString unreadableImportText(AppLanguage language, UnreadableImportReason reason) {
+QString unreadableImportText(AppLanguage language, UnreadableImportReason reason, XlsxRefusal refusal) {
     const bool english = language == AppLanguage::english;
     // The extensions keep their order inside right-to-left text between two left-to-right marks.
     const QString lrm(QChar(0x200E));
@@ -178,6 +178,23 @@ QString unreadableImportText(AppLanguage language, UnreadableImportReason reason
         return english ? u("This is not an Excel workbook. Save the template as .xlsx and fill that in.")
                        : u("هذا ليس مصنف Excel. احفظ القالب بصيغة ") + xlsx + u(" واملأه.");
     case UnreadableImportReason::unopenable:
+        switch (refusal) {
+        case XlsxRefusal::rowsOutOfOrder:
+            return english ? u("A sheet of this workbook numbers its rows out of order or twice, which no spreadsheet program "
+                               "writes, so nothing was read. Open the workbook in Excel or LibreOffice, save it again as .xlsx, "
+                               "then choose it again.")
+                           : u("إحدى أوراق هذا المصنف ترقّم صفوفها بغير ترتيب أو تكرر رقم صف، وهذا لا يكتبه أي برنامج جداول، "
+                               "فلم يُقرأ منه شيء. افتح المصنف في Excel أو LibreOffice واحفظه مرة أخرى بصيغة ") +
+                                 xlsx + u(" ثم اختره مرة أخرى.");
+        case XlsxRefusal::unlikeAnySpreadsheet:
+            return english ? u("This workbook is not as any spreadsheet program writes one: a part of it is far larger or more "
+                               "elaborate than what it holds, so nothing was read. Open it in Excel or LibreOffice, save it "
+                               "again as .xlsx, then choose it again.")
+                           : u("هذا المصنف ليس كما يكتبه أي برنامج جداول: أحد أجزائه أكبر أو أعقد بكثير مما يحمله، فلم يُقرأ "
+                               "منه شيء. افتحه في Excel أو LibreOffice واحفظه مرة أخرى بصيغة ") +
+                                 xlsx + u(" ثم اختره مرة أخرى.");
+        case XlsxRefusal::unreadable: break;
+        }
         return english ? u("The workbook could not be opened. It may be password-protected or damaged.")
                        : u("تعذر فتح المصنف. ربما كان محمياً بكلمة مرور أو تالفاً.");
     }

@@ -24,5 +24,7 @@ QString importProblemMessage(AppLanguage language, const ImportProblem& problem,
 // no sheet or no row.
 std::optional<QString> importProblemRowLabel(AppLanguage language, const ImportProblem& problem);
 
-// Why a file could not be read at all.
-QString unreadableImportText(AppLanguage language, UnreadableImportReason reason);
+// Why a file could not be read at all; a workbook that could not be opened is told by the kind
+// of workbook it was.
+QString unreadableImportText(AppLanguage language, UnreadableImportReason reason,
+                             XlsxRefusal refusal = XlsxRefusal::unreadable);

@@ -49,13 +49,4 @@ QString rateDecimal(double value) {
     return text;
 }
 
-QString safeFileName(const QString& text) {
-    QString kept;
-    for (const QChar c : text) {
-        const bool latin = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-        if (latin || c == u' ' || c == u'_' || c == u'-') kept += c;
-    }
-    return kept;
-}
-
 }  // namespace hr_formats

@@ -25,7 +25,5 @@ QString rateText(std::optional<std::int64_t> basisPoints);
 std::optional<std::int64_t> basisPoints(const QString& text);
 // A real in its shortest decimal form, a whole number keeping ".0" ("5.0", "2.5").
 QString rateDecimal(double value);
-// Only A-Z, a-z, 0-9, blank, "_" and "-" stay.
-QString safeFileName(const QString& text);
 
 }  // namespace hr_formats

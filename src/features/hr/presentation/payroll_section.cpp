@@ -3,6 +3,7 @@
 #include "core/localization/accounting_labels.h"
 #include "core/localization/bidi_isolate.h"
 #include "core/money/money.h"
+#include "core/platform/portable_file_name.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_box.h"
 #include "core/widgets/error_state.h"
@@ -70,7 +71,7 @@ void WagesFileButton::save() {
         [this](QString text) {
             const AppLocalizations& l = AppLocalizations::require(this);
             try {
-                const QString name = hr_formats::safeFileName(QStringLiteral("Wages ") + run_.periodLabel);
+                const QString name = portableFileName(QStringLiteral("Wages ") + run_.periodLabel);
                 if (saveExportedFile(text.toUtf8(), QStringLiteral("txt"), QStringLiteral("text/plain"), name, hr_.saveAs)) {
                     hr_ui::snack(this, l.text("Wages file saved.", "تم حفظ ملف الأجور."));
                 }

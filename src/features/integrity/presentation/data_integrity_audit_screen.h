@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db/enums.h"
+#include "data/integrity/data_integrity_auditor.h"
 #include "data/integrity/integrity_finding.h"
 
 #include <QWidget>
@@ -54,7 +55,7 @@ private:
     };
 
     // Runs the audit; a run the user asked for keeps what is shown until its answer comes.
-    void run(bool keepShown);
+    void run(bool keepShown, DataIntegrityAuditor::FileCheck fileCheck = DataIntegrityAuditor::FileCheck::full);
     void retranslate();
     void rebuild();
     QWidget* group(IntegritySeverity severity, const std::vector<const IntegrityFinding*>& findings);

@@ -423,7 +423,7 @@ void BankReconciliationScreen::importFile() {
             try {
                 std::rethrow_exception(failure);
             } catch (const UnreadableStatementException& unreadable) {
-                error_ = reconciliation_text::unreadable(language, unreadable.reason());
+                error_ = reconciliation_text::unreadable(language, unreadable.reason(), unreadable.workbookRefusal());
                 if (unreadable.detail()) error_ += QStringLiteral(" (") + *unreadable.detail() + u')';
             } catch (const std::exception& other) {
                 error_ = couldNotRead + QStringLiteral(" (") + QString::fromUtf8(other.what()) + u')';

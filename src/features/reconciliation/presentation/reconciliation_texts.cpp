@@ -42,7 +42,7 @@ QString tierBadge(AppLanguage language, MatchTier tier) {
     return name + u' ' + QString::number(*percentage) + (language == AppLanguage::english ? QStringLiteral("%") : QStringLiteral("٪"));
 }
 
-QString unreadable(AppLanguage language, UnreadableReason reason) {
+QString unreadable(AppLanguage language, UnreadableReason reason, XlsxRefusal workbookRefusal) {
     switch (reason) {
     case UnreadableReason::empty: return pick(language, "That file is empty.", "هذا الملف فارغ.");
     case UnreadableReason::legacyExcel:
@@ -50,6 +50,19 @@ QString unreadable(AppLanguage language, UnreadableReason reason) {
                     "That is an old .xls workbook, which cannot be read. Open it in Excel and save it as .xlsx or CSV.",
                     "هذا ملف Excel قديم بصيغة \u200E.xls\u200E وتعذّرت قراءته. افتحه في Excel واحفظه بصيغة \u200E.xlsx\u200E أو CSV.");
     case UnreadableReason::unopenableWorkbook:
+        if (workbookRefusal == XlsxRefusal::rowsOutOfOrder)
+            return pick(language,
+                        "A sheet of that workbook numbers its rows out of order or twice, which no spreadsheet program writes, so "
+                        "nothing was read. Open it in Excel or LibreOffice, save it again as .xlsx or CSV, and try that.",
+                        "إحدى أوراق هذا المصنَّف ترقّم صفوفها بغير ترتيب أو تكرر رقم صف، وهذا لا يكتبه أي برنامج جداول، فلم "
+                        "يُقرأ منه شيء. افتحه في Excel أو LibreOffice واحفظه مرة أخرى بصيغة \u200E.xlsx\u200E أو CSV وجرّب ذلك.");
+        if (workbookRefusal == XlsxRefusal::unlikeAnySpreadsheet)
+            return pick(language,
+                        "That workbook is not as any spreadsheet program writes one: a part of it is far larger or more elaborate "
+                        "than what it holds, so nothing was read. Open it in Excel or LibreOffice, save it again as .xlsx or CSV, "
+                        "and try that.",
+                        "هذا المصنَّف ليس كما يكتبه أي برنامج جداول: أحد أجزائه أكبر أو أعقد بكثير مما يحمله، فلم يُقرأ منه "
+                        "شيء. افتحه في Excel أو LibreOffice واحفظه مرة أخرى بصيغة \u200E.xlsx\u200E أو CSV وجرّب ذلك.");
         return pick(language,
                     "That workbook could not be opened — it may be password-protected or damaged. Save it again as CSV and try that.",
                     "تعذّر فتح هذا المصنَّف — قد يكون محميًا بكلمة مرور أو تالفًا. احفظه مرة أخرى بصيغة CSV وجرّب ذلك.");
@@ -83,6 +96,13 @@ QString skipReason(AppLanguage language, const SkippedStatementRow& row) {
                       ": the amount carries no sign and there is no earlier balance to compare, so it cannot be told whether money "
                       "came in or went out",
                       ": المبلغ بلا إشارة ولا يوجد رصيد سابق للمقارنة، فلا يُعرف هل دخل المال أم خرج");
+        break;
+    case SkipReason::unclearAmount:
+        reason = pick(language,
+                      ": the amount holds something no figure holds (a dash that is not a minus sign, a letter, or a comma "
+                      "after the decimal point), so it was not guessed",
+                      ": يحتوي المبلغ على ما لا يكون في رقم (شَرطة ليست علامة ناقص، أو حرف، أو فاصلة بعد العلامة العشرية)، "
+                      "فلم يُخمَّن");
         break;
     }
     return pick(language, "row ", "الصف ") + QString::number(row.rowNumber) + reason;

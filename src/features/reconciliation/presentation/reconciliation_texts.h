@@ -14,8 +14,9 @@ namespace reconciliation_text {
 // The tier as its badge reads, with the percentage of the three tiers a pass found.
 QString tierBadge(AppLanguage language, MatchTier tier);
 
-// Why a statement file could not be read at all.
-QString unreadable(AppLanguage language, UnreadableReason reason);
+// Why a statement file could not be read at all; a workbook that could not be opened is told by
+// the kind of workbook it was.
+QString unreadable(AppLanguage language, UnreadableReason reason, XlsxRefusal workbookRefusal = XlsxRefusal::unreadable);
 
 // "row 4: the date could not be read", the row counted as the reading counts it.
 QString skipReason(AppLanguage language, const SkippedStatementRow& row);

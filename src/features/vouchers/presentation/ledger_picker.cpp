@@ -74,7 +74,8 @@ void LedgerPicker::showPanel() {
         panel_->setFocusPolicy(Qt::NoFocus);
         panel_->setSelectionMode(QAbstractItemView::SingleSelection);
         panel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        panel_->setUniformItemSizes(true);
+        // A row holding Arabic is taller than a Latin one: each row takes its own height.
+        panel_->setUniformItemSizes(false);
         panel_->setTextElideMode(Qt::ElideRight);
         panel_->viewport()->installEventFilter(this);
         panel_->hide();
@@ -124,18 +125,21 @@ void LedgerPicker::refill() {
 void LedgerPicker::place() {
     if (!panel_) return;
     QWidget* window = panel_->parentWidget();
-    const int rows = panel_->count();
-    const int rowHeight = rows > 0 ? panel_->sizeHintForRow(0) : 0;
     // Under the theme's style sheet the frame's width already holds the panel's border and its
     // padding, so the entries have as much room below them as above.
-    const int natural = rows * rowHeight + 2 * panel_->frameWidth();
+    const int frame = 2 * panel_->frameWidth();
+    // Every row as tall as its own text needs (Arabic stands taller than Latin), all of them whole
+    // where they fit; beyond that the panel keeps its greatest height and scrolls.
+    int natural = frame;
+    for (int row = 0; row < panel_->count() && natural <= kMaximumHeight; ++row) natural += panel_->sizeHintForRow(row);
+    const bool allShown = natural <= kMaximumHeight;
     int height = std::min(kMaximumHeight, natural);
     const QRect field(field_->mapTo(window, QPoint(0, 0)), field_->size());
     int top = field.bottom() + 1 + kGap;
     // Where the window ends below the field and there is more room above, the panel opens upward.
     if (top + height > window->height() && field.top() - kGap - height >= 0) {
         top = field.top() - kGap - height;
-    } else if (height == natural) {
+    } else if (allShown) {
         height = reachPastCutFields(QRect(field.left(), top, field.width(), height)).height();
     }
     panel_->setGeometry(field.left(), top, field.width(), height);

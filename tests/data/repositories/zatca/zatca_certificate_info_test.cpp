@@ -1,8 +1,11 @@
+#include "core/errors/friendly_error_message.h"
 #include "data/repositories/zatca/der.h"
 #include "data/repositories/zatca/der_reader.h"
 #include "data/repositories/zatca/zatca_certificate_info.h"
 #include "data/repositories/zatca/zatca_format_error.h"
 #include "support/zatca_fixtures.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +155,80 @@ TEST(ZatcaCertificateInfoTest, EachStructuralProblemHasItsOwnText) {
         } catch (const ZatcaFormatError& error) {
             if (expected.endsWith(": ")) EXPECT_TRUE(error.message().startsWith(expected)) << error.message().toStdString();
             else EXPECT_EQ(error.message(), expected);
+        }
+    }
+}
+
+// Certificates made by the openssl program with the given issuer and serial; attributes named
+// `atMax`, `firstAtMax`, `overMax` and `firstOverMax` carry object identifiers whose largest arc
+// is 2^64 - 1 or 2^64, in a later arc or in the first subidentifier.
+QByteArray opensslCertificate(const QString& name, const QString& issuer, const QString& serial) {
+    const OpenSslMaterial& material = OpenSslMaterial::instance();
+    QFile config(material.path("arcs.cnf"));
+    if (!config.exists()) {
+        config.open(QIODevice::WriteOnly);
+        config.write("oid_section = extra_oids\n[extra_oids]\n"
+                     "atMax = 1.2.18446744073709551615\nfirstAtMax = 2.18446744073709551535\n"
+                     "overMax = 2.25.18446744073709551616\nfirstOverMax = 2.18446744073709551536\n"
+                     "[req]\ndistinguished_name = dn\n[dn]\n");
+        config.close();
+    }
+    material.openssl({"req", "-config", "arcs.cnf", "-new", "-x509", "-key", "key.pem", "-days", "30", "-subj", issuer,
+                      "-set_serial", serial, "-outform", "DER", "-out", name});
+    return material.file(name);
+}
+
+TEST(ZatcaCertificateInfoTest, FieldsAtTheLimitsOfTheirStandardReadAsOpensslReadsThem) {
+    const std::vector<std::pair<QString, QString>> cases{
+        // Twenty octets of serial with the top bit set: twenty-one content octets with the sign octet.
+        {"/CN=Limits", "0x" + QString("ff").repeated(20)},
+        {"/C=SA/atMax=a/firstAtMax=b/CN=Arcs", "0x" + QString("7f").repeated(20)},
+    };
+    for (const auto& [issuer, serial] : cases) {
+        const QByteArray der = opensslCertificate("limits.der", issuer, serial);
+        const ZatcaCertificateInfo info = ZatcaCertificateInfo::fromBase64(QString::fromLatin1(der.toBase64()));
+        const OpenSslView expected = readWithOpenSsl(der);
+        EXPECT_EQ(info.issuerName, expected.issuer);
+        EXPECT_EQ(info.serialNumber, expected.serial);
+    }
+}
+
+TEST(ZatcaCertificateInfoTest, FieldsLongerThanTheirStandardAreRefusedByTheirLength) {
+    const Parts good = split(OpenSslMaterial::instance().file("cert.der"));
+    const auto withTbs = [&](int index, const QByteArray& element) {
+        Parts parts = good;
+        parts.tbs[index] = element;
+        return rebuilt(parts);
+    };
+    const auto issuerWithOid = [&](const QByteArray& oidContent) {
+        return withTbs(3, Der::sequence({Der::set({Der::sequence({Der::tlv(0x06, oidContent), Der::utf8String("x")})})}));
+    };
+    const auto b64 = [](const QByteArray& der) { return QString::fromLatin1(der.toBase64()); };
+    const QByteArray longArc = QByteArray(2047, '\xff') + '\x7f';
+    const std::vector<std::pair<const char*, QString>> cases{
+        {"twenty-one octets of serial", b64(opensslCertificate("serial21.der", "/CN=Long", "0x01" + QString("ff").repeated(20)))},
+        {"an arc of 2^64", b64(opensslCertificate("arc.der", "/C=SA/overMax=x/CN=Arcs", "5"))},
+        {"a first subidentifier of 2^64", b64(opensslCertificate("first.der", "/C=SA/firstOverMax=x/CN=Arcs", "5"))},
+        {"a serial of 2 KB", withTbs(1, Der::tlv(0x02, QByteArray(2048, '\x5a')))},
+        {"a negative serial of 2 KB", withTbs(1, Der::tlv(0x02, QByteArray(2048, '\xa5')))},
+        {"an arc of 2 KB", issuerWithOid("\x55\x04" + longArc)},
+        {"a first subidentifier of 2 KB", issuerWithOid(longArc + "\x04")},
+        {"an unfinished last arc of 2 KB", issuerWithOid("\x55\x04" + QByteArray(2048, '\xff'))},
+    };
+    for (const auto& [name, certificate] : cases) {
+        SCOPED_TRACE(name);
+        try {
+            const ZatcaCertificateInfo info = ZatcaCertificateInfo::fromBase64(certificate);
+            ADD_FAILURE() << "read with serial of " << info.serialNumber.size() << " digits and issuer of "
+                          << info.issuerName.size() << " characters";
+        } catch (const ZatcaFormatError& error) {
+            EXPECT_LT(error.message().size(), 100) << error.message().left(200).toStdString();
+            const std::exception_ptr thrown = std::current_exception();
+            EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, thrown),
+                      "The e-invoicing certificate holds a field far longer than certificates allow, so it was not used. "
+                      "Nothing was changed.");
+            EXPECT_EQ(friendlyErrorMessage(AppLanguage::arabic, thrown),
+                      "شهادة الفوترة الإلكترونية تحوي حقلًا أطول بكثير مما تسمح به الشهادات، فلم تُستخدم. لم يتغير شيء.");
         }
     }
 }

@@ -130,6 +130,7 @@ TEST(ZatcaOnboardingRecordTest, ReadingIsLenientOnlyWhereTheFormatAllows) {
         {"not an object", "[1]", "not a JSON object"},
         {"version 2", with("v", 2), "Unsupported ZATCA onboarding record version 2"},
         {"no version", without("v"), "Unsupported ZATCA onboarding record version null"},
+        {"version text of 200 KB", with("v", std::string(200000, '2')), "Unsupported ZATCA onboarding record version"},
         {"unknown environment", with("environment", "staging"), "environment"},
         {"unknown stage", with("stage", "done"), "stage"},
         {"seller not an object", with("seller", "x"), "seller"},
@@ -146,7 +147,8 @@ TEST(ZatcaOnboardingRecordTest, ReadingIsLenientOnlyWhereTheFormatAllows) {
             store.read(5);
             ADD_FAILURE() << "read a record from " << c.stored;
         } catch (const ZatcaFormatError& error) {
-            EXPECT_TRUE(error.message().contains(QLatin1String(c.message))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QLatin1String(c.message))) << error.message().left(200).toStdString();
+            EXPECT_LT(error.message().size(), 120);
             // The message names what was wrong, never the secret itself.
             EXPECT_FALSE(error.message().contains(QLatin1String("secret-1234567890123")));
         }

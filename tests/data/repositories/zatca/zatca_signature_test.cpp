@@ -1,3 +1,4 @@
+#include "core/errors/friendly_error_message.h"
 #include "data/repositories/zatca/der.h"
 #include "data/repositories/zatca/der_reader.h"
 #include "data/repositories/zatca/zatca_canonicalizer.h"
@@ -115,6 +116,68 @@ TEST(ZatcaEcdsaTest, RefusesKeysItCannotUse) {
             ADD_FAILURE() << "read: " << message.toStdString();
         } catch (const ZatcaFormatError& error) {
             EXPECT_TRUE(error.message().startsWith(message)) << error.message().toStdString();
+        }
+    }
+}
+
+// The elements of a DER SEQUENCE, to rebuild altered copies.
+QList<QByteArray> elementsOf(const QByteArray& der) {
+    QList<QByteArray> elements;
+    DerReader reader = DerReader(der).readSequence();
+    while (!reader.atEnd()) elements << reader.rawElement();
+    return elements;
+}
+
+QByteArray derOfPem(const QString& pem) {
+    return QByteArray::fromBase64(pem.section("-----", 2, 2).toLatin1().simplified().replace(' ', ""));
+}
+
+TEST(ZatcaEcdsaTest, KeyFieldsLongerThanTheirStandardAreRefusedByTheirLength) {
+    // openssl's own keys, altered field by field: SEC1 is version, key, [0] curve, [1] public key;
+    // PKCS#8 is version, algorithm identifier, the SEC1 key in an OCTET STRING.
+    const QList<QByteArray> sec1 = elementsOf(derOfPem(keyPem()));
+    const QList<QByteArray> pkcs8 = elementsOf(derOfPem(keyPem("key-pkcs8.pem")));
+    const auto altered = [](QList<QByteArray> elements, int index, const QByteArray& element) {
+        elements[index] = element;
+        return Der::sequence(elements);
+    };
+    const QByteArray longVersion = Der::tlv(0x02, QByteArray(2048, '\x01'));
+    const QByteArray longArc = QByteArray(2047, '\xff') + '\x7f';
+    const QByteArray ecPublicKey = Der::objectIdentifier("1.2.840.10045.2.1");
+    struct Case {
+        const char* name;
+        QByteArray der;
+        const char* message;  // the start of the error text
+        bool oversized;       // told as a field far longer than keys allow
+    };
+    const std::vector<Case> cases{
+        {"a SEC1 version of 2 KB", altered(sec1, 0, longVersion), "Unrecognised EC private key structure", true},
+        {"a SEC1 version of nine octets", altered(sec1, 0, Der::integer(BigInt(1) << 64)), "Unrecognised EC private key structure",
+         true},
+        {"a PKCS#8 version of 2 KB", altered(pkcs8, 0, longVersion), "Unrecognised EC private key structure", true},
+        {"a version of 2 KB inside PKCS#8", altered(pkcs8, 2, Der::octetString(altered(sec1, 0, longVersion))),
+         "Unrecognised EC private key structure", true},
+        {"an algorithm arc of 2 KB", altered(pkcs8, 1, Der::sequence({Der::tlv(0x06, "\x2a" + longArc)})),
+         "The private key is not an EC key", false},
+        {"a curve arc of 2 KB inside PKCS#8",
+         altered(pkcs8, 1, Der::sequence({ecPublicKey, Der::tlv(0x06, "\x2b\x81\x04" + longArc)})),
+         "The private key is not on the secp256k1 curve", false},
+        {"a curve arc of 2 KB in SEC1", altered(sec1, 2, Der::contextConstructed(0, {Der::tlv(0x06, "\x2b" + longArc)})),
+         "The private key is not on the secp256k1 curve", false},
+    };
+    const QString english = "The e-invoicing signing key holds a field far longer than keys allow, so it was not used. Nothing was changed.";
+    const QString arabic = "مفتاح توقيع الفوترة الإلكترونية يحوي حقلًا أطول بكثير مما تسمح به المفاتيح، فلم يُستخدم. لم يتغير شيء.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ZatcaEcdsa::privateScalarFromDer(c.der);
+            ADD_FAILURE() << "read";
+        } catch (const ZatcaFormatError& error) {
+            EXPECT_TRUE(error.message().startsWith(QLatin1String(c.message))) << error.message().left(200).toStdString();
+            EXPECT_LT(error.message().size(), 100);
+            const std::exception_ptr thrown = std::current_exception();
+            EXPECT_EQ(friendlyErrorMessage(AppLanguage::english, thrown) == english, c.oversized);
+            EXPECT_EQ(friendlyErrorMessage(AppLanguage::arabic, thrown) == arabic, c.oversized);
         }
     }
 }
