@@ -149,16 +149,23 @@ TEST_P(FocusAfterActionsTest, AFormOfTheChartClosedHandsTheKeyboardOn) {
                      }));
 
     // Each form cancelled.
-    for (const auto& [keys, opener] : {std::pair{Qt::Key_C, chart->newLedgerButton()}, std::pair{Qt::Key_G, chart->newGroupButton()}}) {
-        press(keys, Qt::AltModifier);
+    struct Opened {
+        Qt::Key key;
+        QPushButton* opener;
+    };
+    const Opened forms[] = {{Qt::Key_C, chart->newLedgerButton()}, {Qt::Key_G, chart->newGroupButton()}};
+    for (const Opened& opened : forms) {
+        press(opened.key, Qt::AltModifier);
         QWidget* form = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&, key = keys] {
-            form = key == Qt::Key_C ? static_cast<QWidget*>(chart->createLedgerPanel()) : chart->createGroupPanel();
+        QPushButton* cancel = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (opened.key == Qt::Key_C && chart->createLedgerPanel()) form = chart->createLedgerPanel(), cancel = chart->createLedgerPanel()->cancelButton();
+            if (opened.key == Qt::Key_G && chart->createGroupPanel()) form = chart->createGroupPanel(), cancel = chart->createGroupPanel()->cancelButton();
             return form && form->isAncestorOf(QApplication::focusWidget());
         }, 10000));
-        QPushButton* cancel = keys == Qt::Key_C ? chart->createLedgerPanel()->cancelButton() : chart->createGroupPanel()->cancelButton();
         ASSERT_TRUE(run_.tabTo(cancel));
         press(Qt::Key_Space);
+        QPushButton* opener = opened.opener;
         expectFocusAfter(QStringLiteral("Cancel on the form opened by ") + opener->text(), [opener](QWidget* focus) { return focus == opener; });
     }
     EXPECT_TRUE(faults_.isEmpty()) << faults_.join(u'\n').toStdString();

@@ -154,6 +154,92 @@ void CompanySetupScreen::showCompanies() {
     retranslate();
 }
 
+QWidget* CompanySetupScreen::companyCard(const Company& company) {
+    auto* box = new CardBox(nullptr);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(2);
+    auto* name = new StyledLabel(TextStyles::bodyStrong(), box);
+    name->setText(name->fontMetrics().elidedText(company.name, Qt::ElideRight, 260));
+    name->setToolTip(literal_text::toolTip(company.name));
+    auto* code = new StyledLabel(company.baseCurrencyIsoCode, TextStyles::labelSmall(), box);
+    layout->addStretch();
+    layout->addWidget(name);
+    layout->addWidget(code);
+    layout->addStretch();
+    const std::int64_t id = company.id;
+    auto* card = new KeyboardRow(box, [this, id] { openCompany(id); }, false, nullptr);
+    card->setObjectName(QStringLiteral("companyCard"));
+    card->setProperty("companyId", QVariant::fromValue<qlonglong>(id));
+    card->setAccessibleName(company.name);
+    return card;
+}
+
+QWidget* CompanySetupScreen::newCompanyCard() {
+    auto* box = new CardBox(nullptr);
+    auto* layout = new QHBoxLayout(box);
+    layout->addStretch();
+    layout->addWidget(new PlusMark(box), 0, Qt::AlignVCenter);
+    auto* label = new StyledLabel(TextStyles::bodyStrong(), box);
+    label->setObjectName(QStringLiteral("newCompanyLabel"));
+    label->setText(AppLocalizations::require(this).text("New company", "شركة جديدة"));
+    layout->addWidget(label, 0, Qt::AlignVCenter);
+    layout->addStretch();
+    auto* card = new KeyboardRow(box, [this] { showForm(true); }, false, nullptr);
+    card->setObjectName(QStringLiteral("newCompanyCard"));
+    return card;
+}
+
+void CompanySetupScreen::showForm(bool shown) {
+    if (shown == (form_ != nullptr)) return;
+    if (shown) {
+        form_ = new CreateCompanyForm(context_, [this] { showForm(false); }, column_);
+        form_->setCompanies(companies_.value());
+        auto* layout = static_cast<QVBoxLayout*>(column_->layout());
+        layout->insertWidget(layout->indexOf(divider_) + 1, form_);
+        divider_->show();
+        form_->show();
+    } else {
+        form_->hide();
+        form_->deleteLater();
+        form_ = nullptr;
+        divider_->hide();
+    }
+    showCompanies();
+    if (!shown) {
+        if (QWidget* card = grid_->findChild<QWidget*>(QStringLiteral("newCompanyCard"))) card->setFocus();
+    }
+}
+
+void CompanySetupScreen::openCompany(std::int64_t companyId) {
+    CompanyRepository& companies = context_.companies();
+    QThread* home = thread();
+    struct Opened {
+        Company company;
+        FiscalYear year;
+        std::shared_ptr<AppDatabase> database;
+    };
+    context_.registry().submit<std::shared_ptr<Opened>>(
+        this,
+        [&companies, companyId, home] {
+            const FiscalYear year = companies.getActiveFiscalYear(companyId);
+            std::optional<Company> company;
+            for (Company& c : companies.companies()) {
+                if (c.id == companyId) company = std::move(c);
+            }
+            if (!company) throw std::logic_error("Bad state: the company is not in the list (no element)");
+            std::unique_ptr<AppDatabase> database = companies.openFiscalYear(year);
+            database->moveToThread(home);
+            return std::make_shared<Opened>(Opened{*company, year, std::shared_ptr<AppDatabase>(database.release())});
+        },
+        [this](std::shared_ptr<Opened> opened) {
+            context_.activeCompany().setActive(opened->company.id, opened->company.name, opened->database,
+                                               FiscalPeriod{opened->year.startDate, opened->year.endDate},
+                                               opened->year.id);
+        },
+        context_.uncaughtErrors().handler());
+}
+
 std::optional<QVariant> CompanySetupScreen::companyLeftLast() const {
     const auto& note = context_.previousSession().note();
     if (!note) return std::nullopt;
