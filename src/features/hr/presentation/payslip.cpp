@@ -64,6 +64,9 @@ PayslipDialog::PayslipDialog(HrContext& hr, PayrollRun run, PayrollRunLine line,
     layout->addWidget(new StyledLabel(table_.title, [](const AppTheme& t) { return t.textTheme().titleMedium; }, this));
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // Its rows are text alone: the area is a Tab stop of its own, drawn with the ring, so that the
+    // keyboard can scroll it.
+    scroll->setProperty("keyboardScrolled", true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);

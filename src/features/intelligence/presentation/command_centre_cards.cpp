@@ -175,6 +175,9 @@ MetricDetailDialog::MetricDetailDialog(const FinancialMetric& metric, const Curr
     layout->addWidget(new StyledLabel(title, [](const AppTheme& t) { return t.textTheme().titleMedium; }, this));
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // Its rows are text alone: the area is a Tab stop of its own, drawn with the ring, so that the
+    // keyboard can scroll it.
+    scroll->setProperty("keyboardScrolled", true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);

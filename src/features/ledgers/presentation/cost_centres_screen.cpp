@@ -148,6 +148,8 @@ CostCentresScreen::CostCentresScreen(AppContext& context, CompanyScope& scope, Q
     layout->addLayout(formSlot_);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Its rows' controls take Tab, and the area scrolls to each; it is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     list_ = new QWidget(scroll);

@@ -64,7 +64,9 @@ void restoreCurrent(ChartListView* view, int rows, Match matches) {
 LedgerListScreen::LedgerListScreen(AppContext& context, CompanyScope& scope, QWidget* parent)
     : QWidget(parent), context_(context), scope_(scope) {
     setObjectName(QStringLiteral("ledgerListScreen"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The screen holds the keyboard itself where none of its controls takes it (its keys work from
+    // there), but is never a Tab stop: it has no look of its own to show the focus by.
+    setFocusPolicy(Qt::ClickFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(16);
