@@ -2,10 +2,13 @@
 #include "core/preferences/secure_ui_preference_store.h"
 #include "features/company/presentation/card_grid.h"
 #include "features/company/presentation/company_setup_screen.h"
+#include "features/currency/presentation/currency_screen.h"
+#include "features/ledgers/presentation/cost_centres_screen.h"
 #include "features/ledgers/presentation/chart_views.h"
 #include "features/ledgers/presentation/create_panels.h"
 #include "features/ledgers/presentation/ledger_list_screen.h"
 #include "features/operators/presentation/operator_login_screen.h"
+#include "features/reports/presentation/reports_hub_screen.h"
 #include "features/shell/presentation/app_shell.h"
 #include "support/screen_tour.h"
 #include "support/test_app_window.h"
@@ -57,6 +60,18 @@ protected:
     }
     // Presses `key` on the control that has the focus, through the window as a keyboard does.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { run_.press(key, modifiers); }
+
+    // Opens a tab of `type` in the signed-in shell and waits for its screen to show what it read.
+    template <class Screen>
+    Screen* openTab(AppShell* shell, WorkspaceTabType type) {
+        run_.context().workspace().openNewTab(workspaceTabLabel(run_.window().localizations(), type), type);
+        Screen* screen = nullptr;
+        if (!QTest::qWaitFor([&] { return (screen = qobject_cast<Screen*>(shell->activeScreen())); }, 10000)) return nullptr;
+        return settleScreens(run_, &run_.window()) ? screen : nullptr;
+    }
+    static std::function<bool(QWidget*)> named(const QString& name) {
+        return [name](QWidget* focus) { return focus->objectName() == name; };
+    }
 
     OperatorLoginScreen* login() { return run_.waitFor<OperatorLoginScreen>(KelvaroApp::Page::login); }
     CompanySetupScreen* gateway() { return run_.waitFor<CompanySetupScreen>(KelvaroApp::Page::gateway); }
@@ -168,6 +183,72 @@ TEST_P(FocusAfterActionsTest, AFormOfTheChartClosedHandsTheKeyboardOn) {
         QPushButton* opener = opened.opener;
         expectFocusAfter(QStringLiteral("Cancel on the form opened by ") + opener->text(), [opener](QWidget* focus) { return focus == opener; });
     }
+    EXPECT_TRUE(faults_.isEmpty()) << faults_.join(u'\n').toStdString();
+}
+
+// Each screen's main actions from the keyboard, whether they close a form, rebuild a list or change
+// the page: the keyboard goes on where the user does.
+TEST_P(FocusAfterActionsTest, EachScreensMainActionsHandTheKeyboardOn) {
+    run_.context().operatorSession().signIn(owner_);
+    auto* shell = run_.waitFor<AppShell>(KelvaroApp::Page::shell);
+    ASSERT_NE(shell, nullptr);
+
+    // Currencies: a currency created from its form; the rates' form opened and closed by its button.
+    auto* currencies = openTab<CurrencyScreen>(shell, WorkspaceTabType::currencies);
+    ASSERT_NE(currencies, nullptr);
+    ASSERT_TRUE(run_.tabTo(currencies->newCurrencyButton()));
+    press(Qt::Key_Space);
+    expectFocusAfter(QStringLiteral("Space on New Currency"), named(QStringLiteral("isoCode")));
+    run_.typeText(QStringLiteral("EUR"));
+    press(Qt::Key_Tab);
+    run_.typeText(QStringLiteral("€"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !currencies->findChild<QWidget*>(QStringLiteral("createCurrencyForm")); }, 10000));
+    expectFocusAfter(QStringLiteral("Enter on a new currency"), [&](QWidget* focus) { return focus == currencies->newCurrencyButton(); });
+    run_.shoot(picture(QStringLiteral("currency_created")));
+    ASSERT_TRUE(run_.tabTo(currencies->newRateButton()));
+    press(Qt::Key_Space);
+    expectFocusAfter(QStringLiteral("Space on New Rate"), [&](QWidget* focus) { return currencies->isAncestorOf(focus) && focus != currencies->newRateButton(); });
+    ASSERT_TRUE(run_.tabTo(currencies->newRateButton()));
+    press(Qt::Key_Space);
+    expectFocusAfter(QStringLiteral("Space on New Rate again"), [&](QWidget* focus) { return focus == currencies->newRateButton(); });
+
+    // Cost centres: one created, then switched off from its row, which the list rebuilds.
+    auto* centres = openTab<CostCentresScreen>(shell, WorkspaceTabType::costCentres);
+    ASSERT_NE(centres, nullptr);
+    ASSERT_TRUE(run_.tabTo(centres->newButton()));
+    press(Qt::Key_Space);
+    expectFocusAfter(QStringLiteral("Space on New Cost Centre"), named(QStringLiteral("name")));
+    run_.typeText(QStringLiteral("Riyadh branch"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !centres->form() && centres->rowTexts().join(u'|').contains(QStringLiteral("Riyadh branch")); }, 10000));
+    const auto switchOfTheNewRow = [](QWidget* focus) {
+        return focus->objectName().startsWith(QStringLiteral("active-")) &&
+               focus->parentWidget()->property("rowText").toString().contains(QStringLiteral("Riyadh branch"));
+    };
+    expectFocusAfter(QStringLiteral("Enter on a new cost centre"), switchOfTheNewRow);
+    run_.shoot(picture(QStringLiteral("cost_centre_created")));
+    if (QWidget* focus = QApplication::focusWidget(); focus && switchOfTheNewRow(focus)) {
+        const QString switchName = focus->objectName();
+        press(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return centres->rowTexts().join(u'|').contains(QStringLiteral("Riyadh branch")) && !centres->findChild<QWidget*>(switchName)->isHidden(); }, 10000));
+        expectFocusAfter(QStringLiteral("Space on a cost centre's switch"), named(switchName));
+    }
+
+    // Reports: a report opened from the hub and left with Esc.
+    auto* hub = openTab<ReportsHubScreen>(shell, WorkspaceTabType::reports);
+    ASSERT_NE(hub, nullptr);
+    QWidget* trialBalance = hub->findChild<QWidget*>(QStringLiteral("quick-trialBalance"));
+    ASSERT_NE(trialBalance, nullptr);
+    ASSERT_TRUE(run_.tabTo(trialBalance));
+    press(Qt::Key_Return);
+    ASSERT_EQ(hub->depth(), 2);
+    // The report's first row, or the hub itself where the report has no row to take it.
+    expectFocusAfter(QStringLiteral("Enter on Trial Balance"), [&](QWidget* focus) { return focus == hub || hub->topBody()->isAncestorOf(focus); });
+    press(Qt::Key_Escape);
+    ASSERT_EQ(hub->depth(), 1);
+    expectFocusAfter(QStringLiteral("Esc on the Trial Balance"), named(QStringLiteral("quick-trialBalance")));
+    run_.shoot(picture(QStringLiteral("report_left")));
     EXPECT_TRUE(faults_.isEmpty()) << faults_.join(u'\n').toStdString();
 }
 

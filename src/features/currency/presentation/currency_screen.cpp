@@ -9,6 +9,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "core/widgets/user_edits.h"
@@ -20,11 +21,13 @@
 #include "features/shell/presentation/shell_icons.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -495,8 +498,11 @@ void CurrencyScreen::toggleCurrencyForm() {
 }
 
 void CurrencyScreen::closeCurrencyForm() {
+    // The keyboard goes back to the button that opened the form.
+    const bool giveKeyboard = screen_parts::keyboardLeavesWith(this, currencyForm_);
     discard(currencyForm_);
     retranslate();
+    if (giveKeyboard) currencyToggle_->setFocus(Qt::OtherFocusReason);
 }
 
 void CurrencyScreen::toggleRateForm() {
@@ -512,18 +518,28 @@ void CurrencyScreen::toggleRateForm() {
 }
 
 void CurrencyScreen::closeRateForm() {
+    const bool giveKeyboard = screen_parts::keyboardLeavesWith(this, rateForm_);
     discard(rateForm_);
     retranslate();
+    if (giveKeyboard) rateToggle_->setFocus(Qt::OtherFocusReason);
 }
 
 void CurrencyScreen::editSymbol(std::optional<std::int64_t> currencyId) {
+    const std::optional<std::int64_t> edited = editingId_;
+    const bool giveKeyboard = screen_parts::keyboardLeavesWith(this, editor_);
     editingId_ = currencyId;
     showCurrencies();
+    // The editor closed hands the keyboard back to the pencil that opened it.
+    if (!currencyId && edited && giveKeyboard) screen_parts::focusShownChild(currencyList_, QStringLiteral("edit-") + QString::number(*edited));
 }
 
 void CurrencyScreen::showCurrencies() {
+    // Rows rebuilt under the keyboard give it to the same control of the same row anew.
+    const QWidget* focus = QApplication::focusWidget();
+    const QString focusedName = focus && currencyList_->isAncestorOf(focus) ? focus->objectName() : QString();
     clearRows(currencyRows_);
     editor_ = nullptr;
+    const auto refocus = qScopeGuard([this, focusedName] { screen_parts::focusShownChild(currencyList_, focusedName); });
     if (currencies_.error()) {
         currencyRows_->addWidget(new ErrorState(currencies_.error(), currencyList_));
         currencyRows_->addStretch();
