@@ -49,6 +49,27 @@ QString integrityTitle(AppLanguage language, const IntegrityFinding& finding) {
         case IntegrityCheck::auditLogChain:
             return english ? QStringLiteral("The tamper-evident audit log chain is broken")
                            : QStringLiteral("سلسلة سجل التدقيق المقاومة للعبث مكسورة");
+        case IntegrityCheck::postedVoucherRecord: {
+            const QString problem = arg("problem");
+            if (problem == QLatin1String("unrecorded")) {
+                return english ? QStringLiteral("Posted voucher ") + quoted("voucher") + QStringLiteral(" has no record of its posting in the audit trail")
+                               : QStringLiteral("المستند المرحّل ") + quoted("voucher") + QStringLiteral(" ليس له قيد ترحيل في سجل التدقيق");
+            }
+            if (problem == QLatin1String("notPosted")) {
+                return english ? QStringLiteral("Voucher ") + quoted("voucher") + QStringLiteral(" was posted but is no longer posted")
+                               : QStringLiteral("المستند ") + quoted("voucher") + QStringLiteral(" رُحّل لكنه لم يعد مرحّلاً");
+            }
+            if (problem == QLatin1String("gone")) {
+                return english ? QStringLiteral("Posted voucher ") + quoted("voucher") + QStringLiteral(" is missing from the books")
+                               : QStringLiteral("المستند المرحّل ") + quoted("voucher") + QStringLiteral(" مفقود من الدفاتر");
+            }
+            if (problem == QLatin1String("number")) {
+                return english ? QStringLiteral("Posted voucher ") + quoted("voucher") + QStringLiteral(" was posted under another number")
+                               : QStringLiteral("المستند المرحّل ") + quoted("voucher") + QStringLiteral(" رُحّل برقم آخر");
+            }
+            return english ? QStringLiteral("Posted voucher ") + quoted("voucher") + QStringLiteral("'s total differs from the total it was posted with")
+                           : QStringLiteral("مجموع المستند المرحّل ") + quoted("voucher") + QStringLiteral(" يختلف عن المجموع الذي رُحّل به");
+        }
     }
     return {};
 }
@@ -92,6 +113,29 @@ QString integrityDetail(AppLanguage language, const IntegrityFinding& finding, s
         case IntegrityCheck::auditLogChain:
             return english ? QStringLiteral("Each compliance log entry is supposed to hash-chain to the one before it. Somewhere in that chain, an entry's recomputed hash no longer matches what was stored, or a link to the previous entry is missing — meaning a log entry (or the record it describes) was altered after the fact outside the app's own write path. There is no automatic fix for this one: it needs a human to establish what actually happened.")
                            : QStringLiteral("يُفترض أن يرتبط كل قيد في سجل الالتزام بالقيد الذي يسبقه عبر سلسلة تجزئة. في مكان ما من تلك السلسلة، لم تعد التجزئة المُعاد احتسابها لأحد القيود تطابق ما هو مخزّن، أو أن الرابط إلى القيد السابق مفقود — ما يعني أن قيداً في السجل عُدّل لاحقاً خارج مسار الكتابة الخاص بالتطبيق. لا يوجد إصلاح تلقائي لهذه الحالة: تحتاج إلى إنسان يحدد ما حدث فعلاً.");
+        case IntegrityCheck::postedVoucherRecord: {
+            // What the log recorded against what the books hold now.
+            const QString problem = arg("problem");
+            QString what;
+            if (problem == QLatin1String("unrecorded")) {
+                what = english ? QStringLiteral("The books hold this voucher as posted, but the audit trail has no record of it being posted or reversed. ")
+                               : QStringLiteral("تحتفظ الدفاتر بهذا المستند مرحّلاً، لكن سجل التدقيق لا يتضمن أي قيد بترحيله أو عكسه. ");
+            } else if (problem == QLatin1String("notPosted")) {
+                what = english ? QStringLiteral("The audit trail records this voucher as posted, but the books no longer hold it as posted. ")
+                               : QStringLiteral("يسجّل سجل التدقيق هذا المستند مرحّلاً، لكن الدفاتر لم تعد تحتفظ به مرحّلاً. ");
+            } else if (problem == QLatin1String("gone")) {
+                what = english ? QStringLiteral("The audit trail records this voucher (ID ") + arg("id") + QStringLiteral(") as posted, but it is no longer in the books, nor are its lines. ")
+                               : QStringLiteral("يسجّل سجل التدقيق هذا المستند (المعرّف ") + arg("id") + QStringLiteral(") مرحّلاً، لكنه لم يعد في الدفاتر ولا بنوده. ");
+            } else if (problem == QLatin1String("number")) {
+                what = english ? QStringLiteral("It was posted as ") + u'"' + arg("recorded") + u'"' + QStringLiteral(", but the books now number it ") + u'"' + arg("stored") + QStringLiteral("\". ")
+                               : QStringLiteral("رُحّل بالرقم \"") + arg("recorded") + QStringLiteral("\"، لكن الدفاتر ترقّمه الآن \"") + arg("stored") + QStringLiteral("\". ");
+            } else {
+                what = english ? QStringLiteral("It was posted with a total of ") + amount("recorded") + QStringLiteral(", but its lines in the books now total ") + amount("stored") + QStringLiteral(". ")
+                               : QStringLiteral("رُحّل بمجموع ") + amount("recorded") + QStringLiteral("، لكن مجموع بنوده في الدفاتر الآن ") + amount("stored") + QStringLiteral(". ");
+            }
+            return what + (english ? QStringLiteral("A posted voucher never changes inside the app: a correction is a reversing voucher, and each posting and reversal is recorded. So the books were changed outside the app after the fact, even if the stored balances were made to agree. There is no automatic fix: compare the books with the latest backup in Backup & Restore (Ctrl+Alt+B) to establish what actually happened.")
+                                   : QStringLiteral("لا يتغير المستند المرحّل داخل التطبيق أبداً: التصحيح يكون بمستند عكسي، ويُسجَّل كل ترحيل وكل عكس. لذا عُدّلت الدفاتر خارج التطبيق لاحقاً، حتى لو جُعلت الأرصدة المخزّنة متفقة. لا يوجد إصلاح تلقائي: قارن الدفاتر بآخر نسخة احتياطية من النسخ الاحتياطي والاستعادة (Ctrl+Alt+B) لتحديد ما حدث فعلاً."));
+        }
     }
     return {};
 }

@@ -9,6 +9,8 @@
 #include "data/repositories/voucher_repository.h"
 
 #include <algorithm>
+#include <limits>
+#include <unordered_set>
 
 #include <sqlite3.h>
 
@@ -101,6 +103,7 @@ std::vector<IntegrityFinding> DataIntegrityAuditor::runChecks(FileCheck fileChec
     checkDuplicateNumbers(books, findings);
     checkOrphanedAllocations(findings);
     checkAuditChain(findings);
+    checkPostingRecords(books, findings);
     nameVouchers(findings);
     return findings;
 }
@@ -265,6 +268,55 @@ void DataIntegrityAuditor::checkOrphanedAllocations(std::vector<IntegrityFinding
 void DataIntegrityAuditor::checkAuditChain(std::vector<IntegrityFinding>& findings) {
     if (memory_.chainIntact(db_)) return;
     findings.push_back(findingOf(IntegrityCheck::auditLogChain, IntegritySeverity::critical, {}));
+}
+
+void DataIntegrityAuditor::checkPostingRecords(const IntegrityAuditMemory::PostedBooks& books, std::vector<IntegrityFinding>& findings) {
+    const IntegrityAuditMemory::PostingRecords& records = memory_.postingRecords(db_);
+    const auto finding = [&findings](std::int64_t id, const QString& number, const char* problem, QMap<QString, QString> more = {}) {
+        more.insert(QStringLiteral("voucher"), number);
+        more.insert(QStringLiteral("id"), QString::number(id));
+        more.insert(QStringLiteral("problem"), QString::fromLatin1(problem));
+        IntegrityFinding found = findingOf(IntegrityCheck::postedVoucherRecord, IntegritySeverity::critical, std::move(more));
+        found.voucherIds = {id};
+        findings.push_back(std::move(found));
+    };
+    // In a file a close made, the vouchers it carried come before every voucher the log records.
+    std::int64_t firstRecorded = std::numeric_limits<std::int64_t>::max();
+    for (const auto& [id, record] : records.byVoucher) firstRecorded = std::min(firstRecorded, id);
+
+    std::unordered_set<std::int64_t> posted;
+    posted.reserve(books.vouchers.size());
+    for (const IntegrityAuditMemory::PostedVoucher& voucher : books.vouchers) {
+        posted.insert(voucher.id);
+        const auto record = records.byVoucher.find(voucher.id);
+        if (record == records.byVoucher.end()) {
+            if (!(records.madeByClose && voucher.id < firstRecorded)) finding(voucher.id, voucher.number, "unrecorded");
+            continue;
+        }
+        const IntegrityAuditMemory::RecordedPosting& recorded = record->second;
+        if (recorded.number && *recorded.number != voucher.number) {
+            finding(voucher.id, voucher.number, "number", {{QStringLiteral("recorded"), *recorded.number}, {QStringLiteral("stored"), voucher.number}});
+        }
+        if (recorded.debit != voucher.debit) {
+            finding(voucher.id, voucher.number, "total",
+                    {{QStringLiteral("recorded"), recorded.debit ? decimal(toBigInt(*recorded.debit)) : QString()},
+                     {QStringLiteral("stored"), decimal(toBigInt(voucher.debit))}});
+        }
+    }
+    // Recorded vouchers no longer posted, in the order of their ids.
+    std::vector<std::int64_t> missing;
+    for (const auto& [id, record] : records.byVoucher) {
+        if (!posted.contains(id)) missing.push_back(id);
+    }
+    std::sort(missing.begin(), missing.end());
+    for (const std::int64_t id : missing) {
+        const auto rows = db_.customSelect(QStringLiteral("SELECT voucher_number FROM vouchers WHERE id = ?"), {id});
+        if (rows.empty()) {
+            finding(id, records.byVoucher.at(id).number.value_or(QString()), "gone");
+        } else {
+            finding(id, ColumnTraits<QString>::read(rows.front().at(0)), "notPosted");
+        }
+    }
 }
 
 void DataIntegrityAuditor::fixLedgerBalance(AppDatabase& db, const Clock& clock, const AccessGuard& guard, std::int64_t ledgerId) {

@@ -77,6 +77,7 @@ private:
     static void checkDuplicateNumbers(const IntegrityAuditMemory::PostedBooks& books, std::vector<IntegrityFinding>& findings);
     void checkOrphanedAllocations(std::vector<IntegrityFinding>& findings);
     void checkAuditChain(std::vector<IntegrityFinding>& findings);
+    void checkPostingRecords(const IntegrityAuditMemory::PostedBooks& books, std::vector<IntegrityFinding>& findings);
     // Fills each finding's voucher names from the vouchers it names.
     void nameVouchers(std::vector<IntegrityFinding>& findings);
 

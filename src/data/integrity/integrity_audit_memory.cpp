@@ -13,6 +13,7 @@ namespace {
 // Tables whose new rows the memory follows itself; their rows are never changed once posted.
 const std::vector<std::string> kBooksFollowed = {"vouchers", "voucher_entries"};
 const std::vector<std::string> kChainFollowed = {"audit_compliance_log"};
+const std::vector<std::string> kRecordsFollowed = {"audit_compliance_log"};
 
 constexpr QByteArrayView kPosted("posted");
 
@@ -39,6 +40,46 @@ std::optional<std::int64_t> optionalIdAt(const RowCursor& row, int column) {
 }
 
 QString numberKey(VoucherType type, const QString& number) { return enumName(type) + u':' + number; }
+
+// The sum of the debit amounts of a recorded list of lines, each {"...": ..., "amountMinor": "<digits>"};
+// none when the list cannot be read as the program writes it.
+std::optional<__int128> recordedDebit(const Json& lines) {
+    if (!lines.is_array()) return std::nullopt;
+    __int128 debit = 0;
+    for (const Json& line : lines) {
+        if (!line.is_object() || !line.contains("amountMinor") || !line["amountMinor"].is_string()) return std::nullopt;
+        const std::string& text = line["amountMinor"].get_ref<const std::string&>();
+        // At most 30 digits: a sum of such amounts stays far within 128 bits.
+        if (text.empty() || text.size() > 31) return std::nullopt;
+        __int128 amount = 0;
+        const bool negative = text.front() == '-';
+        for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            amount = amount * 10 + (text[i] - '0');
+        }
+        if (!negative) debit += amount;
+    }
+    return debit;
+}
+
+// What one log row records of a voucher it saw posted, with that voucher's id.
+std::optional<std::pair<std::int64_t, IntegrityAuditMemory::RecordedPosting>> recordOf(std::int64_t entityId, const QByteArray& action,
+                                                                                        QByteArrayView snapshot) {
+    const Json json = Json::parse(snapshot.begin(), snapshot.end(), nullptr, false);
+    const bool readable = json.is_object();
+    IntegrityAuditMemory::RecordedPosting record;
+    if (action == "reverse") {
+        if (!readable || !json.contains("reversalVoucherId") || !json["reversalVoucherId"].is_number_integer()) return std::nullopt;
+        record.debit = recordedDebit(json["entries"]);
+        return std::pair{json["reversalVoucherId"].get<std::int64_t>(), record};
+    }
+    if (readable && json.contains("voucherNumber") && json["voucherNumber"].is_string()) {
+        record.number = QString::fromStdString(json["voucherNumber"].get<std::string>());
+    }
+    // An order or a quotation moves no ledger: its lines are items and quantities, and its total is nothing.
+    if (readable) record.debit = action == "post_reference_voucher" ? std::optional<__int128>(0) : recordedDebit(json["lines"]);
+    return std::pair{entityId, record};
+}
 
 }  // namespace
 
@@ -81,6 +122,7 @@ void IntegrityAuditMemory::addLine(std::int64_t voucherId, std::int64_t ledgerId
     const auto place = placeOfVoucher_.find(voucherId);
     if (place == placeOfVoucher_.end()) return;  // a draft's or a cancelled voucher's line
     books_.vouchers[place->second].sum += amount;
+    if (amount > 0) books_.vouchers[place->second].debit += amount;
     books_.ledgerSums[ledgerId] += amount;
 }
 
@@ -151,4 +193,36 @@ bool IntegrityAuditMemory::chainIntact(AppDatabase& db) {
         throw;
     }
     return !chainWalk_.broken.has_value();
+}
+
+const IntegrityAuditMemory::PostingRecords& IntegrityAuditMemory::postingRecords(AppDatabase& db) {
+    SqliteConnection& connection = db.connection();
+    const bool holds = recordsStamp_.holds(connection, {}, kRecordsFollowed);
+    recordsStamp_.take(connection);
+    if (!holds) {
+        ++wholeReads_.records;
+        records_ = PostingRecords();
+        lastRecordId_ = 0;
+    }
+    try {
+        if (lastRecordId_ == 0) {
+            const auto first = db.customSelect(QStringLiteral("SELECT action, entity_type FROM audit_compliance_log ORDER BY id LIMIT 1"));
+            records_.madeByClose = !first.empty() && first.front().at(0).text() == QLatin1String("open_year") &&
+                                   first.front().at(1).text() == QLatin1String("fiscal_year");
+        }
+        db.customSelectEachInPlace(
+            QStringLiteral("SELECT id, entity_id, action, canonical_snapshot_json FROM audit_compliance_log WHERE id > ? AND "
+                           "entity_type = 'voucher' AND action IN ('post', 'post_reference_voucher', 'reverse') ORDER BY id"),
+            {lastRecordId_}, [this](const RowCursor& row) {
+                const QByteArray action = row.utf8(2).toByteArray();
+                if (auto record = recordOf(row.integer(1), action, row.utf8(3))) records_.byVoucher[record->first] = std::move(record->second);
+            });
+        lastRecordId_ = highestIdGiven(connection, QStringLiteral("audit_compliance_log"));
+    } catch (...) {
+        records_ = PostingRecords();
+        lastRecordId_ = 0;
+        recordsStamp_.clear();
+        throw;
+    }
+    return records_;
 }

@@ -37,6 +37,8 @@ public:
         std::optional<std::int64_t> partyLedgerId;
         // The sum of its lines; zero for a voucher without lines.
         __int128 sum = 0;
+        // The sum of its debit (positive) lines: its total.
+        __int128 debit = 0;
     };
 
     struct PostedBooks {
@@ -55,12 +57,31 @@ public:
     // Whether the compliance log's hash chain is intact.
     bool chainIntact(AppDatabase& db);
 
+    // What the compliance log records of the vouchers it saw posted: by a posting ("post",
+    // "post_reference_voucher", with the voucher's number and lines) or by a reversal ("reverse",
+    // naming the reversing voucher and its lines, not its number).
+    struct RecordedPosting {
+        std::optional<QString> number;
+        // The sum of the recorded debit lines; none when the row could not be read.
+        std::optional<__int128> debit;
+    };
+    struct PostingRecords {
+        // By voucher id.
+        std::unordered_map<std::int64_t, RecordedPosting> byVoucher;
+        // Whether the log begins with a year close's "open_year" row: the file was made by a close,
+        // which wrote the vouchers it carried (opening bills, open bank items, open orders) before
+        // any row of the log.
+        bool madeByClose = false;
+    };
+    const PostingRecords& postingRecords(AppDatabase& db);
+
     // How many times each part was read whole: once on first use, then only when what was held
     // could no longer be trusted.
     struct WholeReads {
         int books = 0;
         int stock = 0;
         int chain = 0;
+        int records = 0;
     };
     const WholeReads& wholeReads() const { return wholeReads_; }
 
@@ -82,6 +103,10 @@ private:
 
     AuditComplianceRepository::ChainWalk chainWalk_;
     ReadStamp chainStamp_;
+
+    PostingRecords records_;
+    std::int64_t lastRecordId_ = 0;
+    ReadStamp recordsStamp_;
 
     WholeReads wholeReads_;
 };

@@ -16,9 +16,15 @@ class AccessGuard;
 
 // The checks of the data-integrity audit, in the order they run. SQLite's own check of the file
 // comes first: on a damaged file every figure read from it is in doubt.
+//
+// A posted voucher that disagrees with the compliance log's record of its posting
+// (postedVoucherRecord) has the argument `problem`: "unrecorded" (posted, with no record),
+// "notPosted" (recorded, but no longer posted), "gone" (recorded, and no longer in the file),
+// "number" or "total" (recorded with another number or total, given as `recorded` beside the
+// `stored` one); `voucher` is its number (as stored, or as recorded when it is gone) and `id` its id.
 enum class IntegrityCheck {
     damagedFile, trialBalance, ledgerBalanceReconciliation, voucherBalance, stockQuantityReconciliation, negativeStock,
-    duplicateVoucherNumber, orphanedBillAllocation, auditLogChain
+    duplicateVoucherNumber, orphanedBillAllocation, auditLogChain, postedVoucherRecord
 };
 
 template <>
@@ -26,14 +32,14 @@ struct EnumTraits<IntegrityCheck> {
     static constexpr std::string_view typeName = "IntegrityCheck";
     static constexpr auto names = std::to_array<std::string_view>({
         "damagedFile", "trialBalance", "ledgerBalanceReconciliation", "voucherBalance", "stockQuantityReconciliation",
-        "negativeStock", "duplicateVoucherNumber", "orphanedBillAllocation", "auditLogChain"});
+        "negativeStock", "duplicateVoucherNumber", "orphanedBillAllocation", "auditLogChain", "postedVoucherRecord"});
 };
 
 // The check's fixed key text, such as "trial_balance".
 constexpr std::string_view integrityCheckKey(IntegrityCheck check) {
     constexpr auto keys = std::to_array<std::string_view>({
         "damaged_file", "trial_balance", "ledger_balance_reconciliation", "voucher_balance", "stock_quantity_reconciliation",
-        "negative_stock", "duplicate_voucher_number", "orphaned_bill_allocation", "audit_log_chain"});
+        "negative_stock", "duplicate_voucher_number", "orphaned_bill_allocation", "audit_log_chain", "posted_voucher_record"});
     static_assert(keys.size() == EnumTraits<IntegrityCheck>::names.size());
     return keys[static_cast<std::size_t>(check)];
 }

@@ -25,10 +25,20 @@ const QMap<QString, QString>& sampleArguments() {
         {"action", "delete_budget"}, {"allocation", "12"}, {"amount", "1,250"}, {"average", "300"}, {"bill", "99"},
         {"count", "2"}, {"date", "12/3/2025"}, {"days", "45"}, {"entity", "31"}, {"first", "PUR-0001"},
         {"ids", "4, 9"}, {"item", "Bolt"}, {"ledger", "Al Rajhi Bank"}, {"level", "10"}, {"number", "PAY-0001"},
-        {"operator", "2"}, {"qty", "7"}, {"recomputed", "1200"}, {"second", "PUR-0002"}, {"shortfall", "3"},
+        {"operator", "2"}, {"qty", "7"}, {"recomputed", "1200"}, {"recorded", "900"}, {"second", "PUR-0002"}, {"shortfall", "3"},
         {"stored", "1000"}, {"sum", "50"}, {"total", "-150"}, {"type", "Payment"}, {"voucher", "SAL-0007"}};
     return args;
 }
+
+// How every disagreement with a posting record ends.
+const QString kRecordRemedy = QStringLiteral(
+    "A posted voucher never changes inside the app: a correction is a reversing voucher, and each posting and reversal is recorded. So the "
+    "books were changed outside the app after the fact, even if the stored balances were made to agree. There is no automatic fix: compare "
+    "the books with the latest backup in Backup & Restore (Ctrl+Alt+B) to establish what actually happened.");
+const QString kRecordRemedyArabic = QStringLiteral(
+    "لا يتغير المستند المرحّل داخل التطبيق أبداً: التصحيح يكون بمستند عكسي، ويُسجَّل كل ترحيل وكل عكس. لذا عُدّلت الدفاتر خارج التطبيق "
+    "لاحقاً، حتى لو جُعلت الأرصدة المخزّنة متفقة. لا يوجد إصلاح تلقائي: قارن الدفاتر بآخر نسخة احتياطية من النسخ الاحتياطي والاستعادة "
+    "(Ctrl+Alt+B) لتحديد ما حدث فعلاً.");
 
 IntegrityFinding findingOf(IntegrityCheck check, QMap<QString, QString> args = sampleArguments()) {
     IntegrityFinding finding;
@@ -94,6 +104,9 @@ TEST(IntegrityLabelsTest, EveryCheckHasItsTitle) {
         {IntegrityCheck::auditLogChain,
          "The tamper-evident audit log chain is broken",
          "سلسلة سجل التدقيق المقاومة للعبث مكسورة"},
+        {IntegrityCheck::postedVoucherRecord,
+         "Posted voucher \"SAL-0007\"'s total differs from the total it was posted with",
+         "مجموع المستند المرحّل \"SAL-0007\" يختلف عن المجموع الذي رُحّل به"},
     });
 }
 
@@ -127,7 +140,51 @@ TEST(IntegrityLabelsTest, EveryCheckHasItsDetail) {
         {IntegrityCheck::auditLogChain,
          "Each compliance log entry is supposed to hash-chain to the one before it. Somewhere in that chain, an entry's recomputed hash no longer matches what was stored, or a link to the previous entry is missing — meaning a log entry (or the record it describes) was altered after the fact outside the app's own write path. There is no automatic fix for this one: it needs a human to establish what actually happened.",
          "يُفترض أن يرتبط كل قيد في سجل الالتزام بالقيد الذي يسبقه عبر سلسلة تجزئة. في مكان ما من تلك السلسلة، لم تعد التجزئة المُعاد احتسابها لأحد القيود تطابق ما هو مخزّن، أو أن الرابط إلى القيد السابق مفقود — ما يعني أن قيداً في السجل عُدّل لاحقاً خارج مسار الكتابة الخاص بالتطبيق. لا يوجد إصلاح تلقائي لهذه الحالة: تحتاج إلى إنسان يحدد ما حدث فعلاً."},
+        {IntegrityCheck::postedVoucherRecord,
+         "It was posted with a total of 9.00, but its lines in the books now total 10.00. " + kRecordRemedy,
+         "رُحّل بمجموع 9.00، لكن مجموع بنوده في الدفاتر الآن 10.00. " + kRecordRemedyArabic},
     });
+}
+
+// A posted voucher at odds with the log's record of its posting: the title and the detail's
+// opening say which way, in both languages.
+TEST(IntegrityLabelsTest, EachDisagreementWithAPostingRecordHasItsOwnSentences) {
+    struct Case {
+        const char* problem;
+        const char* title;
+        const char* arabicTitle;
+        const char* detail;
+        const char* arabicDetail;
+    };
+    const Case cases[] = {
+        {"unrecorded", "Posted voucher \"JV-9\" has no record of its posting in the audit trail",
+         "المستند المرحّل \"JV-9\" ليس له قيد ترحيل في سجل التدقيق",
+         "The books hold this voucher as posted, but the audit trail has no record of it being posted or reversed. ",
+         "تحتفظ الدفاتر بهذا المستند مرحّلاً، لكن سجل التدقيق لا يتضمن أي قيد بترحيله أو عكسه. "},
+        {"notPosted", "Voucher \"JV-9\" was posted but is no longer posted", "المستند \"JV-9\" رُحّل لكنه لم يعد مرحّلاً",
+         "The audit trail records this voucher as posted, but the books no longer hold it as posted. ",
+         "يسجّل سجل التدقيق هذا المستند مرحّلاً، لكن الدفاتر لم تعد تحتفظ به مرحّلاً. "},
+        {"gone", "Posted voucher \"JV-9\" is missing from the books", "المستند المرحّل \"JV-9\" مفقود من الدفاتر",
+         "The audit trail records this voucher (ID 31) as posted, but it is no longer in the books, nor are its lines. ",
+         "يسجّل سجل التدقيق هذا المستند (المعرّف 31) مرحّلاً، لكنه لم يعد في الدفاتر ولا بنوده. "},
+        {"number", "Posted voucher \"JV-9\" was posted under another number", "المستند المرحّل \"JV-9\" رُحّل برقم آخر",
+         "It was posted as \"JV-1\", but the books now number it \"JV-9\". ", "رُحّل بالرقم \"JV-1\"، لكن الدفاتر ترقّمه الآن \"JV-9\". "},
+        {"total", "Posted voucher \"JV-9\"'s total differs from the total it was posted with",
+         "مجموع المستند المرحّل \"JV-9\" يختلف عن المجموع الذي رُحّل به",
+         "It was posted with a total of 4,500.00, but its lines in the books now total 4,600.00. ",
+         "رُحّل بمجموع 4,500.00، لكن مجموع بنوده في الدفاتر الآن 4,600.00. "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        const bool amounts = QLatin1String(c.problem) == QLatin1String("total");
+        const IntegrityFinding finding =
+            findingOf(IntegrityCheck::postedVoucherRecord, {{"problem", c.problem}, {"voucher", "JV-9"}, {"id", "31"},
+                                                            {"recorded", amounts ? "450000" : "JV-1"}, {"stored", amounts ? "460000" : "JV-9"}});
+        EXPECT_EQ(integrityTitle(AppLanguage::english, finding), QString::fromUtf8(c.title));
+        EXPECT_EQ(integrityTitle(AppLanguage::arabic, finding), QString::fromUtf8(c.arabicTitle));
+        EXPECT_EQ(integrityDetail(AppLanguage::english, finding), QString::fromUtf8(c.detail) + kRecordRemedy);
+        EXPECT_EQ(integrityDetail(AppLanguage::arabic, finding), QString::fromUtf8(c.arabicDetail) + kRecordRemedyArabic);
+    }
 }
 
 TEST(IntegrityLabelsTest, MissingArgumentsLeaveEmptyPlaces) {

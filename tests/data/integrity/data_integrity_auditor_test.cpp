@@ -59,6 +59,21 @@ QString joined(const std::vector<std::int64_t>& ids) {
     return texts.join(QStringLiteral(", "));
 }
 
+// Records a voucher written straight into the file as the posting gate records a posting: its
+// number and its lines in the compliance log. Such a voucher stands for one the program posted.
+std::int64_t recorded(BooksFixture& books, std::int64_t voucherId) {
+    Json lines = Json::array();
+    for (const ResultRow& row : books.db().customSelect(
+             QStringLiteral("SELECT ledger_id, CAST(amount_minor AS TEXT) FROM voucher_entries WHERE voucher_id = ? ORDER BY id"), {voucherId})) {
+        lines.push_back(Json{{"ledgerId", row.at(0).integer()}, {"amountMinor", row.at(1).text().toStdString()}});
+    }
+    const QString number = books.db().customSelect(QStringLiteral("SELECT voucher_number FROM vouchers WHERE id = ?"), {voucherId})
+                               .front().at(0).text();
+    AuditComplianceRepository(books.db()).logAction(QStringLiteral("post"), Json{{"voucherNumber", number.toStdString()}, {"lines", lines}},
+                                                    voucherId, QStringLiteral("voucher"), books.owner);
+    return voucherId;
+}
+
 const IntegrityFinding& only(const std::vector<IntegrityFinding>& findings, IntegrityCheck check) {
     for (const IntegrityFinding& finding : findings) {
         if (finding.check == check) return finding;
@@ -216,8 +231,8 @@ TEST(DataIntegrityAuditorTest, EachCheckIsTrippedByItsOwnDamageAndNotByItsCleanT
          lines({"ledger_balance_reconciliation critical {ledger=Capital,recomputed=700,stored=0} fix"})},
         {"an unbalanced posted voucher, its line offset in the opening balance",
          [](IntegrityBooks& b) {
-             b.books.rawVoucher(VoucherType::journal, QStringLiteral("JV-X"), BooksFixture::day(5), {{b.books.cash, 1}});
-             b.books.rawVoucher(VoucherType::salesOrder, QStringLiteral("SO-1"), BooksFixture::day(5));
+             recorded(b.books, b.books.rawVoucher(VoucherType::journal, QStringLiteral("JV-X"), BooksFixture::day(5), {{b.books.cash, 1}}));
+             recorded(b.books, b.books.rawVoucher(VoucherType::salesOrder, QStringLiteral("SO-1"), BooksFixture::day(5)));
              b.rawSql(QStringLiteral("UPDATE ledgers SET opening_balance_minor = -1 WHERE id = %1").arg(b.books.cash));
          },
          lines({"voucher_balance critical {sum=1,voucher=JV-X}"})},
@@ -238,7 +253,7 @@ TEST(DataIntegrityAuditorTest, EachCheckIsTrippedByItsOwnDamageAndNotByItsCleanT
          },
          lines({"negative_stock warning {item=Gadget,shortfall=4}"})},
         {"a sales number used twice",
-         [](IntegrityBooks& b) { b.books.rawVoucher(VoucherType::sales, QStringLiteral("SAL-1"), BooksFixture::day(7)); },
+         [](IntegrityBooks& b) { recorded(b.books, b.books.rawVoucher(VoucherType::sales, QStringLiteral("SAL-1"), BooksFixture::day(7))); },
          [](IntegrityBooks& b) {
              const auto last = b.db().customSelect(QStringLiteral("SELECT max(id) FROM vouchers")).front().at(0).integer();
              return Lines{QStringLiteral("duplicate_voucher_number warning {count=2,ids=%1, %2,number=SAL-1,type=sales}")
@@ -256,8 +271,12 @@ TEST(DataIntegrityAuditorTest, EachCheckIsTrippedByItsOwnDamageAndNotByItsCleanT
                               .arg(b.receipt)
                               .toStdString()};
          }},
+        // The row edited recorded the purchase's posting, which is then unrecorded as well.
         {"an audit row edited", [](IntegrityBooks& b) { b.rawSql("UPDATE audit_compliance_log SET action = 'tidy' WHERE id = 2"); },
-         lines({"audit_log_chain critical {}"})},
+         [](IntegrityBooks& b) {
+             return Lines{"audit_log_chain critical {}",
+                          QStringLiteral("posted_voucher_record critical {id=%1,problem=unrecorded,voucher=PUR-1}").arg(b.purchase).toStdString()};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,7 +322,7 @@ TEST(DataIntegrityAuditorTest, VoucherNumbersClashByTypeAndExactNumberAndPurchas
             auto holder = VouchersCompanion::insert(p.type, QString::fromLatin1(p.number), BooksFixture::day(3), VoucherStatus::posted);
             if (p.party == 1) holder.partyLedgerId = books.supplier;
             if (p.party == 2) holder.partyLedgerId = supplierB;
-            ids.push_back(books.db().vouchers().insert(holder));
+            ids.push_back(recorded(books, books.db().vouchers().insert(holder)));
         }
         // Cancelled and draft vouchers never clash.
         books.rawVoucher(VoucherType::sales, QStringLiteral("S-1"), BooksFixture::day(3), {}, VoucherStatus::cancelled);
@@ -379,7 +398,8 @@ TEST(DataIntegrityAuditorTest, ReportsKeptOpenShowAStoredFigureChangedBehindTheP
 TEST(DataIntegrityAuditorTest, AnAuditAfterAPostingReadsOnlyWhatItAddedYetSeesEveryOtherChange) {
     IntegrityBooks books;
     // A draft's unbalanced line counts for nothing until the draft is posted.
-    books.books.rawVoucher(VoucherType::journal, QStringLiteral("JV-D"), BooksFixture::day(7), {{books.expenses, 7}}, VoucherStatus::draft);
+    const std::int64_t draft =
+        books.books.rawVoucher(VoucherType::journal, QStringLiteral("JV-D"), BooksFixture::day(7), {{books.expenses, 7}}, VoucherStatus::draft);
     DataIntegrityAuditor auditor(books.db(), IntegrityBooks::now);
     ASSERT_TRUE(auditor.runAudit().empty());
     books.post(VoucherType::payment, "PAY-0002", 8, {books.books.line(books.expenses, 100), books.books.line(books.books.cash, -100)});
@@ -396,11 +416,14 @@ TEST(DataIntegrityAuditorTest, AnAuditAfterAPostingReadsOnlyWhatItAddedYetSeesEv
     EXPECT_EQ(auditor.memory().wholeReads().chain, 1);
     EXPECT_EQ(auditor.memory().wholeReads().stock, 1);
 
-    // Through the program's own connection: the draft posted by a change of its row is read afresh.
+    // Through the program's own connection: the draft posted by a change of its row, which no
+    // posting recorded, is read afresh.
     books.db().customStatement(QStringLiteral("UPDATE vouchers SET status = 'posted' WHERE voucher_number = 'JV-D'"));
+    const std::string unrecordedDraft =
+        QStringLiteral("posted_voucher_record critical {id=%1,problem=unrecorded,voucher=JV-D}").arg(draft).toStdString();
     EXPECT_EQ(linesOf(auditor.runAudit()),
               (std::vector<std::string>{"ledger_balance_reconciliation critical {ledger=Office expenses,recomputed=45107,stored=45100} fix",
-                                        "voucher_balance critical {sum=7,voucher=JV-D}", clash}));
+                                        "voucher_balance critical {sum=7,voucher=JV-D}", clash, unrecordedDraft}));
     EXPECT_EQ(auditor.memory().wholeReads().books, 2);
 
     // Through another connection: the line offset in the opening balance, a balanced voucher
@@ -413,8 +436,15 @@ TEST(DataIntegrityAuditorTest, AnAuditAfterAPostingReadsOnlyWhatItAddedYetSeesEv
                                 "UPDATE audit_compliance_log SET entity_id = entity_id + 1 WHERE id = (SELECT max(id) FROM audit_compliance_log);")
                      .arg(books.expenses)
                      .arg(books.books.currency));
-    EXPECT_EQ(linesOf(auditor.runAudit()), (std::vector<std::string>{"voucher_balance critical {sum=7,voucher=JV-D}", clash,
-                                                                     "audit_log_chain critical {}"}));
+    // The last audit row, moved onto the voucher added, leaves the repeated purchase unrecorded
+    // and gives the added voucher the purchase's number and total.
+    const std::int64_t added = again + 1;
+    EXPECT_EQ(linesOf(auditor.runAudit()),
+              (std::vector<std::string>{
+                  "voucher_balance critical {sum=7,voucher=JV-D}", clash, "audit_log_chain critical {}", unrecordedDraft,
+                  QStringLiteral("posted_voucher_record critical {id=%1,problem=unrecorded,voucher=PUR-1}").arg(again).toStdString(),
+                  QStringLiteral("posted_voucher_record critical {id=%1,problem=number,recorded=PUR-1,stored=JV-R,voucher=JV-R}").arg(added).toStdString(),
+                  QStringLiteral("posted_voucher_record critical {id=%1,problem=total,recorded=500,stored=0,voucher=JV-R}").arg(added).toStdString()}));
     EXPECT_EQ(auditor.memory().wholeReads().chain, 2);
 
     // A posting with stock replays the quantities again.
@@ -475,24 +505,21 @@ namespace {
 // reads one moment, so the commit leaves it with nothing to report.
 TEST(DataIntegrityAuditorTest, AnotherProgramsCommitDuringARunIsNotMistakenForADisagreement) {
     IntegrityBooks books;
+    // The other program posts through the gate of a connection of its own, so the posting comes
+    // with its record in the compliance log.
+    const std::unique_ptr<AppDatabase> other = AppDatabase::forFile(books.books.company().folders(),
+                                                                    QFileInfo(books.books.company().filePath()).completeBaseName());
+    VoucherRepository otherGate{*other, BooksFixture::year2025(), nullptr, [] { return IntegrityBooks::now(); },
+                                std::shared_ptr<const CommercialPostingChecks>(&books.checks, [](const CommercialPostingChecks*) {})};
     DataIntegrityAuditor auditor(books.db(), IntegrityBooks::now);
     bool committed = false;
     auditor.setBetweenReads([&] {
         if (committed) return;
         committed = true;
-        books.rawSql(QStringLiteral("BEGIN;"
-                                    "INSERT INTO vouchers (sync_uuid, voucher_type, voucher_number, voucher_date, status) "
-                                    "VALUES ('u-other', 'journal', 'JV-O', 1736000000, 'posted');"
-                                    "INSERT INTO voucher_entries (voucher_id, ledger_id, amount_minor, currency_id, line_order) "
-                                    "SELECT max(id), %1, 700, %3, 0 FROM vouchers;"
-                                    "INSERT INTO voucher_entries (voucher_id, ledger_id, amount_minor, currency_id, line_order) "
-                                    "SELECT max(id), %2, -700, %3, 1 FROM vouchers;"
-                                    "UPDATE ledgers SET current_balance_minor = current_balance_minor + 700 WHERE id = %1;"
-                                    "UPDATE ledgers SET current_balance_minor = current_balance_minor - 700 WHERE id = %2;"
-                                    "COMMIT;")
-                         .arg(books.expenses)
-                         .arg(books.books.cash)
-                         .arg(books.books.currency));
+        std::vector<VoucherLineInput> lines = {books.books.line(books.expenses, 700), books.books.line(books.books.cash, -700)};
+        lines[1].lineOrder = 1;
+        otherGate.postVoucher(NewVoucher{.voucherType = VoucherType::journal, .voucherNumber = QStringLiteral("JV-O"),
+                                         .voucherDate = BooksFixture::day(5), .lines = std::move(lines), .operatorId = books.books.owner});
     });
     EXPECT_EQ(linesOf(auditor.runAudit()), std::vector<std::string>{});
     ASSERT_TRUE(committed);
@@ -565,6 +592,71 @@ TEST(DataIntegrityAuditorTest, ALineChangedInItsTableButNotInItsIndexesIsReporte
     EXPECT_EQ(findings.front().check, IntegrityCheck::damagedFile);
     EXPECT_TRUE(findings.front().arg(QStringLiteral("problem")).contains(QStringLiteral("missing from index")))
         << findings.front().arg(QStringLiteral("problem")).toStdString();
+}
+
+// Another program drops the guards of posted rows and changes the books behind them, then makes
+// the stored balances agree: every sum adds up, and only the compliance log's record of each
+// posting shows what was done. A reversal posted through the program is recorded and not reported.
+TEST(DataIntegrityAuditorTest, PostedVouchersThatDisagreeWithTheirRecordedPostingAreReported) {
+    struct Case {
+        const char* name;
+        const char* tamper;  // %1 the payment's id, %2 the expense ledger, %3 cash, %4 the currency
+        std::vector<std::string> (*expected)(const IntegrityBooks& books, std::int64_t reversal);
+    };
+    const Case cases[] = {
+        {"deleted with its lines", "DELETE FROM voucher_entries WHERE voucher_id = %1; DELETE FROM vouchers WHERE id = %1;",
+         [](const IntegrityBooks& b, std::int64_t) {
+             return std::vector<std::string>{QStringLiteral("posted_voucher_record critical {id=%1,problem=gone,voucher=PAY-0001}").arg(b.payment).toStdString()};
+         }},
+        {"set back to draft", "UPDATE vouchers SET status = 'draft' WHERE id = %1;",
+         [](const IntegrityBooks& b, std::int64_t) {
+             return std::vector<std::string>{QStringLiteral("posted_voucher_record critical {id=%1,problem=notPosted,voucher=PAY-0001}").arg(b.payment).toStdString()};
+         }},
+        {"renumbered", "UPDATE vouchers SET voucher_number = 'PAY-0009' WHERE id = %1;",
+         [](const IntegrityBooks& b, std::int64_t) {
+             return std::vector<std::string>{
+                 QStringLiteral("posted_voucher_record critical {id=%1,problem=number,recorded=PAY-0001,stored=PAY-0009,voucher=PAY-0009}")
+                     .arg(b.payment).toStdString()};
+         }},
+        {"amounts changed on both sides", "UPDATE voucher_entries SET amount_minor = amount_minor / 45 * 46 WHERE voucher_id = %1;",
+         [](const IntegrityBooks& b, std::int64_t) {
+             return std::vector<std::string>{
+                 QStringLiteral("posted_voucher_record critical {id=%1,problem=total,recorded=45000,stored=46000,voucher=PAY-0001}")
+                     .arg(b.payment).toStdString()};
+         }},
+        {"a posted voucher written in", "INSERT INTO vouchers (sync_uuid, voucher_type, voucher_number, voucher_date, status) "
+                                        "VALUES ('u-written-in', 'journal', 'JV-X', 1736000000, 'posted');"
+                                        "INSERT INTO voucher_entries (voucher_id, ledger_id, amount_minor, currency_id, line_order) "
+                                        "SELECT max(id), %2, 700, %4, 0 FROM vouchers;"
+                                        "INSERT INTO voucher_entries (voucher_id, ledger_id, amount_minor, currency_id, line_order) "
+                                        "SELECT max(id), %3, -700, %4, 1 FROM vouchers;",
+         [](const IntegrityBooks&, std::int64_t reversal) {
+             return std::vector<std::string>{
+                 QStringLiteral("posted_voucher_record critical {id=%1,problem=unrecorded,voucher=JV-X}").arg(reversal + 1).toStdString()};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntegrityBooks books;
+        books.signedIn = books.books.owner;
+        const std::int64_t reversal = books.gate.reverseVoucher(books.books.owner, books.receipt, BooksFixture::day(5), QStringLiteral("RCT-1-R"));
+        ASSERT_EQ(linesOf(DataIntegrityAuditor(books.db(), IntegrityBooks::now).runAudit()), std::vector<std::string>{});
+
+        const QString path = books.books.company().filePath();
+        QStringList drops;
+        for (const ResultRow& row : books.db().customSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"))) {
+            drops << QStringLiteral("DROP TRIGGER %1;").arg(row.at(0).text());
+        }
+        ASSERT_FALSE(drops.isEmpty());
+        const QString tamper = QString::fromLatin1(c.tamper).arg(books.payment).arg(books.expenses).arg(books.books.cash).arg(books.books.currency);
+        const QString agree = QStringLiteral(
+            "UPDATE ledgers SET current_balance_minor = opening_balance_minor + coalesce((SELECT sum(e.amount_minor) FROM voucher_entries e "
+            "JOIN vouchers v ON v.id = e.voucher_id WHERE e.ledger_id = ledgers.id AND v.status = 'posted'), 0);");
+        const ToolResult result = runTool(QStringLiteral("sqlite3"), {path, drops.join(QString()) + tamper + agree});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+
+        EXPECT_EQ(linesOf(DataIntegrityAuditor(books.db(), IntegrityBooks::now).runAudit()), c.expected(books, reversal));
+    }
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include "books_fixture.h"
 #include "core/errors/friendly_error_message.h"
+#include "data/integrity/data_integrity_auditor.h"
 #include "data/inventory/location_stock_engine.h"
 #include "data/rbac/permission_denied_exception.h"
 #include "data/repositories/audit_compliance_repository.h"
 #include "data/repositories/backup_repository.h"
+#include "data/repositories/new_voucher.h"
 #include "data/repositories/reports_repository.h"
+#include "data/repositories/voucher_repository.h"
 #include "support/filling_disk.h"
 #include "support/small_disk.h"
 #include "support/temp_folders.h"
@@ -409,6 +412,23 @@ TEST_F(FiscalYearCloseTest, AFullBookEntersTheNewYearWithItsBalancesStockBillsOr
     EXPECT_EQ(newLog[0].canonicalSnapshotJson, oldLog.back().canonicalSnapshotJson);
     EXPECT_TRUE(AuditComplianceRepository(fresh).verifyChainIntegrity());
     EXPECT_TRUE(AuditComplianceRepository(db()).verifyChainIntegrity());
+
+    // The vouchers the close carried come before the new log's first row: the audit takes them
+    // as the close's, before the new year's first posting and after it.
+    const auto unrecorded = [&fresh] {
+        std::vector<std::string> lines;
+        for (const IntegrityFinding& finding : DataIntegrityAuditor(fresh).runAudit()) {
+            if (finding.check == IntegrityCheck::postedVoucherRecord) lines.push_back(finding.args.value("voucher").toStdString());
+        }
+        return lines;
+    };
+    EXPECT_EQ(unrecorded(), std::vector<std::string>{});
+    std::vector<VoucherLineInput> firstLines = {books.line(books.cash, 1000), books.line(books.capital, -1000)};
+    firstLines[1].lineOrder = 1;
+    VoucherRepository(fresh, FiscalPeriod{midnight(2026, 1, 1), midnight(2026, 12, 31)})
+        .postVoucher(NewVoucher{.voucherType = VoucherType::journal, .voucherNumber = QStringLiteral("J-2026"),
+                                .voucherDate = midnight(2026, 1, 5), .lines = std::move(firstLines), .operatorId = books.owner});
+    EXPECT_EQ(unrecorded(), std::vector<std::string>{});
 
     // The year is closed for good.
     try {

@@ -34,7 +34,7 @@ protected:
     }
 
     // The expense's stored balance set to 500.00 and a second posted PAY-0001 a day later, both
-    // written by another connection to the file.
+    // written by another connection to the file: the second has no posting in the audit trail.
     void damageBehindTheProgram() {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(db().filePath().toUtf8().constData(), &raw), SQLITE_OK);
@@ -97,23 +97,27 @@ TEST_F(DataIntegrityAuditScreenTest, RunsOpensAFindingsVoucherAndFixesAsOwnerFro
     // Changed behind the program's back: nothing tells the screen until the audit is run again.
     damageBehindTheProgram();
     ASSERT_TRUE(runAgainFromTheKeyboard(screen));
-    EXPECT_EQ(screen->groupHeadings(), (QStringList{"Critical (2)", "Warning (1)"}));
-    ASSERT_EQ(screen->findingTexts().size(), 3);
+    EXPECT_EQ(screen->groupHeadings(), (QStringList{"Critical (3)", "Warning (1)"}));
+    ASSERT_EQ(screen->findingTexts().size(), 4);
     EXPECT_TRUE(screen->findingTexts()[0].startsWith(kTrialBalanceTitle + QStringLiteral(" | ")));
     EXPECT_TRUE(screen->findingTexts()[0].contains(QStringLiteral(" is 50.00.")));
     EXPECT_TRUE(screen->findingTexts()[1].startsWith(kLedgerTitle + QStringLiteral(" | The stored balance is 500.00, but ")));
     EXPECT_TRUE(screen->findingTexts()[1].contains(QStringLiteral(" gives 450.00.")));
-    EXPECT_TRUE(screen->findingTexts()[2].startsWith(QStringLiteral("Voucher number \"PAY-0001\" is used 2 times for payment |")));
+    EXPECT_TRUE(screen->findingTexts()[2].startsWith(
+        QStringLiteral("Posted voucher \"PAY-0001\" has no record of its posting in the audit trail | The books hold this voucher as posted")));
+    EXPECT_TRUE(screen->findingTexts()[3].startsWith(QStringLiteral("Voucher number \"PAY-0001\" is used 2 times for payment |")));
     ASSERT_EQ(screen->fixButtons().size(), 1);
     EXPECT_TRUE(screen->fixButtons().front()->isEnabled());
     EXPECT_TRUE(screen->fixButtons().front()->toolTip().isEmpty());
-    ASSERT_EQ(screen->voucherButtons().size(), 2);
+    // The unrecorded copy's link, then the clash's two.
+    ASSERT_EQ(screen->voucherButtons().size(), 3);
+    EXPECT_EQ(screen->voucherButtons().front()->text(), QStringLiteral("Open PAY-0001 of 2025-03-03"));
     window_.shoot(QStringLiteral("data_integrity_audit_shell_findings_en"));
 
     // The first voucher of the clash opens in its detail view, and Escape closes it.
-    ASSERT_TRUE(window_.tabTo(screen->voucherButtons().front()));
+    ASSERT_TRUE(window_.tabTo(screen->voucherButtons()[1]));
     // Each link names its voucher as the user knows it, which tells the two PAY-0001 apart.
-    EXPECT_EQ(screen->voucherButtons().front()->text(), QStringLiteral("Open PAY-0001 of 2025-03-02"));
+    EXPECT_EQ(screen->voucherButtons()[1]->text(), QStringLiteral("Open PAY-0001 of 2025-03-02"));
     EXPECT_EQ(screen->voucherButtons().back()->text(), QStringLiteral("Open PAY-0001 of 2025-03-03"));
     window_.press(Qt::Key_Space);
     QDialog* detail = nullptr;
@@ -134,7 +138,7 @@ TEST_F(DataIntegrityAuditScreenTest, RunsOpensAFindingsVoucherAndFixesAsOwnerFro
     QPushButton* fix = screen->fixButtons().front();
     ASSERT_TRUE(window_.tabTo(fix));
     window_.press(Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->groupHeadings() == QStringList{"Warning (1)"}; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->groupHeadings() == QStringList{"Critical (1)", "Warning (1)"}; }, 10000));
     EXPECT_EQ(storedExpense(), BigInt(45000));
     EXPECT_EQ(fixRows(), 1);
     EXPECT_TRUE(screen->fixButtons().isEmpty());
@@ -149,7 +153,7 @@ TEST_F(DataIntegrityAuditScreenTest, RunAuditAgainAnswersEveryEnter) {
     damageBehindTheProgram();
     DataIntegrityAuditScreen* screen = openTab();
     ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(screen->voucherButtons().size(), 2);
+    ASSERT_EQ(screen->voucherButtons().size(), 3);
     QPushButton* again = screen->refreshButton();
     ASSERT_TRUE(window_.tabTo(again));
     struct Press {
@@ -172,7 +176,7 @@ TEST_F(DataIntegrityAuditScreenTest, RunAuditAgainAnswersEveryEnter) {
         window_.press(press.key);
         const QString shown = QStringLiteral("The stored balance is %1.00,").arg(storedMajor);
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            return screen->isLoaded() && screen->findingTexts().size() == 3 && screen->findingTexts()[1].contains(shown) &&
+            return screen->isLoaded() && screen->findingTexts().size() == 4 && screen->findingTexts()[1].contains(shown) &&
                    screen->fixButtons().front()->isVisible();
         }, 10000)) << "no run shows " << shown.toStdString();
         EXPECT_TRUE(again->hasFocus());
@@ -210,7 +214,7 @@ TEST_F(DataIntegrityAuditScreenTest, AViewerSeesTheFixRefusedAndTheBooksStayAsTh
     QTest::qWait(200);
     EXPECT_EQ(storedExpense(), BigInt(50000));
     EXPECT_EQ(fixRows(), 0);
-    EXPECT_EQ(screen->groupHeadings(), (QStringList{"Critical (2)", "Warning (1)"}));
+    EXPECT_EQ(screen->groupHeadings(), (QStringList{"Critical (3)", "Warning (1)"}));
 }
 
 TEST_F(DataIntegrityAuditScreenTest, AFixIsRefusedByTheGuardWhenTheOwnerLostTheRoleMeanwhile) {
@@ -240,11 +244,11 @@ TEST_F(DataIntegrityAuditScreenTest, Screenshots) {
         DataIntegrityAuditScreen* screen = open<DataIntegrityAuditScreen>(arabic, i >= 2);
         ASSERT_EQ(screen->groupHeadings().size(), 2);
         if (arabic) {
-            EXPECT_EQ(screen->groupHeadings(), (QStringList{QStringLiteral("حرج (2)"), QStringLiteral("تحذير (1)")}));
+            EXPECT_EQ(screen->groupHeadings(), (QStringList{QStringLiteral("حرج (3)"), QStringLiteral("تحذير (1)")}));
             for (const QString& text : screen->findingTexts()) EXPECT_FALSE(text.contains(QStringLiteral("balance"))) << text.toStdString();
             EXPECT_EQ(screen->fixButtons().front()->text(), QStringLiteral("إصلاح"));
-            ASSERT_EQ(screen->voucherButtons().size(), 2);
-            EXPECT_EQ(screen->voucherButtons().front()->text(),
+            ASSERT_EQ(screen->voucherButtons().size(), 3);
+            EXPECT_EQ(screen->voucherButtons()[1]->text(),
                       QStringLiteral(u"فتح المستند \u2066PAY-0001\u2069 بتاريخ \u20662025-03-02\u2069"));
         }
         shoot(QStringLiteral("data_integrity_audit_") + QString::fromLatin1(names[i]));
@@ -260,10 +264,10 @@ TEST_F(DataIntegrityAuditScreenTest, Screenshots) {
         EXPECT_EQ(again->height(), worded.sizeHint().height()) << names[i];
         EXPECT_EQ(again->width(), again->height()) << names[i];
     }
-    // After the owner's fix only the clash of numbers is left, which no fix rewrites.
+    // After the owner's fix the unrecorded copy and the clash of numbers are left, which no fix rewrites.
     DataIntegrityAuditScreen* screen = open<DataIntegrityAuditScreen>(true, true);
     screen->fixButtons().front()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->groupHeadings().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->findingTexts().size() == 2; }, 10000));
     EXPECT_TRUE(screen->fixButtons().isEmpty());
     shoot(QStringLiteral("data_integrity_audit_fixed_ar_dark"));
 }
