@@ -107,9 +107,10 @@ TEST_P(FocusAfterActionsTest, BackToTheCompaniesTheCardJustLeftHasTheFocus) {
     northwind.database.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return companies->grid()->cards().size() == 3; }, 10000));
     expectFocusAfter(QStringLiteral("the company list rebuilt"), cardOf(acme_));
-    ASSERT_TRUE(run_.tabTo(*std::find_if(companies->grid()->cards().begin(), companies->grid()->cards().end(), [&](QWidget* card) {
-        return cardOf(northwind.companyId)(card);
-    })));
+    const QList<QWidget*>& cards = companies->grid()->cards();
+    const auto northwindCard = std::find_if(cards.begin(), cards.end(), cardOf(northwind.companyId));
+    ASSERT_NE(northwindCard, cards.end()) << "no card carries the new company's id";
+    ASSERT_TRUE(run_.tabTo(*northwindCard));
     press(Qt::Key_Return);
     OperatorLoginScreen* first = login();
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->mode() == OperatorLoginScreen::Mode::createFirst; }, 10000));

@@ -247,7 +247,8 @@ std::optional<QVariant> CompanySetupScreen::companyLeftLast() const {
 }
 
 void CompanySetupScreen::focusCard(const std::optional<QVariant>& companyId) {
-    if (!isFocusPending_ || !isVisible() || grid_->cards().isEmpty()) return;
+    // A first start, with no company left, leaves the choice to the user's first key.
+    if (!companyId || !isFocusPending_ || !isVisible() || grid_->cards().isEmpty()) return;
     const QWidget* focused = QApplication::focusWidget();
     const bool screenHasIt = focused && focused->isVisible() && isAncestorOf(focused) && !grid_->isAncestorOf(focused);
     isFocusPending_ = false;

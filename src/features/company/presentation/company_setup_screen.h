@@ -46,9 +46,9 @@ private:
     void showForm(bool shown);
     QWidget* companyCard(const Company& company);
     QWidget* newCompanyCard();
-    // Gives the keyboard to the card whose "companyId" is `companyId` (none on the new company's
-    // card), or to the first card when there is no such card or nothing is asked for, unless a
-    // control of this screen holds it already.
+    // Gives the keyboard to the card whose "companyId" is `companyId` (an empty one on the new
+    // company's card), or to the first card when there is no such card, unless a control of this
+    // screen holds it already; nothing when no card is asked for.
     void focusCard(const std::optional<QVariant>& companyId);
     // The card of the company left last, if any.
     std::optional<QVariant> companyLeftLast() const;
@@ -65,6 +65,6 @@ private:
     CreateCompanyForm* form_ = nullptr;
     QWidget* column_;
     // Until a card has taken the keyboard once, the screen gives it the card of the company left
-    // last, or the first card, as soon as the cards are shown.
+    // last (the first card where that one is gone) as soon as the cards are shown.
     bool isFocusPending_ = true;
 };
