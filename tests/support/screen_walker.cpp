@@ -887,23 +887,22 @@ bool ScreenWalker::standsInView(const QWidget* control) {
 
 namespace {
 
-// The kinds of control whose focus ring the running test has judged already: a class with its
-// look's variant and its own style sheet draws its focus the same way wherever it stands, so one
-// judgement each keeps the walk of every screen short.
-QSet<QString>& judgedKinds() {
-    static std::string test;
-    static QSet<QString> kinds;
-    if (test != runningTestName()) {
-        test = runningTestName();
-        kinds.clear();
-    }
-    return kinds;
-}
+// How `control` looks now: as a whole, and drawn alone without the controls inside it. A container
+// whose insides take the focus next is judged by its own drawing, so that the ring drawn by what
+// is inside it does not pass for its own.
+struct Look {
+    QImage whole;
+    QImage alone;
+};
 
-QString kindOf(const QWidget* control) {
-    return QStringLiteral("%1|%2|%3|%4")
-        .arg(QString::fromLatin1(control->metaObject()->className()), control->property("variant").toString(),
-             QString::number(qHash(control->styleSheet())), AppTheme::of(control).isDark() ? QStringLiteral("dark") : QStringLiteral("light"));
+Look lookOf(QWidget* control) {
+    Look look{control->grab().toImage(), {}};
+    QPixmap alone(control->size() * control->devicePixelRatioF());
+    alone.setDevicePixelRatio(control->devicePixelRatioF());
+    alone.fill(Qt::transparent);
+    control->render(&alone, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    look.alone = alone.toImage();
+    return look;
 }
 
 struct TabWalkFindings {
@@ -925,10 +924,14 @@ TabWalkFindings walkTabStops(QWidget* screen, bool judgeFocus) {
     QSet<QWidget*> reached;
     // The control last reached, as it was drawn with the focus, judged once the focus has left it.
     QPointer<QWidget> judged;
-    QImage judgedFocused;
+    Look judgedFocused;
     const auto judgeRing = [&] {
         if (!judged || !judged->isVisible()) return;
-        if (!drawsFocusRing(judgedFocused, judged->grab().toImage())) {
+        const Look unfocused = lookOf(judged);
+        const bool focusWentInside = judged->isAncestorOf(QApplication::focusWidget());
+        const bool ringShows = focusWentInside ? drawsFocusRing(judgedFocused.alone, unfocused.alone)
+                                               : drawsFocusRing(judgedFocused.whole, unfocused.whole);
+        if (!ringShows) {
             findings.focus.append(QStringLiteral("%1: takes the focus without drawing a focus ring").arg(describe(judged)));
         }
         judged = nullptr;
@@ -949,12 +952,8 @@ TabWalkFindings walkTabStops(QWidget* screen, bool judgeFocus) {
         if (now != screen && !screen->isAncestorOf(now)) continue;
         if (judgeFocus) {
             if (!ScreenWalker::standsInView(now)) findings.focus.append(QStringLiteral("%1: takes the focus out of view").arg(describe(now)));
-            const QString kind = kindOf(now);
-            if (!judgedKinds().contains(kind)) {
-                judgedKinds().insert(kind);
-                judged = now;
-                judgedFocused = now->grab().toImage();
-            }
+            judged = now;
+            judgedFocused = lookOf(now);
         }
         const bool isPushOrTool = qobject_cast<QPushButton*>(now) || qobject_cast<QToolButton*>(now);
         auto* button = qobject_cast<QAbstractButton*>(now);

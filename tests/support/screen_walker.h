@@ -58,7 +58,9 @@ public:
     // The same walk's findings, and every control inside `screen` that Tab reaches but that does
     // not stand whole in the view of the scroll areas around it, or draws no focus ring: its look
     // with the focus, taken as Tab reaches it, does not differ from its look once Tab has left it
-    // along the four sides of a box (an outline, a ring, a filled highlight).
+    // along the four sides of a box (an outline, a ring, a filled highlight). Every stop is judged
+    // on its own; one whose insides take the focus next (a scroll area, a panel) is judged by what
+    // it draws itself, without them.
     static QStringList keyboardFindings(QWidget* screen);
     // Whether `control` stands whole in the view of every scroll area around it, or fills that
     // view where it is larger.

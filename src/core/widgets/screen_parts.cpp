@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/styled_label.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -34,6 +35,8 @@ QVBoxLayout* addScrolledList(QVBoxLayout* layout, QWidget* owner) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
+    // The rows' controls take Tab and the page keys; the list is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget(scroll);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -62,6 +65,30 @@ void clear(QVBoxLayout* rows) {
         }
         delete item;
     }
+}
+
+bool keyboardLeavesWith(const QWidget* screen, const QWidget* leaving) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || !focus->isVisible()) return true;
+    if (leaving && (focus == leaving || leaving->isAncestorOf(focus))) return true;
+    return focus == screen || focus->isAncestorOf(screen);
+}
+
+bool focusShownChild(QWidget* list, const QString& name) {
+    if (name.isEmpty()) return false;
+    const auto takenOut = [list](const QWidget* w) {
+        for (; w && w != list; w = w->parentWidget()) {
+            if (w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->testAttribute(Qt::WA_WState_Hidden)) return true;
+        }
+        return false;
+    };
+    for (QWidget* child : list->findChildren<QWidget*>(name)) {
+        if (takenOut(child)) continue;
+        // Rows just added are shown once the event loop runs: the focus follows them there.
+        QMetaObject::invokeMethod(child, [child] { child->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        return true;
+    }
+    return false;
 }
 
 QStringList rowTexts(const QVBoxLayout* rows) {

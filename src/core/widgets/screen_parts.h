@@ -32,6 +32,15 @@ void clear(QVBoxLayout* rows);
 // Heads the column of switches at the rows' end side with `text`, once above the rows.
 void addSwitchColumnHeading(QVBoxLayout* rows, QWidget* owner, const QString& text);
 
+// Whether the keyboard goes with `leaving` (a form that closes, rows rebuilt) unless `screen` gives
+// it on: nothing holds it, `leaving` or a control inside it does, or only a widget around `screen`
+// does, as the window's shell holds it when a control it held is hidden or disabled.
+bool keyboardLeavesWith(const QWidget* screen, const QWidget* leaving);
+
+// Gives the keyboard to the control named `name` in the rows `list` shows, if there is one: rows
+// taken out stand hidden until they are deleted, under the same names.
+bool focusShownChild(QWidget* list, const QString& name);
+
 // The "rowText" of each row of `rows`, in order.
 QStringList rowTexts(const QVBoxLayout* rows);
 

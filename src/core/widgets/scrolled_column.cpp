@@ -8,6 +8,9 @@ QWidget* addScrolledColumn(QWidget* screen, int maxWidth, const QMargins& margin
     auto* scroll = new QScrollArea(screen);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The column's controls take Tab, and the area scrolls to each; the page keys pressed on them
+    // scroll it too. A stop of its own would take the focus with nothing to show it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* outer = new QVBoxLayout(screen);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -364,8 +365,31 @@ TEST(ScreenWalker, NamesTheButtonsTabReachesThatEnterDoesNotPress) {
     EXPECT_EQ(clicks, 0);
 }
 
-// A control Tab reaches that looks the same with the focus as without it is named, in both themes;
-// the theme's fields, buttons and icon buttons draw their rings and are not.
+// A control that draws a ring round itself with the focus only where it is asked to: two of one
+// kind, one drawing and one not.
+class RingWhenAsked : public QWidget {
+public:
+    RingWhenAsked(bool drawsRing, QWidget* parent) : QWidget(parent), drawsRing_(drawsRing) {
+        setFocusPolicy(Qt::StrongFocus);
+        setMinimumSize(120, 30);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!drawsRing_ || !hasFocus()) return;
+        QPainter p(this);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+
+private:
+    bool drawsRing_;
+};
+
+// A control Tab reaches that looks the same with the focus as without it is named, in both themes,
+// each on its own even where another of its kind draws its ring; a scroll area is named by what it
+// draws itself, not by the ring of the field inside it that Tab reaches next. The theme's fields,
+// buttons and icon buttons draw their rings and are not named.
 TEST(ScreenWalker, NamesTheFocusStopsThatDrawNoFocusRing) {
     for (const bool isDark : {false, true}) {
         auto window = TestUiScope::dressed(isDark ? AppTheme::dark() : AppTheme::light(), QLocale(QLocale::English), QSize(400, 300));
@@ -382,11 +406,24 @@ TEST(ScreenWalker, NamesTheFocusStopsThatDrawNoFocusRing) {
         auto* theme = new QToolButton(window.get());
         theme->setText(QStringLiteral("Theme"));
         layout->addWidget(theme);
+        layout->addWidget(new RingWhenAsked(true, window.get()));
+        auto* unringed = new RingWhenAsked(false, window.get());
+        unringed->setObjectName(QStringLiteral("unringed"));
+        layout->addWidget(unringed);
+        auto* area = new QScrollArea(window.get());
+        area->setObjectName(QStringLiteral("area"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setWidget(new QLineEdit(area));
+        area->setFixedHeight(area->widget()->sizeHint().height());
+        layout->addWidget(area);
         window->show();
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         const QStringList findings = ScreenWalker::keyboardFindings(window.get());
-        EXPECT_EQ(findings, QStringList({QStringLiteral("QWidget#bare: takes the focus without drawing a focus ring")}))
+        EXPECT_EQ(findings, QStringList({QStringLiteral("QWidget#bare: takes the focus without drawing a focus ring"),
+                                         QStringLiteral("QWidget#unringed: takes the focus without drawing a focus ring"),
+                                         QStringLiteral("QScrollArea#area: takes the focus without drawing a focus ring")}))
             << (isDark ? "dark: " : "light: ") << lines(findings).toStdString();
     }
 }

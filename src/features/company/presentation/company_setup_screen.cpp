@@ -19,12 +19,15 @@
 #include "features/company/presentation/create_company_form.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -136,10 +139,16 @@ void CompanySetupScreen::showCompanies() {
     failure_->setVisible(companies_.error() != nullptr);
     grid_->setVisible(companies_.isLoaded());
     if (companies_.isLoaded()) {
+        // Cards rebuilt under the keyboard hand it to the same card anew.
+        const QWidget* focused = QApplication::focusWidget();
+        const bool wasOnCard = grid_->isAncestorOf(focused);
+        const QVariant focusedCompany = wasOnCard ? focused->property("companyId") : QVariant();
         QList<QWidget*> cards;
         for (const Company& company : *companies_) cards.append(companyCard(company));
         if (!form_) cards.append(newCompanyCard());
         grid_->setCards(cards);
+        if (wasOnCard) isFocusPending_ = true;
+        focusCard(wasOnCard ? std::optional(focusedCompany) : companyLeftLast());
     }
     if (form_) form_->setCompanies(companies_.value());
     retranslate();
@@ -161,6 +170,7 @@ QWidget* CompanySetupScreen::companyCard(const Company& company) {
     const std::int64_t id = company.id;
     auto* card = new KeyboardRow(box, [this, id] { openCompany(id); }, false, nullptr);
     card->setObjectName(QStringLiteral("companyCard"));
+    card->setProperty("companyId", QVariant::fromValue<qlonglong>(id));
     card->setAccessibleName(company.name);
     return card;
 }
@@ -228,6 +238,31 @@ void CompanySetupScreen::openCompany(std::int64_t companyId) {
                                                opened->year.id);
         },
         context_.uncaughtErrors().handler());
+}
+
+std::optional<QVariant> CompanySetupScreen::companyLeftLast() const {
+    const auto& note = context_.previousSession().note();
+    if (!note) return std::nullopt;
+    return QVariant::fromValue<qlonglong>(note->companyId);
+}
+
+void CompanySetupScreen::focusCard(const std::optional<QVariant>& companyId) {
+    // A first start, with no company left, leaves the choice to the user's first key.
+    if (!companyId || !isFocusPending_ || !isVisible() || grid_->cards().isEmpty()) return;
+    const QWidget* focused = QApplication::focusWidget();
+    const bool screenHasIt = focused && focused->isVisible() && isAncestorOf(focused) && !grid_->isAncestorOf(focused);
+    isFocusPending_ = false;
+    if (screenHasIt) return;
+    const QList<QWidget*>& cards = grid_->cards();
+    const auto wanted = std::find_if(cards.begin(), cards.end(), [&](const QWidget* card) {
+        return companyId && card->property("companyId") == *companyId;
+    });
+    (wanted != cards.end() ? *wanted : cards.first())->setFocus(Qt::OtherFocusReason);
+}
+
+void CompanySetupScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    focusCard(companyLeftLast());
 }
 
 bool CompanySetupScreen::event(QEvent* event) {

@@ -3,6 +3,7 @@
 #include "core/widgets/watched_value.h"
 #include "data/db/registry/app_registry_database.h"
 
+#include <QVariant>
 #include <QWidget>
 
 #include <exception>
@@ -37,6 +38,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void retranslate();
@@ -44,6 +46,12 @@ private:
     void showForm(bool shown);
     QWidget* companyCard(const Company& company);
     QWidget* newCompanyCard();
+    // Gives the keyboard to the card whose "companyId" is `companyId` (an empty one on the new
+    // company's card), or to the first card when there is no such card, unless a control of this
+    // screen holds it already; nothing when no card is asked for.
+    void focusCard(const std::optional<QVariant>& companyId);
+    // The card of the company left last, if any.
+    std::optional<QVariant> companyLeftLast() const;
 
     AppContext& context_;
     WatchedValue<std::vector<Company>> companies_;
@@ -56,4 +64,7 @@ private:
     QFrame* divider_;
     CreateCompanyForm* form_ = nullptr;
     QWidget* column_;
+    // Until a card has taken the keyboard once, the screen gives it the card of the company left
+    // last (the first card where that one is gone) as soon as the cards are shown.
+    bool isFocusPending_ = true;
 };

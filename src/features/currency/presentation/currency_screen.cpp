@@ -9,6 +9,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "core/widgets/user_edits.h"
@@ -20,11 +21,13 @@
 #include "features/shell/presentation/shell_icons.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -358,9 +361,11 @@ private:
     bool focusPending_ = true;
 };
 
-// One pane: its title and toggle, the slot of its form and its list filling the rest.
+// One pane: its title and toggle, the slot of its form and its list filling the rest. A list whose
+// rows hold buttons leaves Tab to them; a list of text alone is a Tab stop of its own, drawn with
+// the ring, so that the keyboard can scroll it.
 QWidget* pane(QWidget* parent, StyledLabel*& title, QPushButton*& toggle, QVBoxLayout*& formSlot, QWidget*& list,
-              QVBoxLayout*& rows, const QString& toggleName) {
+              QVBoxLayout*& rows, const QString& toggleName, bool rowsHoldButtons) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -381,6 +386,11 @@ QWidget* pane(QWidget* parent, StyledLabel*& title, QPushButton*& toggle, QVBoxL
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
+    if (rowsHoldButtons) {
+        scroll->setFocusPolicy(Qt::NoFocus);
+    } else {
+        scroll->setProperty("keyboardScrolled", true);
+    }
     list = new QWidget(scroll);
     list->setAutoFillBackground(false);
     rows = new QVBoxLayout(list);
@@ -435,14 +445,14 @@ CurrencyScreen::CurrencyScreen(AppContext& context, CompanyScope& scope, QWidget
     auto* panes = new QHBoxLayout;
     panes->setSpacing(16);
     panes->addWidget(pane(this, currenciesTitle_, currencyToggle_, currencyFormSlot_, currencyList_, currencyRows_,
-                          QStringLiteral("newCurrency")),
+                          QStringLiteral("newCurrency"), true),
                      1);
     auto* divider = new QFrame(this);
     divider->setProperty("divider", QStringLiteral("vertical"));
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedWidth(1);
     panes->addWidget(divider);
-    panes->addWidget(pane(this, ratesTitle_, rateToggle_, rateFormSlot_, rateList_, rateRows_, QStringLiteral("newRate")), 1);
+    panes->addWidget(pane(this, ratesTitle_, rateToggle_, rateFormSlot_, rateList_, rateRows_, QStringLiteral("newRate"), false), 1);
     layout->addLayout(panes, 1);
 
     connect(currencyToggle_, &QPushButton::clicked, this, &CurrencyScreen::toggleCurrencyForm);
@@ -488,8 +498,11 @@ void CurrencyScreen::toggleCurrencyForm() {
 }
 
 void CurrencyScreen::closeCurrencyForm() {
+    // The keyboard goes back to the button that opened the form.
+    const bool giveKeyboard = screen_parts::keyboardLeavesWith(this, currencyForm_);
     discard(currencyForm_);
     retranslate();
+    if (giveKeyboard) currencyToggle_->setFocus(Qt::OtherFocusReason);
 }
 
 void CurrencyScreen::toggleRateForm() {
@@ -505,18 +518,28 @@ void CurrencyScreen::toggleRateForm() {
 }
 
 void CurrencyScreen::closeRateForm() {
+    const bool giveKeyboard = screen_parts::keyboardLeavesWith(this, rateForm_);
     discard(rateForm_);
     retranslate();
+    if (giveKeyboard) rateToggle_->setFocus(Qt::OtherFocusReason);
 }
 
 void CurrencyScreen::editSymbol(std::optional<std::int64_t> currencyId) {
+    const std::optional<std::int64_t> edited = editingId_;
+    const bool giveKeyboard = screen_parts::keyboardLeavesWith(this, editor_);
     editingId_ = currencyId;
     showCurrencies();
+    // The editor closed hands the keyboard back to the pencil that opened it.
+    if (!currencyId && edited && giveKeyboard) screen_parts::focusShownChild(currencyList_, QStringLiteral("edit-") + QString::number(*edited));
 }
 
 void CurrencyScreen::showCurrencies() {
+    // Rows rebuilt under the keyboard give it to the same control of the same row anew.
+    const QWidget* focus = QApplication::focusWidget();
+    const QString focusedName = focus && currencyList_->isAncestorOf(focus) ? focus->objectName() : QString();
     clearRows(currencyRows_);
     editor_ = nullptr;
+    const auto refocus = qScopeGuard([this, focusedName] { screen_parts::focusShownChild(currencyList_, focusedName); });
     if (currencies_.error()) {
         currencyRows_->addWidget(new ErrorState(currencies_.error(), currencyList_));
         currencyRows_->addStretch();

@@ -167,6 +167,8 @@ DashboardScreen::DashboardScreen(AppContext& context, CompanyScope& scope, QWidg
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The dashboard's buttons and rows take Tab, and the page keys pressed on them scroll it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget(scroll);

@@ -322,6 +322,9 @@ QDialog* CollectionsScreen::showPriorityDialog(const CustomerCollections& custom
 
     auto* scroll = new QScrollArea(dialog);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Its rows are text alone: the area is a Tab stop of its own, drawn with the ring, so that the
+    // keyboard can scroll it.
+    scroll->setProperty("keyboardScrolled", true);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);

@@ -175,6 +175,9 @@ MetricDetailDialog::MetricDetailDialog(const FinancialMetric& metric, const Curr
     layout->addWidget(new StyledLabel(title, [](const AppTheme& t) { return t.textTheme().titleMedium; }, this));
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // The sentences start where the title starts, and the ring's border would move them:
+    // the area is no Tab stop, which would take the focus without showing it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);

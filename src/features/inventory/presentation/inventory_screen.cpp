@@ -97,6 +97,9 @@ QScrollArea* scrollArea(QWidget* parent, const QString& name) {
     auto* area = new QScrollArea(parent);
     area->setObjectName(name);
     area->setFrameShape(QFrame::NoFrame);
+    // The items' rows and the panels' fields take Tab, and the area scrolls to each; it is no stop
+    // of its own.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
@@ -108,7 +111,9 @@ QScrollArea* scrollArea(QWidget* parent, const QString& name) {
 InventoryScreen::InventoryScreen(AppContext& context, CompanyScope& scope, QWidget* parent)
     : QWidget(parent), context_(context), scope_(scope) {
     setObjectName(QStringLiteral("inventoryScreen"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The screen holds the keyboard itself where none of its controls takes it (its keys work from
+    // there), but is never a Tab stop: it has no look of its own to show the focus by.
+    setFocusPolicy(Qt::ClickFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(16);

@@ -422,6 +422,9 @@ PhysicalStockPanel::PhysicalStockPanel(AppContext& context, CompanyScope& scope,
     layout->addWidget(divider_);
     auto* historyScroll = new QScrollArea(form_);
     historyScroll->setFrameShape(QFrame::NoFrame);
+    // The counts recorded are text alone: the list is a Tab stop of its own, drawn with the ring,
+    // so that the keyboard can scroll it.
+    historyScroll->setProperty("keyboardScrolled", true);
     historyScroll->setWidgetResizable(true);
     auto* historyColumn = new QWidget(historyScroll);
     historyRows_ = new QVBoxLayout(historyColumn);

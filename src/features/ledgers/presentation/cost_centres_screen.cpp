@@ -17,22 +17,29 @@
 #include "features/ledgers/presentation/party_details_fields.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 namespace {
+
+// The object name of the switch of the cost centre `id`.
+QString switchName(std::int64_t id) { return QStringLiteral("active-") + QString::number(id); }
 
 // The form that adds a cost centre, given the list it may be put under.
 class CreateCostCentreForm : public QFrame {
 public:
-    CreateCostCentreForm(CompanyScope& scope, const std::vector<CostCentre>& centres, std::function<void()> onClose,
+    CreateCostCentreForm(CompanyScope& scope, const std::vector<CostCentre>& centres,
+                         std::function<void(std::optional<std::int64_t> created)> onClose,
                          QWidget* parent)
         : QFrame(parent), scope_(scope), onClose_(std::move(onClose)) {
         setObjectName(QStringLiteral("createCostCentreForm"));
@@ -76,7 +83,7 @@ public:
         setBusy(false);
         connect(name_, &QLineEdit::returnPressed, this, [this] { create(); });
         connect(create_, &QPushButton::clicked, this, [this] { create(); });
-        connect(cancel, &QPushButton::clicked, this, [this] { onClose_(); });
+        connect(cancel, &QPushButton::clicked, this, [this] { onClose_(std::nullopt); });
     }
 
     void showEvent(QShowEvent* event) override {
@@ -106,7 +113,7 @@ private:
         setError({});
         const CostCentreRepository& centres = scope_.costCentres();
         scope_.database().submit<std::int64_t>(
-            this, [&centres, name, parentId] { return centres.create(name, parentId); }, [this](std::int64_t) { onClose_(); },
+            this, [&centres, name, parentId] { return centres.create(name, parentId); }, [this](std::int64_t created) { onClose_(created); },
             [this](std::exception_ptr error) {
                 setBusy(false);
                 setError(friendlyErrorMessage(AppLocalizations::require(this).language(), error));
@@ -114,7 +121,7 @@ private:
     }
 
     CompanyScope& scope_;
-    std::function<void()> onClose_;
+    std::function<void(std::optional<std::int64_t> created)> onClose_;
     QLineEdit* name_;
     ChoiceBox* parent_ = nullptr;
     StyledLabel* error_;
@@ -148,6 +155,8 @@ CostCentresScreen::CostCentresScreen(AppContext& context, CompanyScope& scope, Q
     layout->addLayout(formSlot_);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Its rows' controls take Tab, and the area scrolls to each; it is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     list_ = new QWidget(scroll);
@@ -176,19 +185,30 @@ QStringList CostCentresScreen::rowTexts() const {
 
 void CostCentresScreen::openForm() {
     if (form_ || !centres_.isLoaded()) return;
-    form_ = new CreateCostCentreForm(scope_, *centres_, [this] { closeForm(); }, this);
+    form_ = new CreateCostCentreForm(scope_, *centres_, [this](std::optional<std::int64_t> created) { closeForm(created); }, this);
     formSlot_->addWidget(form_);
 }
 
-void CostCentresScreen::closeForm() {
+void CostCentresScreen::closeForm(std::optional<std::int64_t> created) {
+    const bool giveKeyboard = form_ && screen_parts::keyboardLeavesWith(this, form_);
     if (form_) {
         form_->hide();
         form_->deleteLater();
     }
     form_ = nullptr;
+    if (!giveKeyboard) return;
+    // The keyboard goes on with the user: to the row just created once the list shows it, and
+    // meanwhile, or when cancelled, to the button that opened the form.
+    new_->setFocus(Qt::OtherFocusReason);
+    if (created && !screen_parts::focusShownChild(list_, switchName(*created))) createdId_ = created;
 }
 
 void CostCentresScreen::showList() {
+    // Rows rebuilt under the keyboard give it to the same switch anew.
+    const QWidget* focus = QApplication::focusWidget();
+    QString focusedName = focus && list_->isAncestorOf(focus) ? focus->objectName() : QString();
+    if (createdId_ && centres_.isLoaded()) focusedName = switchName(*std::exchange(createdId_, std::nullopt));
+    const auto refocus = qScopeGuard([this, focusedName] { screen_parts::focusShownChild(list_, focusedName); });
     while (rows_->count() > 0) {
         QLayoutItem* item = rows_->takeAt(0);
         if (item->widget()) {
@@ -198,7 +218,7 @@ void CostCentresScreen::showList() {
         delete item;
     }
     if (centres_.error()) {
-        closeForm();
+        closeForm(std::nullopt);
         rows_->addWidget(new ErrorState(centres_.error(), list_));
         return;
     }
@@ -233,7 +253,7 @@ void CostCentresScreen::showList() {
         if (!subtitle.isEmpty()) texts->addWidget(new StyledLabel(subtitle, TextStyles::secondary(), row));
         rowLayout->addLayout(texts, 1);
         auto* active = new QCheckBox(row);
-        active->setObjectName(QStringLiteral("active-") + QString::number(centre.id));
+        active->setObjectName(switchName(centre.id));
         active->setChecked(centre.isActive);
         active->setAccessibleName(activeText + QStringLiteral(": ") + centre.name);
         followThemeText(active);

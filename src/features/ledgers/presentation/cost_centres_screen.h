@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class AppContext;
@@ -38,7 +39,8 @@ private:
     void retranslate();
     void showList();
     void openForm();
-    void closeForm();
+    // The form closed: with the cost centre it created, or none when cancelled.
+    void closeForm(std::optional<std::int64_t> created);
 
     AppContext& context_;
     CompanyScope& scope_;
@@ -50,4 +52,6 @@ private:
     QWidget* form_ = nullptr;
     QWidget* list_;
     QVBoxLayout* rows_;
+    // The cost centre just created, whose row takes the keyboard once the list shows it.
+    std::optional<std::int64_t> createdId_;
 };

@@ -42,7 +42,7 @@ QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* create) {
 
 // ---- New group ------------------------------------------------------------------------------------
 
-CreateGroupPanel::CreateGroupPanel(CompanyScope& scope, std::function<void()> onClose, QWidget* parent)
+CreateGroupPanel::CreateGroupPanel(CompanyScope& scope, std::function<void(std::optional<std::int64_t>)> onClose, QWidget* parent)
     : QWidget(parent), scope_(scope), onClose_(std::move(onClose)) {
     setObjectName(QStringLiteral("createGroupPanel"));
     auto* layout = new QVBoxLayout(this);
@@ -85,7 +85,7 @@ CreateGroupPanel::CreateGroupPanel(CompanyScope& scope, std::function<void()> on
     });
     connect(name_, &QLineEdit::returnPressed, this, &CreateGroupPanel::create);
     connect(create_, &QPushButton::clicked, this, &CreateGroupPanel::create);
-    connect(cancel_, &QPushButton::clicked, this, [this] { onClose_(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { onClose_(std::nullopt); });
     fillParents();
     retranslate();
 }
@@ -131,7 +131,7 @@ void CreateGroupPanel::create() {
         [&ledgers, isCashOrBank, isCurrent, name, nature, parentId] {
             return ledgers.createGroup(isCashOrBank, isCurrent, name, nature, parentId);
         },
-        [this](std::int64_t) { onClose_(); },
+        [this](std::int64_t created) { onClose_(created); },
         [this](std::exception_ptr error) {
             setBusy(false);
             const AppLocalizations& l = AppLocalizations::require(this);
@@ -192,7 +192,7 @@ bool CreateGroupPanel::event(QEvent* event) {
 
 // ---- New ledger -----------------------------------------------------------------------------------
 
-CreateLedgerPanel::CreateLedgerPanel(AppContext& context, CompanyScope& scope, std::function<void()> onClose,
+CreateLedgerPanel::CreateLedgerPanel(AppContext& context, CompanyScope& scope, std::function<void(std::optional<std::int64_t>)> onClose,
                                      QWidget* parent)
     : QWidget(parent), context_(context), scope_(scope), onClose_(std::move(onClose)) {
     setObjectName(QStringLiteral("createLedgerPanel"));
@@ -255,7 +255,7 @@ CreateLedgerPanel::CreateLedgerPanel(AppContext& context, CompanyScope& scope, s
     });
     connect(name_, &QLineEdit::returnPressed, this, &CreateLedgerPanel::create);
     connect(create_, &QPushButton::clicked, this, &CreateLedgerPanel::create);
-    connect(cancel_, &QPushButton::clicked, this, [this] { onClose_(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { onClose_(std::nullopt); });
     retranslate();
 }
 
@@ -348,7 +348,7 @@ void CreateLedgerPanel::create() {
             ledgers.updatePartyDetails(input, **created, acting);
             return **created;
         },
-        [this](std::int64_t) { onClose_(); },
+        [this](std::int64_t created) { onClose_(created); },
         [this, created](std::exception_ptr error) {
             createdLedgerId_ = *created;
             setBusy(false);

@@ -30,7 +30,7 @@ class CreateGroupPanel : public QWidget {
     Q_OBJECT
 
 public:
-    CreateGroupPanel(CompanyScope& scope, std::function<void()> onClose, QWidget* parent);
+    CreateGroupPanel(CompanyScope& scope, std::function<void(std::optional<std::int64_t> created)> onClose, QWidget* parent);
 
     // The groups offered as parents; the choices made so far stay.
     void setGroups(const std::vector<LedgerGroup>& groups);
@@ -41,6 +41,7 @@ public:
     QCheckBox* currentBox() const { return current_; }
     QCheckBox* cashOrBankBox() const { return cashOrBank_; }
     QPushButton* createButton() const { return create_; }
+    QPushButton* cancelButton() const { return cancel_; }
     QString errorText() const { return error_; }
     bool isBusy() const { return isBusy_; }
 
@@ -57,7 +58,7 @@ private:
     void setError(const QString& text);
 
     CompanyScope& scope_;
-    std::function<void()> onClose_;
+    std::function<void(std::optional<std::int64_t> created)> onClose_;
     std::vector<LedgerGroup> groups_;
     bool isBusy_ = false;
     bool focusPending_ = true;
@@ -85,7 +86,7 @@ class CreateLedgerPanel : public QWidget {
     Q_OBJECT
 
 public:
-    CreateLedgerPanel(AppContext& context, CompanyScope& scope, std::function<void()> onClose, QWidget* parent);
+    CreateLedgerPanel(AppContext& context, CompanyScope& scope, std::function<void(std::optional<std::int64_t> created)> onClose, QWidget* parent);
 
     // The lists the form offers; the first ones given choose the default group and currency.
     void setData(const std::vector<LedgerGroup>& groups, const std::vector<Ledger>& ledgers,
@@ -97,6 +98,7 @@ public:
     QLineEdit* openingField() const { return opening_; }
     PartyDetailsFields* partyFields() const { return fields_; }
     QPushButton* createButton() const { return create_; }
+    QPushButton* cancelButton() const { return cancel_; }
     QString errorText() const { return error_; }
     QString openingHelpText() const;
     QString messageText() const;
@@ -118,7 +120,7 @@ private:
 
     AppContext& context_;
     CompanyScope& scope_;
-    std::function<void()> onClose_;
+    std::function<void(std::optional<std::int64_t> created)> onClose_;
     std::vector<LedgerGroup> groups_;
     std::vector<Ledger> ledgers_;
     std::vector<Currency> currencies_;

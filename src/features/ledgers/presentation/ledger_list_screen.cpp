@@ -17,6 +17,7 @@
 #include "features/ledgers/presentation/ledger_detail_panels.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,6 +27,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -62,7 +64,9 @@ void restoreCurrent(ChartListView* view, int rows, Match matches) {
 LedgerListScreen::LedgerListScreen(AppContext& context, CompanyScope& scope, QWidget* parent)
     : QWidget(parent), context_(context), scope_(scope) {
     setObjectName(QStringLiteral("ledgerListScreen"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The screen holds the keyboard itself where none of its controls takes it (its keys work from
+    // there), but is never a Tab stop: it has no look of its own to show the focus by.
+    setFocusPolicy(Qt::ClickFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(16);
@@ -145,6 +149,8 @@ LedgerListScreen::LedgerListScreen(AppContext& context, CompanyScope& scope, QWi
     panelArea_ = new QScrollArea(content_);
     panelArea_->setObjectName(QStringLiteral("sidePanel"));
     panelArea_->setFrameShape(QFrame::NoFrame);
+    // The panel's fields and buttons take Tab; the area is no stop of its own.
+    panelArea_->setFocusPolicy(Qt::NoFocus);
     panelArea_->setWidgetResizable(true);
     panelArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panelArea_->viewport()->setAutoFillBackground(false);
@@ -224,11 +230,44 @@ void LedgerListScreen::openPanel(PanelMode mode) {
     showPanel();
 }
 
-void LedgerListScreen::closePanel() {
+void LedgerListScreen::closePanel(std::optional<std::int64_t> created) {
+    const PanelMode form = mode_;
     mode_ = PanelMode::empty;
     showTable();
     showPanel();
-    setFocus(Qt::OtherFocusReason);
+    // The keyboard goes on with the user: to the row just created, or back to the button that
+    // opened the form.
+    if (!created) return (form == PanelMode::createGroup ? newGroup_ : newLedger_)->setFocus(Qt::OtherFocusReason);
+    createdRow_ = CreatedRow{form, *created};
+    // The list holds the keyboard until the new row is read into it: hiding the form has handed
+    // the focus to whatever came next in the window.
+    QWidget* list = form == PanelMode::createGroup ? static_cast<QWidget*>(tree_) : table_;
+    (list->isVisible() ? list : this)->setFocus(Qt::OtherFocusReason);
+    focusCreatedRow();
+}
+
+void LedgerListScreen::focusCreatedRow() {
+    if (!createdRow_ || !isLoaded()) return;
+    // Given meanwhile to another part of the window, the keyboard stays where the user put it.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != this && !isAncestorOf(focus)) return createdRow_.reset();
+    const std::int64_t id = createdRow_->id;
+    if (createdRow_->form == PanelMode::createGroup) {
+        if (std::none_of(groups_->begin(), groups_->end(), [id](const LedgerGroup& g) { return g.id == id; })) return;
+        restoreCurrent(tree_, treeModel_->rowCount(), [&](int row) { return treeModel_->groupAt(row) == id; });
+        createdRow_.reset();
+        return tree_->setFocus(Qt::OtherFocusReason);
+    }
+    if (std::none_of(ledgers_->begin(), ledgers_->end(), [id](const Ledger& l) { return l.id == id; })) return;
+    const auto listed = [&] {
+        const auto& rows = tableModel_->ledgers();
+        return std::find_if(rows.begin(), rows.end(), [id](const Ledger& l) { return l.id == id; }) != rows.end();
+    };
+    // A ledger outside the group shown is shown among all the ledgers.
+    if (!listed()) chooseGroup(std::nullopt);
+    restoreCurrent(table_, tableModel_->rowCount(), [&](int row) { return tableModel_->ledgers()[static_cast<std::size_t>(row)].id == id; });
+    createdRow_.reset();
+    table_->setFocus(Qt::OtherFocusReason);
 }
 
 void LedgerListScreen::showChart() {
@@ -248,6 +287,7 @@ void LedgerListScreen::showChart() {
     showTree();
     showTable();
     showPanel();
+    focusCreatedRow();
 }
 
 void LedgerListScreen::showTree() {
@@ -323,7 +363,7 @@ void LedgerListScreen::showPanel() {
     std::map<std::int64_t, Currency> currencyMap;
     for (const Currency& currency : *currencies_) currencyMap.emplace(currency.id, currency);
     const std::optional<Currency> base = baseCurrencyOf(*currencies_);
-    const auto close = [this] { closePanel(); };
+    const auto close = [this](std::optional<std::int64_t> created) { closePanel(created); };
 
     switch (mode_) {
     case PanelMode::empty:

@@ -81,7 +81,10 @@ private:
     void showTree();
     void showTable();
     void showPanel();
-    void closePanel();
+    // A form of the panel closed: with the ledger or group it created, or none when cancelled.
+    void closePanel(std::optional<std::int64_t> created);
+    // Gives the keyboard to the row of what was just created, once the lists hold it.
+    void focusCreatedRow();
 
     AppContext& context_;
     CompanyScope& scope_;
@@ -93,6 +96,12 @@ private:
     std::optional<std::int64_t> selectedId_;
     std::optional<std::int64_t> groupFilter_;
     bool isFocusPending_ = true;
+    // What was just created and waits for its row to take the keyboard.
+    struct CreatedRow {
+        PanelMode form;
+        std::int64_t id;
+    };
+    std::optional<CreatedRow> createdRow_;
 
     StyledLabel* title_;
     QPushButton* newGroup_;

@@ -91,10 +91,17 @@ StyledLabel* wrapped(StyledLabel::StylePicker style, QWidget* parent) {
     return label;
 }
 
-// A scroll area with no frame whose rows stack from the top.
-QScrollArea* scrolledRows(QWidget* parent, QVBoxLayout*& rows) {
+// A scroll area with no frame whose rows stack from the top. Rows holding controls leave Tab to
+// them; a list of text alone is a Tab stop of its own, drawn with the ring, so that the keyboard
+// can scroll it.
+QScrollArea* scrolledRows(QWidget* parent, QVBoxLayout*& rows, bool rowsHoldControls) {
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
+    if (rowsHoldControls) {
+        scroll->setFocusPolicy(Qt::NoFocus);
+    } else {
+        scroll->setProperty("keyboardScrolled", true);
+    }
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* inner = new QWidget(scroll);
@@ -234,7 +241,7 @@ BankReconciliationScreen::BankReconciliationScreen(AppContext&, CompanyScope& sc
     historyPanel_->setFixedHeight(kHistoryHeight);
     auto* historyLayout = new QVBoxLayout(historyPanel_);
     historyLayout->setContentsMargins(4, 4, 4, 4);
-    historyLayout->addWidget(scrolledRows(historyPanel_, historyRows_));
+    historyLayout->addWidget(scrolledRows(historyPanel_, historyRows_, false));
     layout->addWidget(historyPanel_);
 
     summary_ = new QWidget(content_);
@@ -274,14 +281,14 @@ BankReconciliationScreen::BankReconciliationScreen(AppContext&, CompanyScope& sc
     pasteHint_ = wrapped(TextStyles::secondary(), pasteBox_);
     pasteLayout->addWidget(pasteHint_);
     statementBox->layout()->addWidget(pasteBox_);
-    cardsScroll_ = scrolledRows(statementBox, cardRows_);
+    cardsScroll_ = scrolledRows(statementBox, cardRows_, true);
     cardsScroll_->setObjectName(QStringLiteral("matchCards"));
     statementBox->layout()->addWidget(cardsScroll_);
     panes->addLayout(statementOuter, 3);
 
     QVBoxLayout* ledgerOuter = nullptr;
     CardBox* ledgerBox = pane(content_, ledgerPaneTitle_, ledgerOuter);
-    ledgerBox->layout()->addWidget(scrolledRows(ledgerBox, ledgerRows_));
+    ledgerBox->layout()->addWidget(scrolledRows(ledgerBox, ledgerRows_, false));
     panes->addLayout(ledgerOuter, 2);
     layout->addLayout(panes, 1);
 

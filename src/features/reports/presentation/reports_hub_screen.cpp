@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/keyboard_row.h"
+#include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "features/reports/presentation/balance_sheet_view.h"
@@ -248,10 +249,13 @@ QString ReportsHubScreen::frameTitle() const { return frames_.back().title(AppLo
 
 QWidget* ReportsHubScreen::topBody() const { return frames_.back().body; }
 
-void ReportsHubScreen::push(TitleBuilder title, BodyBuilder body) {
-    QWidget* before = QApplication::focusWidget();
+void ReportsHubScreen::push(TitleBuilder title, BodyBuilder body, QString focusBeforeName) {
+    // The control named by the caller held the keyboard before; otherwise the one holding it now.
+    QWidget* before = focusBeforeName.isEmpty() ? QApplication::focusWidget() : nullptr;
+    if (before && !isAncestorOf(before)) before = nullptr;
+    if (before) focusBeforeName = before->objectName();
     QWidget* widget = body(stack_);
-    frames_.push_back({std::move(title), widget, (before && isAncestorOf(before)) ? before : nullptr});
+    frames_.push_back({std::move(title), widget, before, std::move(focusBeforeName)});
     stack_->addWidget(widget);
     stack_->setCurrentWidget(widget);
     refreshHeader();
@@ -270,7 +274,7 @@ void ReportsHubScreen::pop() {
     refreshHeader();
     if (top.focusBefore && top.focusBefore->isVisible()) {
         top.focusBefore->setFocus(Qt::OtherFocusReason);
-    } else {
+    } else if (!screen_parts::focusShownChild(frames_.back().body, top.focusBeforeName)) {
         setFocus(Qt::OtherFocusReason);
     }
 }
@@ -285,8 +289,13 @@ void ReportsHubScreen::remember(const QString& id) {
 void ReportsHubScreen::openReport(const QString& id) {
     const ReportEntry* entry = entryFor(id);
     if (!entry) return;
+    // The menu is rebuilt to list the report among the recent ones: the card that opened it is
+    // found again by its name on the way back.
+    const QWidget* opener = QApplication::focusWidget();
+    const QString openerName = opener && isAncestorOf(opener) ? opener->objectName() : QString();
     remember(id);
-    push([entry](const AppLocalizations& l) { return titleOf(l, *entry); }, [this, id](QWidget* parent) { return reportBody(id, parent); });
+    push([entry](const AppLocalizations& l) { return titleOf(l, *entry); }, [this, id](QWidget* parent) { return reportBody(id, parent); },
+         openerName);
 }
 
 void ReportsHubScreen::openZatca() {

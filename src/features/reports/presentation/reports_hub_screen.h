@@ -74,9 +74,12 @@ private:
         TitleBuilder title;
         QWidget* body;
         QPointer<QWidget> focusBefore;
+        // The name of the control that held the keyboard before, found again under it where the
+        // frame below was rebuilt meanwhile (the menu lists the report opened among the recent).
+        QString focusBeforeName;
     };
 
-    void push(TitleBuilder title, BodyBuilder body);
+    void push(TitleBuilder title, BodyBuilder body, QString focusBeforeName = {});
     void openZatca();
     void remember(const QString& id);
     void onQueryChanged();

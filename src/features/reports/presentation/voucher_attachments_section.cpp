@@ -218,6 +218,8 @@ void VoucherAttachmentsSection::redraw() {
     }
     auto* scroll = new QScrollArea(box);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The rows' buttons take Tab, and the list scrolls to each; it is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(160);
     scroll->viewport()->setAutoFillBackground(false);

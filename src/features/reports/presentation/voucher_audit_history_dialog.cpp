@@ -65,6 +65,9 @@ VoucherAuditHistoryDialog::VoucherAuditHistoryDialog(CompanyScope& scope, std::i
     layout->addWidget(title);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Its rows are text alone: the area is a Tab stop of its own, drawn with the ring, so that the
+    // keyboard can scroll it.
+    scroll->setProperty("keyboardScrolled", true);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);

@@ -65,7 +65,9 @@ QString ledgerName(const std::map<std::int64_t, QString>& names, std::int64_t id
 VoucherDetailView::VoucherDetailView(AppContext& context, CompanyScope& scope, std::int64_t voucherId, QWidget* parent)
     : QWidget(parent), context_(context), scope_(scope), voucherId_(voucherId) {
     setObjectName(QStringLiteral("voucherDetailView"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The screen holds the keyboard itself where none of its controls takes it (its keys work from
+    // there), but is never a Tab stop: it has no look of its own to show the focus by.
+    setFocusPolicy(Qt::ClickFocus);
     invoiceOutput_ = [this](const InvoicePdfDocument& document, bool print) {
         if (print) {
             InvoicePdfService::printInvoice(document, this);

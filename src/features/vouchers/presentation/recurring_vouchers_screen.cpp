@@ -347,6 +347,8 @@ RecurringVouchersScreen::RecurringVouchersScreen(AppContext& context, CompanySco
     // its own.
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The page's fields and rows take Tab, and the area scrolls to each; it is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget(scroll);

@@ -53,9 +53,16 @@ QWidget* flexRow(QWidget* parent, const std::vector<std::tuple<QString, int, Sty
     return row;
 }
 
-QScrollArea* scrolling(QWidget* parent, QWidget*& content, QVBoxLayout*& layout) {
+// Rows holding controls leave Tab to them; a list of text alone is a Tab stop of its own, drawn
+// with the ring, so that the keyboard can scroll it.
+QScrollArea* scrolling(QWidget* parent, QWidget*& content, QVBoxLayout*& layout, bool rowsHoldControls) {
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
+    if (rowsHoldControls) {
+        scroll->setFocusPolicy(Qt::NoFocus);
+    } else {
+        scroll->setProperty("keyboardScrolled", true);
+    }
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     content = new QWidget(scroll);
@@ -105,7 +112,7 @@ ReferenceVoucherBrowserView::ReferenceVoucherBrowserView(AppContext& context, Co
     layout->addLayout(selector);
     segments_->button(int(type_))->setChecked(true);
     connect(segments_, &QButtonGroup::idClicked, this, [this](int id) { selectType(VoucherType(id)); });
-    layout->addWidget(scrolling(this, list_, rows_), 1);
+    layout->addWidget(scrolling(this, list_, rows_, true), 1);
 
     scope_.ledgers().watchLedgers(this, ledgers_.onResult([this] { showList(); }), ledgers_.onError([this] { showList(); }));
     watchType();
@@ -258,7 +265,7 @@ void ReferenceVoucherDetailView::redraw() {
     divider->setProperty("divider", true);
     layout_->addWidget(divider);
     QWidget* content = nullptr;
-    layout_->addWidget(scrolling(this, content, lines_), 1);
+    layout_->addWidget(scrolling(this, content, lines_, false), 1);
     const std::optional<Currency> currency = baseCurrencyOf(data_->currencies);
     for (const ReferenceVoucherLine& line : data_->lines) {
         QString item = QStringLiteral("—");

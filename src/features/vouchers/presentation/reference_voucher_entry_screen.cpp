@@ -111,6 +111,8 @@ void ReferenceVoucherEntryScreen::build() {
     layout->addWidget(noItems_);
     auto* scroll = new QScrollArea(form_);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Its rows' controls take Tab, and the area scrolls to each; it is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     linesArea_ = new QWidget(scroll);

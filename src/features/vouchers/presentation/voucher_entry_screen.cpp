@@ -504,6 +504,8 @@ void VoucherEntryScreen::buildForm() {
     lines_ = new QScrollArea(form_);
     lines_->setObjectName(QStringLiteral("voucherLines"));
     lines_->setFrameShape(QFrame::NoFrame);
+    // The lines' fields take Tab, and the list scrolls to each; it is no stop of its own.
+    lines_->setFocusPolicy(Qt::NoFocus);
     lines_->setWidgetResizable(true);
     lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lines_->viewport()->setAutoFillBackground(false);

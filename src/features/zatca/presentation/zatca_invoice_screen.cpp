@@ -183,6 +183,9 @@ QScrollArea* verticalScrollArea(const QString& name, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setObjectName(name);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The invoices' rows and the detail's buttons take Tab, and the area scrolls to each; it is no
+    // stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
@@ -209,7 +212,9 @@ QString zatcaChainLabel(const AppLocalizations& l, const QString& chain) {
 ZatcaInvoiceScreen::ZatcaInvoiceScreen(AppContext& context, CompanyScope& scope, QWidget* parent)
     : QWidget(parent), context_(context), scope_(scope) {
     setObjectName(QStringLiteral("zatcaInvoiceScreen"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The screen holds the keyboard itself where none of its controls takes it (its keys work from
+    // there), but is never a Tab stop: it has no look of its own to show the focus by.
+    setFocusPolicy(Qt::ClickFocus);
     record_ = new ZatcaOnboardingRecordWatch(context_, scope_, this);
 
     auto* layout = new QVBoxLayout(this);

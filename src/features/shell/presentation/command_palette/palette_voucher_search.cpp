@@ -64,6 +64,9 @@ void showResultsDialog(QWidget* host, const SemanticQueryResult& question, const
     } else {
         auto* scroll = new QScrollArea(dialog);
         scroll->setFrameShape(QFrame::NoFrame);
+        // The lines are text alone: the list is a Tab stop of its own, drawn with the ring, so that
+        // the keyboard can scroll it.
+        scroll->setProperty("keyboardScrolled", true);
         scroll->setWidgetResizable(true);
         auto* list = new QWidget(scroll);
         auto* lines = new QVBoxLayout(list);
