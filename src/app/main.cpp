@@ -20,6 +20,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace {
@@ -64,9 +65,13 @@ int main(int argc, char** argv) {
     SingleInstance instance(folders.documents);
     if (!instance.isFirst()) {
         const bool broughtForward = instance.askFirstToComeForward();
-        QMessageBox::information(nullptr, QStringLiteral("Kelvaro"),
-                                 alreadyOpenSentence(AppLanguage::english, broughtForward) + QStringLiteral("\n\n") +
-                                     alreadyOpenSentence(AppLanguage::arabic, broughtForward));
+        QMessageBox notice(QMessageBox::Information, QStringLiteral("Kelvaro"),
+                           alreadyOpenSentence(AppLanguage::english, broughtForward) + QStringLiteral("\n\n") +
+                               alreadyOpenSentence(AppLanguage::arabic, broughtForward),
+                           QMessageBox::Ok);
+        // The toolkit's own button word is English alone; the notice speaks both languages.
+        notice.button(QMessageBox::Ok)->setText(QStringLiteral("OK · حسناً"));
+        notice.exec();
         return 0;
     }
     auto store = std::make_unique<FileSecureStore>(folders);

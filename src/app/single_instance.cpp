@@ -120,6 +120,6 @@ QString alreadyOpenSentence(AppLanguage language, bool broughtForward) {
         return broughtForward ? QStringLiteral("Kelvaro is already open on these books, so it was not opened a second time. Its window has been brought forward.")
                               : QStringLiteral("Kelvaro is already open on these books, so it was not opened a second time. Switch to its window to go on.");
     }
-    return broughtForward ? QStringLiteral("كلفارو مفتوح على هذه الدفاتر، فلم يُفتح مرة ثانية. قُدّمت نافذته إلى الأمام.")
-                          : QStringLiteral("كلفارو مفتوح على هذه الدفاتر، فلم يُفتح مرة ثانية. انتقل إلى نافذته لتتابع.");
+    return broughtForward ? QStringLiteral("كلفارو مفتوح بالفعل على هذه الدفاتر، فلم يُفتح مرة ثانية. وقد أُحضرت نافذته إلى الواجهة.")
+                          : QStringLiteral("كلفارو مفتوح بالفعل على هذه الدفاتر، فلم يُفتح مرة ثانية. انتقل إلى نافذته لتتابع.");
 }

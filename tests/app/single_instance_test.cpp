@@ -59,7 +59,7 @@ TEST(SingleInstance, ASecondCopyOnTheSameBooksFindsTheFirstAndAsksItToComeForwar
 
     for (const bool broughtForward : {true, false}) {
         EXPECT_TRUE(alreadyOpenSentence(AppLanguage::english, broughtForward).startsWith("Kelvaro is already open on these books"));
-        EXPECT_TRUE(alreadyOpenSentence(AppLanguage::arabic, broughtForward).startsWith(QStringLiteral("كلفارو مفتوح على هذه الدفاتر")));
+        EXPECT_TRUE(alreadyOpenSentence(AppLanguage::arabic, broughtForward).startsWith(QStringLiteral("كلفارو مفتوح بالفعل على هذه الدفاتر")));
     }
 }
 
