@@ -49,6 +49,14 @@ TEST_F(CompanySetupScreenTest, AFreshInstallationOffersOnlyTheNewCompanyCard) {
     EXPECT_EQ(screen->grid()->cards()[0]->objectName(), "newCompanyCard");
     EXPECT_FALSE(screen->backButton()->isVisible());
     EXPECT_FALSE(screen->grid()->cards()[0]->hasFocus()) << "no card is focused when the screen opens";
+    // Nor when the window is activated after the cards are shown: the screen keeps the keyboard,
+    // and the first Tab reaches the card.
+    screen->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen->window()));
+    EXPECT_FALSE(screen->grid()->cards()[0]->hasFocus()) << "the window's activation handed the keyboard to the card";
+    EXPECT_EQ(QApplication::focusWidget(), screen);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(screen->grid()->cards()[0]->hasFocus());
 }
 
 TEST_F(CompanySetupScreenTest, TheFormOpensFromTheKeyboardAndCancelBringsTheCardBack) {

@@ -247,10 +247,17 @@ std::optional<QVariant> CompanySetupScreen::companyLeftLast() const {
 }
 
 void CompanySetupScreen::focusCard(const std::optional<QVariant>& companyId) {
-    // A first start, with no company left, leaves the choice to the user's first key.
-    if (!companyId || !isFocusPending_ || !isVisible() || grid_->cards().isEmpty()) return;
+    if (!isFocusPending_ || !isVisible() || grid_->cards().isEmpty()) return;
     const QWidget* focused = QApplication::focusWidget();
     const bool screenHasIt = focused && focused->isVisible() && isAncestorOf(focused) && !grid_->isAncestorOf(focused);
+    if (!companyId) {
+        // A first start, with no company left: no card is focused when the screen opens, and the
+        // screen itself keeps the keyboard, so that the window, when it is activated, does not hand
+        // it to the first card on its own. The first Tab reaches the first card.
+        isFocusPending_ = false;
+        if (!screenHasIt) setFocus(Qt::OtherFocusReason);
+        return;
+    }
     isFocusPending_ = false;
     if (screenHasIt) return;
     const QList<QWidget*>& cards = grid_->cards();
