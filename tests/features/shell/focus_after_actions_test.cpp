@@ -1,92 +1,10 @@
-#include "core/preferences/locale_controller.h"
-#include "core/preferences/secure_ui_preference_store.h"
-#include "features/company/presentation/card_grid.h"
-#include "features/company/presentation/company_setup_screen.h"
 #include "features/currency/presentation/currency_screen.h"
-#include "features/ledgers/presentation/cost_centres_screen.h"
 #include "features/ledgers/presentation/chart_views.h"
+#include "features/ledgers/presentation/cost_centres_screen.h"
 #include "features/ledgers/presentation/create_panels.h"
 #include "features/ledgers/presentation/ledger_list_screen.h"
-#include "features/operators/presentation/operator_login_screen.h"
 #include "features/reports/presentation/reports_hub_screen.h"
-#include "features/shell/presentation/app_shell.h"
-#include "support/screen_tour.h"
-#include "support/test_app_window.h"
-
-#include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
-
-namespace {
-
-struct Look {
-    const char* name;
-    bool arabic;
-    bool dark;
-};
-
-// The whole window driven from the keyboard, as a user who never reaches for the mouse: after each
-// action that closes a form, rebuilds a list or changes the page, the next key has a control to go
-// to, the one the user goes on with.
-class FocusAfterActionsTest : public ::testing::TestWithParam<Look> {
-protected:
-    void SetUp() override {
-        run_.show();
-        run_.context().uiPreferenceStore().waitForDone();
-        QCoreApplication::processEvents();
-        if (GetParam().arabic) run_.context().locale().toggle();
-        if ((run_.context().themeMode().mode() == ThemeMode::dark) != GetParam().dark) run_.context().themeMode().toggle();
-        // The window's colours pass from one theme to the other for a moment: done.
-        QTest::qWait(KelvaroApp::kThemeChangeMs + 100);
-        run_.openCompany(QStringLiteral("Acme Trading"));
-        acme_ = *run_.context().activeCompany().state().companyId;
-        owner_ = run_.context().activeCompany().scope()->operators().createFirstOperator(QStringLiteral("Sara"), kPin);
-    }
-
-    QString picture(const QString& state) const {
-        return QStringLiteral("focus_after_%1_%2").arg(state, QString::fromLatin1(GetParam().name));
-    }
-    // Waits for the focus to rest after `action`: on a control `expected` accepts, where given,
-    // and on some control in any case. Records what it found instead.
-    void expectFocusAfter(const QString& action, const std::function<bool(QWidget*)>& expected = {}) {
-        const auto rests = [&] {
-            QWidget* focus = QApplication::focusWidget();
-            return focus && (!expected || expected(focus));
-        };
-        if (QTest::qWaitFor(rests, 5000)) return;
-        QWidget* focus = QApplication::focusWidget();
-        faults_ << action + QStringLiteral(": the focus is on ") +
-                       (focus ? QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName() : QStringLiteral("nothing"));
-    }
-    // Presses `key` on the control that has the focus, through the window as a keyboard does.
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { run_.press(key, modifiers); }
-
-    // Opens a tab of `type` in the signed-in shell and waits for its screen to show what it read.
-    template <class Screen>
-    Screen* openTab(AppShell* shell, WorkspaceTabType type) {
-        run_.context().workspace().openNewTab(workspaceTabLabel(run_.window().localizations(), type), type);
-        Screen* screen = nullptr;
-        if (!QTest::qWaitFor([&] { return (screen = qobject_cast<Screen*>(shell->activeScreen())); }, 10000)) return nullptr;
-        return settleScreens(run_, &run_.window()) ? screen : nullptr;
-    }
-    static std::function<bool(QWidget*)> named(const QString& name) {
-        return [name](QWidget* focus) { return focus->objectName() == name; };
-    }
-
-    OperatorLoginScreen* login() { return run_.waitFor<OperatorLoginScreen>(KelvaroApp::Page::login); }
-    CompanySetupScreen* gateway() { return run_.waitFor<CompanySetupScreen>(KelvaroApp::Page::gateway); }
-    static std::function<bool(QWidget*)> cardOf(std::int64_t companyId) {
-        return [companyId](QWidget* focus) { return focus->property("companyId").toLongLong() == companyId; };
-    }
-
-    static inline const QString kPin = QStringLiteral("2468");
-    TestAppWindow run_;
-    std::int64_t acme_ = 0;
-    std::int64_t owner_ = 0;
-    QStringList faults_;
-};
-
-}  // namespace
+#include "support/focus_after_actions.h"
 
 // Esc from the operators' names, and from the form that creates the first operator, goes back to
 // the company list with the keyboard on the card of the company just left.
@@ -253,7 +171,8 @@ TEST_P(FocusAfterActionsTest, EachScreensMainActionsHandTheKeyboardOn) {
     EXPECT_TRUE(faults_.isEmpty()) << faults_.join(u'\n').toStdString();
 }
 
+// Every walk of actions, whichever file holds it, runs in English and Arabic, light and dark.
 INSTANTIATE_TEST_SUITE_P(Looks, FocusAfterActionsTest,
-                         ::testing::Values(Look{"en_light", false, false}, Look{"en_dark", false, true}, Look{"ar_light", true, false},
-                                           Look{"ar_dark", true, true}),
-                         [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
+                         ::testing::Values(FocusLook{"en_light", false, false}, FocusLook{"en_dark", false, true}, FocusLook{"ar_light", true, false},
+                                           FocusLook{"ar_dark", true, true}),
+                         [](const ::testing::TestParamInfo<FocusLook>& info) { return std::string(info.param.name); });
