@@ -172,7 +172,7 @@ void ReferenceVoucherBrowserView::showList() {
     const AppLocalizations& l = AppLocalizations::require(this);
     const QString label = voucherTypeLabel(l.language(), type_);
     if (vouchers_->empty()) {
-        auto* empty = new StyledLabel(QStringLiteral("No ") + label + QStringLiteral(" vouchers yet"), TextStyles::labelMedium(), list_);
+        auto* empty = new StyledLabel(l.text("No %1 vouchers yet", "لا يوجد %1 بعد").arg(label), TextStyles::labelMedium(), list_);
         empty->setAlignment(Qt::AlignCenter);
         rows_->addWidget(empty, 1);
         // No row is left for the keyboard: it goes to the kind of voucher listed.
