@@ -28,9 +28,10 @@ TEST_P(FocusAfterActionsTest, OperatorsKeptFromTheKeyboardHandTheKeyboardOn) {
     ManageOperatorsScreen* screen = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (screen = qobject_cast<ManageOperatorsScreen*>(shell->activeScreen())) && screen->isLoaded(); }, 10000));
     ASSERT_TRUE(settleScreens(run_, &run_.window()));
-    // A closed dialog gives the keyboard back to the window, as a window manager does.
+    // A closed dialog gives the keyboard back to the window, as a window manager does, once the
+    // dialog's own window is gone: one still going away may take the keyboard back with it.
     const auto dialogClosed = [&](const QPointer<QDialog>& dialog) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog; }, 10000));
         run_.window().activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&run_.window()));
     };
@@ -38,8 +39,9 @@ TEST_P(FocusAfterActionsTest, OperatorsKeptFromTheKeyboardHandTheKeyboardOn) {
         Dialog* dialog = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = run_.window().findChild<Dialog*>()) && dialog->isVisible(); }, 10000));
         if (!dialog) return nullptr;
-        QApplication::setActiveWindow(dialog);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->isActiveWindow(); }, 5000));
+        // Without a window manager nothing activates a new window: the walk does, as one would.
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         return dialog;
     };
 
