@@ -17,8 +17,8 @@ std::function<bool(QWidget*)> is(QWidget* widget) {
 }  // namespace
 
 // Operators kept from the keyboard: an operator added takes the keyboard on their new row; a PIN
-// dialog or a question, answered or cancelled, gives it back to the button that opened it; a lock
-// and the sign-in that follows each leave it where the user goes on.
+// dialog or a question, answered or cancelled, gives it back to where it was before it opened; a
+// lock and the sign-in that follows each leave it where the user goes on.
 TEST_P(FocusAfterActionsTest, OperatorsKeptFromTheKeyboardHandTheKeyboardOn) {
     run_.context().operatorSession().signIn(owner_);
     auto* shell = run_.waitFor<AppShell>(KelvaroApp::Page::shell);
@@ -100,6 +100,30 @@ TEST_P(FocusAfterActionsTest, OperatorsKeptFromTheKeyboardHandTheKeyboardOn) {
     }
     run_.shoot(picture(QStringLiteral("operator_deactivated")));
 
+    // Her own PIN changed from the palette: the dialog left with Esc, then saved.
+    const QString newPin = QStringLiteral("9753");
+    for (const bool save : {false, true}) {
+        press(Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+        run_.typeText(GetParam().arabic ? QStringLiteral("تغيير رقمي السري") : QStringLiteral("change my pin"));
+        press(Qt::Key_Return);
+        QPointer<QDialog> dialog = opened(static_cast<PinDialog*>(nullptr));
+        ASSERT_TRUE(dialog);
+        expectFocusAfter(QStringLiteral("Change my PIN chosen"), named(QStringLiteral("currentPin")));
+        if (save) {
+            run_.typeText(kPin);
+            press(Qt::Key_Tab);
+            run_.typeText(newPin);
+            press(Qt::Key_Tab);
+            run_.typeText(newPin);
+            press(Qt::Key_Return);
+        } else {
+            press(Qt::Key_Escape);
+        }
+        dialogClosed(dialog);
+        expectFocusAfter(save ? QStringLiteral("Enter on Save of my PIN") : QStringLiteral("Esc on my PIN"), is(omar->activeButton()));
+    }
+
     // Locked with Ctrl+Alt+U, a wrong PIN, then the right one back into the shell.
     press(Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
     OperatorLoginScreen* names = login();
@@ -113,7 +137,7 @@ TEST_P(FocusAfterActionsTest, OperatorsKeptFromTheKeyboardHandTheKeyboardOn) {
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !names->errorText().isEmpty() && names->button(QStringLiteral("logIn"))->isEnabled(); }, 10000));
     expectFocusAfter(QStringLiteral("Enter on a wrong PIN"), named(QStringLiteral("pin")));
-    run_.typeText(kPin);
+    run_.typeText(newPin);
     press(Qt::Key_Return);
     shell = run_.waitFor<AppShell>(KelvaroApp::Page::shell);
     ASSERT_NE(shell, nullptr);
