@@ -142,8 +142,8 @@ void ManageOperatorsScreen::showOperators() {
     focusAddedRow();
 }
 
-// The form emptied after an add would add nothing on a second Enter: the keyboard goes on at the
-// new operator's row, unless the user has left the form meanwhile.
+// After an add the form stands empty, where a second Enter would only be refused: the keyboard goes
+// on at the new operator's row, unless the user has left the form meanwhile.
 void ManageOperatorsScreen::focusAddedRow() {
     if (!addedId_) return;
     OperatorRow* row = rowOf(*addedId_);
