@@ -186,7 +186,7 @@ void CreateGodownForm::create() {
 
 // ---- Stock item -------------------------------------------------------------------------------------
 
-CreateStockItemForm::CreateStockItemForm(CompanyScope& scope, std::function<void()> onCreated, QWidget* parent)
+CreateStockItemForm::CreateStockItemForm(CompanyScope& scope, std::function<void(std::int64_t)> onCreated, QWidget* parent)
     : QWidget(parent), scope_(scope), onCreated_(std::move(onCreated)) {
     setObjectName(QStringLiteral("createStockItemForm"));
     const AppLocalizations& l = AppLocalizations::require(parent);
@@ -323,7 +323,7 @@ void CreateStockItemForm::create() {
         [&inventory, method, batches, name, location, quantity = *quantity, value = *value, reorder, unitId] {
             return inventory.createStockItem(method, batches, name, location, quantity, value, reorder, unitId);
         },
-        [this](std::int64_t) { onCreated_(); },
+        [this](std::int64_t id) { onCreated_(id); },
         [this](std::exception_ptr error) {
             setCreating(false);
             setMessage(message_, friendlyErrorMessage(AppLocalizations::require(this).language(), error));

@@ -87,7 +87,8 @@ class CreateStockItemForm : public QWidget {
     Q_OBJECT
 
 public:
-    CreateStockItemForm(CompanyScope& scope, std::function<void()> onCreated, QWidget* parent);
+    // `onCreated` is given the new item's id.
+    CreateStockItemForm(CompanyScope& scope, std::function<void(std::int64_t)> onCreated, QWidget* parent);
 
     // The units offered; the unit chosen stays while it is still offered.
     void setUnits(const std::vector<Unit>& units);
@@ -114,7 +115,7 @@ private:
     void setCreating(bool creating);
 
     CompanyScope& scope_;
-    std::function<void()> onCreated_;
+    std::function<void(std::int64_t)> onCreated_;
     WatchedValue<std::vector<Godown>> godowns_;
     WatchedValue<std::vector<Currency>> currencies_;
     bool creating_ = false;

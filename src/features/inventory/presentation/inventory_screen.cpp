@@ -25,6 +25,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using Mode = InventoryScreen::PanelMode;
@@ -296,6 +299,12 @@ void InventoryScreen::showList() {
     if (focused) {
         if (KeyboardRow* row = itemRow(*focused)) row->setFocus(Qt::OtherFocusReason);
     }
+    // An item just created takes the keyboard on its row once the list shows it, unless the user
+    // has gone on elsewhere meanwhile.
+    if (focusOnRow_ && itemRow(*focusOnRow_)) {
+        if (hasFocus()) itemRow(*focusOnRow_)->setFocus(Qt::OtherFocusReason);
+        focusOnRow_.reset();
+    }
     listArea_->setVisible(!items_->empty());
     emptyList_->setVisible(items_->empty());
 }
@@ -319,7 +328,12 @@ void InventoryScreen::showPanel(bool rebuild) {
         panel_ = panel;
         builtMode_ = mode_;
     };
-    const auto close = [this] { openPanel(Mode::empty); setFocus(Qt::OtherFocusReason); };
+    // A panel done with its work closes, and the keyboard goes on from the button that opened it.
+    const auto backToButton = [this] {
+        QPushButton* opener = button(builtMode_);
+        openPanel(Mode::empty);
+        opener->setFocus(Qt::OtherFocusReason);
+    };
     std::vector<Unit> units = *units_;
     if (rebuild || !panel_ || builtMode_ != mode_) {
         panel_ = nullptr;
@@ -336,11 +350,13 @@ void InventoryScreen::showPanel(bool rebuild) {
             hint_ = hint;
             break;
         }
-        case Mode::createUnit: host(new CreateUnitForm(scope_, close, panelArea_)); break;
-        case Mode::createGodown: host(new CreateGodownForm(scope_, close, panelArea_)); break;
-        case Mode::createStockItem: host(new CreateStockItemForm(scope_, close, panelArea_)); break;
-        case Mode::viewStockItem: host(new StockItemDetailPanel(context_, scope_, close, panelArea_)); break;
-        case Mode::transferStock: host(new TransferStockForm(scope_, close, panelArea_)); break;
+        case Mode::createUnit: host(new CreateUnitForm(scope_, backToButton, panelArea_)); break;
+        case Mode::createGodown: host(new CreateGodownForm(scope_, backToButton, panelArea_)); break;
+        case Mode::createStockItem:
+            host(new CreateStockItemForm(scope_, [this](std::int64_t id) { closeOnRow(id); }, panelArea_));
+            break;
+        case Mode::viewStockItem: host(new StockItemDetailPanel(context_, scope_, [this] { closeOnNeighbour(); }, panelArea_)); break;
+        case Mode::transferStock: host(new TransferStockForm(scope_, backToButton, panelArea_)); break;
         case Mode::physicalStock: host(makePhysicalStockPanel(context_, scope_, panelArea_)); break;
         case Mode::manufacturing: host(makeManufacturingPanel(context_, scope_, *items_, panelArea_)); break;
         case Mode::belowReorder:
@@ -361,6 +377,35 @@ void InventoryScreen::showPanel(bool rebuild) {
             detail->setItem(*found, unit != unitMap_.end() ? std::optional(unit->second) : std::nullopt);
         }
     }
+}
+
+void InventoryScreen::closeOnRow(std::optional<std::int64_t> stockItemId) {
+    openPanel(Mode::empty);
+    // The screen holds the keyboard until the row is there; with no row to go to, the button
+    // that creates the first item takes it.
+    if (stockItemId) {
+        if (KeyboardRow* row = itemRow(*stockItemId)) return row->setFocus(Qt::OtherFocusReason);
+        setFocus(Qt::OtherFocusReason);
+        focusOnRow_ = stockItemId;
+        return;
+    }
+    buttons_[Mode::createStockItem]->setFocus(Qt::OtherFocusReason);
+}
+
+// The item shown was deleted: the keyboard goes to the row after it, or the one before it when it
+// was the last.
+void InventoryScreen::closeOnNeighbour() {
+    const std::vector<StockItem>& items = *items_;
+    const auto deleted = std::find_if(items.begin(), items.end(), [this](const StockItem& item) { return item.id == selectedId_; });
+    std::optional<std::int64_t> neighbour;
+    if (deleted != items.end() && std::next(deleted) != items.end()) {
+        neighbour = std::next(deleted)->id;
+    } else if (deleted != items.end() && deleted != items.begin()) {
+        neighbour = std::prev(deleted)->id;
+    } else if (deleted == items.end() && !items.empty()) {
+        neighbour = items.front().id;
+    }
+    closeOnRow(neighbour);
 }
 
 void InventoryScreen::retranslate() {

@@ -70,6 +70,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void closeOnRow(std::optional<std::int64_t> stockItemId);
+    void closeOnNeighbour();
     void markOpenChip();
     void retranslate();
     void showBody();
@@ -84,6 +86,8 @@ private:
     PanelMode mode_ = PanelMode::empty;
     PanelMode builtMode_ = PanelMode::empty;
     std::optional<std::int64_t> selectedId_;
+    // The row that takes the keyboard once the list shows it.
+    std::optional<std::int64_t> focusOnRow_;
     bool isFocusPending_ = true;
 
     StyledLabel* title_;

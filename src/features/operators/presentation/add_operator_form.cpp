@@ -124,12 +124,13 @@ void AddOperatorForm::submit() {
     const auto role = static_cast<OperatorRole>(role_->currentData().toInt());
     scope_.database().submit<std::int64_t>(
         this, [&operators, actingId, name, pin, role] { return operators.addOperator(actingId, name, pin, role); },
-        [this](std::int64_t) {
+        [this](std::int64_t id) {
             setBusy(false);
             resetFields();
             if (AppMessenger* messenger = AppMessenger::of(this)) {
                 messenger->showMessage(AppLocalizations::require(this).text("Operator added", "أُضيف المشغّل"));
             }
+            emit added(id);
         },
         [this](std::exception_ptr error) {
             setBusy(false);

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <cstdint>
+
 class AppContext;
 class CompanyScope;
 class FormField;
@@ -30,6 +32,10 @@ public:
     bool isBusy() const { return busy_; }
 
     void submit();
+
+signals:
+    // An operator was added and the fields are empty again.
+    void added(std::int64_t operatorId);
 
 protected:
     bool event(QEvent* event) override;

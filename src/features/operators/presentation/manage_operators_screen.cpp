@@ -62,6 +62,10 @@ ManageOperatorsScreen::ManageOperatorsScreen(AppContext& context, CompanyScope& 
     layout->addWidget(form_);
     layout->addStretch();
 
+    connect(form_, &AddOperatorForm::added, this, [this](std::int64_t id) {
+        addedId_ = id;
+        focusAddedRow();
+    });
     connect(&context_.operatorSession(), &OperatorSessionController::changed, this, &ManageOperatorsScreen::showOperators);
     scope_.operators().watchAllOperators(this, operators_.onResult([this] { showOperators(); }),
                                          operators_.onError([this] { showOperators(); }));
@@ -135,6 +139,17 @@ void ManageOperatorsScreen::showOperators() {
         isFocusPending_ = false;
         rows().first()->roleField()->setFocus(Qt::OtherFocusReason);
     }
+    focusAddedRow();
+}
+
+// After an add the form stands empty, where a second Enter would only be refused: the keyboard goes
+// on at the new operator's row, unless the user has left the form meanwhile.
+void ManageOperatorsScreen::focusAddedRow() {
+    if (!addedId_) return;
+    OperatorRow* row = rowOf(*addedId_);
+    if (!row) return;
+    addedId_.reset();
+    if (form_->isAncestorOf(window()->focusWidget())) row->roleField()->setFocus(Qt::OtherFocusReason);
 }
 
 void ManageOperatorsScreen::retranslate() {

@@ -39,6 +39,7 @@ protected:
 private:
     void retranslate();
     void showOperators();
+    void focusAddedRow();
 
     AppContext& context_;
     CompanyScope& scope_;
@@ -46,6 +47,8 @@ private:
     // The rows stay across re-reads, so a row keeps its state while its operator changes.
     std::map<std::int64_t, OperatorRow*> rows_;
     bool isFocusPending_ = true;
+    // The operator just added, whose row takes the keyboard once it is listed.
+    std::optional<std::int64_t> addedId_;
 
     QWidget* column_;
     StyledLabel* title_;

@@ -170,8 +170,18 @@ void OperatorRow::runAction(Action action) {
 
 void OperatorRow::setBusy(bool busy) {
     busy_ = busy;
-    for (QWidget* control : {static_cast<QWidget*>(role_), static_cast<QWidget*>(resetPin_), static_cast<QWidget*>(active_)}) {
-        control->setEnabled(!busy);
+    const QList<QWidget*> controls = {role_, resetPin_, active_};
+    // A focused control disabled hands the keyboard to the next control of the window, the add
+    // form, also while a question over the window still holds it: the row keeps it while the
+    // change runs, and the control takes it back after.
+    if (QWidget* focused = window()->focusWidget(); busy && controls.contains(focused)) {
+        heldFocus_ = focused;
+        setFocus(Qt::OtherFocusReason);
+    }
+    for (QWidget* control : controls) control->setEnabled(!busy);
+    if (!busy && heldFocus_) {
+        if (window()->focusWidget() == this) heldFocus_->setFocus(Qt::OtherFocusReason);
+        heldFocus_ = nullptr;
     }
 }
 

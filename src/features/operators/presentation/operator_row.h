@@ -2,6 +2,7 @@
 
 #include "data/db/tables/operators_table.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -58,6 +59,8 @@ private:
     Operator op_;
     bool isOwn_;
     bool busy_ = false;
+    // The control of this row that held the keyboard when a change began, to have it back after.
+    QPointer<QWidget> heldFocus_;
     int refusals_ = 0;
 
     QBoxLayout* line_;
