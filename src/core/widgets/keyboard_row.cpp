@@ -8,10 +8,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace {
-constexpr qreal kRadius = 12;
-}
-
 KeyboardRow::KeyboardRow(std::function<void()> onActivate, bool autofocus, QWidget* parent)
     : QWidget(parent), onActivate_(std::move(onActivate)), autofocus_(autofocus) {
     setFocusPolicy(Qt::StrongFocus);
@@ -40,7 +36,7 @@ void KeyboardRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath path;
-    path.addRoundedRect(box, kRadius, kRadius);
+    path.addRoundedRect(box, kCornerRadius, kCornerRadius);
     if (focused) {
         p.fillPath(path, withOpacity(primary, 0.06));
     } else if (hovered_) {

@@ -14,6 +14,8 @@ class KeyboardRow : public QWidget {
 
 public:
     static constexpr int kBorderWidth = 2;
+    // The corners' radius: what the row holds stands at least this far from its ends.
+    static constexpr int kCornerRadius = 12;
 
     // `child` becomes the row's content; with `autofocus` the row takes the focus when first shown.
     KeyboardRow(QWidget* child, std::function<void()> onActivate, bool autofocus, QWidget* parent);

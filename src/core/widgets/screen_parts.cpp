@@ -46,11 +46,11 @@ QVBoxLayout* addScrolledList(QVBoxLayout* layout, QWidget* owner) {
     return rows;
 }
 
-void addSwitchColumnHeading(QVBoxLayout* rows, QWidget* owner, const QString& text) {
+void addSwitchColumnHeading(QVBoxLayout* rows, QWidget* owner, const QString& text, int inset) {
     auto* heading = new QWidget(owner);
     heading->setObjectName(QStringLiteral("activeColumnHeading"));
     auto* headingLayout = new QHBoxLayout(heading);
-    headingLayout->setContentsMargins(4, 0, 4, 0);
+    headingLayout->setContentsMargins(inset, 0, inset, 0);
     headingLayout->addStretch(1);
     headingLayout->addWidget(new StyledLabel(text, TextStyles::labelSmall(), heading));
     rows->addWidget(heading);

@@ -29,8 +29,9 @@ QVBoxLayout* addScrolledList(QVBoxLayout* layout, QWidget* owner);
 // Takes every row out of `rows`, hiding each widget and deleting it later.
 void clear(QVBoxLayout* rows);
 
-// Heads the column of switches at the rows' end side with `text`, once above the rows.
-void addSwitchColumnHeading(QVBoxLayout* rows, QWidget* owner, const QString& text);
+// Heads the column of switches at the rows' end side with `text`, once above the rows; `inset` is
+// how far the rows hold their switches from their end.
+void addSwitchColumnHeading(QVBoxLayout* rows, QWidget* owner, const QString& text, int inset = 4);
 
 // Whether the keyboard goes with `leaving` (a form that closes, rows rebuilt) unless `screen` gives
 // it on: nothing holds it, `leaving` or a control inside it does, or only a widget around `screen`

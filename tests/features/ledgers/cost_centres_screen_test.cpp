@@ -2,6 +2,7 @@
 #include "data/repositories/cost_centre_repository.h"
 #include "features/ledgers/presentation/cost_centres_screen.h"
 #include "masters_screens_fixture.h"
+#include "core/widgets/keyboard_row.h"
 #include "support/switch_column.h"
 #include "support/leading_plus.h"
 #include "support/screen_walker.h"
@@ -95,6 +96,14 @@ TEST_F(CostCentresScreenTest, EachRowTakesTheKeyboardAndTheArrowsWalkTheRows) {
         std::sort(rows.begin(), rows.end(), [screen](QWidget* a, QWidget* b) { return a->mapTo(screen, QPoint()).y() < b->mapTo(screen, QPoint()).y(); });
         const QStringList findings = ScreenWalker::keyboardFindings(screen);
         EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
+        // The row's words and its switch stand clear of the ring's rounded ends.
+        for (QWidget* row : rows) {
+            for (QWidget* part : row->findChildren<QWidget*>()) {
+                const QRect span(part->mapTo(row, QPoint()), part->size());
+                EXPECT_GE(span.left(), KeyboardRow::kCornerRadius) << row->property("rowText").toString().toStdString();
+                EXPECT_LE(span.right(), row->width() - 1 - KeyboardRow::kCornerRadius) << row->property("rowText").toString().toStdString();
+            }
+        }
 
         ASSERT_TRUE(window_.tabTo(rows[0]));
         shoot(QStringLiteral("cost_centre_row_focused_") + QString::fromLatin1(look));

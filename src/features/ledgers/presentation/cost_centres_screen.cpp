@@ -265,7 +265,7 @@ void CostCentresScreen::showList() {
     // The switches stand in a column of their own at the row ends: it is headed once, and each
     // switch carries the flag and its centre's name for a screen reader.
     const QString activeText = l.text("Active", "نشط");
-    screen_parts::addSwitchColumnHeading(rows_, list_, activeText);
+    screen_parts::addSwitchColumnHeading(rows_, list_, activeText, KeyboardRow::kCornerRadius);
     for (const CostCentre& centre : *centres_) {
         QString parentName;
         for (const CostCentre& other : *centres_) {
@@ -276,7 +276,8 @@ void CostCentresScreen::showList() {
         const QString subtitle = parentName.isEmpty() ? QString() : l.text("Under ", "ضمن ") + parentName;
         row->setProperty("rowText", subtitle.isEmpty() ? centre.name : centre.name + QStringLiteral(" / ") + subtitle);
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(4, 4, 4, 4);
+        // Clear of the ring's rounded ends, which the focus draws round the row.
+        rowLayout->setContentsMargins(KeyboardRow::kCornerRadius, 4, KeyboardRow::kCornerRadius, 4);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(new StyledLabel(centre.name, TextStyles::body(), row));
