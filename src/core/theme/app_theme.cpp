@@ -241,9 +241,11 @@ QString AppTheme::styleSheet() const {
              "QPushButton[variant=\"text\"] { background: transparent; color: %4; border: 1px solid transparent;"
              " padding: 6px 10px; }\n"
              "QPushButton[variant=\"text\"]:hover { background: %3; }\n"
-             "QPushButton[variant=\"text\"]:focus { background: %3; border: 1px solid %4; }\n"
-             // A chip whose panel is open keeps the focused look while the keyboard is in the panel.
+             // A chip whose panel is open keeps a thin outline while the keyboard is in the panel; the
+             // chip with the focus has the 2 px ring of every other button, out of its padding, so
+             // the two are told apart and neither moves its label.
              "QPushButton[variant=\"text\"][open=\"true\"] { background: %3; border: 1px solid %4; }\n"
+             "QPushButton[variant=\"text\"]:focus { background: %3; border: 2px solid %4; padding: 5px 9px; }\n"
              "QPushButton[variant=\"text\"]:disabled { color: %5; background: transparent; }\n"
              // A segment of a switch reads as text until it is the chosen one, which is filled. The
              // chosen one's thicker border comes out of its padding, so choosing keeps its size. A

@@ -102,6 +102,41 @@ TEST(AppTheme, AFocusedButtonOrTickBoxDrawsNoBoxAroundItsLabel) {
     }
 }
 
+// A chip whose panel is open keeps an outline while the keyboard works in the panel; the chip that
+// has the focus must still be told from it at a glance, and neither moves its label.
+TEST(AppTheme, AFocusedChipIsToldFromAChipWhosePanelIsOpen) {
+    for (const bool dark : {false, true}) {
+        const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+        TestUiScope window(theme);
+        window.setPalette(theme.palette());
+        window.setStyleSheet(theme.styleSheet());
+        auto* layout = new QHBoxLayout(&window);
+        QPushButton* chips[3];
+        for (QPushButton*& chip : chips) {
+            chip = new QPushButton(QStringLiteral("New Unit"), &window);
+            chip->setProperty("variant", QStringLiteral("text"));
+            layout->addWidget(chip);
+        }
+        QPushButton* open = chips[0];
+        QPushButton* focused = chips[1];
+        QPushButton* resting = chips[2];
+        open->setProperty("open", true);
+        open->style()->unpolish(open);
+        open->style()->polish(open);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused->hasFocus(); }));
+        const QImage openLook = window.grab(open->geometry()).toImage();
+        const QImage focusedLook = window.grab(focused->geometry()).toImage();
+        ASSERT_EQ(openLook.size(), focusedLook.size());
+        EXPECT_NE(openLook, focusedLook) << "the focused chip looks like the open one" << (dark ? " in the dark theme" : " in the light theme");
+        EXPECT_EQ(focused->size(), resting->size());
+        EXPECT_EQ(focused->sizeHint(), resting->sizeHint());
+    }
+}
+
 namespace {
 
 // The contrast between a drawn button's label and its fill: the fill is the button's commonest
