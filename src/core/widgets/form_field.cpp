@@ -49,6 +49,8 @@ FormField::FormField(QWidget* field, QWidget* parent) : QWidget(parent), field_(
     label_ = new StyledLabel(TextStyles::secondary(), this);
     label_->setBuddy(field);
     hint_ = new StyledLabel(TextStyles::labelSmall(), this);
+    // A long hint wraps within the field's width rather than widening its column.
+    hint_->setWordWrap(true);
     hint_->hide();
     layout->addWidget(label_);
     field->setParent(this);

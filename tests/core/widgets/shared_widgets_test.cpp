@@ -1292,6 +1292,28 @@ TEST(DateField, FollowsTheScreensDirectionWhileTheDayReadsLeftToRight) {
 // A field's text stands at the start of the line of its window, beside its label, whatever its
 // script: digits, a hidden passphrase's dots and a Latin name sit at the right edge of a field in
 // an Arabic window as Arabic words do. A field given its own side (an amount at the right) keeps it.
+// A long hint under a field wraps within the column the field is given: it never widens the
+// column past its panel, which would cut the panel's other fields off at its edge.
+TEST(FormField, ALongHintWrapsInsteadOfWideningTheField) {
+    for (const bool arabic : {false, true}) {
+        const AppTheme theme = AppTheme::light();
+        TestUiScope window(theme);
+        window.setStyleSheet(theme.styleSheet());
+        window.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* column = new QVBoxLayout(&window);
+        auto* field = new FormField(new QLineEdit, &window);
+        field->setLabel(arabic ? QStringLiteral(u"العمالة والتكاليف غير المباشرة") : QStringLiteral("Labour & overhead"));
+        field->setHint(arabic ? QStringLiteral(u"تضاف إلى تكلفة ما يُصنع. تظهر في قائمة الدخل كتكاليف إنتاج محمّلة على المخزون.")
+                              : QStringLiteral("Added to the cost of what is made. The P&L shows it as production costs absorbed into stock."));
+        column->addWidget(field);
+        window.resize(260, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_LE(field->minimumSizeHint().width(), 260) << (arabic ? "Arabic" : "English");
+        EXPECT_LE(field->width(), 260) << (arabic ? "Arabic" : "English");
+    }
+}
+
 TEST(FormField, TheTextStandsAtTheWindowsStartWhateverItsScript) {
     const struct {
         const char* name;
