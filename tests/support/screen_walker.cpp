@@ -88,7 +88,7 @@ const QStringList& fixedWording() {
         // The role matrix names the permission by its code.
         "not permitted: attachFiles",
         // The approval rules' thresholds and counts.
-        "Threshold (minor units)", "minor units", "tier(s)", "approval(s)",
+        "Threshold (minor units)", "Threshold: ", "minor units", "tier(s)", "approval(s)",
         // The name of the copy kept before a restore, as it stands on the disk.
         "before-restore",
         // The command palette's example question and the key bar's hint, whose key reads "Click".

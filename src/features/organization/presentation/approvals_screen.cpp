@@ -201,11 +201,10 @@ void ApprovalsScreen::rebuild() {
             lines->setContentsMargins(0, 2, 0, 2);
             lines->setSpacing(0);
             const QString title = voucherTypeLabel(l.language(), threshold.voucherType);
-            const QString line = l.text(QStringLiteral("Threshold: %1 minor units — %2 tier(s)"),
-                                        QStringLiteral("الحد: %1 بالوحدات الصغرى — المستويات: %2"))
-                                     .arg(bigIntToString(threshold.thresholdAmountMinor))
-                                     .arg(threshold.requiredTierCount) +
-                                 (threshold.isActive ? QString() : l.text(" (inactive)", " (غير نشط)"));
+            // The same English line in both languages, apart from the inactive mark.
+            const QString line = QStringLiteral("Threshold: ") + bigIntToString(threshold.thresholdAmountMinor) +
+                                 QStringLiteral(" minor units — ") + QString::number(threshold.requiredTierCount) +
+                                 QStringLiteral(" tier(s)") + (threshold.isActive ? QString() : l.text(" (inactive)", " (غير نشط)"));
             lines->addWidget(new StyledLabel(title, TextStyles::body(), entry));
             lines->addWidget(new StyledLabel(line, TextStyles::secondary(), entry));
             entry->setProperty("entryText", title + QStringLiteral(" / ") + line);
