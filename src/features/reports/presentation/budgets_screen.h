@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_row_focus.h"
 #include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/tables/budgets_table.h"
@@ -60,7 +61,7 @@ private:
     void recompute();
     void showList();
     void openForm();
-    void closeForm();
+    void closeForm(std::optional<std::int64_t> saved);
     void confirmDelete(const BudgetVsActualRow& row, std::int64_t budgetId);
     // A system group in the screen's language, any other group as it was named.
     QString groupText(const BudgetVsActualRow& row) const;
@@ -83,6 +84,7 @@ private:
     QWidget* toolbarSlot_;
     QVBoxLayout* formSlot_;
     QWidget* form_ = nullptr;
+    KeptRowFocus keptFocus_;
     QWidget* list_;
     QVBoxLayout* rows_;
 };
