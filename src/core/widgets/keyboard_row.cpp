@@ -15,6 +15,7 @@ constexpr qreal kRadius = 12;
 KeyboardRow::KeyboardRow(std::function<void()> onActivate, bool autofocus, QWidget* parent)
     : QWidget(parent), onActivate_(std::move(onActivate)), autofocus_(autofocus) {
     setFocusPolicy(Qt::StrongFocus);
+    if (!onActivate_) return;
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
 }
@@ -51,9 +52,9 @@ void KeyboardRow::paintEvent(QPaintEvent*) {
 
 void KeyboardRow::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
+    if (onActivate_ && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
         event->accept();
-        if (onActivate_) onActivate_();
+        onActivate_();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -74,7 +75,7 @@ void KeyboardRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void KeyboardRow::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
+    hovered_ = static_cast<bool>(onActivate_);
     update();
     QWidget::enterEvent(event);
 }

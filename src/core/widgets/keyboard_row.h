@@ -6,7 +6,9 @@
 
 // A row or card of a list that the keyboard reaches in turn: Enter, Space, or a click runs its
 // action. Focus shows as a primary border over a faint primary background; hovering shows a
-// fainter one. The border is always reserved, so nothing shifts when focus arrives.
+// fainter one. The border is always reserved, so nothing shifts when focus arrives. A row without
+// an action is only a place the keyboard rests on: it shows the focus, but no hover, and leaves
+// Enter and Space to what stands around it.
 class KeyboardRow : public QWidget {
     Q_OBJECT
 

@@ -22,12 +22,14 @@
 #include "features/hr/presentation/payslip.h"
 #include "features/reports/report_layout_checks.h"
 #include "support/drawn_icon_button.h"
+#include "support/keyboard_scrolling.h"
 #include "support/shows_whole.h"
 #include "support/test_app_window.h"
 #include "support/test_ui_scope.h"
 #include "support/visual_order.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -374,6 +376,58 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
     EXPECT_EQ(refusal()->text().toStdString(), refused.toStdString());
     EXPECT_TRUE(drawsWholeText(refusal()));
     shoot(QStringLiteral("hr-eosb-en-light"));
+}
+
+// A payslip longer than its window scrolls from the keyboard: Tab reaches its rows, which show the
+// ring, and the arrow and page keys move them; the rows stay on the title's edge all the while.
+TEST_F(HrPayrollScreenTest, ALongPayslipTakesTabAndScrollsFromTheKeyboard) {
+    PayrollRun run;
+    run.periodLabel = QStringLiteral("2025-06");
+    run.periodStart = QDateTime(QDate(2025, 6, 1), QTime(0, 0));
+    run.periodEnd = QDateTime(QDate(2025, 6, 30), QTime(0, 0));
+    PayrollRunLine line;
+    line.baseSalaryMinor = 800000;
+    line.housingMinor = 200000;
+    line.otherAllowancesMinor = 50000;
+    line.commissionMinor = 12550;
+    line.grossPayMinor = 1062550;
+    line.gosiBaseMinor = 1000000;
+    line.gosiEmployeeMinor = 97500;
+    line.gosiEmployerMinor = 117500;
+    line.otherDeductionsMinor = 25000;
+    line.netPayMinor = BigInt(940050);
+    Employee omar;
+    omar.gosiNumber = QStringLiteral("1234567890");
+    omar.iban = QStringLiteral("SA0380000000608010167519");
+    const Currency currency = *db().currencies().selectOne();
+    HrContext hr{app_.context(), scope(), scope().employees(), scope().payroll(), scope().hrLookups(), {}, std::nullopt};
+    const struct {
+        const char* name;
+        AppTheme theme;
+        QLocale locale;
+    } looks[] = {{"en-light", AppTheme::light(), QLocale(QLocale::English)},
+                 {"en-dark", AppTheme::dark(), QLocale(QLocale::English)},
+                 {"ar-light", AppTheme::light(), QLocale(QLocale::Arabic)},
+                 {"ar-dark", AppTheme::dark(), QLocale(QLocale::Arabic)}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        window_ = TestUiScope::dressed(look.theme, look.locale, QSize(1100, 820));
+        window_->show();
+        omar.name = look.locale.language() == QLocale::Arabic ? QStringLiteral("عمر الفارس") : QStringLiteral("Omar");
+        PayslipDialog dialog(hr, run, line, omar, currency, window_.get());
+        dialog.resize(dialog.width(), 280);
+        dialog.show();
+        expectKeyboardScrolls(&dialog, dialog.findChild<QAbstractScrollArea*>());
+        const auto edgeOf = [&dialog](const QString& text) {
+            for (QLabel* label : dialog.findChildren<QLabel*>()) {
+                const QRect rect(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+                if (label->text() == text) return dialog.isRightToLeft() ? rect.right() : rect.left();
+            }
+            return -1;
+        };
+        EXPECT_EQ(edgeOf(dialog.table().rows.front().at(0)), edgeOf(dialog.table().title)) << "the rows leave the title's edge";
+        app_.shoot(QStringLiteral("hr-payslip-scrolled-%1").arg(QLatin1String(look.name)), &dialog);
+    }
 }
 
 TEST_F(HrPayrollScreenTest, ARunPostedThroughTheCompanyScopeElsewhereAppearsOnTheOpenScreen) {

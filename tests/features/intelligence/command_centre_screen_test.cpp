@@ -8,8 +8,10 @@
 #include "features/intelligence/notice_placement.h"
 #include "features/intelligence/presentation/command_centre_cards.h"
 #include "l10n/app_localizations.h"
+#include "support/keyboard_scrolling.h"
 #include "support/visual_order.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextLayout>
@@ -310,6 +312,25 @@ TEST_F(CommandCentreScreenTest, ATileNamesAnEarlierMonthAndItsLargestEntry) {
     EXPECT_EQ(june->lines(), (QStringList{"Low | Rent", "Down 140.0% against an average of 2,000.00.",
                                           "Compared against the typical range of previous periods", "Confidence: Medium"}));
     EXPECT_EQ(june->findChild<OutlinedTag*>(QStringLiteral("severityBadge"))->colour(), AppTheme::light().scheme().outline);
+}
+
+// A calculation longer than its dialog scrolls from the keyboard: Tab reaches its sentences, which
+// show the ring, and the arrow and page keys move them.
+TEST_F(CommandCentreScreenTest, ALongCalculationTakesTabAndScrollsFromTheKeyboard) {
+    buildOwnersBook();
+    for (const auto& [look, arabic, dark] : {std::tuple{"en_light", false, false}, std::tuple{"ar_light", true, false},
+                                             std::tuple{"en_dark", false, true}, std::tuple{"ar_dark", true, true}}) {
+        SCOPED_TRACE(look);
+        auto* screen = open<CommandCentreScreen>(arabic, dark);
+        ASSERT_EQ(screen->metricCards().size(), 6);
+        MetricDetailDialog* dialog = openDetail(screen->metricCards()[1]);
+        ASSERT_NE(dialog, nullptr);
+        dialog->resize(dialog->width(), 220);
+        expectKeyboardScrolls(dialog, dialog->findChild<QAbstractScrollArea*>());
+        window_.shoot(QStringLiteral("command_centre_detail_scrolled_") + QString::fromLatin1(look), dialog);
+        dialog->closeButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    }
 }
 
 TEST_F(CommandCentreScreenTest, Screenshots) {

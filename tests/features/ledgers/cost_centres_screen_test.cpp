@@ -4,10 +4,13 @@
 #include "masters_screens_fixture.h"
 #include "support/switch_column.h"
 #include "support/leading_plus.h"
+#include "support/screen_walker.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,4 +70,44 @@ TEST_F(CostCentresScreenTest, AddsCentresUnderOthersAndSwitchesThemOff) {
     expectSwitchColumnHeaded(screen, QStringLiteral("نشط"), {{QStringLiteral("active-%1").arg(zeta.id), QStringLiteral("نشط: Zeta")}});
     shoot(QStringLiteral("cost_centres_ar_dark"));
     EXPECT_TRUE(plusLeadsLabel(screen->newButton()));
+}
+
+// Each row is a Tab stop that shows its ring: the keyboard can rest on a centre without resting on
+// its switch. Up and Down walk the rows, Space on a row turns nothing, and Tab goes on to the
+// row's switch.
+TEST_F(CostCentresScreenTest, EachRowTakesTheKeyboardAndTheArrowsWalkTheRows) {
+    auto* screen = open<CostCentresScreen>();
+    create(screen, QStringLiteral("Zeta"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 1; }, 10000));
+    create(screen, QStringLiteral("alpha"), QStringLiteral("Zeta"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowTexts().size() == 2; }, 10000));
+    for (const auto& [look, arabic, dark] : {std::tuple{"en_light", false, false}, std::tuple{"ar_dark", true, true}}) {
+        SCOPED_TRACE(look);
+        screen = open<CostCentresScreen>(arabic, dark);
+        std::vector<QWidget*> rows;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            rows.clear();
+            for (QWidget* w : screen->findChildren<QWidget*>()) {
+                if (w->property("rowText").isValid() && w->isVisible()) rows.push_back(w);
+            }
+            return rows.size() == 2;
+        }, 5000));
+        std::sort(rows.begin(), rows.end(), [screen](QWidget* a, QWidget* b) { return a->mapTo(screen, QPoint()).y() < b->mapTo(screen, QPoint()).y(); });
+        const QStringList findings = ScreenWalker::keyboardFindings(screen);
+        EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
+
+        ASSERT_TRUE(window_.tabTo(rows[0]));
+        shoot(QStringLiteral("cost_centre_row_focused_") + QString::fromLatin1(look));
+        for (const auto& [key, landsOn] : {std::pair{Qt::Key_Down, 1}, std::pair{Qt::Key_Down, 1}, std::pair{Qt::Key_Up, 0}, std::pair{Qt::Key_Up, 0}}) {
+            window_.press(key);
+            EXPECT_TRUE(rows[size_t(landsOn)]->hasFocus()) << "after " << QKeySequence(key).toString().toStdString();
+        }
+        auto* active = rows[0]->findChild<QCheckBox*>();
+        ASSERT_NE(active, nullptr);
+        window_.press(Qt::Key_Space);
+        EXPECT_TRUE(active->isChecked()) << "Space on the row turned its switch";
+        EXPECT_TRUE(rows[0]->hasFocus());
+        window_.press(Qt::Key_Tab);
+        EXPECT_TRUE(active->hasFocus());
+    }
 }

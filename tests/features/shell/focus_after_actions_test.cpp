@@ -141,17 +141,20 @@ TEST_P(FocusAfterActionsTest, EachScreensMainActionsHandTheKeyboardOn) {
     run_.typeText(QStringLiteral("Riyadh branch"));
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !centres->form() && centres->rowTexts().join(u'|').contains(QStringLiteral("Riyadh branch")); }, 10000));
-    const auto switchOfTheNewRow = [](QWidget* focus) {
-        return focus->objectName().startsWith(QStringLiteral("active-")) &&
-               focus->parentWidget()->property("rowText").toString().contains(QStringLiteral("Riyadh branch"));
-    };
-    expectFocusAfter(QStringLiteral("Enter on a new cost centre"), switchOfTheNewRow);
+    // The new row itself, not its switch, which the next Space would turn off.
+    const auto theNewRow = [](QWidget* focus) { return focus->property("rowText").toString().contains(QStringLiteral("Riyadh branch")); };
+    expectFocusAfter(QStringLiteral("Enter on a new cost centre"), theNewRow);
     run_.shoot(picture(QStringLiteral("cost_centre_created")));
-    if (QWidget* focus = QApplication::focusWidget(); focus && switchOfTheNewRow(focus)) {
-        const QString switchName = focus->objectName();
-        press(Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return centres->rowTexts().join(u'|').contains(QStringLiteral("Riyadh branch")) && !centres->findChild<QWidget*>(switchName)->isHidden(); }, 10000));
-        expectFocusAfter(QStringLiteral("Space on a cost centre's switch"), named(switchName));
+    if (QWidget* row = QApplication::focusWidget(); row && theNewRow(row)) {
+        press(Qt::Key_Tab);
+        const auto switchOfTheRow = [row](QWidget* focus) { return focus->objectName().startsWith(QStringLiteral("active-")) && focus->parentWidget() == row; };
+        expectFocusAfter(QStringLiteral("Tab on a new cost centre's row"), switchOfTheRow);
+        if (QWidget* active = QApplication::focusWidget(); active && switchOfTheRow(active)) {
+            const QString switchName = active->objectName();
+            press(Qt::Key_Space);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return centres->rowTexts().join(u'|').contains(QStringLiteral("Riyadh branch")) && !centres->findChild<QWidget*>(switchName)->isHidden(); }, 10000));
+            expectFocusAfter(QStringLiteral("Space on a cost centre's switch"), named(switchName));
+        }
     }
 
     // Reports: a report opened from the hub and left with Esc.

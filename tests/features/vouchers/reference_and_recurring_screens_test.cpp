@@ -291,6 +291,10 @@ TEST_F(VoucherScreensTest, TheBrowserListsOrdersAndTheDetailMarksThemFulfilled) 
             ASSERT_TRUE(QTest::qWaitFor([&] { return browser->rowTexts() == QStringList{"No Delivery Note vouchers yet"}; }, 10000));
         } else {
             run_.shoot(QStringLiteral("reference_browser_ar_dark"), host.get());
+            // An empty kind of voucher is told in Arabic, with its Arabic name.
+            browser->selectType(VoucherType::deliveryNote);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return browser->rowTexts().size() == 1 && !browser->rowTexts().contains(QString()); }, 10000));
+            EXPECT_EQ(browser->rowTexts(), QStringList{QStringLiteral("لا يوجد إذن تسليم بعد")});
         }
     }
 

@@ -1,6 +1,7 @@
 #include "features/hr/presentation/payslip.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/keyboard_scrolled_area.h"
 #include "core/widgets/literal_text.h"
 #include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/styled_label.h"
@@ -13,7 +14,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -60,14 +60,15 @@ PayslipDialog::PayslipDialog(HrContext& hr, PayrollRun run, PayrollRunLine line,
     setWindowTitle(literal_text::windowTitle(table_.title));
     setLayoutDirection(parent->layoutDirection());
 
+    // The payslip's rows are text alone: the keyboard scrolls them, and the ring that shows it lies
+    // in the dialog's margin, outside the column the title and the rows share.
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new StyledLabel(table_.title, [](const AppTheme& t) { return t.textTheme().titleMedium; }, this));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    // The payslip's rows start where the title starts, and the ring's border would move them:
-    // the area is no Tab stop, which would take the focus without showing it.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFrameShape(QFrame::NoFrame);
+    layout->setContentsMargins(layout->contentsMargins() - KeyboardScrolledArea::besideRing());
+    auto* heading = new QVBoxLayout;
+    heading->setContentsMargins(KeyboardScrolledArea::besideRing());
+    heading->addWidget(new StyledLabel(table_.title, [](const AppTheme& t) { return t.textTheme().titleMedium; }, this));
+    layout->addLayout(heading);
+    auto* scroll = new KeyboardScrolledArea(this);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     // The dialog's own margin is the inset: the rows start where the title starts.
@@ -106,6 +107,7 @@ PayslipDialog::PayslipDialog(HrContext& hr, PayrollRun run, PayrollRunLine line,
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
     auto* buttons = new QDialogButtonBox(this);
+    buttons->setContentsMargins(KeyboardScrolledArea::besideRing());
     QPushButton* close = buttons->addButton(l.text("Close", "إغلاق"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("closePayslip"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -5,6 +5,7 @@
 #include "core/money/money.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/figure_text.h"
+#include "core/widgets/keyboard_scrolled_area.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "l10n/app_localizations.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -170,15 +170,15 @@ MetricDetailDialog::MetricDetailDialog(const FinancialMetric& metric, const Curr
     resize(520, 480);
 
     auto* layout = new QVBoxLayout(this);
-    // The inner margin of the program's other dialogs.
-    layout->setContentsMargins(24, 22, 24, 18);
-    layout->addWidget(new StyledLabel(title, [](const AppTheme& t) { return t.textTheme().titleMedium; }, this));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    // The sentences start where the title starts, and the ring's border would move them:
-    // the area is no Tab stop, which would take the focus without showing it.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFrameShape(QFrame::NoFrame);
+    // The inner margin of the program's other dialogs. The sentences are text alone: the keyboard
+    // scrolls them, and the ring that shows it lies in that margin, outside the column the title
+    // and the sentences share.
+    layout->setContentsMargins(QMargins(24, 22, 24, 18) - KeyboardScrolledArea::besideRing());
+    auto* heading = new QVBoxLayout;
+    heading->setContentsMargins(KeyboardScrolledArea::besideRing());
+    heading->addWidget(new StyledLabel(title, [](const AppTheme& t) { return t.textTheme().titleMedium; }, this));
+    layout->addLayout(heading);
+    auto* scroll = new KeyboardScrolledArea(this);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     // The sentences start on the title's margin: the dialog's own margin is the only one on the sides.
@@ -225,6 +225,7 @@ MetricDetailDialog::MetricDetailDialog(const FinancialMetric& metric, const Curr
     layout->addWidget(scroll, 1);
 
     auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(KeyboardScrolledArea::besideRing());
     actions->addStretch();
     close_ = new QPushButton(l.text("Close", "إغلاق"), this);
     close_->setObjectName(QStringLiteral("closeMetricDetail"));

@@ -7,6 +7,7 @@
 #include "core/widgets/choice_box.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
+#include "core/widgets/keyboard_row.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
@@ -21,19 +22,47 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace {
 
-// The object name of the switch of the cost centre `id`.
+// The object names of the row and of the switch of the cost centre `id`.
+QString rowName(std::int64_t id) { return QStringLiteral("costCentre-") + QString::number(id); }
 QString switchName(std::int64_t id) { return QStringLiteral("active-") + QString::number(id); }
+
+// A cost centre's row: a Tab stop of its own, drawn with the rows' ring, so that the keyboard can
+// rest on a centre without resting on its switch, which Space would turn. Up and Down walk to the
+// row above and below; Tab goes on to the row's switch.
+class CostCentreRow : public KeyboardRow {
+public:
+    explicit CostCentreRow(QWidget* parent) : KeyboardRow({}, false, parent) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool isStep = (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && event->modifiers() == Qt::NoModifier;
+        if (!isStep || !parentWidget()->layout()) return KeyboardRow::keyPressEvent(event);
+        event->accept();
+        std::vector<QWidget*> rows;
+        const QLayout* list = parentWidget()->layout();
+        for (int i = 0; i < list->count(); ++i) {
+            if (auto* row = dynamic_cast<CostCentreRow*>(list->itemAt(i)->widget())) rows.push_back(row);
+        }
+        const auto at = std::find(rows.begin(), rows.end(), this) - rows.begin();
+        const auto to = at + (event->key() == Qt::Key_Down ? 1 : -1);
+        if (to >= 0 && to < std::ssize(rows)) rows[size_t(to)]->setFocus(Qt::OtherFocusReason);
+    }
+};
 
 // The form that adds a cost centre, given the list it may be put under.
 class CreateCostCentreForm : public QFrame {
@@ -200,14 +229,14 @@ void CostCentresScreen::closeForm(std::optional<std::int64_t> created) {
     // The keyboard goes on with the user: to the row just created once the list shows it, and
     // meanwhile, or when cancelled, to the button that opened the form.
     new_->setFocus(Qt::OtherFocusReason);
-    if (created && !screen_parts::focusShownChild(list_, switchName(*created))) createdId_ = created;
+    if (created && !screen_parts::focusShownChild(list_, rowName(*created))) createdId_ = created;
 }
 
 void CostCentresScreen::showList() {
-    // Rows rebuilt under the keyboard give it to the same switch anew.
+    // Rows rebuilt under the keyboard give it to the same row or switch anew.
     const QWidget* focus = QApplication::focusWidget();
     QString focusedName = focus && list_->isAncestorOf(focus) ? focus->objectName() : QString();
-    if (createdId_ && centres_.isLoaded()) focusedName = switchName(*std::exchange(createdId_, std::nullopt));
+    if (createdId_ && centres_.isLoaded()) focusedName = rowName(*std::exchange(createdId_, std::nullopt));
     const auto refocus = qScopeGuard([this, focusedName] { screen_parts::focusShownChild(list_, focusedName); });
     while (rows_->count() > 0) {
         QLayoutItem* item = rows_->takeAt(0);
@@ -242,7 +271,8 @@ void CostCentresScreen::showList() {
         for (const CostCentre& other : *centres_) {
             if (centre.parentCostCentreId == other.id) parentName = other.name;
         }
-        auto* row = new QWidget(list_);
+        auto* row = new CostCentreRow(list_);
+        row->setObjectName(rowName(centre.id));
         const QString subtitle = parentName.isEmpty() ? QString() : l.text("Under ", "ضمن ") + parentName;
         row->setProperty("rowText", subtitle.isEmpty() ? centre.name : centre.name + QStringLiteral(" / ") + subtitle);
         auto* rowLayout = new QHBoxLayout(row);

@@ -22,11 +22,14 @@
 #include "l10n/app_localizations.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -102,7 +105,37 @@ QStringList ApprovalsScreen::thresholdTexts() const {
     return texts;
 }
 
+std::optional<ApprovalsScreen::KeyboardOnCard> ApprovalsScreen::keyboardOnCards() const {
+    if (deciding_) return deciding_->place;
+    QWidget* focused = window()->focusWidget();
+    for (std::size_t i = 0; focused && i < shownCards_.size(); ++i) {
+        if (shownCards_[i] && shownCards_[i]->isAncestorOf(focused)) return KeyboardOnCard{i, focused->objectName()};
+    }
+    return std::nullopt;
+}
+
+void ApprovalsScreen::giveKeyboardBack(const KeyboardOnCard& place) {
+    // The same button of the card now in that place, or of the one before it when the last went;
+    // the form below once no card is left, or none of a card's buttons may be pressed.
+    QWidget* target = nullptr;
+    if (!shownCards_.empty()) {
+        QWidget* card = shownCards_[std::min(place.index, shownCards_.size() - 1)];
+        for (const QString& name : {place.button, QStringLiteral("approve"), QStringLiteral("reject")}) {
+            auto* button = card->findChild<QPushButton*>(name);
+            if (button && button->isEnabled()) {
+                target = button;
+                break;
+            }
+        }
+    }
+    if (!target) target = form_->findChild<QWidget*>(QStringLiteral("voucherType"));
+    // Only while the tab is in front: a tab behind keeps its hands off the keyboard.
+    if (target && isVisible()) target->setFocus(Qt::OtherFocusReason);
+}
+
 void ApprovalsScreen::rebuild() {
+    const std::optional<KeyboardOnCard> keyboard = keyboardOnCards();
+    shownCards_.clear();
     // The form keeps what is typed in it across redraws.
     if (form_) column_->removeWidget(form_);
     clearLayout(column_);
@@ -136,7 +169,16 @@ void ApprovalsScreen::rebuild() {
         column_->addWidget(new StyledLabel(l.text("Nothing awaiting approval right now.", "لا يوجد شيء بانتظار الاعتماد حالياً."),
                                            TextStyles::secondary(), content));
     } else {
-        for (const ApprovalRequest& request : *pending_) column_->addWidget(card(request, *base));
+        for (const ApprovalRequest& request : *pending_) {
+            shownCards_.emplace_back(card(request, *base));
+            column_->addWidget(shownCards_.back());
+        }
+    }
+    if (deciding_ && pending_.isLoaded()) {
+        const auto decided = std::find_if(pending_->begin(), pending_->end(), [this](const ApprovalRequest& request) {
+            return request.id == deciding_->requestId && request.currentTier == deciding_->tier;
+        });
+        if (decided == pending_->end()) deciding_.reset();
     }
     auto* divider = new QFrame(content);
     divider->setProperty("divider", true);
@@ -159,9 +201,11 @@ void ApprovalsScreen::rebuild() {
             lines->setContentsMargins(0, 2, 0, 2);
             lines->setSpacing(0);
             const QString title = voucherTypeLabel(l.language(), threshold.voucherType);
-            const QString line = QStringLiteral("Threshold: ") + bigIntToString(threshold.thresholdAmountMinor) +
-                                 QStringLiteral(" minor units — ") + QString::number(threshold.requiredTierCount) +
-                                 QStringLiteral(" tier(s)") + (threshold.isActive ? QString() : l.text(" (inactive)", " (غير نشط)"));
+            const QString line = l.text(QStringLiteral("Threshold: %1 minor units — %2 tier(s)"),
+                                        QStringLiteral("الحد: %1 بالوحدات الصغرى — المستويات: %2"))
+                                     .arg(bigIntToString(threshold.thresholdAmountMinor))
+                                     .arg(threshold.requiredTierCount) +
+                                 (threshold.isActive ? QString() : l.text(" (inactive)", " (غير نشط)"));
             lines->addWidget(new StyledLabel(title, TextStyles::body(), entry));
             lines->addWidget(new StyledLabel(line, TextStyles::secondary(), entry));
             entry->setProperty("entryText", title + QStringLiteral(" / ") + line);
@@ -172,6 +216,7 @@ void ApprovalsScreen::rebuild() {
     column_->addWidget(form_);
     form_->show();
     column_->addStretch();
+    if (keyboard && pending_.isLoaded()) giveKeyboardBack(*keyboard);
 }
 
 QWidget* ApprovalsScreen::card(const ApprovalRequest& request, const Currency& base) {
@@ -265,6 +310,12 @@ void ApprovalsScreen::decide(const ApprovalRequest& request, bool approve, QWidg
         auto* approveButton = target->findChild<QPushButton*>(QStringLiteral("approve"));
         auto* rejectButton = target->findChild<QPushButton*>(QStringLiteral("reject"));
         auto* error = target->findChild<QLabel*>(QStringLiteral("error"));
+        // Disabling the pressed button while the decision is recorded passes the keyboard on along
+        // the window's chain: where it was is kept for the card's redraw or the answer.
+        QPushButton* pressed = approve ? approveButton : rejectButton;
+        const auto at = std::find(shownCards_.begin(), shownCards_.end(), target.data());
+        deciding_ = Deciding{request.id, request.currentTier,
+                             KeyboardOnCard{static_cast<std::size_t>(std::distance(shownCards_.begin(), at)), pressed->objectName()}};
         const AppLocalizations& l = AppLocalizations::require(this);
         approveButton->setEnabled(false);
         rejectButton->setEnabled(false);
@@ -286,11 +337,14 @@ void ApprovalsScreen::decide(const ApprovalRequest& request, bool approve, QWidg
                 approveButton->setEnabled(true);
                 rejectButton->setEnabled(true);
             },
-            [this, approveButton, rejectButton, error](std::exception_ptr failure) {
+            [this, approveButton, rejectButton, error, pressed](std::exception_ptr failure) {
                 const AppLocalizations& l = AppLocalizations::require(this);
                 approveButton->setText(l.text("Approve", "اعتماد"));
                 approveButton->setEnabled(true);
                 rejectButton->setEnabled(true);
+                // Refused, the card stays: the keyboard goes back to the button pressed, by its refusal.
+                deciding_.reset();
+                if (isVisible()) pressed->setFocus(Qt::OtherFocusReason);
                 QString sentence;
                 try {
                     std::rethrow_exception(failure);

@@ -6,8 +6,10 @@
 #include "data/db/tables/currencies_table.h"
 #include "data/db/tables/operators_table.h"
 
+#include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class AppContext;
@@ -50,4 +52,21 @@ private:
     WatchedValue<std::vector<Operator>> operators_;
     QVBoxLayout* column_;
     QWidget* form_ = nullptr;
+    // Where the keyboard works among the cards, so a rebuild gives it back to the same place: the
+    // card's position in the list and the button's name.
+    struct KeyboardOnCard {
+        std::size_t index;
+        QString button;
+    };
+    // The request being decided, at the tier it was decided on: its card may go or change with
+    // the decision, and the keyboard goes on to the card that takes its place.
+    struct Deciding {
+        std::int64_t requestId;
+        int tier;
+        KeyboardOnCard place;
+    };
+    std::optional<Deciding> deciding_;
+    std::vector<QPointer<QWidget>> shownCards_;
+    std::optional<KeyboardOnCard> keyboardOnCards() const;
+    void giveKeyboardBack(const KeyboardOnCard& place);
 };

@@ -29,6 +29,7 @@ DrillList::DrillList(QWidget* parent) : QScrollArea(parent) {
 
 void DrillList::setRows(int count, RowFactory makeRow, std::function<void(int)> onActivate, RowKey rowKey) {
     const int focused = focusedIndex();
+    const KeyboardRow* focusedRow = focused >= 0 ? rows_[std::size_t(focused)] : nullptr;
     const int scroll = verticalScrollBar()->value();
     // The old rows leave the list before any is hidden: hiding the focused row passes the focus on,
     // and a row taking the focus may build the next page, which must not grow the list being
@@ -67,7 +68,9 @@ void DrillList::setRows(int count, RowFactory makeRow, std::function<void(int)> 
         row->deleteLater();
     }
     if (count == 0) return;
-    if (focused >= 0) moveFocus(std::min(focused, count_ - 1));
+    // A row kept through the change keeps the keyboard where it moved; otherwise the row in its place takes it.
+    const auto kept = std::find(rows_.begin(), rows_.end(), focusedRow);
+    if (focused >= 0) moveFocus(kept != rows_.end() ? int(kept - rows_.begin()) : std::min(focused, count_ - 1));
     verticalScrollBar()->setValue(scroll);
 }
 

@@ -27,10 +27,11 @@ public:
     explicit DrillList(QWidget* parent);
 
     // Replaces the rows. The first time rows arrive, the first row takes the focus when shown.
-    // Later, a list that held the focus gives it to the row at the same place, so a recompute
-    // leaves the keyboard where it was. With `rowKey`, a row already built that shows what a new
-    // row would show is kept, moved to its new place, instead of being made again: a list read
-    // again after each posting then makes only the rows that changed.
+    // Later, a list that held the focus leaves it on its row where the row is kept, and otherwise
+    // gives it to the row at the same place, so a recompute leaves the keyboard where it was. With
+    // `rowKey`, a row already built that shows what a new row would show is kept, moved to its new
+    // place, instead of being made again: a list read again after each posting then makes only the
+    // rows that changed.
     void setRows(int count, RowFactory makeRow, std::function<void(int index)> onActivate, RowKey rowKey = nullptr);
 
     int rowCount() const { return count_; }

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 DueRecurringVoucherTile::DueRecurringVoucherTile(AppContext& context, CompanyScope& scope, RecurringVoucherTemplate tmpl,
                                                  Currency currency, QWidget* parent)
     : QFrame(parent), context_(context), scope_(scope), template_(std::move(tmpl)), currency_(std::move(currency)) {
@@ -55,11 +57,18 @@ void DueRecurringVoucherTile::retranslate() {
     setPosting(posting_);
 }
 
+bool DueRecurringVoucherTile::holdsKeyboard() const {
+    QWidget* focused = window()->focusWidget();
+    return keyboardOnPost_ || (focused && isAncestorOf(focused));
+}
+
 void DueRecurringVoucherTile::setPosting(bool posting) {
     posting_ = posting;
     const AppLocalizations& l = AppLocalizations::require(this);
     post_->setEnabled(!posting);
     post_->setText(posting ? l.text("Posting…", "جارٍ الترحيل…") : l.text("Post", "ترحيل"));
+    // Posted, declined or refused, Post takes back the keyboard it had when the posting began.
+    if (!posting && std::exchange(keyboardOnPost_, false) && isVisible()) post_->setFocus(Qt::OtherFocusReason);
 }
 
 void DueRecurringVoucherTile::confirm() {
@@ -102,6 +111,8 @@ void DueRecurringVoucherTile::confirm() {
                 if (result != QDialog::Accepted) return;
                 const std::optional<std::int64_t> operatorId = context_.operatorSession().operatorId();
                 if (!operatorId) return;
+                // The dialog has gone but the window's focus is still on Post, the answer's button.
+                keyboardOnPost_ = window()->focusWidget() == post_;
                 setPosting(true);
                 postWith({}, *operatorId);
             });

@@ -25,6 +25,9 @@ public:
 
     QPushButton* postButton() const { return post_; }
     std::int64_t templateId() const { return template_.id; }
+    // Whether the keyboard works on this tile, or did on its Post when the posting began (the
+    // disabled button passes it on): the list that drops the tile gives it to the one in its place.
+    bool holdsKeyboard() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -43,4 +46,5 @@ private:
     StyledLabel* subtitle_;
     QPushButton* post_;
     bool posting_ = false;
+    bool keyboardOnPost_ = false;
 };

@@ -35,7 +35,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -196,10 +198,21 @@ private:
             if (lineRows_.size() <= 2) return;
             // A refusal may have been about the line removed: it goes with it, as with any other edit.
             setError({});
-            std::erase_if(lineRows_, [rowWidget](const Line& l) { return l.row == rowWidget; });
+            // The keyboard working in the line goes to the same control of the line that takes its
+            // place, or of the line before it when the last went (its amount where that control is
+            // hidden now), rather than along the window's chain out of the lines.
+            QWidget* focused = window()->focusWidget();
+            const QString keyboardOn = focused && rowWidget->isAncestorOf(focused) ? focused->objectName() : QString();
+            const auto at = std::find_if(lineRows_.begin(), lineRows_.end(), [rowWidget](const Line& l) { return l.row == rowWidget; });
+            const auto index = static_cast<std::size_t>(std::distance(lineRows_.begin(), at));
+            lineRows_.erase(at);
             rowWidget->hide();
             rowWidget->deleteLater();
             refreshLines();
+            if (keyboardOn.isEmpty()) return;
+            const Line& neighbour = lineRows_[std::min(index, lineRows_.size() - 1)];
+            QWidget* same = neighbour.row->findChild<QWidget*>(keyboardOn);
+            (same && same->isVisibleTo(neighbour.row) ? same : neighbour.amount)->setFocus(Qt::OtherFocusReason);
         });
         row->addWidget(line.remove, 0, Qt::AlignBottom);
         lines_->addWidget(line.row);
@@ -411,7 +424,36 @@ void RecurringVouchersScreen::closeForm(bool keyboardInForm) {
 }
 
 void RecurringVouchersScreen::showList() {
+    // The keyboard working in the list stays where it was through the rebuild: on the same
+    // template's switch, or on the Post of the due tile in the place of the one it was on (the one
+    // before it when the last went, New Template once none is due).
+    QWidget* focused = window()->focusWidget();
+    std::optional<std::size_t> keyboardOnTile;
+    for (std::size_t i = 0; i < shownTiles_.size(); ++i) {
+        if (shownTiles_[i] && shownTiles_[i]->holdsKeyboard()) keyboardOnTile = i;
+    }
+    const QString keyboardOnSwitch = !keyboardOnTile && focused && list_->isAncestorOf(focused) &&
+                                             focused->objectName().startsWith(QStringLiteral("active-"))
+                                         ? focused->objectName()
+                                         : QString();
+    shownTiles_.clear();
     hr_ui::clearLayout(rows_);
+    showRows();
+    if (!isVisible()) return;
+    if (keyboardOnTile) {
+        QWidget* next = shownTiles_.empty() ? static_cast<QWidget*>(new_)
+                                            : shownTiles_[std::min(*keyboardOnTile, shownTiles_.size() - 1)]->postButton();
+        next->setFocus(Qt::OtherFocusReason);
+    } else if (!keyboardOnSwitch.isEmpty()) {
+        QWidget* same = nullptr;
+        for (int i = 0; !same && i < rows_->count(); ++i) {
+            if (QWidget* row = rows_->itemAt(i)->widget()) same = row->findChild<QCheckBox*>(keyboardOnSwitch);
+        }
+        (same ? same : static_cast<QWidget*>(new_))->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void RecurringVouchersScreen::showRows() {
     const AppLocalizations& l = AppLocalizations::require(this);
     if (currencies_.error()) {
         rows_->addWidget(new ErrorState(currencies_.error(), list_));
@@ -433,7 +475,10 @@ void RecurringVouchersScreen::showList() {
     } else if (due_.isLoaded() && !due_->empty()) {
         rows_->addWidget(new StyledLabel(l.text(QStringLiteral("Due (%1)").arg(due_->size()), QStringLiteral("مستحقة (%1)").arg(due_->size())),
                                          TextStyles::bodyStrong(), list_));
-        for (const RecurringVoucherTemplate& tmpl : *due_) rows_->addWidget(new DueRecurringVoucherTile(context_, scope_, tmpl, *base, list_));
+        for (const RecurringVoucherTemplate& tmpl : *due_) {
+            shownTiles_.emplace_back(new DueRecurringVoucherTile(context_, scope_, tmpl, *base, list_));
+            rows_->addWidget(shownTiles_.back());
+        }
     }
     rows_->addWidget(new StyledLabel(l.text("All Templates", "كل القوالب"), TextStyles::bodyStrong(), list_));
     if (templates_.error()) {

@@ -3,12 +3,14 @@
 #include "core/widgets/watched_value.h"
 #include "data/db/app_database.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
 
 class AppContext;
 class CompanyScope;
+class DueRecurringVoucherTile;
 class QPushButton;
 class QVBoxLayout;
 class StyledLabel;
@@ -37,6 +39,7 @@ protected:
 private:
     void retranslate();
     void showList();
+    void showRows();
     void openForm();
     // Takes the form away; the focus goes to New Template when the keyboard was working in it.
     void closeForm(bool keyboardInForm);
@@ -56,4 +59,5 @@ private:
     QWidget* form_ = nullptr;
     QWidget* list_;
     QVBoxLayout* rows_;
+    std::vector<QPointer<DueRecurringVoucherTile>> shownTiles_;
 };

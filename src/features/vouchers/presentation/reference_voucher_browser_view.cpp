@@ -28,6 +28,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 constexpr VoucherType kReferenceTypes[] = {VoucherType::salesOrder, VoucherType::purchaseOrder, VoucherType::deliveryNote,
@@ -142,6 +145,20 @@ void ReferenceVoucherBrowserView::watchType() {
 QStringList ReferenceVoucherBrowserView::rowTexts() const { return rowTextsOf(rows_); }
 
 void ReferenceVoucherBrowserView::showList() {
+    // The keyboard on a row stays on the same order's row through the rebuild, or on the row in
+    // its place once the order is no longer listed.
+    QWidget* focused = window()->focusWidget();
+    std::optional<std::int64_t> keyboardOnId;
+    int keyboardOnIndex = 0;
+    for (int i = 0, row = 0; focused && i < rows_->count(); ++i) {
+        QWidget* w = rows_->itemAt(i)->widget();
+        if (!w || !w->property("voucherId").isValid()) continue;
+        if (w == focused) {
+            keyboardOnId = w->property("voucherId").toLongLong();
+            keyboardOnIndex = row;
+        }
+        ++row;
+    }
     hr_ui::clearLayout(rows_);
     const std::exception_ptr error = ledgers_.error() ? ledgers_.error() : vouchers_.error();
     if (error) {
@@ -155,12 +172,15 @@ void ReferenceVoucherBrowserView::showList() {
     const AppLocalizations& l = AppLocalizations::require(this);
     const QString label = voucherTypeLabel(l.language(), type_);
     if (vouchers_->empty()) {
-        auto* empty = new StyledLabel(QStringLiteral("No ") + label + QStringLiteral(" vouchers yet"), TextStyles::labelMedium(), list_);
+        auto* empty = new StyledLabel(l.text("No %1 vouchers yet", "لا يوجد %1 بعد").arg(label), TextStyles::labelMedium(), list_);
         empty->setAlignment(Qt::AlignCenter);
         rows_->addWidget(empty, 1);
+        // No row is left for the keyboard: it goes to the kind of voucher listed.
+        if (keyboardOnId) segments_->checkedButton()->setFocus(Qt::OtherFocusReason);
         return;
     }
     bool first = true;
+    std::vector<KeyboardRow*> shown;
     for (const Voucher& v : *vouchers_) {
         QString party = QStringLiteral("—");
         for (const Ledger& ledger : *ledgers_) {
@@ -172,12 +192,21 @@ void ReferenceVoucherBrowserView::showList() {
                                            {v.narration.value_or(QString()), 3, TextStyles::secondary(), Qt::AlignLeading}});
         const std::int64_t id = v.id;
         const QString title = label + QStringLiteral(" ") + v.voucherNumber;
-        auto* row = new KeyboardRow(content, [this, id, title] { onOpen_(id, title); }, first, list_);
+        auto* row = new KeyboardRow(content, [this, id, title] { onOpen_(id, title); }, first && !keyboardOnId, list_);
         row->setObjectName(QStringLiteral("voucherRow"));
+        row->setProperty("voucherId", QVariant::fromValue<qint64>(id));
         rows_->addWidget(row);
+        shown.push_back(row);
         first = false;
     }
     rows_->addStretch();
+    if (keyboardOnId) {
+        const auto same = std::find_if(shown.begin(), shown.end(),
+                                       [&](KeyboardRow* row) { return row->property("voucherId").toLongLong() == *keyboardOnId; });
+        KeyboardRow* next = same != shown.end() ? *same : shown[std::min(std::size_t(keyboardOnIndex), shown.size() - 1)];
+        next->show();
+        next->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ReferenceVoucherBrowserView::retranslate() {
@@ -228,6 +257,7 @@ QString ReferenceVoucherDetailView::statusText() const { return status_ ? status
 QStringList ReferenceVoucherDetailView::lineTexts() const { return lines_ ? rowTextsOf(lines_) : QStringList(); }
 
 void ReferenceVoucherDetailView::redraw() {
+    keyboardOnToggle_ = keyboardOnToggle_ || (toggle_ && window()->focusWidget() == toggle_);
     hr_ui::clearLayout(layout_);
     statusRow_ = nullptr;
     status_ = nullptr;
@@ -288,6 +318,7 @@ void ReferenceVoucherDetailView::redraw() {
 
 void ReferenceVoucherDetailView::showStatus() {
     if (!statusRow_) return;
+    keyboardOnToggle_ = keyboardOnToggle_ || (toggle_ && window()->focusWidget() == toggle_);
     hr_ui::clearLayout(statusRow_->layout());
     status_ = nullptr;
     toggle_ = nullptr;
@@ -319,6 +350,12 @@ void ReferenceVoucherDetailView::showStatus() {
                 });
         });
         statusRow_->layout()->addWidget(toggle_);
+        // Marked, the order keeps the keyboard on the button, which now marks it back.
+        if (keyboardOnToggle_) {
+            toggle_->show();
+            toggle_->setFocus(Qt::OtherFocusReason);
+            keyboardOnToggle_ = false;
+        }
     }
     static_cast<QHBoxLayout*>(statusRow_->layout())->addStretch();
 }

@@ -93,5 +93,7 @@ private:
     QWidget* statusRow_ = nullptr;
     StyledLabel* status_ = nullptr;
     QPushButton* toggle_ = nullptr;
+    // The button held the keyboard before it was made again: the new one takes it.
+    bool keyboardOnToggle_ = false;
     QVBoxLayout* lines_ = nullptr;
 };

@@ -242,10 +242,22 @@ void ReferenceVoucherEntryScreen::addRow() {
 
 void ReferenceVoucherEntryScreen::removeRow(QWidget* box) {
     if (rows_.size() <= 1) return;
-    std::erase_if(rows_, [box](const LineRow& r) { return r.box == box; });
+    const auto at = std::find_if(rows_.begin(), rows_.end(), [box](const LineRow& r) { return r.box == box; });
+    if (at == rows_.end()) return;
+    // The keyboard in the line taken away goes to the line in its place, or the one before the
+    // last: hidden, the line would pass it on along the chain, past the form's end to Post.
+    QWidget* focused = window()->focusWidget();
+    const QString keyboardOn = focused && box->isAncestorOf(focused) ? focused->objectName() : QString();
+    const std::size_t index = std::size_t(at - rows_.begin());
+    rows_.erase(at);
+    for (LineRow& r : rows_) r.remove->setVisible(rows_.size() > 1);
+    if (!keyboardOn.isEmpty()) {
+        const LineRow& neighbour = rows_[std::min(index, rows_.size() - 1)];
+        QWidget* same = neighbour.box->findChild<QWidget*>(keyboardOn);
+        (same && same->isVisibleTo(neighbour.box) ? same : static_cast<QWidget*>(neighbour.item))->setFocus(Qt::OtherFocusReason);
+    }
     box->hide();
     box->deleteLater();
-    for (LineRow& r : rows_) r.remove->setVisible(rows_.size() > 1);
 }
 
 void ReferenceVoucherEntryScreen::suggestNumber() {
@@ -303,6 +315,9 @@ void ReferenceVoucherEntryScreen::postVoucher() {
     }
     const std::optional<std::int64_t> operatorId = context_.operatorSession().operatorId();
     if (!operatorId) return;
+    // Disabling the pressed Post passes the focus on along the window's chain: where the keyboard
+    // was is remembered for the answer.
+    keyboardHere_ = form_->isAncestorOf(window()->focusWidget());
     setPosting(true);
 
     const QString narration = narration_->text().trimmed();
@@ -341,12 +356,15 @@ void ReferenceVoucherEntryScreen::postVoucher() {
             number_->clear();
             party_->setCurrentIndex(0);
             setPosting(false);
+            // The next order starts where this one did, on the fresh form's first item.
+            if (keyboardHere_) row.item->setFocus(Qt::OtherFocusReason);
             const QString title = voucherScreenTitle(l.language(), type_);
             hr_ui::snack(this, l.text(title + QStringLiteral(" posted"), QStringLiteral("تم ترحيل ") + title));
             suggestNumber();
         },
         [this](std::exception_ptr error) {
             setPosting(false);
+            if (keyboardHere_ && !form_->isAncestorOf(window()->focusWidget())) post_->setFocus(Qt::OtherFocusReason);
             setError(friendlyErrorMessage(AppLocalizations::require(this).language(), error));
         });
 }

@@ -68,6 +68,8 @@ private:
     WatchedValue<std::vector<Ledger>> ledgers_;
     WatchedValue<std::vector<StockItem>> items_;
     WatchedValue<std::vector<Godown>> godowns_;
+    // Whether the keyboard was in the form when Post was pressed: the answer hands it back there.
+    bool keyboardHere_ = false;
     QWidget* status_ = nullptr;
     QWidget* form_ = nullptr;
     StyledLabel* title_ = nullptr;

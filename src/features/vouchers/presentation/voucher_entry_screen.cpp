@@ -969,6 +969,15 @@ void VoucherEntryScreen::removeRowAt(int index) {
     std::vector<Row*> going{removed};
     // A row's tax row goes with it; a removed tax row leaves its source without one.
     if (inGrid(removed->taxRow)) going.push_back(removed->taxRow);
+    // The keyboard working in the line taken away stays on the same field of the line that takes
+    // its place, or of the line before it when it was the last; hiding the line alone would pass it
+    // on along the window's chain, out of the lines. A click on the line's ✕, which takes no focus,
+    // has already handed it to the shell around the screen: the field last worked in tells.
+    QWidget* focused = window()->focusWidget();
+    if (!focused || !isAncestorOf(focused)) focused = workedIn_;
+    const auto holder = std::find_if(going.begin(), going.end(), [focused](Row* row) { return focused && row->widget->isAncestorOf(focused); });
+    const bool wasIn = holder != going.end();
+    const bool inLedger = wasIn && (focused == (*holder)->ledger || (*holder)->ledger->isAncestorOf(focused));
     for (Row* row : going) {
         for (auto& other : rows_) {
             if (other->taxRow == row) other->taxRow = nullptr;
@@ -983,6 +992,10 @@ void VoucherEntryScreen::removeRowAt(int index) {
     while (rows_.size() < 2) insertRow(rows_.size() % 2 == 0);
     refreshCloseButtons();
     retotal();
+    if (wasIn) {
+        Row& neighbour = *rows_[std::min<std::size_t>(static_cast<std::size_t>(index), rows_.size() - 1)];
+        (inLedger ? static_cast<QWidget*>(neighbour.ledger) : neighbour.amount)->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void VoucherEntryScreen::removeTrailingBlankRow(int index) {
@@ -1477,7 +1490,12 @@ void VoucherEntryScreen::postingFailed(std::exception_ptr error, const PostingAc
         });
     } catch (const ApprovalRequiredException& held) {
         resetAfterPosting();
-        showSubmittedForApproval(this, held, [this, error] { suggestNumber(); });
+        // The fresh form's first line waits for the keyboard behind the notice, as after a posting.
+        focusLedger(false);
+        showSubmittedForApproval(this, held, [this, error] {
+            suggestNumber();
+            focusLedger(false);
+        });
     } catch (...) {
         setPosting(false);
         setError({QStringLiteral("This voucher could not be posted — ") + friendlyErrorMessage(AppLanguage::english, error),
