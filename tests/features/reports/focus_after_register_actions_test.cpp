@@ -1,4 +1,5 @@
 #include "core/widgets/choice_box.h"
+#include "core/widgets/report_export_toolbar.h"
 #include "data/db/app_database.h"
 #include "data/providers/company_scope.h"
 #include "features/reports/presentation/budgets_screen.h"
@@ -53,8 +54,29 @@ TEST_P(FocusAfterActionsTest, BudgetsSetAndDeletedHandTheKeyboardOn) {
     run_.typeText(QStringLiteral("1000"));
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !budgets->form() && budgets->rowTexts().size() == 2; }, 10000)) << soFar();
+    // The books changed: the list is read again once for each watch that saw it, and a key pressed
+    // while a later reading replaces the rows would be pressed on one row and released on another.
+    ASSERT_TRUE(settleScreens(run_, &run_.window()));
     expectFocusAfter(QStringLiteral("Enter on a budget"), controlIn(budgets, QStringLiteral("delete-")));
     run_.shoot(picture(QStringLiteral("budget_set")));
+
+    // The books changed while the keyboard is on an export button: the list read again leaves it
+    // there, on the button a second Enter exports with.
+    const auto exportButton = [&](QPushButton* (ReportExportToolbar::*button)() const) {
+        return [budgets, button](QWidget* focus) {
+            for (ReportExportToolbar* toolbar : budgets->findChildren<ReportExportToolbar*>()) {
+                if (toolbar->isVisible() && focus == (toolbar->*button)()) return true;
+            }
+            return false;
+        };
+    };
+    auto* toolbar = budgets->findChild<ReportExportToolbar*>();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_TRUE(run_.tabTo(toolbar->excelButton())) << soFar();
+    run_.context().activeCompany().scope()->budgets().setBudget(300000, other, budgets->month(), budgets->year());
+    ASSERT_TRUE(settleScreens(run_, &run_.window()));
+    expectFocusAfter(QStringLiteral("The budgets read again"), exportButton(&ReportExportToolbar::excelButton));
+    run_.shoot(picture(QStringLiteral("budget_export_kept")));
 
     // The first row's deletion cancelled, then confirmed.
     QWidget* first = budgets->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^delete-"))).value(0);
@@ -68,6 +90,7 @@ TEST_P(FocusAfterActionsTest, BudgetsSetAndDeletedHandTheKeyboardOn) {
     answered = answerNextConfirm(run_, {Qt::Key_Tab, Qt::Key_Return});
     press(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return *answered && budgets->rowTexts().size() == 1; }, 10000)) << soFar();
+    ASSERT_TRUE(settleScreens(run_, &run_.window()));
     expectFocusAfter(QStringLiteral("Enter on Delete of a budget"), controlIn(budgets, QStringLiteral("delete-")));
     run_.shoot(picture(QStringLiteral("budget_deleted")));
 
@@ -75,6 +98,7 @@ TEST_P(FocusAfterActionsTest, BudgetsSetAndDeletedHandTheKeyboardOn) {
     answered = answerNextConfirm(run_, {Qt::Key_Tab, Qt::Key_Return});
     press(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return *answered && budgets->rowTexts().isEmpty(); }, 10000)) << soFar();
+    ASSERT_TRUE(settleScreens(run_, &run_.window()));
     expectFocusAfter(QStringLiteral("Enter on Delete of the last budget"), [&](QWidget* focus) { return focus == budgets->setButton(); });
 
     // The form cancelled.

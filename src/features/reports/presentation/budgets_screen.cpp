@@ -298,6 +298,11 @@ ReportTable BudgetsScreen::exportTable() const {
 
 void BudgetsScreen::setExports(ReportExportToolbar::Exports exports) {
     exports_ = std::move(exports);
+    if (toolbar_) {
+        toolbar_->hide();
+        toolbar_->deleteLater();
+    }
+    toolbar_ = nullptr;
     showList();
 }
 
@@ -305,7 +310,12 @@ void BudgetsScreen::showList() {
     keptFocus_.remember(list_, set_);
     const auto refocus = qScopeGuard([this] { keptFocus_.restore(list_, set_); });
     screen_parts::clear(rows_);
-    for (QWidget* old : toolbarSlot_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+    // The toolbar stays the same one while the list is read again, so the keyboard on an export
+    // button stays there; it is shown only beside rows to export.
+    bool hasRows = false;
+    const auto showToolbar = qScopeGuard([this, &hasRows] {
+        if (toolbar_) toolbar_->setVisible(hasRows);
+    });
 
     const AppLocalizations& l = AppLocalizations::require(this);
     const auto centred = [this](QWidget* widget) { rows_->addWidget(widget, 1, Qt::AlignCenter); };
@@ -324,10 +334,11 @@ void BudgetsScreen::showList() {
     }
     // The toolbar keeps to its buttons' width at the far end of the month bar: left to stretch, it
     // would share the bar's room with the stretch before it and stand in the middle.
-    if (exports_) {
-        auto* toolbar = new ReportExportToolbar([this] { return exportTable(); }, *exports_, toolbarSlot_);
-        toolbarSlot_->layout()->addWidget(toolbar);
-        toolbarSlot_->layout()->setAlignment(toolbar, Qt::AlignTrailing | Qt::AlignVCenter);
+    hasRows = true;
+    if (exports_ && !toolbar_) {
+        toolbar_ = new ReportExportToolbar([this] { return exportTable(); }, *exports_, toolbarSlot_);
+        toolbarSlot_->layout()->addWidget(toolbar_);
+        toolbarSlot_->layout()->setAlignment(toolbar_, Qt::AlignTrailing | Qt::AlignVCenter);
     }
 
     const auto money = [&](const BigInt& minor) { return Money(minor, base->decimalPlaces, base->symbol); };

@@ -8,6 +8,7 @@
 #include "data/db/tables/ledger_groups_table.h"
 #include "data/repositories/budget_repository.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -82,6 +83,7 @@ private:
     QPushButton* next_;
     StyledLabel* monthText_;
     QWidget* toolbarSlot_;
+    QPointer<ReportExportToolbar> toolbar_;
     QVBoxLayout* formSlot_;
     QWidget* form_ = nullptr;
     KeptRowFocus keptFocus_;
