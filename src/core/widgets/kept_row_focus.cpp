@@ -46,7 +46,9 @@ void giveKeyboard(QWidget* list, QWidget* control) {
 }  // namespace
 
 void KeptRowFocus::remember(const QWidget* list, const QWidget* fallback) {
-    QWidget* focus = QApplication::focusWidget();
+    // The window's own focus, which it keeps while a dialog just closed has not yet handed the
+    // activation back.
+    QWidget* focus = list->window()->focusWidget();
     const bool isInList = focus && list->isAncestorOf(focus) && !isTakenOut(list, focus);
     if (isExpected_) {
         // The user has gone on elsewhere before the row came: it takes nothing from them.
