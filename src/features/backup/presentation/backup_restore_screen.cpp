@@ -189,7 +189,8 @@ void BackupRestoreScreen::showRows() {
                 showRows();
             });
             line->addWidget(restore, 0, Qt::AlignVCenter);
-            if (restore->objectName() == focusName) refocus = restore;
+            // The keyboard stays on the row's Restore, and comes back to it from the question's Cancel.
+            if (restore->objectName() == focusName || QStringLiteral("cancel-") + info.fileName == focusName) refocus = restore;
         }
         rowLayout->addLayout(line);
         if (confirming_ == info.fileName || thisOne) {
@@ -310,6 +311,9 @@ void BackupRestoreScreen::restore(const QString& fileName, const QString& path) 
             messageText_ = failure;
             refresh();
             listBackups();
+            // The file's restore was started from its button, disabled meanwhile: the keyboard goes
+            // back to it, unless the user has gone on elsewhere.
+            if (!path.isEmpty() && screen_parts::keyboardLeavesWith(this, nullptr)) restoreFile_->setFocus(Qt::OtherFocusReason);
             return;
         }
         QPointer<AppMessenger> messenger = AppMessenger::of(this);

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -90,6 +91,10 @@ void FiscalYearsList::setMessage(const QString& text) {
 }
 
 void FiscalYearsList::showYears() {
+    // The books change with every backup and restore (their audit trail): the keyboard stays on the
+    // same button of the rows read again.
+    keptFocus_.remember(this, nullptr);
+    const auto refocus = qScopeGuard([this] { keptFocus_.restore(this, nullptr); });
     while (rows_->count() > 0) {
         QLayoutItem* item = rows_->takeAt(0);
         if (item->widget()) {
@@ -142,11 +147,21 @@ void FiscalYearsList::showYears() {
     }
 }
 
+// The rows stay while a backup or a restore runs, only their buttons disabled: the button pressed
+// keeps the keyboard through its busy time rather than going with rows read again.
+void FiscalYearsList::enableButtons() {
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (button->parentWidget() != this && button->parentWidget()->objectName().startsWith(QStringLiteral("year-"))) {
+            button->setEnabled(!running_);
+        }
+    }
+}
+
 void FiscalYearsList::backUp(const FiscalYear& year) {
     if (running_) return;
     running_ = year.id;
     setMessage({});
-    showYears();
+    enableButtons();
     const BackupRepository& backups = scope_.backups();
     const AccessGuard& guard = scope_.accessGuard();
     const QString label = scope_.state().companyName.value_or(QString());
@@ -155,7 +170,7 @@ void FiscalYearsList::backUp(const FiscalYear& year) {
         this, [&backups, &guard, label, stem] { return backups.createBackup(guard, label, stem); },
         [this](BackupInfo info) {
             running_.reset();
-            showYears();
+            enableButtons();
             if (AppMessenger* messenger = AppMessenger::of(this)) {
                 messenger->showMessage(AppLocalizations::require(this).text("Backed up as ", "حُفظت نسخة احتياطية باسم ") +
                                        info.fileName);
@@ -166,7 +181,7 @@ void FiscalYearsList::backUp(const FiscalYear& year) {
             const AppLocalizations& l = AppLocalizations::require(this);
             setMessage(l.text("The backup was not made. ", "لم تُنشأ النسخة الاحتياطية. ") +
                        friendlyErrorMessage(l.language(), error));
-            showYears();
+            enableButtons();
         });
 }
 

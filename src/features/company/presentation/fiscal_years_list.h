@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_row_focus.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/registry/tables/fiscal_years_table.h"
 
@@ -39,6 +40,7 @@ protected:
 private:
     void reload();
     void showYears();
+    void enableButtons();
     void retranslate();
     void backUp(const FiscalYear& year);
     void openToLookAt(const FiscalYear& year);
@@ -54,5 +56,6 @@ private:
     StyledLabel* message_;
     QVBoxLayout* rows_;
     std::optional<std::int64_t> running_;
+    KeptRowFocus keptFocus_;
     FileChooser chooseFile_;
 };

@@ -36,7 +36,8 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> items) {
 
 }  // namespace
 
-EmployeeForm::EmployeeForm(HrContext& hr, Currency base, std::optional<Employee> editing, std::function<void()> onSaved, QWidget* parent)
+EmployeeForm::EmployeeForm(HrContext& hr, Currency base, std::optional<Employee> editing, std::function<void(std::int64_t)> onSaved,
+                           QWidget* parent)
     : QWidget(parent), hr_(hr), base_(std::move(base)), editing_(std::move(editing)), onSaved_(std::move(onSaved)) {
     setObjectName(editing_ ? QStringLiteral("editEmployeeForm") : QStringLiteral("newEmployeeForm"));
     auto* layout = new QVBoxLayout(this);
@@ -201,22 +202,19 @@ void EmployeeForm::save() {
                           .nationalId = nationalId_->text(),
                           .iban = iban_->text()};
     const EmployeeRepository& employees = hr_.employees;
-    std::function<bool()> job;
+    std::function<std::int64_t()> job;
     if (editing_) {
         const std::int64_t id = editing_->id;
         job = [&employees, id, pay] {
             employees.updatePay(id, pay);
-            return true;
+            return id;
         };
     } else {
         const NewEmployee created{.name = name, .position = position, .joinDate = joinDate_->dateTime(), .pay = pay};
-        job = [&employees, created] {
-            employees.createEmployee(created);
-            return true;
-        };
+        job = [&employees, created] { return employees.createEmployee(created); };
     }
-    hr_.scope.database().submit<bool>(
-        this, job, [this](bool) { onSaved_(); },
+    hr_.scope.database().submit<std::int64_t>(
+        this, job, [this](std::int64_t saved) { onSaved_(saved); },
         [this](std::exception_ptr error) {
             setSaving(false);
             const AppLocalizations& l = AppLocalizations::require(this);

@@ -22,7 +22,8 @@ class StyledLabel;
 // can before calling the register and words the register's refusals itself.
 class EmployeeForm : public QWidget {
 public:
-    EmployeeForm(HrContext& hr, Currency base, std::optional<Employee> editing, std::function<void()> onSaved, QWidget* parent);
+    // `onSaved` is told the id of the employee saved.
+    EmployeeForm(HrContext& hr, Currency base, std::optional<Employee> editing, std::function<void(std::int64_t)> onSaved, QWidget* parent);
 
     bool isEditing() const { return editing_.has_value(); }
     QString message() const { return message_; }
@@ -42,7 +43,7 @@ private:
     HrContext& hr_;
     Currency base_;
     std::optional<Employee> editing_;
-    std::function<void()> onSaved_;
+    std::function<void(std::int64_t)> onSaved_;
     bool saving_ = false;
     QString message_;
 

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/error_state.h"
+#include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/db/app_database.h"
@@ -19,6 +20,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -63,7 +65,19 @@ QWidget* EmployeesSection::rowOf(std::int64_t employeeId) const {
     return findChild<QWidget*>(QStringLiteral("employeeRow-%1").arg(employeeId));
 }
 
-void EmployeesSection::toggleNewForm() {
+namespace {
+
+QString rowControl(std::int64_t employeeId, const char* control) {
+    return QStringLiteral("employeeRow-%1/%2").arg(employeeId).arg(QLatin1String(control));
+}
+
+}  // namespace
+
+void EmployeesSection::toggleNewForm(std::optional<std::int64_t> created) {
+    // A form closing under the keyboard gives it to the button that opened it, and on to the new
+    // employee's row once the list shows it.
+    const bool giveKeyboard = newForm_ && screen_parts::keyboardLeavesWith(this, newForm_);
+    if (created && giveKeyboard) keptFocus_.expect(rowControl(*created, "editPay"));
     isFormOpen_ = !isFormOpen_;
     if (editForm_) {
         editForm_->deleteLater();
@@ -75,16 +89,23 @@ void EmployeesSection::toggleNewForm() {
         newForm_ = nullptr;
     }
     if (isFormOpen_ && base_) {
-        newForm_ = new EmployeeForm(hr_, *base_, std::nullopt, [this] { toggleNewForm(); }, this);
+        newForm_ = new EmployeeForm(hr_, *base_, std::nullopt, [this](std::int64_t created) { toggleNewForm(created); }, this);
         formSlot_->addWidget(newForm_);
         if (QWidget* first = newForm_->findChild<QWidget*>(QStringLiteral("name"))) first->setFocus();
     }
     retranslate();
+    if (giveKeyboard) new_->setFocus(Qt::OtherFocusReason);
     showList();
 }
 
 void EmployeesSection::toggleEdit(const Employee& employee) {
     const bool wasThis = editingId_ == employee.id;
+    // Closing, the form hands the keyboard back to the employee's "Edit pay", which the list
+    // rebuilds: New Employee holds it meanwhile.
+    if (editForm_ && screen_parts::keyboardLeavesWith(this, editForm_)) {
+        new_->setFocus(Qt::OtherFocusReason);
+        keptFocus_.expect(rowControl(employee.id, "editPay"));
+    }
     if (editForm_) {
         editForm_->deleteLater();
         editForm_ = nullptr;
@@ -93,7 +114,7 @@ void EmployeesSection::toggleEdit(const Employee& employee) {
     if (isFormOpen_) toggleNewForm();
     if (!wasThis && base_) {
         editingId_ = employee.id;
-        editForm_ = new EmployeeForm(hr_, *base_, employee, [this, employee] { toggleEdit(employee); }, this);
+        editForm_ = new EmployeeForm(hr_, *base_, employee, [this, employee](std::int64_t) { toggleEdit(employee); }, this);
     }
     showList();
     if (editForm_) {
@@ -122,6 +143,8 @@ void EmployeesSection::confirmDeactivate(const Employee& employee) {
 }
 
 void EmployeesSection::showList() {
+    keptFocus_.remember(this, new_);
+    const auto refocus = qScopeGuard([this] { keptFocus_.restore(this, new_); });
     if (editForm_) {
         list_->removeWidget(editForm_);
         editForm_->setParent(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_row_focus.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/tables/currencies_table.h"
 #include "data/db/tables/employees_table.h"
@@ -32,7 +33,7 @@ protected:
 
 private:
     void retranslate();
-    void toggleNewForm();
+    void toggleNewForm(std::optional<std::int64_t> created = std::nullopt);
     void toggleEdit(const Employee& employee);
     void confirmDeactivate(const Employee& employee);
     void showList();
@@ -48,4 +49,5 @@ private:
     EmployeeForm* newForm_ = nullptr;
     EmployeeForm* editForm_ = nullptr;
     QVBoxLayout* list_;
+    KeptRowFocus keptFocus_;
 };

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -43,7 +44,7 @@ namespace {
 class SetBudgetForm : public QFrame {
 public:
     SetBudgetForm(CompanyScope& scope, std::vector<LedgerGroup> groups, std::function<std::optional<Currency>()> baseCurrency,
-                  std::function<std::pair<int, int>()> monthShown, std::function<void()> onClose, QWidget* parent)
+                  std::function<std::pair<int, int>()> monthShown, std::function<void(std::optional<std::int64_t>)> onClose, QWidget* parent)
         : QFrame(parent), scope_(scope), baseCurrency_(std::move(baseCurrency)), monthShown_(std::move(monthShown)),
           onClose_(std::move(onClose)) {
         screen_parts::outlineForm(this, QStringLiteral("setBudgetForm"));
@@ -73,7 +74,7 @@ public:
         fields->addWidget(amountBox, 1);
         layout->addLayout(fields);
         error_ = screen_parts::addFormError(layout, this);
-        save_ = screen_parts::addFormActions(layout, this, l.text("Cancel", "إلغاء"), [this] { onClose_(); }, QStringLiteral("save"));
+        save_ = screen_parts::addFormActions(layout, this, l.text("Cancel", "إلغاء"), [this] { onClose_(std::nullopt); }, QStringLiteral("save"));
         setSaving(false);
         connect(amount_, &QLineEdit::returnPressed, this, [this] { save(); });
         connect(save_, &QPushButton::clicked, this, [this] { save(); });
@@ -107,7 +108,7 @@ private:
         const BudgetRepository& budgets = scope_.budgets();
         scope_.database().submit<bool>(
             this, [&budgets, amount, groupId, month, year] { return budgets.setBudget(amount, groupId, month, year), true; },
-            [this](bool) { onClose_(); },
+            [this, groupId](bool) { onClose_(groupId); },
             [this](std::exception_ptr error) {
                 setSaving(false);
                 setError(friendlyErrorMessage(AppLocalizations::require(this).language(), error));
@@ -117,7 +118,7 @@ private:
     CompanyScope& scope_;
     std::function<std::optional<Currency>()> baseCurrency_;
     std::function<std::pair<int, int>()> monthShown_;
-    std::function<void()> onClose_;
+    std::function<void(std::optional<std::int64_t>)> onClose_;
     ChoiceBox* group_ = nullptr;
     QLineEdit* amount_ = nullptr;
     StyledLabel* error_ = nullptr;
@@ -258,16 +259,22 @@ void BudgetsScreen::openForm() {
     form_ = new SetBudgetForm(
         scope_, std::move(offered),
         [this]() -> std::optional<Currency> { return currencies_.isLoaded() ? baseCurrencyOf(*currencies_) : std::nullopt; },
-        [this] { return std::pair{month_, year_}; }, [this] { closeForm(); }, this);
+        [this] { return std::pair{month_, year_}; }, [this](std::optional<std::int64_t> savedGroup) { closeForm(savedGroup); }, this);
     formSlot_->addWidget(form_);
 }
 
-void BudgetsScreen::closeForm() {
+void BudgetsScreen::closeForm(std::optional<std::int64_t> savedGroup) {
+    const bool giveKeyboard = form_ && screen_parts::keyboardLeavesWith(this, form_);
     if (form_) {
         form_->hide();
         form_->deleteLater();
     }
     form_ = nullptr;
+    if (!giveKeyboard) return;
+    // The keyboard goes on with the user: to the group's row once the list shows its target, and
+    // meanwhile, or when cancelled, to the button that opened the form.
+    set_->setFocus(Qt::OtherFocusReason);
+    if (savedGroup) keptFocus_.expect(QStringLiteral("budgetRow/delete-%1").arg(*savedGroup));
 }
 
 QStringList BudgetsScreen::rowTexts() const { return screen_parts::rowTexts(rows_); }
@@ -291,12 +298,24 @@ ReportTable BudgetsScreen::exportTable() const {
 
 void BudgetsScreen::setExports(ReportExportToolbar::Exports exports) {
     exports_ = std::move(exports);
+    if (toolbar_) {
+        toolbar_->hide();
+        toolbar_->deleteLater();
+    }
+    toolbar_ = nullptr;
     showList();
 }
 
 void BudgetsScreen::showList() {
+    keptFocus_.remember(list_, set_);
+    const auto refocus = qScopeGuard([this] { keptFocus_.restore(list_, set_); });
     screen_parts::clear(rows_);
-    for (QWidget* old : toolbarSlot_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+    // The toolbar stays the same one while the list is read again, so the keyboard on an export
+    // button stays there; it is shown only beside rows to export.
+    bool hasRows = false;
+    const auto showToolbar = qScopeGuard([this, &hasRows] {
+        if (toolbar_) toolbar_->setVisible(hasRows);
+    });
 
     const AppLocalizations& l = AppLocalizations::require(this);
     const auto centred = [this](QWidget* widget) { rows_->addWidget(widget, 1, Qt::AlignCenter); };
@@ -315,10 +334,11 @@ void BudgetsScreen::showList() {
     }
     // The toolbar keeps to its buttons' width at the far end of the month bar: left to stretch, it
     // would share the bar's room with the stretch before it and stand in the middle.
-    if (exports_) {
-        auto* toolbar = new ReportExportToolbar([this] { return exportTable(); }, *exports_, toolbarSlot_);
-        toolbarSlot_->layout()->addWidget(toolbar);
-        toolbarSlot_->layout()->setAlignment(toolbar, Qt::AlignTrailing | Qt::AlignVCenter);
+    hasRows = true;
+    if (exports_ && !toolbar_) {
+        toolbar_ = new ReportExportToolbar([this] { return exportTable(); }, *exports_, toolbarSlot_);
+        toolbarSlot_->layout()->addWidget(toolbar_);
+        toolbarSlot_->layout()->setAlignment(toolbar_, Qt::AlignTrailing | Qt::AlignVCenter);
     }
 
     const auto money = [&](const BigInt& minor) { return Money(minor, base->decimalPlaces, base->symbol); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_row_focus.h"
 #include "core/widgets/report_export_toolbar.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/tables/budgets_table.h"
@@ -7,6 +8,7 @@
 #include "data/db/tables/ledger_groups_table.h"
 #include "data/repositories/budget_repository.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -60,7 +62,7 @@ private:
     void recompute();
     void showList();
     void openForm();
-    void closeForm();
+    void closeForm(std::optional<std::int64_t> saved);
     void confirmDelete(const BudgetVsActualRow& row, std::int64_t budgetId);
     // A system group in the screen's language, any other group as it was named.
     QString groupText(const BudgetVsActualRow& row) const;
@@ -81,8 +83,10 @@ private:
     QPushButton* next_;
     StyledLabel* monthText_;
     QWidget* toolbarSlot_;
+    QPointer<ReportExportToolbar> toolbar_;
     QVBoxLayout* formSlot_;
     QWidget* form_ = nullptr;
+    KeptRowFocus keptFocus_;
     QWidget* list_;
     QVBoxLayout* rows_;
 };

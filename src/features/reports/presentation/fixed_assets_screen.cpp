@@ -32,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -49,7 +50,7 @@ QString methodLabel(const AppLocalizations& l, DepreciationMethod method) {
 class CreateAssetForm : public QFrame {
 public:
     CreateAssetForm(CompanyScope& scope, const std::vector<Ledger>& ledgers, std::optional<Currency> base, QDateTime openedAt,
-                    std::function<void()> onClose, QWidget* parent)
+                    std::function<void(std::optional<std::int64_t>)> onClose, QWidget* parent)
         : QFrame(parent), scope_(scope), base_(std::move(base)), openedAt_(std::move(openedAt)), onClose_(std::move(onClose)) {
         screen_parts::outlineForm(this, QStringLiteral("createAssetForm"));
         const AppLocalizations& l = AppLocalizations::require(parent);
@@ -107,7 +108,7 @@ public:
         rateBox_->hide();
         layout->addLayout(third);
         error_ = screen_parts::addFormError(layout, this);
-        create_ = screen_parts::addFormActions(layout, this, l.text("Cancel", "إلغاء"), [this] { onClose_(); }, QStringLiteral("create"));
+        create_ = screen_parts::addFormActions(layout, this, l.text("Cancel", "إلغاء"), [this] { onClose_(std::nullopt); }, QStringLiteral("create"));
         setBusy(false);
         connect(method_, &QComboBox::currentIndexChanged, this, [this](int index) {
             lifeBox_->setVisible(index == 0);
@@ -168,7 +169,7 @@ private:
         setError({});
         const FixedAssetRepository& assets = scope_.fixedAssets();
         scope_.database().submit<std::int64_t>(
-            this, [&assets, asset] { return assets.create(asset); }, [this](std::int64_t) { onClose_(); },
+            this, [&assets, asset] { return assets.create(asset); }, [this](std::int64_t created) { onClose_(created); },
             [this, couldNotSave](std::exception_ptr error) {
                 setBusy(false);
                 try {
@@ -184,7 +185,7 @@ private:
     CompanyScope& scope_;
     std::optional<Currency> base_;
     QDateTime openedAt_;
-    std::function<void()> onClose_;
+    std::function<void(std::optional<std::int64_t>)> onClose_;
     QLineEdit* name_;
     QDateEdit* date_;
     ChoiceBox* assetLedger_;
@@ -252,21 +253,34 @@ void FixedAssetsScreen::recompute() {
 
 void FixedAssetsScreen::openForm() {
     if (form_ || !ledgers_.isLoaded() || !currencies_.isLoaded()) return;
-    form_ = new CreateAssetForm(scope_, *ledgers_, baseCurrencyOf(*currencies_), scope_.clock()(), [this] { closeForm(); }, this);
+    form_ = new CreateAssetForm(scope_, *ledgers_, baseCurrencyOf(*currencies_), scope_.clock()(),
+                                [this](std::optional<std::int64_t> created) { closeForm(created); }, this);
     formSlot_->addWidget(form_);
 }
 
-void FixedAssetsScreen::closeForm() {
+void FixedAssetsScreen::closeForm(std::optional<std::int64_t> created) {
+    const bool giveKeyboard = form_ && screen_parts::keyboardLeavesWith(this, form_);
     if (form_) {
         form_->hide();
         form_->deleteLater();
     }
     form_ = nullptr;
+    if (!giveKeyboard) return;
+    // The keyboard goes on with the user: to the new asset's tile once the list shows it, and
+    // meanwhile, or when cancelled, to the button that opened the form.
+    new_->setFocus(Qt::OtherFocusReason);
+    if (created) keptFocus_.expect(historyOf(*created));
+}
+
+QString FixedAssetsScreen::historyOf(std::int64_t assetId) {
+    return QStringLiteral("assetTile/history-%1").arg(assetId);
 }
 
 QStringList FixedAssetsScreen::rowTexts() const { return screen_parts::rowTexts(rows_); }
 
 void FixedAssetsScreen::showList() {
+    keptFocus_.remember(list_, new_);
+    const auto refocus = qScopeGuard([this] { keptFocus_.restore(list_, new_); });
     screen_parts::clear(rows_);
     const AppLocalizations& l = AppLocalizations::require(this);
     const auto centred = [this](QWidget* widget) { rows_->addWidget(widget, 1, Qt::AlignCenter); };
@@ -393,6 +407,9 @@ void FixedAssetsScreen::confirmPost(const FixedAsset& asset, std::int64_t curren
         const std::optional<std::int64_t> operatorId = context_.operatorSession().operatorId();
         if (!operatorId) return;
         posting_.insert(id);
+        // The button goes while the posting runs and does not come back: the asset's history,
+        // which stays, holds the keyboard.
+        keptFocus_.expect(historyOf(id));
         showList();
         FixedAssetRepository& assets = scope_.fixedAssets();
         const std::int64_t signedIn = *operatorId;
@@ -431,6 +448,8 @@ void FixedAssetsScreen::confirmDispose(const FixedAsset& asset) {
                "يوقف هذا استمرار الأصل في تكوين إهلاك اعتباراً من اليوم. ولا يُرحّل قيد استبعاد أو ربح/خسارة — نفّذ ذلك بشكل منفصل عند الحاجة.");
     const std::int64_t id = asset.id;
     ConfirmDialog::ask(this, question, explanation, l.text("Cancel", "إلغاء"), l.text("Dispose", "استبعاد"), [this, id] {
+        // A disposed asset keeps its tile but loses the button: the keyboard stays on the tile.
+        keptFocus_.expect(historyOf(id));
         const FixedAssetRepository& assets = scope_.fixedAssets();
         const QDateTime now = scope_.clock()();
         scope_.database().submit<bool>(

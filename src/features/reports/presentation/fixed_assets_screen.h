@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_row_focus.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/tables/asset_depreciation_postings_table.h"
 #include "data/db/tables/currencies_table.h"
@@ -8,6 +9,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -48,10 +50,12 @@ private:
     void recompute();
     void showList();
     void openForm();
-    void closeForm();
+    void closeForm(std::optional<std::int64_t> saved);
     QWidget* tile(const AssetFigures& figures, const Currency& base);
     void confirmPost(const FixedAsset& asset, std::int64_t currencyId);
     void confirmDispose(const FixedAsset& asset);
+    // Where the keyboard rests on an asset's tile: its history, which every tile keeps.
+    static QString historyOf(std::int64_t assetId);
 
     AppContext& context_;
     CompanyScope& scope_;
@@ -65,6 +69,7 @@ private:
     QPushButton* new_;
     QVBoxLayout* formSlot_;
     QWidget* form_ = nullptr;
+    KeptRowFocus keptFocus_;
     QWidget* list_;
     QVBoxLayout* rows_;
 };

@@ -1,0 +1,105 @@
+#include "core/widgets/kept_row_focus.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QWidget>
+
+namespace {
+
+QString pathIn(const QWidget* list, const QWidget* control) {
+    QStringList names;
+    for (const QWidget* w = control; w && w != list; w = w->parentWidget()) names.prepend(w->objectName());
+    return names.join(u'/');
+}
+
+QString kindOf(const QString& path) {
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    return QString(path).replace(number, QStringLiteral("#"));
+}
+
+// Rows taken out stand hidden until they are deleted, under the same names; rows just added are
+// not shown until the event loop runs.
+bool isTakenOut(const QWidget* list, const QWidget* control) {
+    for (const QWidget* w = control; w && w != list; w = w->parentWidget()) {
+        if (w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->testAttribute(Qt::WA_WState_Hidden)) return true;
+    }
+    return false;
+}
+
+QList<QWidget*> controlsOf(const QWidget* list) {
+    QList<QWidget*> controls;
+    for (QWidget* child : list->findChildren<QWidget*>()) {
+        if (child->focusPolicy() & Qt::TabFocus && !isTakenOut(list, child)) controls << child;
+    }
+    return controls;
+}
+
+// Shows the new row holding `control` at once, so it takes the keyboard now, before a second
+// rebuild can come between.
+void giveKeyboard(QWidget* list, QWidget* control) {
+    QWidgetList unshown;
+    for (QWidget* w = control; w && w != list; w = w->parentWidget()) unshown.prepend(w);
+    for (QWidget* w : unshown) w->show();
+    control->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace
+
+void KeptRowFocus::remember(const QWidget* list, const QWidget* fallback) {
+    // The window's own focus, which it keeps while a dialog just closed has not yet handed the
+    // activation back.
+    QWidget* focus = list->window()->focusWidget();
+    const bool isInList = focus && list->isAncestorOf(focus) && !isTakenOut(list, focus);
+    if (isExpected_) {
+        // The user has gone on elsewhere before the row came: it takes nothing from them.
+        if (focus && focus != fallback && !isInList) expect({});
+        return;
+    }
+    if (!isInList) return;
+    control_ = focus;
+    path_ = pathIn(list, focus);
+    kind_.clear();
+    for (const QWidget* control : controlsOf(list)) {
+        if (const QString path = pathIn(list, control); kindOf(path) == kindOf(path_)) kind_ << path;
+    }
+}
+
+void KeptRowFocus::expect(const QString& path) {
+    control_.clear();
+    path_ = path;
+    kind_.clear();
+    isExpected_ = !path.isEmpty();
+}
+
+void KeptRowFocus::restore(QWidget* list, QWidget* fallback) {
+    if (path_.isEmpty()) return;
+    const QList<QWidget*> controls = controlsOf(list);
+    const auto at = [&](const QString& path) -> QWidget* {
+        for (QWidget* control : controls) {
+            if (pathIn(list, control) == path) return control;
+        }
+        return nullptr;
+    };
+    if (isExpected_) {
+        QWidget* expected = at(path_);
+        // Not shown yet: the next rebuild may show it.
+        if (!expected) return;
+        giveKeyboard(list, expected);
+    } else if (control_ && !isTakenOut(list, control_)) {
+        if (!control_->hasFocus()) control_->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget* same = at(path_)) {
+        giveKeyboard(list, same);
+    } else {
+        // The row is gone: the next of its kind, else the one before, else the fallback.
+        const qsizetype index = kind_.indexOf(path_);
+        QWidget* neighbour = nullptr;
+        for (qsizetype i = index + 1; !neighbour && i < kind_.size(); ++i) neighbour = at(kind_[i]);
+        for (qsizetype i = index - 1; !neighbour && i >= 0; --i) neighbour = at(kind_[i]);
+        if (neighbour) giveKeyboard(list, neighbour);
+        else if (fallback) fallback->setFocus(Qt::OtherFocusReason);
+    }
+    control_.clear();
+    path_.clear();
+    kind_.clear();
+    isExpected_ = false;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The keyboard's place in a list whose rows are rebuilt from fresh data. Remembered before the
+// rows are taken out, it goes back to the same control in the new rows; when that row is gone
+// (deleted, deactivated) to the control of the same kind in the row that took its place, or the
+// row before it when it was the last; and to `fallback` when no such row is left. A control is
+// known by the object names on its way up from the list, so a row's control stays the same across
+// rebuilds, and its kind is that path with the numbers (the rows' ids) left out.
+class KeptRowFocus {
+public:
+    // Notes where the keyboard is, when it is on a control inside `list`.
+    void remember(const QWidget* list, const QWidget* fallback);
+    // Asks for the keyboard to go to the control at `path` once a rebuild shows it (a row just
+    // created), provided it still rests where the action left it: on nothing, on `fallback` or in
+    // the list.
+    void expect(const QString& path);
+    // Gives the keyboard back after `list`'s rows were rebuilt, as described above.
+    void restore(QWidget* list, QWidget* fallback);
+
+private:
+    // The control itself, which keeps the keyboard when the rebuild left it in place (a form).
+    QPointer<QWidget> control_;
+    QString path_;
+    QStringList kind_;
+    bool isExpected_ = false;
+};
