@@ -425,6 +425,14 @@ TEST_F(CompanySettingsScreensTest, ClosesTheYearForRealFromTheKeyboardWhileTheLi
     EXPECT_EQ(screen->warnings(), QStringList({"1 draft voucher must be posted or deleted before this year can be closed."}));
     db().customStatement(QStringLiteral("DELETE FROM vouchers WHERE status = 'draft'"));
     ASSERT_TRUE(focusForKeys(screen->closeButton()));
+    // The question answered Cancel gives the keyboard back to the button that asked it.
+    QTest::keyClick(screen->closeButton(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cancelButton()->hasFocus(); }));
+    pressFocused();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->closeButton()->hasFocus(); }))
+        << "Cancel on the question left the keyboard on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
+    ASSERT_TRUE(focusForKeys(screen->closeButton()));
     QTest::keyClick(screen->closeButton(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cancelButton()->hasFocus(); }));
     window_.shoot(QStringLiteral("year_end_confirm_en"));

@@ -160,6 +160,8 @@ YearEndClosingScreen::YearEndClosingScreen(AppContext& context, CompanyScope& sc
     connect(cancel_, &QPushButton::clicked, this, [this] {
         confirming_ = false;
         refresh();
+        // The question is gone with the button that had the keyboard: back to the one that asked it.
+        close_->setFocus(Qt::OtherFocusReason);
     });
     connect(leaveBehind_, &QPushButton::clicked, this, [this] {
         leaveEInvoicesBehind_ = true;
