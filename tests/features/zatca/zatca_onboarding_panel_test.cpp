@@ -328,6 +328,11 @@ TEST_F(ZatcaOnboardingPanelTest, RemovalAsksFirstAndOnlyTheDangerButtonRemoves) 
     QTest::qWait(50);
     EXPECT_TRUE(stored().has_value());
     EXPECT_EQ(auditRows(), 0);
+    // The window active again, the keyboard is back on the button that asked.
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    EXPECT_TRUE(remove->hasFocus()) << "Esc on the question left the keyboard on "
+                                    << (window_->focusWidget() ? window_->focusWidget()->objectName().toStdString() : std::string("nothing"));
 
     press(remove);
     asked = dialog();
@@ -342,6 +347,15 @@ TEST_F(ZatcaOnboardingPanelTest, RemovalAsksFirstAndOnlyTheDangerButtonRemoves) 
     EXPECT_TRUE(panel_->errorText().isEmpty());
     EXPECT_EQ(field("egsSerial")->text(), typedSerial);
     EXPECT_EQ(closed_, 0);
+    // Onboarding again starts from the form shown, with the keyboard in it.
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    const auto inTheForm = [this] {
+        QWidget* focus = window_->focusWidget();
+        return focus && focus->isVisible() && panel_->findChild<QWidget*>(QStringLiteral("zatcaOnboardingForm"))->isAncestorOf(focus);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(inTheForm, 3000)) << "the removal left the keyboard on "
+                                                  << (window_->focusWidget() ? window_->focusWidget()->objectName().toStdString() : std::string("nothing"));
 }
 
 TEST_F(ZatcaOnboardingPanelTest, TheFormsChecksComeInTheirOrderAndSendNothing) {

@@ -527,6 +527,11 @@ void ZatcaOnboardingPanel::remove() {
             record_.reset();
             context_.zatcaOnboardingChanges().announce(companyId);
             setError(std::nullopt, false);
+            // Remove went with the record; onboarding again starts with a new OTP, so the keyboard
+            // goes to its field unless the user has meanwhile gone elsewhere in the window.
+            const QWidget* focus = window()->focusWidget();
+            QLineEdit* otp = field(QStringLiteral("otp"));
+            if (otp && (!focus || focus == this || isAncestorOf(focus))) otp->setFocus(Qt::OtherFocusReason);
         },
         [this, companyId](std::exception_ptr error) {
             busy_ = false;
