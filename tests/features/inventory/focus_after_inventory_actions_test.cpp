@@ -173,7 +173,7 @@ TEST_P(FocusAfterActionsTest, EachPanelOfTheStockScreenHandsTheKeyboardOn) {
     ASSERT_TRUE(run_.tabTo(making->mainButton()));
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !making->successText().isEmpty() && making->mainButton()->isEnabled(); }, 10000));
-    expectFocusAfter(QStringLiteral("Enter on Record of a production run"), is(making->mainButton()));
+    expectFocusAfter(QStringLiteral("Enter on Record of a production run"), is(making->itemBox()));
     run_.shoot(picture(QStringLiteral("run_recorded")));
     EXPECT_TRUE(faults_.isEmpty()) << faults_.join(u'\n').toStdString();
 }

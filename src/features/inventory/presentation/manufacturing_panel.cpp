@@ -549,6 +549,10 @@ void ManufacturingPanel::recordRun() {
             labour_->clear();
             narration_->clear();
             setBusy(false);
+            // The form stands filled for the next run: a second Enter on Record would record the
+            // same run again, so the keyboard starts the next one at the item made, as a voucher
+            // posted starts the next at its first line.
+            if (window()->focusWidget() == main_) item_->setFocus(Qt::OtherFocusReason);
         },
         [this](std::exception_ptr error) {
             showRefusal(error);
