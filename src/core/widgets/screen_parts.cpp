@@ -74,6 +74,11 @@ bool keyboardLeavesWith(const QWidget* screen, const QWidget* leaving) {
     return focus == screen || focus->isAncestorOf(screen);
 }
 
+void focusSameControlIn(QWidget* line, const QString& name, QWidget* fallback) {
+    QWidget* same = line->findChild<QWidget*>(name);
+    (same && same->isVisibleTo(line) ? same : fallback)->setFocus(Qt::OtherFocusReason);
+}
+
 bool focusShownChild(QWidget* list, const QString& name) {
     if (name.isEmpty()) return false;
     const auto takenOut = [list](const QWidget* w) {

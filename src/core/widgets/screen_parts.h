@@ -38,6 +38,10 @@ void addSwitchColumnHeading(QVBoxLayout* rows, QWidget* owner, const QString& te
 // does, as the window's shell holds it when a control it held is hidden or disabled.
 bool keyboardLeavesWith(const QWidget* screen, const QWidget* leaving);
 
+// The keyboard that was on the control named `name` in a line just taken away goes to the control
+// of that name in `line`, the one now in its place, or to `fallback` where `line` shows none.
+void focusSameControlIn(QWidget* line, const QString& name, QWidget* fallback);
+
 // Gives the keyboard to the control named `name` in the rows `list` shows, if there is one: rows
 // taken out stand hidden until they are deleted, under the same names.
 bool focusShownChild(QWidget* list, const QString& name);

@@ -211,8 +211,7 @@ private:
             refreshLines();
             if (keyboardOn.isEmpty()) return;
             const Line& neighbour = lineRows_[std::min(index, lineRows_.size() - 1)];
-            QWidget* same = neighbour.row->findChild<QWidget*>(keyboardOn);
-            (same && same->isVisibleTo(neighbour.row) ? same : neighbour.amount)->setFocus(Qt::OtherFocusReason);
+            screen_parts::focusSameControlIn(neighbour.row, keyboardOn, neighbour.amount);
         });
         row->addWidget(line.remove, 0, Qt::AlignBottom);
         lines_->addWidget(line.row);

@@ -10,6 +10,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/form_field.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "core/widgets/user_edits.h"
@@ -253,8 +254,7 @@ void ReferenceVoucherEntryScreen::removeRow(QWidget* box) {
     for (LineRow& r : rows_) r.remove->setVisible(rows_.size() > 1);
     if (!keyboardOn.isEmpty()) {
         const LineRow& neighbour = rows_[std::min(index, rows_.size() - 1)];
-        QWidget* same = neighbour.box->findChild<QWidget*>(keyboardOn);
-        (same && same->isVisibleTo(neighbour.box) ? same : static_cast<QWidget*>(neighbour.item))->setFocus(Qt::OtherFocusReason);
+        screen_parts::focusSameControlIn(neighbour.box, keyboardOn, neighbour.item);
     }
     box->hide();
     box->deleteLater();
