@@ -68,6 +68,8 @@ protected:
         const auto keep = [&](const ReportTable& table) { received = table; };
         view->setExports({keep, keep, keep});
         QPushButton* pdf = view->toolbar()->pdfButton();
+        // As the user finds it: a toolbar just made is shown at the next turn of the event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pdf->isVisible(); }));
         pdf->setFocus();
         EXPECT_TRUE(QTest::qWaitFor([&] { return pdf->hasFocus(); }));
         QTest::keyClick(pdf, Qt::Key_Space);
@@ -166,6 +168,16 @@ TEST_F(StockReportViewsTest, TellWhatIsMissingAndFollowTheBooks) {
     EXPECT_EQ(batches->rowTexts().back(), "Apples | B-NONE | No expiry set | 2 | " + money(100));
     EXPECT_EQ(tones(batches, 2).back(), Tone::normal);
     EXPECT_EQ(exported(batches).rows.back(), QStringList({"Apples", "B-NONE", "—", "2", money(100)}));
+
+    // The books changing under the keyboard on PDF read the report again without taking the key away.
+    QPushButton* pdf = batches->toolbar()->pdfButton();
+    ASSERT_TRUE(pdf->hasFocus());
+    purchase(QDateTime(QDate(2025, 6, 2), QTime(9, 0)), 1, 50, QStringLiteral("B-MORE"), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batches->rowTexts().size() == 5; }, 10000));
+    QApplication::processEvents();
+    const QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(focused, batches->toolbar()->pdfButton()) << "the report read again left the keyboard on "
+                                                        << (focused ? focused->metaObject()->className() : "nothing");
 }
 
 TEST_F(StockReportViewsTest, KeepTheMarginsOfTheOtherReportsWithTheirHeaderAndTotalsOverAndUnderTheValues) {

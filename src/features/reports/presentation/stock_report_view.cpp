@@ -281,6 +281,9 @@ QString StockReportView::notice() const { return notice_; }
 
 void StockReportView::setExports(ReportExportToolbar::Exports exports) {
     exports_ = std::move(exports);
+    // The toolbar holds the exports it was made with.
+    delete toolbar_;
+    toolbar_ = nullptr;
     show();
 }
 
@@ -352,9 +355,9 @@ void StockReportView::show() {
         texts.back() = total_;
         totals_->layout()->addWidget(edgeRow(cols, texts, TextStyles::bodyStrong(), list_->viewport(), totals_));
     }
-    if (toolbar_) toolbar_->deleteLater();
-    toolbar_ = nullptr;
-    if (exports_) {
+    // One toolbar for every reading: a new one would take the keyboard away from the button it is on
+    // each time the books change.
+    if (exports_ && !toolbar_) {
         toolbar_ = new ReportExportToolbar([this] { return exportTable(); }, *exports_, toolbarSlot_);
         toolbarSlot_->layout()->addWidget(toolbar_);
         toolbarSlot_->layout()->setAlignment(toolbar_, Qt::AlignTrailing | Qt::AlignVCenter);
