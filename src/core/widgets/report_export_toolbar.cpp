@@ -64,6 +64,9 @@ ReportExportToolbar::ReportExportToolbar(std::function<ReportTable()> buildTable
     pdf_ = outlinedButton(buttons_);
     print_ = outlinedButton(buttons_);
     excel_ = outlinedButton(buttons_);
+    pdf_->setObjectName(QStringLiteral("exportPdf"));
+    print_->setObjectName(QStringLiteral("exportPrint"));
+    excel_->setObjectName(QStringLiteral("exportExcel"));
     row->addWidget(pdf_);
     row->addWidget(print_);
     row->addWidget(excel_);
@@ -76,6 +79,23 @@ ReportExportToolbar::ReportExportToolbar(std::function<ReportTable()> buildTable
     connect(print_, &QPushButton::clicked, this, [this] { run(print_, exports_.printPdf); });
     connect(excel_, &QPushButton::clicked, this, [this] { run(excel_, exports_.exportExcel); });
     retranslate();
+}
+
+QString ReportExportToolbar::focusedButtonIn(const QWidget* root) {
+    // The window's own focus widget: a question closing over the report has not yet handed the
+    // window its activation back.
+    const QWidget* focus = root->window()->focusWidget();
+    if (!focus || !root->isAncestorOf(focus)) return {};
+    for (const QWidget* up = focus->parentWidget(); up && up != root; up = up->parentWidget()) {
+        if (qobject_cast<const ReportExportToolbar*>(up)) return focus->objectName();
+    }
+    return {};
+}
+
+void ReportExportToolbar::focusButton(const QString& name) {
+    for (QPushButton* button : {pdf_, print_, excel_}) {
+        if (button->objectName() == name) button->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ReportExportToolbar::run(QPushButton* pressed, const Export& operation) {

@@ -27,6 +27,12 @@ public:
 
     ReportExportToolbar(std::function<ReportTable()> buildTable, Exports exports, QWidget* parent);
 
+    // The name of the export button within `root` that holds its window's focus, or nothing. A
+    // report that draws its toolbar anew hands the keyboard on to the same button of the new one.
+    static QString focusedButtonIn(const QWidget* root);
+    // Gives the keyboard to the button `focusedButtonIn` named.
+    void focusButton(const QString& name);
+
     bool isBusy() const { return busy_; }
     QPushButton* pdfButton() const { return pdf_; }
     QPushButton* printButton() const { return print_; }
