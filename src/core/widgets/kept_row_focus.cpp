@@ -2,15 +2,12 @@
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QVariant>
 #include <QWidget>
 
-namespace {
+#include <utility>
 
-QString pathIn(const QWidget* list, const QWidget* control) {
-    QStringList names;
-    for (const QWidget* w = control; w && w != list; w = w->parentWidget()) names.prepend(w->objectName());
-    return names.join(u'/');
-}
+namespace {
 
 QString kindOf(const QString& path) {
     static const QRegularExpression number(QStringLiteral("\\d+"));
@@ -44,6 +41,23 @@ void giveKeyboard(QWidget* list, QWidget* control) {
 }
 
 }  // namespace
+
+KeptRowFocus::KeptRowFocus() : KeptRowFocus([](const QWidget* w) { return w->objectName(); }) {}
+
+KeptRowFocus::KeptRowFocus(Name name) : name_(std::move(name)) {}
+
+KeptRowFocus::Name KeptRowFocus::byProperty(const char* property) {
+    return [property](const QWidget* w) {
+        const QVariant value = w->property(property);
+        return value.isValid() ? w->objectName() + u'-' + value.toString() : w->objectName();
+    };
+}
+
+QString KeptRowFocus::pathIn(const QWidget* list, const QWidget* control) const {
+    QStringList names;
+    for (const QWidget* w = control; w && w != list; w = w->parentWidget()) names.prepend(name_(w));
+    return names.join(u'/');
+}
 
 void KeptRowFocus::remember(const QWidget* list, const QWidget* fallback) {
     // The window's own focus, which it keeps while a dialog just closed has not yet handed the

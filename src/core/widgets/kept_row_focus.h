@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 // The keyboard's place in a list whose rows are rebuilt from fresh data. Remembered before the
@@ -14,8 +16,21 @@ class QWidget;
 // rebuilds, and its kind is that path with the numbers (the rows' ids) left out.
 class KeptRowFocus {
 public:
+    // What a widget on that way is known by.
+    using Name = std::function<QString(const QWidget*)>;
+
+    // Widgets known by their object names.
+    KeptRowFocus();
+    // Widgets known by `name`, for rows that share one object name and tell their ids apart
+    // otherwise.
+    explicit KeptRowFocus(Name name);
+    // A widget's object name, followed by its `property` where it has one (a row's id).
+    static Name byProperty(const char* property);
+
     // Notes where the keyboard is, when it is on a control inside `list`.
     void remember(const QWidget* list, const QWidget* fallback);
+    // Whether a place was noted for the keyboard to go back to.
+    bool isKeeping() const { return !path_.isEmpty(); }
     // Asks for the keyboard to go to the control at `path` once a rebuild shows it (a row just
     // created), provided it still rests where the action left it: on nothing, on `fallback` or in
     // the list.
@@ -24,6 +39,9 @@ public:
     void restore(QWidget* list, QWidget* fallback);
 
 private:
+    QString pathIn(const QWidget* list, const QWidget* control) const;
+
+    Name name_;
     // The control itself, which keeps the keyboard when the rebuild left it in place (a form).
     QPointer<QWidget> control_;
     QString path_;
