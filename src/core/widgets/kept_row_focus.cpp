@@ -60,29 +60,46 @@ QString KeptRowFocus::pathIn(const QWidget* list, const QWidget* control) const 
 }
 
 void KeptRowFocus::remember(const QWidget* list, const QWidget* fallback) {
+    if (isHeld_) return;
     // The window's own focus, which it keeps while a dialog just closed has not yet handed the
     // activation back.
     QWidget* focus = list->window()->focusWidget();
     const bool isInList = focus && list->isAncestorOf(focus) && !isTakenOut(list, focus);
     if (isExpected_) {
         // The user has gone on elsewhere before the row came: it takes nothing from them.
-        if (focus && focus != fallback && !isInList) expect({});
+        if (focus && focus != fallback && !isInList) forget();
         return;
     }
-    if (!isInList) return;
-    control_ = focus;
-    path_ = pathIn(list, focus);
+    if (isInList) note(list, focus);
+}
+
+void KeptRowFocus::hold(const QWidget* list, QWidget* control) {
+    forget();
+    note(list, control);
+    isHeld_ = true;
+}
+
+void KeptRowFocus::note(const QWidget* list, QWidget* control) {
+    control_ = control;
+    path_ = pathIn(list, control);
     kind_.clear();
-    for (const QWidget* control : controlsOf(list)) {
-        if (const QString path = pathIn(list, control); kindOf(path) == kindOf(path_)) kind_ << path;
+    for (const QWidget* other : controlsOf(list)) {
+        if (const QString path = pathIn(list, other); kindOf(path) == kindOf(path_)) kind_ << path;
     }
 }
 
 void KeptRowFocus::expect(const QString& path) {
-    control_.clear();
+    forget();
     path_ = path;
-    kind_.clear();
     isExpected_ = !path.isEmpty();
+}
+
+void KeptRowFocus::forget() {
+    control_.clear();
+    path_.clear();
+    kind_.clear();
+    isExpected_ = false;
+    isHeld_ = false;
 }
 
 void KeptRowFocus::restore(QWidget* list, QWidget* fallback) {
@@ -90,7 +107,7 @@ void KeptRowFocus::restore(QWidget* list, QWidget* fallback) {
     const QList<QWidget*> controls = controlsOf(list);
     const auto at = [&](const QString& path) -> QWidget* {
         for (QWidget* control : controls) {
-            if (pathIn(list, control) == path) return control;
+            if (control->isEnabled() && pathIn(list, control) == path) return control;
         }
         return nullptr;
     };
@@ -112,8 +129,5 @@ void KeptRowFocus::restore(QWidget* list, QWidget* fallback) {
         if (neighbour) giveKeyboard(list, neighbour);
         else if (fallback) fallback->setFocus(Qt::OtherFocusReason);
     }
-    control_.clear();
-    path_.clear();
-    kind_.clear();
-    isExpected_ = false;
+    forget();
 }
