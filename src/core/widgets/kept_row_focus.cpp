@@ -2,15 +2,12 @@
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QVariant>
 #include <QWidget>
 
-namespace {
+#include <utility>
 
-QString pathIn(const QWidget* list, const QWidget* control) {
-    QStringList names;
-    for (const QWidget* w = control; w && w != list; w = w->parentWidget()) names.prepend(w->objectName());
-    return names.join(u'/');
-}
+namespace {
 
 QString kindOf(const QString& path) {
     static const QRegularExpression number(QStringLiteral("\\d+"));
@@ -45,30 +42,64 @@ void giveKeyboard(QWidget* list, QWidget* control) {
 
 }  // namespace
 
+KeptRowFocus::KeptRowFocus() : KeptRowFocus([](const QWidget* w) { return w->objectName(); }) {}
+
+KeptRowFocus::KeptRowFocus(Name name) : name_(std::move(name)) {}
+
+KeptRowFocus::Name KeptRowFocus::byProperty(const char* property) {
+    return [property](const QWidget* w) {
+        const QVariant value = w->property(property);
+        return value.isValid() ? w->objectName() + u'-' + value.toString() : w->objectName();
+    };
+}
+
+QString KeptRowFocus::pathIn(const QWidget* list, const QWidget* control) const {
+    QStringList names;
+    for (const QWidget* w = control; w && w != list; w = w->parentWidget()) names.prepend(name_(w));
+    return names.join(u'/');
+}
+
 void KeptRowFocus::remember(const QWidget* list, const QWidget* fallback) {
+    if (isHeld_) return;
     // The window's own focus, which it keeps while a dialog just closed has not yet handed the
     // activation back.
     QWidget* focus = list->window()->focusWidget();
     const bool isInList = focus && list->isAncestorOf(focus) && !isTakenOut(list, focus);
     if (isExpected_) {
         // The user has gone on elsewhere before the row came: it takes nothing from them.
-        if (focus && focus != fallback && !isInList) expect({});
+        if (focus && focus != fallback && !isInList) forget();
         return;
     }
-    if (!isInList) return;
-    control_ = focus;
-    path_ = pathIn(list, focus);
+    if (isInList) note(list, focus);
+}
+
+void KeptRowFocus::hold(const QWidget* list, QWidget* control) {
+    forget();
+    note(list, control);
+    isHeld_ = true;
+}
+
+void KeptRowFocus::note(const QWidget* list, QWidget* control) {
+    control_ = control;
+    path_ = pathIn(list, control);
     kind_.clear();
-    for (const QWidget* control : controlsOf(list)) {
-        if (const QString path = pathIn(list, control); kindOf(path) == kindOf(path_)) kind_ << path;
+    for (const QWidget* other : controlsOf(list)) {
+        if (const QString path = pathIn(list, other); kindOf(path) == kindOf(path_)) kind_ << path;
     }
 }
 
 void KeptRowFocus::expect(const QString& path) {
-    control_.clear();
+    forget();
     path_ = path;
-    kind_.clear();
     isExpected_ = !path.isEmpty();
+}
+
+void KeptRowFocus::forget() {
+    control_.clear();
+    path_.clear();
+    kind_.clear();
+    isExpected_ = false;
+    isHeld_ = false;
 }
 
 void KeptRowFocus::restore(QWidget* list, QWidget* fallback) {
@@ -76,7 +107,7 @@ void KeptRowFocus::restore(QWidget* list, QWidget* fallback) {
     const QList<QWidget*> controls = controlsOf(list);
     const auto at = [&](const QString& path) -> QWidget* {
         for (QWidget* control : controls) {
-            if (pathIn(list, control) == path) return control;
+            if (control->isEnabled() && pathIn(list, control) == path) return control;
         }
         return nullptr;
     };
@@ -98,8 +129,5 @@ void KeptRowFocus::restore(QWidget* list, QWidget* fallback) {
         if (neighbour) giveKeyboard(list, neighbour);
         else if (fallback) fallback->setFocus(Qt::OtherFocusReason);
     }
-    control_.clear();
-    path_.clear();
-    kind_.clear();
-    isExpected_ = false;
+    forget();
 }

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -271,11 +272,12 @@ void InventoryScreen::showBody() {
 
 void InventoryScreen::showList() {
     if (!isLoaded()) return;
-    // The row that holds the focus gets it back after the rows are built again.
-    std::optional<std::int64_t> focused;
-    for (const auto& [id, row] : rowById_) {
-        if (row->hasFocus()) focused = id;
-    }
+    // The row that holds the focus gets it back after the rows are built again; an item just
+    // created takes it on its row once the list shows it, unless the user has gone on elsewhere
+    // meanwhile. The screen holds it while no row is left.
+    QWidget* box = listArea_->widget();
+    keptFocus_.remember(box, this);
+    const auto refocus = qScopeGuard([this, box] { keptFocus_.restore(box, this); });
     while (rows_->count() > 1) {
         QLayoutItem* item = rows_->takeAt(0);
         item->widget()->hide();
@@ -283,7 +285,6 @@ void InventoryScreen::showList() {
         delete item;
     }
     rowById_.clear();
-    QWidget* box = listArea_->widget();
     int index = 0;
     for (const StockItem& item : *items_) {
         const auto unit = unitMap_.find(item.unitId);
@@ -292,18 +293,10 @@ void InventoryScreen::showList() {
         auto* content = new ItemRowContent(item.name, quantity.trimmed(), selected, box);
         auto* row = new KeyboardRow(content, [this, id = item.id] { selectItem(id); }, false, box);
         row->setObjectName(QStringLiteral("stockItemRow"));
+        row->setProperty("stockItemId", QVariant::fromValue<qint64>(item.id));
         row->setProperty("rowText", item.name + QStringLiteral(" | ") + quantity.trimmed() + (selected ? QStringLiteral(" *") : QString()));
         rows_->insertWidget(index++, row);
         rowById_[item.id] = row;
-    }
-    if (focused) {
-        if (KeyboardRow* row = itemRow(*focused)) row->setFocus(Qt::OtherFocusReason);
-    }
-    // An item just created takes the keyboard on its row once the list shows it, unless the user
-    // has gone on elsewhere meanwhile.
-    if (focusOnRow_ && itemRow(*focusOnRow_)) {
-        if (hasFocus()) itemRow(*focusOnRow_)->setFocus(Qt::OtherFocusReason);
-        focusOnRow_.reset();
     }
     listArea_->setVisible(!items_->empty());
     emptyList_->setVisible(items_->empty());
@@ -384,9 +377,9 @@ void InventoryScreen::closeOnRow(std::optional<std::int64_t> stockItemId) {
     // The screen holds the keyboard until the row is there; with no row to go to, the button
     // that creates the first item takes it.
     if (stockItemId) {
-        if (KeyboardRow* row = itemRow(*stockItemId)) return row->setFocus(Qt::OtherFocusReason);
         setFocus(Qt::OtherFocusReason);
-        focusOnRow_ = stockItemId;
+        keptFocus_.expect(QStringLiteral("stockItemRow-%1").arg(*stockItemId));
+        keptFocus_.restore(listArea_->widget(), this);
         return;
     }
     buttons_[Mode::createStockItem]->setFocus(Qt::OtherFocusReason);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_row_focus.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/tables/stock_items_table.h"
 #include "data/db/tables/units_table.h"
@@ -86,8 +87,8 @@ private:
     PanelMode mode_ = PanelMode::empty;
     PanelMode builtMode_ = PanelMode::empty;
     std::optional<std::int64_t> selectedId_;
-    // The row that takes the keyboard once the list shows it.
-    std::optional<std::int64_t> focusOnRow_;
+    // The rows all share one name and are told apart by their item's id.
+    KeptRowFocus keptFocus_{KeptRowFocus::byProperty("stockItemId")};
     bool isFocusPending_ = true;
 
     StyledLabel* title_;

@@ -18,7 +18,6 @@
 #include "features/ledgers/presentation/party_details_fields.h"
 #include "l10n/app_localizations.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -229,23 +228,17 @@ void CostCentresScreen::closeForm(std::optional<std::int64_t> created) {
     // The keyboard goes on with the user: to the row just created once the list shows it, and
     // meanwhile, or when cancelled, to the button that opened the form.
     new_->setFocus(Qt::OtherFocusReason);
-    if (created && !screen_parts::focusShownChild(list_, rowName(*created))) createdId_ = created;
+    if (!created) return;
+    keptFocus_.expect(rowName(*created));
+    // The list may show the row already.
+    keptFocus_.restore(list_, new_);
 }
 
 void CostCentresScreen::showList() {
     // Rows rebuilt under the keyboard give it to the same row or switch anew.
-    const QWidget* focus = QApplication::focusWidget();
-    QString focusedName = focus && list_->isAncestorOf(focus) ? focus->objectName() : QString();
-    if (createdId_ && centres_.isLoaded()) focusedName = rowName(*std::exchange(createdId_, std::nullopt));
-    const auto refocus = qScopeGuard([this, focusedName] { screen_parts::focusShownChild(list_, focusedName); });
-    while (rows_->count() > 0) {
-        QLayoutItem* item = rows_->takeAt(0);
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
+    keptFocus_.remember(list_, new_);
+    const auto refocus = qScopeGuard([this] { keptFocus_.restore(list_, new_); });
+    screen_parts::clear(rows_);
     if (centres_.error()) {
         closeForm(std::nullopt);
         rows_->addWidget(new ErrorState(centres_.error(), list_));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_row_focus.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/tables/cost_centres_table.h"
 
@@ -52,6 +53,5 @@ private:
     QWidget* form_ = nullptr;
     QWidget* list_;
     QVBoxLayout* rows_;
-    // The cost centre just created, whose row takes the keyboard once the list shows it.
-    std::optional<std::int64_t> createdId_;
+    KeptRowFocus keptFocus_;
 };

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -105,41 +106,19 @@ QStringList ApprovalsScreen::thresholdTexts() const {
     return texts;
 }
 
-std::optional<ApprovalsScreen::KeyboardOnCard> ApprovalsScreen::keyboardOnCards() const {
-    if (deciding_) return deciding_->place;
-    QWidget* focused = window()->focusWidget();
-    for (std::size_t i = 0; focused && i < shownCards_.size(); ++i) {
-        if (shownCards_[i] && shownCards_[i]->isAncestorOf(focused)) return KeyboardOnCard{i, focused->objectName()};
-    }
-    return std::nullopt;
-}
-
-void ApprovalsScreen::giveKeyboardBack(const KeyboardOnCard& place) {
-    // The same button of the card now in that place, or of the one before it when the last went;
-    // the form below once no card is left, or none of a card's buttons may be pressed.
-    QWidget* target = nullptr;
-    if (!shownCards_.empty()) {
-        QWidget* card = shownCards_[std::min(place.index, shownCards_.size() - 1)];
-        for (const QString& name : {place.button, QStringLiteral("approve"), QStringLiteral("reject")}) {
-            auto* button = card->findChild<QPushButton*>(name);
-            if (button && button->isEnabled()) {
-                target = button;
-                break;
-            }
-        }
-    }
-    if (!target) target = form_->findChild<QWidget*>(QStringLiteral("voucherType"));
-    // Only while the tab is in front: a tab behind keeps its hands off the keyboard.
-    if (target && isVisible()) target->setFocus(Qt::OtherFocusReason);
-}
+QWidget* ApprovalsScreen::voucherTypeField() const { return form_ ? form_->findChild<QWidget*>(QStringLiteral("voucherType")) : nullptr; }
 
 void ApprovalsScreen::rebuild() {
-    const std::optional<KeyboardOnCard> keyboard = keyboardOnCards();
-    shownCards_.clear();
+    QWidget* content = column_->parentWidget();
+    keptFocus_.remember(content, voucherTypeField());
+    const auto refocus = qScopeGuard([this, content] {
+        // Only while the tab is in front: a tab behind keeps its hands off the keyboard.
+        if (isVisible() && pending_.isLoaded()) keptFocus_.restore(content, voucherTypeField());
+        else keptFocus_.forget();
+    });
     // The form keeps what is typed in it across redraws.
     if (form_) column_->removeWidget(form_);
     clearLayout(column_);
-    QWidget* content = column_->parentWidget();
     const AppLocalizations& l = AppLocalizations::require(this);
     if (currencies_.error()) {
         column_->addWidget(new ErrorState(currencies_.error(), content));
@@ -169,16 +148,7 @@ void ApprovalsScreen::rebuild() {
         column_->addWidget(new StyledLabel(l.text("Nothing awaiting approval right now.", "لا يوجد شيء بانتظار الاعتماد حالياً."),
                                            TextStyles::secondary(), content));
     } else {
-        for (const ApprovalRequest& request : *pending_) {
-            shownCards_.emplace_back(card(request, *base));
-            column_->addWidget(shownCards_.back());
-        }
-    }
-    if (deciding_ && pending_.isLoaded()) {
-        const auto decided = std::find_if(pending_->begin(), pending_->end(), [this](const ApprovalRequest& request) {
-            return request.id == deciding_->requestId && request.currentTier == deciding_->tier;
-        });
-        if (decided == pending_->end()) deciding_.reset();
+        for (const ApprovalRequest& request : *pending_) column_->addWidget(card(request, *base));
     }
     auto* divider = new QFrame(content);
     divider->setProperty("divider", true);
@@ -215,7 +185,6 @@ void ApprovalsScreen::rebuild() {
     column_->addWidget(form_);
     form_->show();
     column_->addStretch();
-    if (keyboard && pending_.isLoaded()) giveKeyboardBack(*keyboard);
 }
 
 QWidget* ApprovalsScreen::card(const ApprovalRequest& request, const Currency& base) {
@@ -312,9 +281,7 @@ void ApprovalsScreen::decide(const ApprovalRequest& request, bool approve, QWidg
         // Disabling the pressed button while the decision is recorded passes the keyboard on along
         // the window's chain: where it was is kept for the card's redraw or the answer.
         QPushButton* pressed = approve ? approveButton : rejectButton;
-        const auto at = std::find(shownCards_.begin(), shownCards_.end(), target.data());
-        deciding_ = Deciding{request.id, request.currentTier,
-                             KeyboardOnCard{static_cast<std::size_t>(std::distance(shownCards_.begin(), at)), pressed->objectName()}};
+        keptFocus_.hold(column_->parentWidget(), pressed);
         const AppLocalizations& l = AppLocalizations::require(this);
         approveButton->setEnabled(false);
         rejectButton->setEnabled(false);
@@ -342,7 +309,7 @@ void ApprovalsScreen::decide(const ApprovalRequest& request, bool approve, QWidg
                 approveButton->setEnabled(true);
                 rejectButton->setEnabled(true);
                 // Refused, the card stays: the keyboard goes back to the button pressed, by its refusal.
-                deciding_.reset();
+                keptFocus_.forget();
                 if (isVisible()) pressed->setFocus(Qt::OtherFocusReason);
                 QString sentence;
                 try {

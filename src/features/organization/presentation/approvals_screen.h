@@ -1,15 +1,14 @@
 #pragma once
 
+#include "core/widgets/kept_row_focus.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/tables/approval_requests_table.h"
 #include "data/db/tables/approval_thresholds_table.h"
 #include "data/db/tables/currencies_table.h"
 #include "data/db/tables/operators_table.h"
 
-#include <QPointer>
 #include <QWidget>
 
-#include <optional>
 #include <vector>
 
 class AppContext;
@@ -43,6 +42,8 @@ private:
     void decide(const ApprovalRequest& request, bool approve, QWidget* card);
     QWidget* buildForm();
     void saveThreshold();
+    // The form's first field, where the keyboard goes once no card is left; none before the form is built.
+    QWidget* voucherTypeField() const;
 
     AppContext& context_;
     CompanyScope& scope_;
@@ -52,21 +53,7 @@ private:
     WatchedValue<std::vector<Operator>> operators_;
     QVBoxLayout* column_;
     QWidget* form_ = nullptr;
-    // Where the keyboard works among the cards, so a rebuild gives it back to the same place: the
-    // card's position in the list and the button's name.
-    struct KeyboardOnCard {
-        std::size_t index;
-        QString button;
-    };
-    // The request being decided, at the tier it was decided on: its card may go or change with
-    // the decision, and the keyboard goes on to the card that takes its place.
-    struct Deciding {
-        std::int64_t requestId;
-        int tier;
-        KeyboardOnCard place;
-    };
-    std::optional<Deciding> deciding_;
-    std::vector<QPointer<QWidget>> shownCards_;
-    std::optional<KeyboardOnCard> keyboardOnCards() const;
-    void giveKeyboardBack(const KeyboardOnCard& place);
+    // Where the keyboard works among the cards, so a rebuild gives it back to the same button of
+    // the same card, or of the card that takes its place; to the form below once none is left.
+    KeptRowFocus keptFocus_;
 };

@@ -25,10 +25,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -146,19 +146,11 @@ QStringList ReferenceVoucherBrowserView::rowTexts() const { return rowTextsOf(ro
 
 void ReferenceVoucherBrowserView::showList() {
     // The keyboard on a row stays on the same order's row through the rebuild, or on the row in
-    // its place once the order is no longer listed.
-    QWidget* focused = window()->focusWidget();
-    std::optional<std::int64_t> keyboardOnId;
-    int keyboardOnIndex = 0;
-    for (int i = 0, row = 0; focused && i < rows_->count(); ++i) {
-        QWidget* w = rows_->itemAt(i)->widget();
-        if (!w || !w->property("voucherId").isValid()) continue;
-        if (w == focused) {
-            keyboardOnId = w->property("voucherId").toLongLong();
-            keyboardOnIndex = row;
-        }
-        ++row;
-    }
+    // its place once the order is no longer listed, and on the kind of voucher listed once no row
+    // is left.
+    keptFocus_.remember(list_, segments_->checkedButton());
+    const bool isKeyboardOnRow = keptFocus_.isKeeping();
+    const auto refocus = qScopeGuard([this] { keptFocus_.restore(list_, segments_->checkedButton()); });
     hr_ui::clearLayout(rows_);
     const std::exception_ptr error = ledgers_.error() ? ledgers_.error() : vouchers_.error();
     if (error) {
@@ -175,12 +167,9 @@ void ReferenceVoucherBrowserView::showList() {
         auto* empty = new StyledLabel(l.text("No %1 vouchers yet", "لا يوجد %1 بعد").arg(label), TextStyles::labelMedium(), list_);
         empty->setAlignment(Qt::AlignCenter);
         rows_->addWidget(empty, 1);
-        // No row is left for the keyboard: it goes to the kind of voucher listed.
-        if (keyboardOnId) segments_->checkedButton()->setFocus(Qt::OtherFocusReason);
         return;
     }
     bool first = true;
-    std::vector<KeyboardRow*> shown;
     for (const Voucher& v : *vouchers_) {
         QString party = QStringLiteral("—");
         for (const Ledger& ledger : *ledgers_) {
@@ -192,21 +181,13 @@ void ReferenceVoucherBrowserView::showList() {
                                            {v.narration.value_or(QString()), 3, TextStyles::secondary(), Qt::AlignLeading}});
         const std::int64_t id = v.id;
         const QString title = label + QStringLiteral(" ") + v.voucherNumber;
-        auto* row = new KeyboardRow(content, [this, id, title] { onOpen_(id, title); }, first && !keyboardOnId, list_);
+        auto* row = new KeyboardRow(content, [this, id, title] { onOpen_(id, title); }, first && !isKeyboardOnRow, list_);
         row->setObjectName(QStringLiteral("voucherRow"));
         row->setProperty("voucherId", QVariant::fromValue<qint64>(id));
         rows_->addWidget(row);
-        shown.push_back(row);
         first = false;
     }
     rows_->addStretch();
-    if (keyboardOnId) {
-        const auto same = std::find_if(shown.begin(), shown.end(),
-                                       [&](KeyboardRow* row) { return row->property("voucherId").toLongLong() == *keyboardOnId; });
-        KeyboardRow* next = same != shown.end() ? *same : shown[std::min(std::size_t(keyboardOnIndex), shown.size() - 1)];
-        next->show();
-        next->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void ReferenceVoucherBrowserView::retranslate() {

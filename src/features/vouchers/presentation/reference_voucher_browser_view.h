@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_row_focus.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/app_database.h"
 
@@ -50,6 +51,8 @@ private:
     QButtonGroup* segments_;
     QWidget* list_;
     QVBoxLayout* rows_;
+    // The rows all share one name and are told apart by their order's id.
+    KeptRowFocus keptFocus_{KeptRowFocus::byProperty("voucherId")};
 };
 
 // One order or note with its item lines; for an order, whether it is fulfilled or open, with the
