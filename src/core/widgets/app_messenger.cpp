@@ -27,6 +27,25 @@ constexpr int kMaxWidth = 640;
 // A notice is never narrowed below this to get out of the way.
 constexpr int kNarrowest = 220;
 
+// `text` with every word wider than `width` shortened in its middle to fit: a notice wraps
+// between words, and one word longer than a line (a file's name) would otherwise run past both
+// edges of a centred line. Both ends of the word stay, which tell one file from another.
+QString wordsFitted(const QString& text, const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    QStringList words = text.split(u' ');
+    for (QString& word : words) {
+        if (metrics.horizontalAdvance(word) > width) word = metrics.elidedText(word, Qt::ElideMiddle, width);
+    }
+    return words.join(u' ');
+}
+
+int widestWord(const QString& text, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (const QString& word : text.split(u' ')) widest = std::max(widest, metrics.horizontalAdvance(word));
+    return static_cast<int>(std::ceil(widest));
+}
+
 int oneLineHeight(const QFont& font) { return static_cast<int>(std::ceil(QFontMetricsF(font).height())) + 2 * kPaddingV; }
 
 // What a notice must leave in sight: every button, field and drop-down, enabled or not (a button
@@ -175,21 +194,24 @@ void AppMessenger::place() {
     const int textWidth = std::min(advance, available - 2 * kPaddingH);
     const int w = textWidth + 2 * kPaddingH;
     // A notice wider than the widest one wraps there rather than losing its end, which is where
-    // a refusal says what to do.
+    // a refusal says what to do; a word longer than a line is shortened in its middle.
     const QFontMetrics wrapping(font());
-    const int h = advance > textWidth
-                      ? wrapping.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, text_).height() + 2 * kPaddingV
-                      : oneLineHeight(font());
+    const auto wrappedHeight = [&](int width) {
+        return wrapping.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, wordsFitted(text_, font(), width)).height() + 2 * kPaddingV;
+    };
+    const int h = advance > textWidth ? wrappedHeight(textWidth) : oneLineHeight(font());
     // Near the bottom edge, in the middle when that hides nothing; else at the end or the start of
     // the bottom edge, or at the top, whichever first leaves every control and text in sight. Where
     // one line hides something at every edge, the notice narrows and wraps, to fit a free corner
-    // beside the content; where nothing fits, it hides the least (controls first). A notice must
-    // never stand over the buttons the user is about to press, nor over the rows they are reading.
+    // beside the content, never narrower than its longest word; where nothing fits, it hides the
+    // least (controls first). A notice must never stand over the buttons the user is about to
+    // press, nor over the rows they are reading.
+    const int longestWord = widestWord(text_, font());
     std::vector<QSize> sizes{QSize(w, h)};
     for (const int narrower : {w * 3 / 4, w / 2}) {
-        if (narrower < kNarrowest || textWidth <= narrower - 2 * kPaddingH) continue;
-        const QRect lines = wrapping.boundingRect(QRect(0, 0, narrower - 2 * kPaddingH, 10000), Qt::TextWordWrap, text_);
-        sizes.emplace_back(narrower, lines.height() + 2 * kPaddingV);
+        const int lineWidth = narrower - 2 * kPaddingH;
+        if (narrower < kNarrowest || textWidth <= lineWidth || longestWord > lineWidth) continue;
+        sizes.emplace_back(narrower, wrappedHeight(lineWidth));
     }
     const bool isRightToLeft = window->layoutDirection() == Qt::RightToLeft;
     std::vector<QRect> places;
@@ -240,8 +262,8 @@ QRect AppMessenger::textRect() const { return rect().adjusted(kPaddingH, 0, -kPa
 
 QString AppMessenger::shownText() const {
     // A notice narrowed to get out of the way, or longer than the widest, wraps and shows all its
-    // words.
-    if (height() > oneLineHeight(font())) return text_;
+    // words, a word longer than a line shortened in its middle.
+    if (height() > oneLineHeight(font())) return wordsFitted(text_, font(), textRect().width());
     return QFontMetrics(font()).elidedText(text_, Qt::ElideRight, textRect().width());
 }
 

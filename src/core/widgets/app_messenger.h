@@ -24,6 +24,8 @@ public:
     // The notice as it is drawn: every word of it, elided only where a single line is narrower than
     // the notice and cannot wrap.
     QString shownText() const;
+    // Where the text is drawn inside the notice, between its paddings.
+    QRect textRect() const;
 
     // The messenger of the window holding `widget`, or none.
     static AppMessenger* of(const QWidget* widget);
@@ -35,7 +37,6 @@ protected:
 
 private:
     void place();
-    QRect textRect() const;
 
     QString text_;
     QTimer hideTimer_;

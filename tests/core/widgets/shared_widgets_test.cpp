@@ -768,6 +768,51 @@ TEST(AppMessenger, ANoticeNarrowsToFitBesideTheControls) {
     EXPECT_EQ(messenger.shownText(), refusal);
 }
 
+// A notice naming a long file (one word with no space to wrap at) keeps every line inside the room
+// it is drawn in, whether it narrows beside the controls or the window itself is narrower than the
+// name: it stays wide enough for the name, or shortens the name once, in its middle, keeping both
+// its ends. Never is the name centred past both edges of the notice and cut at each.
+TEST(AppMessenger, ALongFileNameIsNeverCutAtBothEnds) {
+    const QString name = QStringLiteral("Al-Noor_Trading_Establishment_20250615_100000.sqlite");
+    struct Case {
+        const char* what;
+        QString text;
+        Qt::LayoutDirection direction;
+        int width;
+    };
+    const std::vector<Case> cases = {
+        {"Arabic, narrowed beside the controls", QStringLiteral("حُفظت نسخة احتياطية باسم ") + name, Qt::RightToLeft, 1000},
+        {"English, narrowed beside the controls", QStringLiteral("Backed up as ") + name, Qt::LeftToRight, 1000},
+        {"Arabic, a window narrower than the name", QStringLiteral("حُفظت نسخة احتياطية باسم ") + name, Qt::RightToLeft, 360},
+        {"English, a window narrower than the name", QStringLiteral("Backed up as ") + name, Qt::LeftToRight, 360},
+    };
+    for (const Case& c : cases) {
+        TestUiScope scope;
+        scope.setLayoutDirection(c.direction);
+        scope.resize(c.width, 480);
+        // A bar of buttons along the top, and buttons over the bottom edge but for a corner at its
+        // end, as a list of years leaves beside its last row's buttons.
+        const bool rightToLeft = c.direction == Qt::RightToLeft;
+        const int cornerWidth = c.width * 2 / 5;
+        for (const QRect& place : {QRect(0, 0, c.width, 80), QRect(rightToLeft ? cornerWidth : 0, 380, c.width - cornerWidth, 100)}) {
+            (new QPushButton(QStringLiteral("Accept"), &scope))->setGeometry(place);
+        }
+        scope.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scope));
+        AppMessenger& messenger = *scope.messenger();
+        messenger.showMessage(c.text);
+        const QString shown = messenger.shownText();
+        const QRect area = messenger.textRect();
+        const QRect needed = QFontMetrics(messenger.font()).boundingRect(QRect(0, 0, area.width(), 10000), Qt::TextWordWrap, shown);
+        EXPECT_LE(needed.width(), area.width()) << c.what << ": \"" << shown.toStdString() << "\" overflows its notice";
+        EXPECT_LE(needed.height(), area.height()) << c.what;
+        EXPECT_TRUE(scope.rect().contains(messenger.geometry())) << c.what;
+        EXPECT_TRUE(shown.contains(name.left(8)) && shown.contains(name.right(8))) << c.what << ": " << shown.toStdString();
+        EXPECT_LE(shown.count(QChar(0x2026)), 1) << c.what << ": " << shown.toStdString();
+        EXPECT_EQ(messenger.currentText(), c.text) << c.what;
+    }
+}
+
 // However long the question, its every line and the buttons under it fit inside the dialog.
 TEST(ConfirmDialog, AWrappedQuestionIsShownWholeAboveTheButtons) {
     const QString longQuestion = QStringLiteral(

@@ -311,6 +311,81 @@ TEST_F(CompanySettingsScreensTest, ListsTheYearsBacksUpRefusesABadFileAndOpensAC
     EXPECT_TRUE(banner->text().startsWith("You are looking at the closed year "));
 }
 
+// The notice of a backup names its file whole in either language, theme and width: in an Arabic
+// sentence too, in the name's own left-to-right order, and never wider than the room it is
+// drawn in (a name cut at both edges of the notice reads as no name at all).
+TEST_F(CompanySettingsScreensTest, ABackupsNoticeNamesItsFileWholeInEitherLanguage) {
+    const FiscalYear closed = addClosedYear();
+    auto* screen = openTab<YearEndClosingScreen>(Qt::Key_F);
+    ASSERT_NE(screen, nullptr);
+    FiscalYearsList* list = screen->yearsList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowTexts().size() == 2; }, 10000));
+    const struct {
+        const char* name;
+        bool isArabic;
+        bool isDark;
+        int width;
+    } looks[] = {{"en_light", false, false, 1366}, {"ar_light", true, false, 1366}, {"ar_dark", true, true, 1366},
+                 {"en_dark", false, true, 1366},   {"ar_1100", true, false, 1100},  {"ar_narrow", true, false, 640},
+                 {"en_narrow", false, false, 640}};
+    // The top bar names the operator, whose name is "Owner".
+    ScreenWalker::rememberTypedText(QStringLiteral("Owner"));
+    std::size_t made = 0;
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        if ((context().locale().languageCode() == QStringLiteral("ar")) != look.isArabic) context().locale().toggle();
+        if ((context().themeMode().mode() == ThemeMode::dark) != look.isDark) {
+            context().themeMode().toggle();
+            QTest::qWait(KelvaroApp::kThemeChangeMs + 100);
+        }
+        window_.window().resize(look.width, 768);
+        list = screen->yearsList();
+        auto* backUp = list->findChild<QPushButton*>(QStringLiteral("backUp-%1").arg(closed.id));
+        ASSERT_NE(backUp, nullptr);
+        ASSERT_TRUE(focusForKeys(backUp));
+        QTest::keyClick(backUp, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scope().backups().listBackups(closed.dbFileName).size() == made + 1; }, 10000));
+        ++made;
+        AppMessenger& notice = *AppMessenger::of(list);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.currentText().contains(QStringLiteral(".sqlite")); }, 10000));
+        QString name;
+        for (const BackupInfo& backup : scope().backups().listBackups(closed.dbFileName)) {
+            if (notice.currentText().contains(backup.fileName) && backup.fileName.size() > name.size()) name = backup.fileName;
+        }
+        ASSERT_FALSE(name.isEmpty()) << notice.currentText().toStdString();
+        EXPECT_TRUE(window_.window().rect().contains(notice.geometry()));
+        const QString shown = notice.shownText();
+        EXPECT_TRUE(shown.contains(name)) << shown.toStdString();
+        const QRect area = notice.textRect();
+        const QRect needed = QFontMetrics(notice.font()).boundingRect(QRect(0, 0, area.width(), 10000), Qt::TextWordWrap, shown);
+        EXPECT_LE(needed.width(), area.width()) << shown.toStdString() << " is wider than its notice";
+        EXPECT_LE(needed.height(), area.height()) << shown.toStdString() << " is taller than its notice";
+        if (look.isArabic) EXPECT_EQ(readsLeftToRightInRtl(shown, name, notice.font()), std::optional<bool>(true)) << shown.toStdString();
+        window_.shoot(QStringLiteral("fiscal_years_backed_up_%1").arg(QLatin1String(look.name)));
+        notice.hideCurrent();
+    }
+}
+
+// A company named with a figure first gives its backups names that start with it: inside the
+// Arabic notice the name still reads in its own order, the figure before the words after it.
+TEST_F(CompanySettingsScreensTest, ABackupNamedWithAFigureFirstReadsInItsOwnOrderInArabic) {
+    const ActiveCompanyState state = scope().state();
+    context().activeCompany().setActive(*state.companyId, QStringLiteral("2025 Trading"), state.database, *state.period, *state.fiscalYearId);
+    session().signIn(owner_);
+    YearEndClosingScreen* screen = openClosing(true, false, &scope().fiscalYears());
+    FiscalYearsList* list = screen->yearsList();
+    auto* backUp = list->findChild<QPushButton*>(QStringLiteral("backUp-%1").arg(*scope().state().fiscalYearId));
+    ASSERT_NE(backUp, nullptr);
+    backUp->setFocus();
+    QTest::keyClick(backUp, Qt::Key_Space);
+    AppMessenger& notice = *host_->messenger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.currentText().contains(QStringLiteral(".sqlite")); }, 10000));
+    const QString name = QStringLiteral("2025 Trading_20250615_100000.sqlite");
+    EXPECT_EQ(readsLeftToRightInRtl(notice.shownText(), name, notice.font()), std::optional<bool>(true)) << notice.shownText().toStdString();
+    ScreenWalker::rememberTypedText(QStringLiteral("2025 Trading"));
+    window_.shoot(QStringLiteral("fiscal_years_backed_up_figure_first_ar_light"), host_.get());
+}
+
 // A closed year whose file has gone is not opened as new books: the open year stays, the
 // sentence says what is wrong, and nothing is made in the file's place.
 TEST_F(CompanySettingsScreensTest, AClosedYearWhoseFileIsGoneIsToldAndTheOpenYearStays) {

@@ -39,7 +39,9 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -173,6 +175,44 @@ protected:
         return db().customSelect(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).front().at(0).integer();
     }
     void shoot(const QString& name) { app_.shoot(name, window_.get()); }
+
+    // A June payslip with every item a payslip can carry: earnings, deductions (negative amounts),
+    // the employer's GOSI share and wage, then the GOSI number and the IBAN, which are no amounts.
+    struct FullPayslip {
+        PayrollRun run;
+        PayrollRunLine line;
+        Employee employee;
+        Currency currency;
+    };
+    FullPayslip fullPayslip() {
+        FullPayslip p;
+        p.run.periodLabel = QStringLiteral("2025-06");
+        p.run.periodStart = QDateTime(QDate(2025, 6, 1), QTime(0, 0));
+        p.run.periodEnd = QDateTime(QDate(2025, 6, 30), QTime(0, 0));
+        p.line.baseSalaryMinor = 800000;
+        p.line.housingMinor = 200000;
+        p.line.otherAllowancesMinor = 50000;
+        p.line.commissionMinor = 12550;
+        p.line.grossPayMinor = 1062550;
+        p.line.gosiBaseMinor = 1000000;
+        p.line.gosiEmployeeMinor = 97500;
+        p.line.gosiEmployerMinor = 117500;
+        p.line.otherDeductionsMinor = 25000;
+        p.line.netPayMinor = BigInt(940050);
+        p.employee.gosiNumber = QStringLiteral("1234567890");
+        p.employee.iban = QStringLiteral("SA0380000000608010167519");
+        p.currency = *db().currencies().selectOne();
+        return p;
+    }
+    struct PayslipLook {
+        const char* name;
+        AppTheme theme;
+        QLocale locale;
+    };
+    inline static const PayslipLook kPayslipLooks[] = {{"en-light", AppTheme::light(), QLocale(QLocale::English)},
+                                                       {"en-dark", AppTheme::dark(), QLocale(QLocale::English)},
+                                                       {"ar-light", AppTheme::light(), QLocale(QLocale::Arabic)},
+                                                       {"ar-dark", AppTheme::dark(), QLocale(QLocale::Arabic)}};
 
     TestAppWindow app_;
     std::int64_t owner_ = 0;
@@ -381,40 +421,15 @@ TEST_F(HrPayrollScreenTest, AManagerKeepsTheRegisterRunsPayrollAndBooksTheAccrua
 // A payslip longer than its window scrolls from the keyboard: Tab reaches its rows, which show the
 // ring, and the arrow and page keys move them; the rows stay on the title's edge all the while.
 TEST_F(HrPayrollScreenTest, ALongPayslipTakesTabAndScrollsFromTheKeyboard) {
-    PayrollRun run;
-    run.periodLabel = QStringLiteral("2025-06");
-    run.periodStart = QDateTime(QDate(2025, 6, 1), QTime(0, 0));
-    run.periodEnd = QDateTime(QDate(2025, 6, 30), QTime(0, 0));
-    PayrollRunLine line;
-    line.baseSalaryMinor = 800000;
-    line.housingMinor = 200000;
-    line.otherAllowancesMinor = 50000;
-    line.commissionMinor = 12550;
-    line.grossPayMinor = 1062550;
-    line.gosiBaseMinor = 1000000;
-    line.gosiEmployeeMinor = 97500;
-    line.gosiEmployerMinor = 117500;
-    line.otherDeductionsMinor = 25000;
-    line.netPayMinor = BigInt(940050);
-    Employee omar;
-    omar.gosiNumber = QStringLiteral("1234567890");
-    omar.iban = QStringLiteral("SA0380000000608010167519");
-    const Currency currency = *db().currencies().selectOne();
+    const FullPayslip payslip = fullPayslip();
     HrContext hr{app_.context(), scope(), scope().employees(), scope().payroll(), scope().hrLookups(), {}, std::nullopt};
-    const struct {
-        const char* name;
-        AppTheme theme;
-        QLocale locale;
-    } looks[] = {{"en-light", AppTheme::light(), QLocale(QLocale::English)},
-                 {"en-dark", AppTheme::dark(), QLocale(QLocale::English)},
-                 {"ar-light", AppTheme::light(), QLocale(QLocale::Arabic)},
-                 {"ar-dark", AppTheme::dark(), QLocale(QLocale::Arabic)}};
-    for (const auto& look : looks) {
+    for (const PayslipLook& look : kPayslipLooks) {
         SCOPED_TRACE(look.name);
         window_ = TestUiScope::dressed(look.theme, look.locale, QSize(1100, 820));
         window_->show();
+        Employee omar = payslip.employee;
         omar.name = look.locale.language() == QLocale::Arabic ? QStringLiteral("عمر الفارس") : QStringLiteral("Omar");
-        PayslipDialog dialog(hr, run, line, omar, currency, window_.get());
+        PayslipDialog dialog(hr, payslip.run, payslip.line, omar, payslip.currency, window_.get());
         dialog.resize(dialog.width(), 280);
         dialog.show();
         expectKeyboardScrolls(&dialog, dialog.findChild<QAbstractScrollArea*>());
@@ -427,6 +442,64 @@ TEST_F(HrPayrollScreenTest, ALongPayslipTakesTabAndScrollsFromTheKeyboard) {
         };
         EXPECT_EQ(edgeOf(dialog.table().rows.front().at(0)), edgeOf(dialog.table().title)) << "the rows leave the title's edge";
         app_.shoot(QStringLiteral("hr-payslip-scrolled-%1").arg(QLatin1String(look.name)), &dialog);
+    }
+}
+
+// The payslip's amounts, net pay with them, end on one edge by their last digit, in Arabic as in
+// English: a figure reads left to right in both, so its units stand at its right, and a minus sign
+// stays before the figure rather than jumping to its end. Measured on the drawn ink of each row.
+TEST_F(HrPayrollScreenTest, ThePayslipsAmountsEndOnOneEdgeInEitherLanguage) {
+    const FullPayslip payslip = fullPayslip();
+    HrContext hr{app_.context(), scope(), scope().employees(), scope().payroll(), scope().hrLookups(), {}, std::nullopt};
+    for (const PayslipLook& look : kPayslipLooks) {
+        SCOPED_TRACE(look.name);
+        window_ = TestUiScope::dressed(look.theme, look.locale, QSize(1100, 820));
+        window_->show();
+        Employee omar = payslip.employee;
+        omar.name = look.locale.language() == QLocale::Arabic ? QStringLiteral("عمر الفارس") : QStringLiteral("Omar");
+        PayslipDialog dialog(hr, payslip.run, payslip.line, omar, payslip.currency, window_.get());
+        dialog.resize(dialog.width(), 900);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QApplication::processEvents();
+        const QImage drawn = dialog.grab().toImage();
+        const bool rightToLeft = dialog.isRightToLeft();
+        // Each amount's row by its item's label: every row but the last two (the GOSI number and
+        // the IBAN), and net pay.
+        QStringList items;
+        for (std::size_t i = 0; i + 2 < dialog.table().rows.size(); ++i) items << dialog.table().rows[i].at(0);
+        items << dialog.table().totals->at(0);
+        QStringList edges;
+        std::vector<int> ends;
+        for (const QString& item : items) {
+            const QLabel* label = nullptr;
+            for (const QLabel* candidate : dialog.findChildren<QLabel*>()) {
+                if (candidate->text() == item && candidate->isVisible()) label = candidate;
+            }
+            ASSERT_NE(label, nullptr) << item.toStdString();
+            const QRect band(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+            const QColor ground = drawn.pixelColor(2, band.center().y());
+            // The ink of the row beside its label, on the amounts' side; the label's own ink is left out.
+            const int from = rightToLeft ? 0 : band.right() + 1;
+            const int to = rightToLeft ? band.left() - 1 : drawn.width() - 1;
+            std::optional<std::pair<int, int>> ink;
+            for (int x = from; x <= to; ++x) {
+                for (int y = band.top(); y <= band.bottom(); ++y) {
+                    const QColor c = drawn.pixelColor(x, y);
+                    if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) < 200) continue;
+                    if (!ink) ink = std::pair(x, x);
+                    ink->second = x;
+                    break;
+                }
+            }
+            ASSERT_TRUE(ink.has_value()) << "no amount beside " << item.toStdString();
+            ends.push_back(ink->second);
+            edges << QStringLiteral("%1: %2..%3").arg(item).arg(ink->first).arg(ink->second);
+        }
+        const auto [least, most] = std::minmax_element(ends.begin(), ends.end());
+        EXPECT_LE(*most - *least, 2) << "the amounts end between x " << *least << " and " << *most << ":\n"
+                                     << edges.join(u'\n').toStdString();
+        app_.shoot(QStringLiteral("hr-payslip-amounts-%1").arg(QLatin1String(look.name)), &dialog);
     }
 }
 

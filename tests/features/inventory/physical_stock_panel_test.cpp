@@ -260,6 +260,34 @@ TEST_F(PhysicalStockPanelTest, TheCountDateShowsWholeInANarrowPanel) {
     shoot(QStringLiteral("physical_stock_narrow_en_light"));
 }
 
+// However narrow the panel (down to the least window the program allows), every caption of the
+// count grid shows whole, with the inset its column keeps at each side: a column is never given
+// less than its caption.
+TEST_F(PhysicalStockPanelTest, EveryCaptionShowsWholeInANarrowPanel) {
+    // The caption keeps this far in from each edge of its column, as the cells under it do.
+    constexpr int kCaptionInset = 12;
+    const std::int64_t main = location("المستودع الرئيسي");
+    item("أرز", 12, 1200, main);
+    for (const auto& [arabic, dark] : {std::pair(false, false), std::pair(true, false), std::pair(true, true), std::pair(false, true)}) {
+        PhysicalStockPanel* panel = openPanel(arabic, dark);
+        ASSERT_EVENTUALLY(panel->bookLinesLoaded());
+        QTableView* grid = panel->grid();
+        QHeaderView* header = grid->horizontalHeader();
+        for (const int width : {1000, 600, 440, 360}) {
+            host_->resize(width, 780);
+            ASSERT_EVENTUALLY(grid->width() < width);
+            QApplication::processEvents();
+            for (int column = 0; column < header->count(); ++column) {
+                const QString caption = grid->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+                const int needed = int(std::ceil(QFontMetricsF(header->font()).horizontalAdvance(caption))) + 2 * kCaptionInset;
+                EXPECT_GE(header->sectionSize(column), needed)
+                    << "\"" << caption.toStdString() << "\" in a panel " << width << " px wide" << (arabic ? " in Arabic" : " in English");
+            }
+        }
+        shoot(QStringLiteral("physical_stock_narrow_captions_%1_%2").arg(arabic ? "ar" : "en", dark ? "dark" : "light"));
+    }
+}
+
 TEST_F(PhysicalStockPanelTest, WithoutALocationOnlyTheHintShows) {
     item("Bolts");
     PhysicalStockPanel* panel = openPanel();

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "core/errors/friendly_error_message.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/widgets/app_messenger.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/error_state.h"
@@ -172,8 +173,10 @@ void FiscalYearsList::backUp(const FiscalYear& year) {
             running_.reset();
             enableButtons();
             if (AppMessenger* messenger = AppMessenger::of(this)) {
-                messenger->showMessage(AppLocalizations::require(this).text("Backed up as ", "حُفظت نسخة احتياطية باسم ") +
-                                       info.fileName);
+                // The file's name keeps its own order inside either sentence: digits or an Arabic
+                // company name in it are not carried to the sentence's other side.
+                const AppLocalizations& l = AppLocalizations::require(this);
+                messenger->showMessage(l.text("Backed up as ", "حُفظت نسخة احتياطية باسم ") + isolatedIn(l.language(), info.fileName));
             }
         },
         [this](std::exception_ptr error) {

@@ -1,6 +1,7 @@
 #include "features/hr/presentation/payslip.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/figure_text.h"
 #include "core/widgets/keyboard_scrolled_area.h"
 #include "core/widgets/literal_text.h"
 #include "core/widgets/report_export_toolbar.h"
@@ -12,15 +13,47 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
 QString isoDay(const QDateTime& value) { return value.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
+
+}  // namespace
+
+namespace {
+
+// One line of a payslip: an item and its amount, or an item and a text that is no amount (the
+// GOSI number, the IBAN).
+struct PayslipItem {
+    QString label;
+    std::optional<BigInt> amount;
+    QString text;
+};
+
+std::vector<PayslipItem> payslipItems(const AppLocalizations& l, const PayrollRunLine& line, const std::optional<Employee>& employee) {
+    std::vector<PayslipItem> items;
+    const auto add = [&](const QString& label, const BigInt& amount) { items.push_back({label, amount, {}}); };
+    add(l.text("Basic salary", "الراتب الأساسي"), line.baseSalaryMinor);
+    if (line.housingMinor != 0) add(l.text("Housing allowance", "بدل السكن"), line.housingMinor);
+    if (line.otherAllowancesMinor != 0) add(l.text("Other allowances", "بدلات أخرى"), line.otherAllowancesMinor);
+    if (line.commissionMinor != 0) add(l.text("Commission", "العمولة"), line.commissionMinor);
+    add(l.text("Gross pay", "إجمالي الأجر"), line.grossPayMinor);
+    if (line.gosiEmployeeMinor != 0) add(l.text("GOSI, employee share", "التأمينات، حصة الموظف"), -line.gosiEmployeeMinor);
+    if (line.otherDeductionsMinor != 0) add(l.text("Other deductions", "استقطاعات أخرى"), -line.otherDeductionsMinor);
+    if (line.gosiEmployerMinor != 0) add(l.text("GOSI paid by the employer", "التأمينات المدفوعة من صاحب العمل"), line.gosiEmployerMinor);
+    if (line.gosiBaseMinor != 0) add(l.text("GOSI contributory wage", "الأجر الخاضع للتأمينات"), line.gosiBaseMinor);
+    if (employee && employee->gosiNumber) items.push_back({l.text("GOSI number", "رقم الاشتراك في التأمينات"), std::nullopt, *employee->gosiNumber});
+    if (employee && employee->iban) items.push_back({l.text("IBAN", "رقم الآيبان"), std::nullopt, *employee->iban});
+    return items;
+}
+
+BigInt netPayOf(const PayrollRunLine& line) { return line.netPayMinor.value_or(line.grossPayMinor); }
 
 }  // namespace
 
@@ -34,19 +67,8 @@ ReportTable payslipTable(const AppLocalizations& l, const QString& companyName, 
     table.title = l.text("Payslip: ", "قسيمة الراتب: ") + name;
     table.periodText = run.periodLabel + QStringLiteral(" (") + isoDay(run.periodStart) + QStringLiteral(" – ") + isoDay(run.periodEnd) + u')';
     table.headers = {l.text("Item", "البند"), l.text("Amount", "المبلغ")};
-    const auto add = [&](const QString& label, const BigInt& amount) { table.rows.push_back({label, money(amount)}); };
-    add(l.text("Basic salary", "الراتب الأساسي"), line.baseSalaryMinor);
-    if (line.housingMinor != 0) add(l.text("Housing allowance", "بدل السكن"), line.housingMinor);
-    if (line.otherAllowancesMinor != 0) add(l.text("Other allowances", "بدلات أخرى"), line.otherAllowancesMinor);
-    if (line.commissionMinor != 0) add(l.text("Commission", "العمولة"), line.commissionMinor);
-    add(l.text("Gross pay", "إجمالي الأجر"), line.grossPayMinor);
-    if (line.gosiEmployeeMinor != 0) add(l.text("GOSI, employee share", "التأمينات، حصة الموظف"), -line.gosiEmployeeMinor);
-    if (line.otherDeductionsMinor != 0) add(l.text("Other deductions", "استقطاعات أخرى"), -line.otherDeductionsMinor);
-    if (line.gosiEmployerMinor != 0) add(l.text("GOSI paid by the employer", "التأمينات المدفوعة من صاحب العمل"), line.gosiEmployerMinor);
-    if (line.gosiBaseMinor != 0) add(l.text("GOSI contributory wage", "الأجر الخاضع للتأمينات"), line.gosiBaseMinor);
-    if (employee && employee->gosiNumber) table.rows.push_back({l.text("GOSI number", "رقم الاشتراك في التأمينات"), *employee->gosiNumber});
-    if (employee && employee->iban) table.rows.push_back({l.text("IBAN", "رقم الآيبان"), *employee->iban});
-    table.totals = QStringList{l.text("Net pay", "صافي الأجر"), money(line.netPayMinor.value_or(line.grossPayMinor))};
+    for (const PayslipItem& item : payslipItems(l, line, employee)) table.rows.push_back({item.label, item.amount ? money(*item.amount) : item.text});
+    table.totals = QStringList{l.text("Net pay", "صافي الأجر"), money(netPayOf(line))};
     return table;
 }
 
@@ -74,24 +96,34 @@ PayslipDialog::PayslipDialog(HrContext& hr, PayrollRun run, PayrollRunLine line,
     // The dialog's own margin is the inset: the rows start where the title starts.
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new StyledLabel(table_.periodText, TextStyles::labelMedium(), content));
+    // Amounts read left to right in both languages and end by their last digit on one edge, at the
+    // row's end (its left in Arabic), as the program's other amount columns do; a minus sign stays
+    // before its figure. The GOSI number and the IBAN are texts, at the same end.
+    constexpr Qt::Alignment figureEnd = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
+    const auto money = [&currency](const BigInt& amount) { return Money(amount, currency.decimalPlaces, currency.symbol); };
     auto* grid = new QGridLayout;
     int r = 0;
-    for (const QStringList& row : table_.rows) {
-        grid->addWidget(new StyledLabel(row[0], TextStyles::body(), content), r, 0);
-        auto* amount = new StyledLabel(row[1], TextStyles::body(), content);
-        amount->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-        grid->addWidget(amount, r++, 1);
+    for (const PayslipItem& item : payslipItems(l, line, employee)) {
+        grid->addWidget(new StyledLabel(item.label, TextStyles::body(), content), r, 0);
+        if (item.amount) {
+            grid->addWidget(new FigureText(money(*item.amount), content, std::nullopt, false, false, figureEnd), r++, 1,
+                            Qt::AlignTrailing | Qt::AlignVCenter);
+            continue;
+        }
+        auto* text = new StyledLabel(item.text, TextStyles::body(), content);
+        text->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        grid->addWidget(text, r++, 1);
     }
-    grid->setColumnStretch(0, 1);
-    column->addLayout(grid);
     auto* divider = new QFrame(content);
     divider->setProperty("divider", true);
-    column->addWidget(divider);
-    auto* totals = new QHBoxLayout;
+    grid->addWidget(divider, r++, 0, 1, 2);
     const auto titleSmall = [](const AppTheme& t) { return t.textTheme().titleSmall; };
-    totals->addWidget(new StyledLabel((*table_.totals)[0], titleSmall, content), 1);
-    totals->addWidget(new StyledLabel((*table_.totals)[1], titleSmall, content));
-    column->addLayout(totals);
+    grid->addWidget(new StyledLabel((*table_.totals)[0], titleSmall, content), r, 0);
+    grid->addWidget(new FigureText(money(netPayOf(line)), content, titleSmall(AppTheme::of(parent)), false, false, figureEnd), r, 1,
+                    Qt::AlignTrailing | Qt::AlignVCenter);
+    grid->setColumnStretch(0, 1);
+    column->addLayout(grid);
+    FigureText::lineUpIn(content);
     if (!line.netPayMinor) {
         auto* note = new StyledLabel(l.text("Paid before deductions were recorded: net pay equals gross pay.",
                                             "دُفع قبل تسجيل الاستقطاعات: صافي الأجر يساوي الإجمالي."),

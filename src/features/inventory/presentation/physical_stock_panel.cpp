@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -299,23 +300,42 @@ private:
     CountGridModel* model_;
 };
 
-// Shares the width out 3 : 2 : 2 : 2 between item, book, counted and difference.
+// Shares the width out 3 : 2 : 2 : 2 between item, book, counted and difference, no column
+// narrower than its caption: a figure column takes its caption's width where its share is less,
+// and the item column gives way first, down to its own caption; narrower still, the grid scrolls
+// sideways rather than cut a caption.
 class CountGridView : public QTableView {
 public:
     using QTableView::QTableView;
 
+    void setModel(QAbstractItemModel* model) override {
+        QTableView::setModel(model);
+        // A caption read again in the other language may be wider than the column it had.
+        if (model) connect(model, &QAbstractItemModel::headerDataChanged, this, &CountGridView::shareWidth);
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QTableView::resizeEvent(event);
+        shareWidth();
+    }
+
+private:
+    // The caption's text and the inset it keeps at each side, as the cells under it do.
+    int captionWidth(int column) const {
+        const QString caption = model() ? model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+        return static_cast<int>(std::ceil(QFontMetricsF(horizontalHeader()->font()).horizontalAdvance(caption))) + 2 * kCellInset;
+    }
+    void shareWidth() {
         const int width = viewport()->width();
         const int shares[] = {3, 2, 2, 2};
         int used = 0;
-        for (int column = 0; column < 3; ++column) {
-            const int w = width * shares[column] / 9;
+        for (int column = 1; column < 4; ++column) {
+            const int w = std::max(width * shares[column] / 9, captionWidth(column));
             setColumnWidth(column, w);
             used += w;
         }
-        setColumnWidth(3, width - used);
+        setColumnWidth(0, std::max(width - used, captionWidth(0)));
     }
 };
 
