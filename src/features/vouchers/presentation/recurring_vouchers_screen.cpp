@@ -427,10 +427,7 @@ void RecurringVouchersScreen::showList() {
     // template's switch, or on the Post of the due tile in the place of the one it was on (the one
     // before it when the last went, New Template once none is due).
     QWidget* focused = window()->focusWidget();
-    std::optional<std::size_t> keyboardOnTile;
-    for (std::size_t i = 0; i < shownTiles_.size(); ++i) {
-        if (shownTiles_[i] && shownTiles_[i]->holdsKeyboard()) keyboardOnTile = i;
-    }
+    const std::optional<std::size_t> keyboardOnTile = DueRecurringVoucherTile::keyboardPlace(shownTiles_);
     const QString keyboardOnSwitch = !keyboardOnTile && focused && list_->isAncestorOf(focused) &&
                                              focused->objectName().startsWith(QStringLiteral("active-"))
                                          ? focused->objectName()
@@ -440,9 +437,7 @@ void RecurringVouchersScreen::showList() {
     showRows();
     if (!isVisible()) return;
     if (keyboardOnTile) {
-        QWidget* next = shownTiles_.empty() ? static_cast<QWidget*>(new_)
-                                            : shownTiles_[std::min(*keyboardOnTile, shownTiles_.size() - 1)]->postButton();
-        next->setFocus(Qt::OtherFocusReason);
+        DueRecurringVoucherTile::handKeyboardOn(*keyboardOnTile, shownTiles_, new_);
     } else if (!keyboardOnSwitch.isEmpty()) {
         QWidget* same = nullptr;
         for (int i = 0; !same && i < rows_->count(); ++i) {
