@@ -48,16 +48,17 @@ protected:
         return QStringLiteral("focus_after_%1_%2").arg(state, QString::fromLatin1(GetParam().name));
     }
     // Waits for the focus to rest after `action`: on a control `expected` accepts, where given,
-    // and on some control in any case. Records what it found instead.
+    // on some control in any case, and in view, where the user sees it. Records what it found instead.
     void expectFocusAfter(const QString& action, const std::function<bool(QWidget*)>& expected = {}) {
         const auto rests = [&] {
             QWidget* focus = QApplication::focusWidget();
-            return focus && (!expected || expected(focus));
+            return focus && (!expected || expected(focus)) && ScreenWalker::standsInView(focus);
         };
         if (QTest::qWaitFor(rests, 5000)) return;
         QWidget* focus = QApplication::focusWidget();
-        faults_ << action + QStringLiteral(": the focus is on ") +
-                       (focus ? QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName() : QStringLiteral("nothing"));
+        const QString where = focus ? QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName() : QStringLiteral("nothing");
+        if (focus && (!expected || expected(focus))) faults_ << action + QStringLiteral(": the focus on ") + where + QStringLiteral(" is out of view");
+        else faults_ << action + QStringLiteral(": the focus is on ") + where;
     }
     // Presses `key` on the control that has the focus, through the window as a keyboard does.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { run_.press(key, modifiers); }

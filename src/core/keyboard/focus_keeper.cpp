@@ -2,13 +2,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
+
+constexpr int kLayoutPasses = 3;
 
 // The scroll area whose view shows `w` directly, if any.
 QScrollArea* areaShowing(QWidget* w) {
@@ -47,10 +52,51 @@ void FocusKeeper::onFocusChanged(QWidget* old, QWidget* now) {
     }
     if (disabling_) return;
     // A focus moved on meanwhile (a screen's own handler, say) is left to where it went.
-    if (now && now == QApplication::focusWidget()) bringIntoView(now);
+    if (!now || now != QApplication::focusWidget()) return;
+    bringIntoView(now);
+    // A control given the focus as its row is made is not yet laid out where it will stand.
+    showOnceLaidOut(now);
+}
+
+void FocusKeeper::showOnceLaidOut(QWidget* control) {
+    toShow_ = control;
+    if (showPending_) return;
+    showPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        showPending_ = false;
+        QWidget* control = std::exchange(toShow_, nullptr);
+        if (!control || control != QApplication::focusWidget()) return;
+        // Each layout that changes asks its parent's in an event of its own: a few passes settle a
+        // control in a scroll area inside a screen.
+        for (int pass = 0; pass < kLayoutPasses; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        bringIntoView(control);
+    });
+}
+
+void FocusKeeper::followMove(QWidget* moved, const QMoveEvent& move) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || moved->isWindow() || (moved != focus && !moved->isAncestorOf(focus))) return;
+    // Only a move inside the content of the nearest scroll area: scrolling moves the content
+    // itself, and where the user scrolls to is theirs.
+    QScrollArea* area = areaShowing(moved) ? nullptr : [&]() -> QScrollArea* {
+        for (QWidget* w = moved->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+            if (QScrollArea* showing = areaShowing(w)) return showing;
+        }
+        return nullptr;
+    }();
+    if (!area) return;
+    const QRect view = area->viewport()->rect();
+    const QRect place(focus->mapTo(area->viewport(), QPoint(0, 0)), focus->size());
+    // In view before the layout moved it (a message shown above it, a row made before it), out of
+    // it now: shown again once the layouts have settled.
+    if (view.contains(place.translated(move.oldPos() - move.pos())) && !view.contains(place)) showOnceLaidOut(focus);
 }
 
 bool FocusKeeper::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move && watched->isWidgetType()) {
+        followMove(static_cast<QWidget*>(watched), *static_cast<QMoveEvent*>(event));
+        return false;
+    }
     if (event->type() != QEvent::EnabledChange || !watched->isWidgetType()) return false;
     auto* button = qobject_cast<QAbstractButton*>(watched);
     if (!button) return false;
