@@ -13,45 +13,10 @@
 #include "features/vouchers/presentation/recurring_vouchers_screen.h"
 #include "features/vouchers/presentation/voucher_entry_screen.h"
 #include "support/focus_after_actions.h"
+#include "support/modal_steps.h"
 
 #include <QCheckBox>
 #include <QDialog>
-
-namespace {
-
-// Two ledgers to post between, in the signed-in company.
-struct TwoLedgers {
-    std::int64_t rent = 0;
-    std::int64_t cash = 0;
-    std::int64_t currency = 0;
-};
-
-TwoLedgers addTwoLedgers(CompanyScope& scope) {
-    AppDatabase& db = scope.database();
-    const std::int64_t currency = db.currencies().selectOne()->id;
-    const std::int64_t group = db.ledgerGroups().selectOne()->id;
-    return {scope.ledgers().createLedger(currency, group, QStringLiteral("Office Rent")),
-            scope.ledgers().createLedger(currency, group, QStringLiteral("Petty Cash")), currency};
-}
-
-QDialog* waitForModal(const char* name) {
-    QDialog* dialog = nullptr;
-    const bool shown = QTest::qWaitFor([&] {
-        dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        return dialog && dialog->objectName() == QLatin1String(name) && dialog->isVisible();
-    }, 10000);
-    return shown ? dialog : nullptr;
-}
-
-// Without a window manager nothing hands the activation back to the window when a dialog closes:
-// the walk does, as the window manager would, before it judges where the keyboard went.
-bool backToWindow(QWidget* window) {
-    if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000)) return false;
-    window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
-}
-
-}  // namespace
 
 // A voucher posted from the keyboard, posted past a warning, held for approval, or a warning
 // declined: the keyboard goes on where the user does, on the fresh form's first line or back where

@@ -93,9 +93,12 @@ void FiscalYearsList::setMessage(const QString& text) {
 
 void FiscalYearsList::showYears() {
     // The books change with every backup and restore (their audit trail): the keyboard stays on the
-    // same button of the rows read again.
-    keptFocus_.remember(this, nullptr);
-    const auto refocus = qScopeGuard([this] { keptFocus_.restore(this, nullptr); });
+    // same button of the rows read again. While an action runs, its own start and end keep the
+    // keyboard's place instead.
+    if (!running_) keptFocus_.remember(this, nullptr);
+    const auto refocus = qScopeGuard([this] {
+        if (!running_) keptFocus_.restore(this, nullptr);
+    });
     while (rows_->count() > 0) {
         QLayoutItem* item = rows_->takeAt(0);
         if (item->widget()) {
@@ -148,8 +151,22 @@ void FiscalYearsList::showYears() {
     }
 }
 
-// The rows stay while a backup or a restore runs, only their buttons disabled: the button pressed
-// keeps the keyboard through its busy time rather than going with rows read again.
+// An action on a year begins: every button of the list waits. The rows stay, only their buttons
+// disabled, and the keyboard's place is kept for when it ends, so the button pressed has it back
+// even if the rows were read again meanwhile or a question just closed took the activation away.
+void FiscalYearsList::beginRun(std::int64_t yearId) {
+    running_ = yearId;
+    setMessage({});
+    keptFocus_.remember(this, nullptr);
+    enableButtons();
+}
+
+void FiscalYearsList::endRun() {
+    running_.reset();
+    enableButtons();
+    keptFocus_.restore(this, nullptr);
+}
+
 void FiscalYearsList::enableButtons() {
     for (QPushButton* button : findChildren<QPushButton*>()) {
         if (button->parentWidget() != this && button->parentWidget()->objectName().startsWith(QStringLiteral("year-"))) {
@@ -160,9 +177,7 @@ void FiscalYearsList::enableButtons() {
 
 void FiscalYearsList::backUp(const FiscalYear& year) {
     if (running_) return;
-    running_ = year.id;
-    setMessage({});
-    enableButtons();
+    beginRun(year.id);
     const BackupRepository& backups = scope_.backups();
     const AccessGuard& guard = scope_.accessGuard();
     const QString label = scope_.state().companyName.value_or(QString());
@@ -170,8 +185,7 @@ void FiscalYearsList::backUp(const FiscalYear& year) {
     scope_.database().submit<BackupInfo>(
         this, [&backups, &guard, label, stem] { return backups.createBackup(guard, label, stem); },
         [this](BackupInfo info) {
-            running_.reset();
-            enableButtons();
+            endRun();
             if (AppMessenger* messenger = AppMessenger::of(this)) {
                 // The file's name keeps its own order inside either sentence: digits or an Arabic
                 // company name in it are not carried to the sentence's other side.
@@ -180,11 +194,10 @@ void FiscalYearsList::backUp(const FiscalYear& year) {
             }
         },
         [this](std::exception_ptr error) {
-            running_.reset();
+            endRun();
             const AppLocalizations& l = AppLocalizations::require(this);
             setMessage(l.text("The backup was not made. ", "لم تُنشأ النسخة الاحتياطية. ") +
                        friendlyErrorMessage(l.language(), error));
-            enableButtons();
         });
 }
 
@@ -222,9 +235,7 @@ void FiscalYearsList::restore(const FiscalYear& year) {
 
 void FiscalYearsList::runRestore(const FiscalYear& year, const QString& path) {
     if (running_) return;
-    running_ = year.id;
-    setMessage({});
-    showYears();
+    beginRun(year.id);
     const BackupRepository& backups = scope_.backups();
     const AccessGuard& guard = scope_.accessGuard();
     AppDatabase& openYear = scope_.database();
@@ -232,19 +243,17 @@ void FiscalYearsList::runRestore(const FiscalYear& year, const QString& path) {
     scope_.database().submit<bool>(
         this, [&backups, &guard, &openYear, stem, path] { return backups.restoreClosedYear(guard, openYear, stem, path), true; },
         [this](bool) {
-            running_.reset();
-            showYears();
+            endRun();
             if (AppMessenger* messenger = AppMessenger::of(this)) {
                 messenger->showMessage(AppLocalizations::require(this).text("The closed year was restored from the file.",
                                                                             "استُعيدت السنة المقفلة من الملف."));
             }
         },
         [this](std::exception_ptr error) {
-            running_.reset();
+            endRun();
             const AppLocalizations& l = AppLocalizations::require(this);
             // A refused file is told by its reason, which the friendly sentence carries.
             setMessage(l.text("Nothing was restored. ", "لم يُستعد شيء. ") + friendlyErrorMessage(l.language(), error));
-            showYears();
         });
 }
 

@@ -40,6 +40,8 @@ protected:
 private:
     void reload();
     void showYears();
+    void beginRun(std::int64_t yearId);
+    void endRun();
     void enableButtons();
     void retranslate();
     void backUp(const FiscalYear& year);

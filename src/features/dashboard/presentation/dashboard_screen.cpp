@@ -44,6 +44,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QFrame>
 #include <QGridLayout>
@@ -415,7 +416,14 @@ void DashboardScreen::rebuildDue() {
     if (dueShown_ && shown == shownDue_) return;
     shownDue_ = shown;
     dueShown_ = true;
+    // A template posted from its tile leaves the list: the keyboard goes to the Post of the tile in
+    // its place (the one before it when the last went), and to New Voucher once none is due.
+    const std::optional<std::size_t> keyboardOnTile = DueRecurringVoucherTile::keyboardPlace(dueTiles_);
+    const auto handKeyboardOn = qScopeGuard([this, keyboardOnTile] {
+        if (keyboardOnTile && isVisible()) DueRecurringVoucherTile::handKeyboardOn(*keyboardOnTile, dueTiles_, newVoucher_);
+    });
     screen_parts::clear(dueRows_);
+    dueTiles_.clear();
     dueTitle_ = nullptr;
     if (!shown) return;
     const AppLocalizations& l = AppLocalizations::require(this);
@@ -425,7 +433,10 @@ void DashboardScreen::rebuildDue() {
                              host);
     dueTitle_->setObjectName(QStringLiteral("dueHeading"));
     dueRows_->addWidget(dueTitle_);
-    for (const RecurringVoucherTemplate& tmpl : *due_) dueRows_->addWidget(new DueRecurringVoucherTile(context_, scope_, tmpl, *base, host));
+    for (const RecurringVoucherTemplate& tmpl : *due_) {
+        dueTiles_.emplace_back(new DueRecurringVoucherTile(context_, scope_, tmpl, *base, host));
+        dueRows_->addWidget(dueTiles_.back());
+    }
 }
 
 void DashboardScreen::rebuildInsights() {

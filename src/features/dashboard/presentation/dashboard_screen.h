@@ -10,6 +10,7 @@
 #include "data/repositories/statement_results.h"
 #include "features/shell/presentation/workspace/workspace_tab_type.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 class AppContext;
+class DueRecurringVoucherTile;
 class AppLocalizations;
 class CompanyScope;
 class QBoxLayout;
@@ -105,6 +107,8 @@ private:
     WatchedValue<std::vector<RecurringVoucherTemplate>> due_;
     // What the due tiles show: the base currency and the templates, in the language shown.
     std::optional<std::pair<Currency, std::vector<RecurringVoucherTemplate>>> shownDue_;
+    // The tiles shown, to hand the keyboard on when they are rebuilt.
+    std::vector<QPointer<DueRecurringVoucherTile>> dueTiles_;
     bool dueShown_ = false;
     std::optional<Figures> shown_;
     std::optional<std::pair<double, double>> chartAxis_;

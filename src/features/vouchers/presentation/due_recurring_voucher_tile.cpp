@@ -62,6 +62,21 @@ bool DueRecurringVoucherTile::holdsKeyboard() const {
     return keyboardOnPost_ || (focused && isAncestorOf(focused));
 }
 
+std::optional<std::size_t> DueRecurringVoucherTile::keyboardPlace(const Tiles& tiles) {
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (tiles[i] && tiles[i]->holdsKeyboard()) return i;
+    }
+    return std::nullopt;
+}
+
+void DueRecurringVoucherTile::handKeyboardOn(std::size_t place, const Tiles& tiles, QWidget* fallback) {
+    DueRecurringVoucherTile* tile = tiles.empty() ? nullptr : tiles[std::min(place, tiles.size() - 1)].data();
+    if (!tile) return fallback->setFocus(Qt::OtherFocusReason);
+    // A tile just added is shown on the next turn of the event loop: it takes the keyboard now.
+    tile->show();
+    tile->post_->setFocus(Qt::OtherFocusReason);
+}
+
 void DueRecurringVoucherTile::setPosting(bool posting) {
     posting_ = posting;
     const AppLocalizations& l = AppLocalizations::require(this);

@@ -4,8 +4,11 @@
 #include "data/repositories/recurring_voucher_repository.h"
 
 #include <QFrame>
+#include <QPointer>
 
 #include <exception>
+#include <optional>
+#include <vector>
 
 class AppContext;
 class CompanyScope;
@@ -28,6 +31,13 @@ public:
     // Whether the keyboard works on this tile, or did on its Post when the posting began (the
     // disabled button passes it on): the list that drops the tile gives it to the one in its place.
     bool holdsKeyboard() const;
+
+    using Tiles = std::vector<QPointer<DueRecurringVoucherTile>>;
+    // The place among a list's tiles of the one the keyboard works on, noted before they are rebuilt.
+    static std::optional<std::size_t> keyboardPlace(const Tiles& tiles);
+    // After the rebuild, the keyboard goes from `place` to the Post of the tile now there, to the
+    // last tile's when fewer are left, and to `fallback` once none is due.
+    static void handKeyboardOn(std::size_t place, const Tiles& tiles, QWidget* fallback);
 
 protected:
     bool event(QEvent* event) override;
