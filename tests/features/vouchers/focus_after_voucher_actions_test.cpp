@@ -196,6 +196,8 @@ TEST_P(FocusAfterActionsTest, ARecurringTemplatesActionsHandTheKeyboardOn) {
     const TwoLedgers ledgers = addTwoLedgers(scope);
     std::vector<std::int64_t> templates;
     for (const auto& [name, amount] : {std::pair{QStringLiteral("Office rent"), 150000}, std::pair{QStringLiteral("Cleaning"), 30000}}) {
+        // Names the user typed, in whichever language the screen reads.
+        ScreenWalker::rememberTypedText(name);
         templates.push_back(scope.recurringVouchers().create(
             RecurrenceFrequency::monthly,
             {RecurringVoucherLineInput{.ledgerId = ledgers.rent, .amountMinor = amount, .currencyId = ledgers.currency},

@@ -396,11 +396,17 @@ QStringList RecurringVouchersScreen::rowTexts() const {
     return texts;
 }
 
+std::vector<DueRecurringVoucherTile*> RecurringVouchersScreen::dueTiles() const {
+    std::vector<DueRecurringVoucherTile*> tiles;
+    for (int i = 0; i < rows_->count(); ++i) {
+        if (auto* tile = qobject_cast<DueRecurringVoucherTile*>(rows_->itemAt(i)->widget())) tiles.push_back(tile);
+    }
+    return tiles;
+}
+
 std::vector<std::int64_t> RecurringVouchersScreen::dueTemplateIds() const {
     std::vector<std::int64_t> ids;
-    for (int i = 0; i < rows_->count(); ++i) {
-        if (auto* tile = qobject_cast<DueRecurringVoucherTile*>(rows_->itemAt(i)->widget())) ids.push_back(tile->templateId());
-    }
+    for (const DueRecurringVoucherTile* tile : dueTiles()) ids.push_back(tile->templateId());
     return ids;
 }
 
@@ -425,26 +431,17 @@ void RecurringVouchersScreen::closeForm(bool keyboardInForm) {
 void RecurringVouchersScreen::showList() {
     // The keyboard working in the list stays where it was through the rebuild: on the same
     // template's switch, or on the Post of the due tile in the place of the one it was on (the one
-    // before it when the last went, New Template once none is due).
-    QWidget* focused = window()->focusWidget();
-    const std::optional<std::size_t> keyboardOnTile = DueRecurringVoucherTile::keyboardPlace(shownTiles_);
-    const QString keyboardOnSwitch = !keyboardOnTile && focused && list_->isAncestorOf(focused) &&
-                                             focused->objectName().startsWith(QStringLiteral("active-"))
-                                         ? focused->objectName()
-                                         : QString();
-    shownTiles_.clear();
+    // before it when the last went, New Template once none is due). A tile whose Post is disabled
+    // while it posts still counts as the keyboard's place.
+    for (const DueRecurringVoucherTile* tile : dueTiles()) {
+        if (tile->holdsKeyboard()) keptFocus_.hold(list_, tile->postButton());
+    }
+    keptFocus_.remember(list_, new_);
     hr_ui::clearLayout(rows_);
     showRows();
-    if (!isVisible()) return;
-    if (keyboardOnTile) {
-        DueRecurringVoucherTile::handKeyboardOn(*keyboardOnTile, shownTiles_, new_);
-    } else if (!keyboardOnSwitch.isEmpty()) {
-        QWidget* same = nullptr;
-        for (int i = 0; !same && i < rows_->count(); ++i) {
-            if (QWidget* row = rows_->itemAt(i)->widget()) same = row->findChild<QCheckBox*>(keyboardOnSwitch);
-        }
-        (same ? same : static_cast<QWidget*>(new_))->setFocus(Qt::OtherFocusReason);
-    }
+    // Only while the tab is in front: a tab behind keeps its hands off the keyboard.
+    if (isVisible()) keptFocus_.restore(list_, new_);
+    else keptFocus_.forget();
 }
 
 void RecurringVouchersScreen::showRows() {
@@ -470,8 +467,7 @@ void RecurringVouchersScreen::showRows() {
         rows_->addWidget(new StyledLabel(l.text(QStringLiteral("Due (%1)").arg(due_->size()), QStringLiteral("مستحقة (%1)").arg(due_->size())),
                                          TextStyles::bodyStrong(), list_));
         for (const RecurringVoucherTemplate& tmpl : *due_) {
-            shownTiles_.emplace_back(new DueRecurringVoucherTile(context_, scope_, tmpl, *base, list_));
-            rows_->addWidget(shownTiles_.back());
+            rows_->addWidget(new DueRecurringVoucherTile(context_, scope_, tmpl, *base, list_));
         }
     }
     rows_->addWidget(new StyledLabel(l.text("All Templates", "كل القوالب"), TextStyles::bodyStrong(), list_));

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/widgets/kept_row_focus.h"
 #include "core/widgets/watched_value.h"
 #include "data/db/app_database.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -38,6 +38,8 @@ protected:
 
 private:
     void retranslate();
+    // The due tiles shown, in order.
+    std::vector<DueRecurringVoucherTile*> dueTiles() const;
     void showList();
     void showRows();
     void openForm();
@@ -59,5 +61,5 @@ private:
     QWidget* form_ = nullptr;
     QWidget* list_;
     QVBoxLayout* rows_;
-    std::vector<QPointer<DueRecurringVoucherTile>> shownTiles_;
+    KeptRowFocus keptFocus_;
 };
