@@ -238,6 +238,8 @@ TEST_F(DataIntegrityAuditScreenTest, Screenshots) {
     EXPECT_TRUE(clear->showsAllClear());
     shoot(QStringLiteral("data_integrity_audit_clear_ar_light"));
     damageBehindTheProgram();
+    // The ledger's name is the user's, quoted inside the Arabic finding.
+    ScreenWalker::rememberTypedText(QStringLiteral("Office expenses"));
     const char* names[] = {"en_light", "ar_light", "en_dark", "ar_dark"};
     for (int i = 0; i < 4; ++i) {
         const bool arabic = i % 2 == 1;
