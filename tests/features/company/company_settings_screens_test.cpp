@@ -340,8 +340,15 @@ TEST_F(CompanySettingsScreensTest, ABackupsNoticeNamesItsFileWholeInEitherLangua
         }
         window_.window().resize(look.width, 768);
         list = screen->yearsList();
-        auto* backUp = list->findChild<QPushButton*>(QStringLiteral("backUp-%1").arg(closed.id));
-        ASSERT_NE(backUp, nullptr);
+        const QString backUpName = QStringLiteral("backUp-%1").arg(closed.id);
+        // The Back up the user sees: the rows read again for the new language replace the old ones.
+        QPushButton* backUp = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QPushButton* button : list->findChildren<QPushButton*>(backUpName)) {
+                if (button->isVisible()) backUp = button;
+            }
+            return backUp != nullptr;
+        }));
         ASSERT_TRUE(focusForKeys(backUp));
         QTest::keyClick(backUp, Qt::Key_Space);
         ASSERT_TRUE(QTest::qWaitFor([&] { return scope().backups().listBackups(closed.dbFileName).size() == made + 1; }, 10000));
@@ -361,6 +368,12 @@ TEST_F(CompanySettingsScreensTest, ABackupsNoticeNamesItsFileWholeInEitherLangua
         EXPECT_LE(needed.width(), area.width()) << shown.toStdString() << " is wider than its notice";
         EXPECT_LE(needed.height(), area.height()) << shown.toStdString() << " is taller than its notice";
         if (look.isArabic) EXPECT_EQ(readsLeftToRightInRtl(shown, name, notice.font()), std::optional<bool>(true)) << shown.toStdString();
+        // The rows read again after the backup: the keyboard is back on a Back up the user sees.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus->objectName() == backUpName && ScreenWalker::standsInView(focus);
+        })) << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing")
+            << (QApplication::focusWidget() && !ScreenWalker::standsInView(QApplication::focusWidget()) ? ", out of view" : "");
         window_.shoot(QStringLiteral("fiscal_years_backed_up_%1").arg(QLatin1String(look.name)));
         notice.hideCurrent();
     }
