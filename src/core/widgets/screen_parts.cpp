@@ -7,7 +7,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace screen_parts {
@@ -94,6 +96,26 @@ bool focusShownChild(QWidget* list, const QString& name) {
         return true;
     }
     return false;
+}
+
+void revealOnceLaidOut(const QList<QWidget*>& inOrder, int margin) {
+    if (inOrder.isEmpty()) return;
+    QList<QPointer<QWidget>> widgets;
+    for (QWidget* widget : inOrder) widgets << widget;
+    QTimer::singleShot(0, inOrder.front(), [widgets, margin] {
+        // The new lines' layout requests first, each nested layout asking its parent's in an event
+        // of its own, so the column has its full height to scroll over.
+        for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (const QPointer<QWidget>& widget : widgets) {
+            if (!widget || !widget->isVisible()) continue;
+            for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                    area->ensureWidgetVisible(widget, 0, margin);
+                    break;
+                }
+            }
+        }
+    });
 }
 
 QStringList rowTexts(const QVBoxLayout* rows) {

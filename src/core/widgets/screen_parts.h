@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,11 @@ void focusSameControlIn(QWidget* line, const QString& name, QWidget* fallback);
 // Gives the keyboard to the control named `name` in the rows `list` shows, if there is one: rows
 // taken out stand hidden until they are deleted, under the same names.
 bool focusShownChild(QWidget* list, const QString& name);
+
+// Scrolls the scroll area around each of `inOrder` so that it shows, `margin` pixels clear of the
+// view's edges, once the layouts have placed them (a message or a preview just made lies below a
+// long form): one after the other, so that where not all fit the last one wins.
+void revealOnceLaidOut(const QList<QWidget*>& inOrder, int margin);
 
 // The "rowText" of each row of `rows`, in order.
 QStringList rowTexts(const QVBoxLayout* rows);

@@ -62,6 +62,18 @@ TEST_P(FocusAfterActionsTest, FilesRefusedImportedOrCancelledHandTheKeyboardOn) 
         ASSERT_TRUE(checked()) << action;
         EXPECT_FALSE(screen->importButton() && screen->importButton()->isEnabled()) << action;
         expectFocusAfter(QStringLiteral("Space on Choose a file, ") + QLatin1String(action), shownNamed(QStringLiteral("chooseFile")));
+        // And the reason stands in sight beside it, however far down the preview puts it.
+        const auto reason = [screen]() -> QWidget* {
+            for (const char* name : {"error", "problemsHeading"}) {
+                for (QWidget* label : screen->findChildren<QWidget*>(QLatin1String(name))) {
+                    if (label->isVisible()) return label;
+                }
+            }
+            return nullptr;
+        };
+        ASSERT_TRUE(settleScreens(run_, &run_.window()));
+        EXPECT_TRUE(reason() && ScreenWalker::standsInView(reason()))
+            << action << ": the reason is " << (reason() ? "out of view" : "not shown");
     }
     run_.shoot(picture(QStringLiteral("import_refused")));
 

@@ -210,6 +210,7 @@ void DataImportScreen::showPreview() {
     QWidget* focused = focusWidget();
     const bool importHadFocus = focused && focused->objectName() == QStringLiteral("import");
     screen_parts::clear(preview_);
+    problemsHeading_ = nullptr;
     if (!plan_ || busy_ || result_) return;
     const AppLocalizations& l = AppLocalizations::require(this);
     const AppLanguage language = l.language();
@@ -252,6 +253,7 @@ void DataImportScreen::showPreview() {
                                             l.text(" problems. Nothing will be imported until they are fixed.", " مشكلة. لن يُستورد شيء حتى تُصلح."),
                                         TextStyles::danger(), page_);
         heading->setObjectName(QStringLiteral("problemsHeading"));
+        problemsHeading_ = heading;
         heading->setWordWrap(true);
         preview_->addWidget(heading);
         const std::size_t shown = std::min(plan.problems.size(), kProblemsShown);
@@ -346,7 +348,7 @@ void DataImportScreen::chooseFile() {
             if (QPushButton* import = importButton(); import && import->isEnabled()) {
                 import->setFocus();
             } else {
-                chooseFile_->setFocus();
+                backToChooseFile();
             }
         },
         [this](std::exception_ptr error) {
@@ -360,7 +362,7 @@ void DataImportScreen::chooseFile() {
                 error_ = friendlyErrorMessage(language, error);
             }
             refresh();
-            chooseFile_->setFocus();
+            backToChooseFile();
         });
 }
 
@@ -429,8 +431,16 @@ void DataImportScreen::runImport() {
                 error_ = friendlyErrorMessage(AppLocalizations::require(this).language(), error);
             }
             refresh();
-            chooseFile_->setFocus();
+            backToChooseFile();
         });
+}
+
+void DataImportScreen::backToChooseFile() {
+    chooseFile_->setFocus();
+    // The reason stands under the preview, which may reach below the window: it is shown first and
+    // the button after, so the keyboard stays in sight where both cannot be.
+    QWidget* reason = !error_.isEmpty() ? static_cast<QWidget*>(errorLabel_) : problemsHeading_.data();
+    if (reason) screen_parts::revealOnceLaidOut({reason, chooseFile_}, 12);
 }
 
 bool DataImportScreen::event(QEvent* event) {

@@ -6,6 +6,7 @@
 #include "data/import/import_workbook.h"
 #include "features/data_import/presentation/import_problem_text.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -49,6 +50,8 @@ protected:
 
 private:
     void refresh();
+    // Gives the keyboard back to Choose a file, with the reason the file was refused in sight beside it.
+    void backToChooseFile();
     void showPreview();
     void chooseFile();
     void saveTemplate();
@@ -79,6 +82,8 @@ private:
     QWidget* busyRow_ = nullptr;
     StyledLabel* busyText_ = nullptr;
     StyledLabel* errorLabel_ = nullptr;
+    // The heading of the problems the preview lists, while it lists any.
+    QPointer<QWidget> problemsHeading_;
     StyledLabel* resultLabel_ = nullptr;
     QVBoxLayout* preview_ = nullptr;
 };

@@ -31,7 +31,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace stock_panel_parts;
@@ -608,14 +607,7 @@ void ManufacturingPanel::showRefusal(std::exception_ptr error) {
     }
     // The refusal and the button stand below the fields: bring them into sight once the new lines
     // are laid out, the button first and then the heading, so the heading wins when not all fits.
-    QTimer::singleShot(0, this, [this] {
-        auto* area = findChild<QScrollArea*>();
-        if (!area || !area->widget()) return;
-        // The new lines' layout requests first, so the column has its full height to scroll over.
-        for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        area->ensureWidgetVisible(main_, 0, 12);
-        area->ensureWidgetVisible(error_, 0, 12);
-    });
+    screen_parts::revealOnceLaidOut({main_, error_}, 12);
 }
 
 QString ManufacturingPanel::itemName(std::int64_t id) const {

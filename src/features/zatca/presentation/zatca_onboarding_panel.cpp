@@ -10,6 +10,7 @@
 #include "core/widgets/form_field.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/scrolled_column.h"
+#include "core/widgets/screen_parts.h"
 #include "core/widgets/styled_label.h"
 #include "core/widgets/ui_scope.h"
 #include "data/providers/company_scope.h"
@@ -29,8 +30,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -92,18 +91,6 @@ StyledLabel* selectable(QWidget* parent) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setWordWrap(true);
     return label;
-}
-
-// Scrolls the panel's column so that `line` shows: the progress and error lines sit under a long form.
-void reveal(QWidget* line) {
-    QTimer::singleShot(0, line, [line] {
-        for (QWidget* w = line->parentWidget(); w; w = w->parentWidget()) {
-            if (auto* area = qobject_cast<QScrollArea*>(w)) {
-                area->ensureWidgetVisible(line, 0, 24);
-                return;
-            }
-        }
-    });
 }
 
 }  // namespace
@@ -389,7 +376,7 @@ void ZatcaOnboardingPanel::setError(std::optional<QString> text, bool resumable)
     error_ = std::move(text);
     resumable_ = resumable;
     refresh();
-    if (error_) reveal(resumable_ ? static_cast<QWidget*>(resumableNote_) : error_line_);
+    if (error_) screen_parts::revealOnceLaidOut({resumable_ ? static_cast<QWidget*>(resumableNote_) : error_line_}, 24);
 }
 
 void ZatcaOnboardingPanel::start() {
@@ -448,7 +435,7 @@ void ZatcaOnboardingPanel::run(Operation operation) {
     resumable_ = false;
     progress_.reset();
     refresh();
-    reveal(step_);
+    screen_parts::revealOnceLaidOut({step_}, 24);
     std::shared_ptr<ZatcaOnboardingService> service = context_.makeZatcaOnboardingService(&scope_.accessGuard());
     ZatcaCredentialStore& store = context_.zatcaCredentials();
     const std::int64_t companyId = *companyId_;
