@@ -62,18 +62,21 @@ TEST_P(FocusAfterActionsTest, FilesRefusedImportedOrCancelledHandTheKeyboardOn) 
         ASSERT_TRUE(checked()) << action;
         EXPECT_FALSE(screen->importButton() && screen->importButton()->isEnabled()) << action;
         expectFocusAfter(QStringLiteral("Space on Choose a file, ") + QLatin1String(action), shownNamed(QStringLiteral("chooseFile")));
-        // And the reason stands in sight beside it, however far down the preview puts it.
-        const auto reason = [screen]() -> QWidget* {
-            for (const char* name : {"error", "problemsHeading"}) {
-                for (QWidget* label : screen->findChildren<QWidget*>(QLatin1String(name))) {
-                    if (label->isVisible()) return label;
-                }
+        // And the reason stands in sight beside it, however far down the preview puts it: the
+        // error, or the problems' heading and the first problem.
+        ASSERT_TRUE(settleScreens(run_, &run_.window()));
+        const auto shown = [screen](const char* name) -> QWidget* {
+            for (QWidget* widget : screen->findChildren<QWidget*>(QLatin1String(name))) {
+                if (widget->isVisible()) return widget;
             }
             return nullptr;
         };
-        ASSERT_TRUE(settleScreens(run_, &run_.window()));
-        EXPECT_TRUE(reason() && ScreenWalker::standsInView(reason()))
-            << action << ": the reason is " << (reason() ? "out of view" : "not shown");
+        const QList<QWidget*> reason =
+            shown("error") ? QList<QWidget*>{shown("error")} : QList<QWidget*>{shown("problemsHeading"), shown("problem")};
+        for (QWidget* line : reason) {
+            EXPECT_TRUE(line && ScreenWalker::standsInView(line))
+                << action << ": " << (line ? line->objectName().toStdString() + " is out of view" : "the reason is not shown");
+        }
     }
     run_.shoot(picture(QStringLiteral("import_refused")));
 

@@ -211,6 +211,7 @@ void DataImportScreen::showPreview() {
     const bool importHadFocus = focused && focused->objectName() == QStringLiteral("import");
     screen_parts::clear(preview_);
     problemsHeading_ = nullptr;
+    firstProblem_ = nullptr;
     if (!plan_ || busy_ || result_) return;
     const AppLocalizations& l = AppLocalizations::require(this);
     const AppLanguage language = l.language();
@@ -260,6 +261,7 @@ void DataImportScreen::showPreview() {
         for (std::size_t i = 0; i < shown; ++i) {
             const ImportProblem& problem = plan.problems[i];
             auto* row = new QWidget(page_);
+            row->setObjectName(QStringLiteral("problem"));
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
             rowLayout->setAlignment(Qt::AlignTop);
@@ -272,6 +274,7 @@ void DataImportScreen::showPreview() {
             text->setWordWrap(true);
             rowLayout->addWidget(text, 1);
             preview_->addWidget(row);
+            if (i == 0) firstProblem_ = row;
         }
         if (plan.problems.size() > kProblemsShown) {
             preview_->addWidget(new StyledLabel(l.text("…and ", "…و") + QString::number(plan.problems.size() - kProblemsShown) +
@@ -439,8 +442,9 @@ void DataImportScreen::backToChooseFile() {
     chooseFile_->setFocus();
     // The reason stands under the preview, which may reach below the window: it is shown first and
     // the button after, so the keyboard stays in sight where both cannot be.
-    QWidget* reason = !error_.isEmpty() ? static_cast<QWidget*>(errorLabel_) : problemsHeading_.data();
-    if (reason) screen_parts::revealOnceLaidOut({reason, chooseFile_}, 12);
+    if (!error_.isEmpty()) return screen_parts::revealOnceLaidOut({errorLabel_, chooseFile_}, 12);
+    // The heading's count, and the first problem itself.
+    if (problemsHeading_) screen_parts::revealOnceLaidOut({problemsHeading_, firstProblem_, chooseFile_}, 12);
 }
 
 bool DataImportScreen::event(QEvent* event) {

@@ -82,8 +82,9 @@ private:
     QWidget* busyRow_ = nullptr;
     StyledLabel* busyText_ = nullptr;
     StyledLabel* errorLabel_ = nullptr;
-    // The heading of the problems the preview lists, while it lists any.
+    // The heading of the problems the preview lists, and the first of them, while it lists any.
     QPointer<QWidget> problemsHeading_;
+    QPointer<QWidget> firstProblem_;
     StyledLabel* resultLabel_ = nullptr;
     QVBoxLayout* preview_ = nullptr;
 };
