@@ -98,6 +98,22 @@ void ReportExportToolbar::focusButton(const QString& name) {
     }
 }
 
+void KeptExportFocus::leave(QWidget* view, const QWidget* body) {
+    const QString button = ReportExportToolbar::focusedButtonIn(body);
+    if (!button.isEmpty()) {
+        button_ = button;
+        view->setFocus(Qt::OtherFocusReason);
+    } else if (view->window()->focusWidget() != view) {
+        button_.clear();
+    }
+}
+
+void KeptExportFocus::arrive(QWidget* view, ReportExportToolbar* toolbar) {
+    if (button_.isEmpty() || !toolbar) return;
+    if (view->window()->focusWidget() == view) toolbar->focusButton(button_);
+    button_.clear();
+}
+
 void ReportExportToolbar::run(QPushButton* pressed, const Export& operation) {
     if (busy_ || !operation) return;
     // The buttons hide while the export runs, which would hand the keyboard on to the report's

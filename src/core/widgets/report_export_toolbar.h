@@ -27,12 +27,6 @@ public:
 
     ReportExportToolbar(std::function<ReportTable()> buildTable, Exports exports, QWidget* parent);
 
-    // The name of the export button within `root` that holds its window's focus, or nothing. A
-    // report that draws its toolbar anew hands the keyboard on to the same button of the new one.
-    static QString focusedButtonIn(const QWidget* root);
-    // Gives the keyboard to the button `focusedButtonIn` named.
-    void focusButton(const QString& name);
-
     bool isBusy() const { return busy_; }
     QPushButton* pdfButton() const { return pdf_; }
     QPushButton* printButton() const { return print_; }
@@ -42,6 +36,11 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    friend class KeptExportFocus;
+    // The name of the export button within `root` that holds its window's focus, or nothing.
+    static QString focusedButtonIn(const QWidget* root);
+    // Gives the keyboard to the button `focusedButtonIn` named.
+    void focusButton(const QString& name);
     void run(QPushButton* pressed, const Export& operation);
     void setBusy(bool busy);
     void retranslate();
@@ -54,4 +53,19 @@ private:
     QPushButton* print_;
     QPushButton* excel_;
     ProgressRing* ring_;
+};
+
+// The export button the keyboard was on while a report draws its toolbar anew with its body. The
+// keyboard waits on the report's view meanwhile, through a loading state if one comes, and goes to
+// the same button of the next toolbar, unless the user has gone on elsewhere.
+class KeptExportFocus {
+public:
+    // Before the body holding the toolbar goes: notes the button the keyboard is on and has the
+    // keyboard wait on `view`.
+    void leave(QWidget* view, const QWidget* body);
+    // A toolbar of `view` is made (or none, while loading): gives it the keyboard noted.
+    void arrive(QWidget* view, ReportExportToolbar* toolbar);
+
+private:
+    QString button_;
 };

@@ -213,6 +213,18 @@ protected:
                                                        {"en-dark", AppTheme::dark(), QLocale(QLocale::English)},
                                                        {"ar-light", AppTheme::light(), QLocale(QLocale::Arabic)},
                                                        {"ar-dark", AppTheme::dark(), QLocale(QLocale::Arabic)}};
+    // The full payslip's dialog, `height` px tall, shown over a window dressed in `look`, the
+    // employee named in its language.
+    std::unique_ptr<PayslipDialog> showPayslip(HrContext& hr, const FullPayslip& payslip, const PayslipLook& look, int height) {
+        window_ = TestUiScope::dressed(look.theme, look.locale, QSize(1100, 820));
+        window_->show();
+        Employee omar = payslip.employee;
+        omar.name = look.locale.language() == QLocale::Arabic ? QStringLiteral("عمر الفارس") : QStringLiteral("Omar");
+        auto dialog = std::make_unique<PayslipDialog>(hr, payslip.run, payslip.line, omar, payslip.currency, window_.get());
+        dialog->resize(dialog->width(), height);
+        dialog->show();
+        return dialog;
+    }
 
     TestAppWindow app_;
     std::int64_t owner_ = 0;
@@ -425,13 +437,8 @@ TEST_F(HrPayrollScreenTest, ALongPayslipTakesTabAndScrollsFromTheKeyboard) {
     HrContext hr{app_.context(), scope(), scope().employees(), scope().payroll(), scope().hrLookups(), {}, std::nullopt};
     for (const PayslipLook& look : kPayslipLooks) {
         SCOPED_TRACE(look.name);
-        window_ = TestUiScope::dressed(look.theme, look.locale, QSize(1100, 820));
-        window_->show();
-        Employee omar = payslip.employee;
-        omar.name = look.locale.language() == QLocale::Arabic ? QStringLiteral("عمر الفارس") : QStringLiteral("Omar");
-        PayslipDialog dialog(hr, payslip.run, payslip.line, omar, payslip.currency, window_.get());
-        dialog.resize(dialog.width(), 280);
-        dialog.show();
+        const std::unique_ptr<PayslipDialog> shown = showPayslip(hr, payslip, look, 280);
+        PayslipDialog& dialog = *shown;
         expectKeyboardScrolls(&dialog, dialog.findChild<QAbstractScrollArea*>());
         const auto edgeOf = [&dialog](const QString& text) {
             for (QLabel* label : dialog.findChildren<QLabel*>()) {
@@ -453,13 +460,8 @@ TEST_F(HrPayrollScreenTest, ThePayslipsAmountsEndOnOneEdgeInEitherLanguage) {
     HrContext hr{app_.context(), scope(), scope().employees(), scope().payroll(), scope().hrLookups(), {}, std::nullopt};
     for (const PayslipLook& look : kPayslipLooks) {
         SCOPED_TRACE(look.name);
-        window_ = TestUiScope::dressed(look.theme, look.locale, QSize(1100, 820));
-        window_->show();
-        Employee omar = payslip.employee;
-        omar.name = look.locale.language() == QLocale::Arabic ? QStringLiteral("عمر الفارس") : QStringLiteral("Omar");
-        PayslipDialog dialog(hr, payslip.run, payslip.line, omar, payslip.currency, window_.get());
-        dialog.resize(dialog.width(), 900);
-        dialog.show();
+        const std::unique_ptr<PayslipDialog> shown = showPayslip(hr, payslip, look, 900);
+        PayslipDialog& dialog = *shown;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         QApplication::processEvents();
         const QImage drawn = dialog.grab().toImage();

@@ -103,13 +103,7 @@ void ReportViewBase::redrawWhole() {
             focusedRow = i;
             focusedName = rows[i]->objectName();
         }
-        // An export button's keyboard waits on the view, through a loading state if one comes,
-        // for the same button of the toolbar drawn next.
-        const QString exportFocus = ReportExportToolbar::focusedButtonIn(body_);
-        if (!exportFocus.isEmpty()) {
-            exportFocus_ = exportFocus;
-            setFocus(Qt::OtherFocusReason);
-        }
+        exportFocus_.leave(this, body_);
         body_->hide();
         body_->deleteLater();
     }
@@ -122,13 +116,7 @@ void ReportViewBase::redrawWhole() {
     if (!showState(currencies_, layout)) drawBody(layout, baseCurrency());
     FigureText::lineUpIn(body_);
 
-    if (!exportFocus_.isEmpty()) {
-        auto* toolbar = body_->findChild<ReportExportToolbar*>();
-        const bool waiting = window()->focusWidget() == this;
-        if (toolbar && waiting) toolbar->focusButton(exportFocus_);
-        // Given back, or the user has gone on meanwhile.
-        if (toolbar || !waiting) exportFocus_.clear();
-    }
+    exportFocus_.arrive(this, body_->findChild<ReportExportToolbar*>());
     const QList<KeyboardRow*> rows = body_->findChildren<KeyboardRow*>();
     if (focusedRow >= 0 && !rows.isEmpty()) {
         const auto named = [&focusedName](const KeyboardRow* row) { return !focusedName.isEmpty() && row->objectName() == focusedName; };

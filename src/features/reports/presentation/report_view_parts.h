@@ -119,8 +119,7 @@ private:
     QWidget* body_ = nullptr;
     QVBoxLayout* outer_;
     bool focusTaken_ = false;
-    // The export button whose keyboard waits on the view while its body is drawn anew.
-    QString exportFocus_;
+    KeptExportFocus exportFocus_;
 };
 
 namespace report_parts {

@@ -23,8 +23,6 @@
 #include "features/ledgers/presentation/chart_order.h"
 #include "features/reports/presentation/report_view_parts.h"
 
-#include <utility>
-
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGridLayout>
@@ -312,15 +310,7 @@ void VatReturnView::rebuild() {
     // The typed boxes outlive each rebuild, so their texts stay when the period changes.
     const bool box14Focused = box14_->hasFocus();
     const bool box15Focused = box15_->hasFocus();
-    // An export button's keyboard waits on the view, through the loading state of a recompute,
-    // for the same button of the toolbar drawn next.
-    const QString exportFocus = ReportExportToolbar::focusedButtonIn(this);
-    if (!exportFocus.isEmpty()) {
-        exportFocus_ = exportFocus;
-        setFocus(Qt::OtherFocusReason);
-    } else if (window()->focusWidget() != this) {
-        exportFocus_.clear();
-    }
+    exportFocus_.leave(this, this);
     for (QLineEdit* field : {box14_, box15_}) {
         field->hide();
         field->setParent(this);
@@ -354,7 +344,7 @@ void VatReturnView::rebuild() {
     titleRow->addWidget(periodLine, 1);
     auto* toolbar = new ReportExportToolbar([this] { return exportTable(); }, exports_, titleBar);
     titleRow->addWidget(toolbar);
-    if (!exportFocus_.isEmpty()) toolbar->focusButton(std::exchange(exportFocus_, QString()));
+    exportFocus_.arrive(this, toolbar);
     block_->addWidget(titleBar);
     blockTexts_ << periodLine->text();
     const auto note = [&](const QString& text, StyledLabel::StylePicker style, const QString& name = {}) {

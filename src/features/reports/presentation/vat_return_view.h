@@ -92,8 +92,7 @@ private:
     WatchedValue<VatReturnResult> result_;
     QObject* computation_ = nullptr;
     ReportExportToolbar::Exports exports_;
-    // The export button whose keyboard waits on the view while its body is drawn anew.
-    QString exportFocus_;
+    KeptExportFocus exportFocus_;
     QButtonGroup* kinds_;
     ChoiceBox* yearBox_;
     FormField* yearField_;
